@@ -2,9 +2,9 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "model/constant.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
-#include "model/constant.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
 #include "model/parameter.hpp"
@@ -50,7 +50,8 @@ bool compatible(const std::shared_ptr<model::TypeBase>& required,
 
 [[noreturn]] void forbidden_reassignment() {
   InternalError err("");
-  err << "It is forbidden to assign a value" << " to a constant more than one time";
+  err << "It is forbidden to assign a value"
+      << " to a constant more than one time";
   throw err;
 }
 
@@ -106,12 +107,14 @@ void ConstantValueTables::add(Node* s, const ConstantAssignment& a) {
   }
   if (!parameters_ok) {
     TypeCheckingError err("");
-    err << "Found constant assignment having " << "non-compatible parameters: " << print_expression{s};
+    err << "Found constant assignment having "
+        << "non-compatible parameters: " << print_expression{s};
     throw err;
   }
   if (!compatible(a.constant->type(), env_.type_checker(value))) {
     TypeCheckingError err("");
-    err << "Found an constant assign having " << "non-compatible operands: " << print_expression{s};
+    err << "Found an constant assign having "
+        << "non-compatible operands: " << print_expression{s};
     throw err;
   }
 
@@ -135,8 +138,9 @@ void ConstantValueTables::add(Node* s, const ConstantAssignment& a) {
 ConstantValueTables::Replacements ConstantValueTables::rebuild() const {
   Replacements replacements;
   for (const auto& [old, per_key] : tables_) {
-    replacements.emplace(old, env_.model_factory->make_constant(old->name(), old->type(), old->path(),
-                                                                old->parameters(), per_key));
+    replacements.emplace(old,
+                         env_.model_factory->make_constant(old->name(), old->type(), old->path(),
+                                                           old->parameters(), per_key));
   }
   return replacements;
 }

@@ -48,8 +48,8 @@ ConstantAssignment get_constant_assign(model::ExpressionFactory& factory, Node* 
 // The value tables gathered from the assignments of one problem.
 class ConstantValueTables {
  public:
-  using Replacements =
-      std::unordered_map<std::shared_ptr<model::ConstantImpl>, std::shared_ptr<model::ConstantImpl>>;
+  using Replacements = std::unordered_map<std::shared_ptr<model::ConstantImpl>,
+                                          std::shared_ptr<model::ConstantImpl>>;
 
   explicit ConstantValueTables(Environment& env);
 

@@ -45,7 +45,10 @@ using NameMap = NameResolver::NameMap;
 
 // The name under which a placeholder was written.
 const std::string& placeholder_name(const std::shared_ptr<TypeBase>& placeholder) {
-  return std::dynamic_pointer_cast<UserTypeImpl>(placeholder)->name;
+  auto* named = dynamic_cast<UserTypeImpl*>(placeholder.get());
+  if (named == nullptr)
+    throw InternalError("A type placeholder was expected, got " + placeholder->reference_name());
+  return named->name;
 }
 
 [[noreturn]] void unknown_type(const std::string& name, const char* what) {
@@ -82,7 +85,8 @@ std::shared_ptr<TypeBase> declared_type(const ParameterImpl& p) { return p.type(
 std::shared_ptr<TypeBase> declared_type(const InstanceImpl& i) { return i.type(); }
 
 template <class T>
-std::shared_ptr<TypeBase> resolve_type(const std::shared_ptr<T>& object, const TypeTable& bindings) {
+std::shared_ptr<TypeBase> resolve_type(const std::shared_ptr<T>& object,
+                                       const TypeTable& bindings) {
   return bind_type(declared_type(*object), bindings);
 }
 
@@ -289,8 +293,8 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_types(
     user_types.push_back(u);
   }
 
-  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions, {},
-                                  metrics);
+  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
+                                  {}, metrics);
 }
 
 void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bindings,
@@ -310,7 +314,8 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
   for (const auto& n : nested) resolve_base_types(*n, bindings);
 
   // The scope tables are copied first: each replacement writes into them.
-  for (const auto& c : values_of(t->constants)) t->resolve_constant(resolve_constant(c, bindings, path));
+  for (const auto& c : values_of(t->constants))
+    t->resolve_constant(resolve_constant(c, bindings, path));
   for (const auto& f : values_of(t->fluents)) t->resolve_fluent(resolve_fluent(f, bindings, path));
   for (const auto& a : values_of(t->actions)) t->resolve_action(resolve_action(a, bindings, path));
 
@@ -335,30 +340,31 @@ std::shared_ptr<InstanceImpl> NameResolver::resolve_instance(std::shared_ptr<Ins
   return env.model_factory->make_instance(instance->name(), user_type);
 }
 
-std::shared_ptr<FluentImpl> NameResolver::resolve_fluent(std::shared_ptr<FluentImpl> fluent,
-                                                         const TypeTable& bindings,
-                                                         const std::vector<std::string>& path) const {
+std::shared_ptr<FluentImpl> NameResolver::resolve_fluent(
+    std::shared_ptr<FluentImpl> fluent, const TypeTable& bindings,
+    const std::vector<std::string>& path) const {
   // The value type first, so that an unbound value type is reported first.
   std::shared_ptr<TypeBase> type = resolve_type(fluent, bindings);
   return env.model_factory->make_fluent(fluent->name(), type, path,
                                         resolve_parameters(fluent->parameters(), bindings));
 }
 
-std::shared_ptr<ConstantImpl> NameResolver::resolve_constant(std::shared_ptr<ConstantImpl> constant,
-                                                             const TypeTable& bindings,
-                                                             const std::vector<std::string>& path) const {
+std::shared_ptr<ConstantImpl> NameResolver::resolve_constant(
+    std::shared_ptr<ConstantImpl> constant, const TypeTable& bindings,
+    const std::vector<std::string>& path) const {
   std::shared_ptr<TypeBase> type = resolve_type(constant, bindings);
   return env.model_factory->make_constant(constant->name(), type, path,
                                           resolve_parameters(constant->parameters(), bindings),
                                           constant->all_values());
 }
 
-std::shared_ptr<ActionImpl> NameResolver::resolve_action(std::shared_ptr<ActionImpl> action,
-                                                         const TypeTable& bindings,
-                                                         const std::vector<std::string>& path) const {
+std::shared_ptr<ActionImpl> NameResolver::resolve_action(
+    std::shared_ptr<ActionImpl> action, const TypeTable& bindings,
+    const std::vector<std::string>& path) const {
   std::vector<Node*> body(action->expressions.begin(), action->expressions.end());
   return env.model_factory->make_action(action->name(), path, action->is_process(),
-                                        resolve_parameters(action->parameters(), bindings), body, {});
+                                        resolve_parameters(action->parameters(), bindings), body,
+                                        {});
 }
 
 void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
@@ -382,42 +388,44 @@ void NameResolver::check_statement(Node* statement) const {
   const std::shared_ptr<TypeBase>& type = env.type_checker(statement);
   if (type.get() == boolean_type.get() || type->kind() == TypeBase::VOID) return;
   TypeCheckingError err("");
-  err << "The expression '" << print_expression{statement} << "' should be boolean or void, but it is "
-      << type->reference_name();
+  err << "The expression '" << print_expression{statement}
+      << "' should be boolean or void, but it is " << type->reference_name();
   throw err;
 }
 
 void NameResolver::add_constant_subs(std::shared_ptr<UserTypeImpl> u, NameMap& names) const {
   model::ExpressionFactory& f = env.expression_factory;
-  for (const auto& [name, c] : u->constants) names[bare_name(f, name)] = f.make_constant_reference(c, {});
+  for (const auto& [name, c] : u->constants)
+    names[bare_name(f, name)] = f.make_constant_reference(c, {});
   for (const auto& entry : u->user_types) add_constant_subs(entry.second, names);
 }
 
-std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(std::shared_ptr<ActionImpl> a, NameMap& names,
-                                                              TypeTable& types,
-                                                              std::shared_ptr<MinimizeActionCost> cost,
-                                                              CostMap& costs) const {
+std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
+    std::shared_ptr<ActionImpl> a, NameMap& names, TypeTable& types,
+    std::shared_ptr<MinimizeActionCost> cost, CostMap& costs) const {
   model::ExpressionFactory& f = env.expression_factory;
   NameScope scope(names);
-  for (const auto& p : a->parameters()) scope.add_subs(bare_name(f, p->name()), f.make_parameter_reference(p));
+  for (const auto& p : a->parameters())
+    scope.add_subs(bare_name(f, p->name()), f.make_parameter_reference(p));
 
   // The map is not changed while this walker lives, so it is read in place.
-  NameResolverExpressionSubstituter substituter(env, NameResolverExpressionSubstituter::SharedNames{},
-                                                names, types);
+  NameResolverExpressionSubstituter substituter(
+      env, NameResolverExpressionSubstituter::SharedNames{}, names, types);
   std::vector<Node*> body;
   body.reserve(a->expressions.size());
   for (Node* e : a->expressions) {
     Node* r = substituter(e);
     if (get_constant_assign(f, r).constant) {
       InternalError err("");
-      err << "It is allowed to assign a value to a " << "constant only in the top level scope";
+      err << "It is allowed to assign a value to a "
+          << "constant only in the top level scope";
       throw err;
     }
     check_statement(r);
     body.push_back(r);
   }
-  std::shared_ptr<ActionImpl> rebuilt =
-      env.model_factory->make_action(a->name(), a->path(), a->is_process(), a->parameters(), body, {});
+  std::shared_ptr<ActionImpl> rebuilt = env.model_factory->make_action(
+      a->name(), a->path(), a->is_process(), a->parameters(), body, {});
 
   if (cost) {
     auto it = cost->costs.find(a);
@@ -432,11 +440,13 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(std::shared_ptr<Ac
   return rebuilt;
 }
 
-void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap& names, TypeTable& types,
-                                       std::shared_ptr<MinimizeActionCost> cost, CostMap& costs) const {
+void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap& names,
+                                       TypeTable& types, std::shared_ptr<MinimizeActionCost> cost,
+                                       CostMap& costs) const {
   model::ExpressionFactory& f = env.expression_factory;
   NameScope scope(names);
-  for (const auto& [name, fluent] : u->fluents) scope.add_subs(bare_name(f, name), f.make_fluent_reference(fluent, {}));
+  for (const auto& [name, fluent] : u->fluents)
+    scope.add_subs(bare_name(f, name), f.make_fluent_reference(fluent, {}));
   for (const auto& [name, constant] : u->constants) {
     scope.add_subs(bare_name(f, name), f.make_constant_reference(constant, {}));
   }
@@ -444,7 +454,8 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
     types[name] = nested;
     resolve_expressions(nested, names, types, cost, costs);
   }
-  for (const auto& a : values_of(u->actions)) u->resolve_action(resolve_expressions(a, names, types, cost, costs));
+  for (const auto& a : values_of(u->actions))
+    u->resolve_action(resolve_expressions(a, names, types, cost, costs));
 }
 
 std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
@@ -456,20 +467,22 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
   // are not bound yet.
   NameMap first;
   TypeTable types;
-  for (const auto& [name, c] : p->constants) first[bare_name(f, name)] = f.make_constant_reference(c, {});
+  for (const auto& [name, c] : p->constants)
+    first[bare_name(f, name)] = f.make_constant_reference(c, {});
   for (const auto& [name, u] : p->user_types) {
     add_constant_subs(u, first);
     types[name] = u;
   }
-  for (const auto& [name, i] : p->all_instances()) first[bare_name(f, name)] = f.make_instance_reference(i);
+  for (const auto& [name, i] : p->all_instances())
+    first[bare_name(f, name)] = f.make_instance_reference(i);
 
   std::vector<Node*> pending;
   std::vector<Node*> pending_orderings;
   ConstantValueTables tables(env);
   {
     const TypeTable no_types;
-    NameResolverExpressionSubstituter first_pass(env, NameResolverExpressionSubstituter::SharedNames{},
-                                                 first, no_types);
+    NameResolverExpressionSubstituter first_pass(
+        env, NameResolverExpressionSubstituter::SharedNames{}, first, no_types);
     model::CheckContainsWalker has_forall(env, model::FORALL);
     for (Node* e : p->expressions) {
       // A quantified statement waits for the second pass, where every user
@@ -478,7 +491,8 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
       ConstantAssignment assignment = get_constant_assign(f, r);
       if (assignment.constant) {
         tables.add(r, assignment);
-      } else if (f.is_lt(e) && f.is_label_reference(e->child(0)) && f.is_label_reference(e->child(1))) {
+      } else if (f.is_lt(e) && f.is_label_reference(e->child(0)) &&
+                 f.is_label_reference(e->child(1))) {
         pending_orderings.push_back(e);
       } else {
         pending.push_back(e);
@@ -525,8 +539,8 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     actions.push_back(resolve_expressions(entry.second, second, types, cost, costs));
   }
 
-  NameResolverExpressionSubstituter second_pass(env, NameResolverExpressionSubstituter::SharedNames{},
-                                                second, types);
+  NameResolverExpressionSubstituter second_pass(
+      env, NameResolverExpressionSubstituter::SharedNames{}, second, types);
   std::vector<Node*> expressions;
   expressions.reserve(pending.size());
   std::map<std::string, Node*> labels;
@@ -561,13 +575,15 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
         break;
       }
       case model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE: {
-        Node* e = second_pass(std::static_pointer_cast<model::MinimizeExpressionOnFinalValue>(metric)->expression);
+        Node* e = second_pass(
+            std::static_pointer_cast<model::MinimizeExpressionOnFinalValue>(metric)->expression);
         env.type_checker(e);
         metrics.push_back(std::make_shared<model::MinimizeExpressionOnFinalValue>(e));
         break;
       }
       case model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE: {
-        Node* e = second_pass(std::static_pointer_cast<model::MaximizeExpressionOnFinalValue>(metric)->expression);
+        Node* e = second_pass(
+            std::static_pointer_cast<model::MaximizeExpressionOnFinalValue>(metric)->expression);
         env.type_checker(e);
         metrics.push_back(std::make_shared<model::MaximizeExpressionOnFinalValue>(e));
         break;
@@ -577,8 +593,8 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     }
   }
 
-  return env.model_factory->make_problem_instance(actions, fluents, constants, instances, user_types,
-                                                  expressions, orderings, metrics);
+  return env.model_factory->make_problem_instance(actions, fluents, constants, instances,
+                                                  user_types, expressions, orderings, metrics);
 }
 
 }  // namespace ridaz

@@ -41,8 +41,8 @@ class NameResolver : public EnvObject {
   // Type name -> type; "set(U)" names the set type over the user type U.
   using TypeTable = std::unordered_map<std::string, std::shared_ptr<model::TypeBase>>;
   using CostMap = std::unordered_map<std::shared_ptr<model::ActionImpl>, Node*>;
-  using ConstantReplacements =
-      std::unordered_map<std::shared_ptr<model::ConstantImpl>, std::shared_ptr<model::ConstantImpl>>;
+  using ConstantReplacements = std::unordered_map<std::shared_ptr<model::ConstantImpl>,
+                                                  std::shared_ptr<model::ConstantImpl>>;
 
   explicit NameResolver(Environment& env);
   ~NameResolver() override;
@@ -57,14 +57,14 @@ class NameResolver : public EnvObject {
   // Inside one user type; `bindings` and `path` are restored on return.
   void resolve_types(std::shared_ptr<model::UserTypeImpl> user_type, TypeTable& bindings,
                      std::vector<std::string>& path) const;
-  std::shared_ptr<model::InstanceImpl> resolve_instance(std::shared_ptr<model::InstanceImpl> instance,
-                                                        const TypeTable& bindings) const;
+  std::shared_ptr<model::InstanceImpl> resolve_instance(
+      std::shared_ptr<model::InstanceImpl> instance, const TypeTable& bindings) const;
   std::shared_ptr<model::FluentImpl> resolve_fluent(std::shared_ptr<model::FluentImpl> fluent,
                                                     const TypeTable& bindings,
                                                     const std::vector<std::string>& path) const;
-  std::shared_ptr<model::ConstantImpl> resolve_constant(std::shared_ptr<model::ConstantImpl> constant,
-                                                        const TypeTable& bindings,
-                                                        const std::vector<std::string>& path) const;
+  std::shared_ptr<model::ConstantImpl> resolve_constant(
+      std::shared_ptr<model::ConstantImpl> constant, const TypeTable& bindings,
+      const std::vector<std::string>& path) const;
   std::shared_ptr<model::ActionImpl> resolve_action(std::shared_ptr<model::ActionImpl> action,
                                                     const TypeTable& bindings,
                                                     const std::vector<std::string>& path) const;
@@ -82,10 +82,9 @@ class NameResolver : public EnvObject {
   void resolve_expressions(std::shared_ptr<model::UserTypeImpl> user_type, NameMap& names,
                            TypeTable& types, std::shared_ptr<model::MinimizeActionCost> cost,
                            CostMap& costs) const;
-  std::shared_ptr<model::ActionImpl> resolve_expressions(std::shared_ptr<model::ActionImpl> action,
-                                                         NameMap& names, TypeTable& types,
-                                                         std::shared_ptr<model::MinimizeActionCost> cost,
-                                                         CostMap& costs) const;
+  std::shared_ptr<model::ActionImpl> resolve_expressions(
+      std::shared_ptr<model::ActionImpl> action, NameMap& names, TypeTable& types,
+      std::shared_ptr<model::MinimizeActionCost> cost, CostMap& costs) const;
   // Binds the bare name of every constant of `user_type` and of its nested
   // user types, a later binding replacing an earlier one.
   void add_constant_subs(std::shared_ptr<model::UserTypeImpl> user_type, NameMap& names) const;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "model/constant.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
-#include "model/constant.hpp"
 #include "model/fluent.hpp"
 #include "model/instance.hpp"
 #include "model/parameter.hpp"
@@ -121,7 +121,8 @@ Node* NameResolverExpressionSubstituter::walk_dot(Node* d) const {
       invalid_scoping(d, ". Invalid right-hand side of scoping");
   }
 
-  if (type->kind() != model::TypeBase::USER_DEFINED) invalid_scoping(d, ". Invalid type of left-hand side");
+  if (type->kind() != model::TypeBase::USER_DEFINED)
+    invalid_scoping(d, ". Invalid type of left-hand side");
   auto user_type = std::dynamic_pointer_cast<model::UserTypeImpl>(type);
   if (!user_type) invalid_scoping(d, ". Invalid type of left-hand side");
 
@@ -153,7 +154,10 @@ Node* NameResolverExpressionSubstituter::walk_forall(Node* q) const {
       parameters.push_back(p);
       continue;
     }
-    const std::string& type_name = std::dynamic_pointer_cast<model::UserTypeImpl>(type)->name;
+    auto* placeholder = dynamic_cast<model::UserTypeImpl*>(type.get());
+    if (placeholder == nullptr)
+      throw InternalError("A type placeholder was expected, got " + type->reference_name());
+    const std::string& type_name = placeholder->name;
     auto bound = types_.find(type_name);
     if (bound == types_.end()) {
       UnresolvedSymbolError err(type_name);

@@ -46,7 +46,8 @@ TEST_F(ConstantAssignmentTest, OtherTimesAndTargetsAreNoConstantAssignments) {
       at(ratio(0, 1), plain),
       at(f.make_end_anchor(), plain),
       at(num(1), plain),
-      f.make_temporal_expression(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), plain),
+      f.make_temporal_expression(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()),
+                                 plain),
       assign(ref(fl), num(5)),
       assign(sym("c"), num(5)),
       assign(dot(ref(a), ref(fl)), num(5)),
@@ -129,7 +130,8 @@ TEST_F(ConstantAssignmentTest, TablesGatherValuesPerConstantAndInstance) {
 }
 
 TEST_F(ConstantAssignmentTest, ASecondValueForTheSameEntryIsRefused) {
-  const std::string text = "InternalError: It is forbidden to assign a value to a constant more than one time";
+  const std::string text =
+      "InternalError: It is forbidden to assign a value to a constant more than one time";
   {
     ConstantValueTables tables(env);
     tables.add(assign(ref(c), num(5)), recognise(assign(ref(c), num(5))));
@@ -155,21 +157,25 @@ TEST_F(ConstantAssignmentTest, ArgumentsAndValuesMustFitTheDeclaration) {
   enter(assign(ref(bounded), num(9)));
 
   Node* rational_value = assign(ref(c), ratio(3, 2));
-  EXPECT_EQ(error_of<TypeCheckingError>([&] { enter(rational_value); }),
-            "TypeCheckingError: Found an constant assign having non-compatible operands: (c := 3/2)");
+  EXPECT_EQ(
+      error_of<TypeCheckingError>([&] { enter(rational_value); }),
+      "TypeCheckingError: Found an constant assign having non-compatible operands: (c := 3/2)");
   Node* wrong_argument = assign(ref(c2, {num(1), ref(b)}), num(1));
   EXPECT_EQ(error_of<TypeCheckingError>([&] { enter(wrong_argument); }),
-            "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(1, b) := 1)");
+            "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(1, "
+            "b) := 1)");
 }
 
 TEST_F(ConstantAssignmentTest, SurplusArgumentsAreRefused) {
   ConstantValueTables tables(env);
   Node* s = assign(ref(c2, {ref(a), ref(b), ref(a)}), num(1));
   EXPECT_EQ(error_of<TypeCheckingError>([&] { tables.add(s, recognise(s)); }),
-            "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(a, b, a) := 1)");
+            "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(a, "
+            "b, a) := 1)");
   Node* t0 = assign(ref(c, {ref(a)}), num(1));
-  EXPECT_EQ(error_of<TypeCheckingError>([&] { tables.add(t0, recognise(t0)); }),
-            "TypeCheckingError: Found constant assignment having non-compatible parameters: (c(a) := 1)");
+  EXPECT_EQ(
+      error_of<TypeCheckingError>([&] { tables.add(t0, recognise(t0)); }),
+      "TypeCheckingError: Found constant assignment having non-compatible parameters: (c(a) := 1)");
   EXPECT_TRUE(tables.rebuild().empty());
 }
 

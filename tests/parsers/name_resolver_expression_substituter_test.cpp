@@ -31,9 +31,8 @@ class SubstituterTest : public ResolverTest {
     n = mf.make_fluent("n", integer_type(), {}, {});
     c = mf.make_constant("c", integer_type(), {}, {param("a", robot)}, {});
     p = param("p", robot);
-    names = {{sym("r"), ref(r)}, {sym("x"), ref(x)},   {sym("f"), ref(fl)},
-             {sym("g"), ref(g)}, {sym("h"), ref(h)},   {sym("n"), ref(n)},
-             {sym("c"), ref(c)}, {sym("p"), ref(p)}};
+    names = {{sym("r"), ref(r)}, {sym("x"), ref(x)}, {sym("f"), ref(fl)}, {sym("g"), ref(g)},
+             {sym("h"), ref(h)}, {sym("n"), ref(n)}, {sym("c"), ref(c)},  {sym("p"), ref(p)}};
   }
 
   Node* walk(Node* e) { return Substituter(env, names, types)(e); }
@@ -113,12 +112,15 @@ TEST_F(SubstituterTest, DottedNameErrors) {
   }
   const Case invalid[] = {
       {"member bound to an instance", dot(sym("r"), sym("x")),
-       "InvalidParameterError: Invalid expression: unresolved<r>.unresolved<x>. Invalid right-hand side of "
+       "InvalidParameterError: Invalid expression: unresolved<r>.unresolved<x>. Invalid right-hand "
+       "side of "
        "scoping"},
       {"label on the left", dot(f.make_label_reference("l"), sym("pos")),
-       "InvalidParameterError: Invalid expression: start(l).unresolved<pos>. Invalid left-hand side of scoping"},
+       "InvalidParameterError: Invalid expression: start(l).unresolved<pos>. Invalid left-hand "
+       "side of scoping"},
       {"integer fluent on the left", dot(sym("n"), sym("pos")),
-       "InvalidParameterError: Invalid expression: unresolved<n>.unresolved<pos>. Invalid type of left-hand side"},
+       "InvalidParameterError: Invalid expression: unresolved<n>.unresolved<pos>. Invalid type of "
+       "left-hand side"},
   };
   for (const auto& c : invalid) {
     EXPECT_EQ(error_of<InvalidParameterError>([&] { walk(c.expression); }), c.text) << c.label;
@@ -144,7 +146,8 @@ TEST_F(SubstituterTest, ForallTypeTableIsReadWhenTheForallIsMet) {
   Substituter walker(env, names, types);
   types["Robot"] = robot;
   Node* result = walker(f.make_forall({param("t", placeholder("Robot"))}, {sym("t")}));
-  EXPECT_EQ(f.get_parameters_from_forall(result)[0]->type().get(), static_cast<model::TypeBase*>(robot.get()));
+  EXPECT_EQ(f.get_parameters_from_forall(result)[0]->type().get(),
+            static_cast<model::TypeBase*>(robot.get()));
 }
 
 TEST_F(SubstituterTest, ForallVariableOfUnknownTypeIsRefused) {

@@ -28,7 +28,9 @@ auto at_name(const Map& map, const std::string& name) {
 
 class DeclarationPhaseTest : public ResolverTest {
  protected:
-  std::shared_ptr<model::ProblemInstanceImpl> intermediate() { return NameResolver(env).resolve_types(raw); }
+  std::shared_ptr<model::ProblemInstanceImpl> intermediate() {
+    return NameResolver(env).resolve_types(raw);
+  }
 };
 
 TEST_F(DeclarationPhaseTest, UnboundBaseTypeEndsThePassBeforeAnyExpression) {
@@ -88,17 +90,20 @@ TEST_F(DeclarationPhaseTest, UnboundDeclarationTypes) {
     std::string text;
   };
   const Case cases[] = {
-      {"fluent value", [&] { fluent(*raw, "f", placeholder("X")); }, "UnresolvedSymbolError: X: type unknown"},
+      {"fluent value", [&] { fluent(*raw, "f", placeholder("X")); },
+       "UnresolvedSymbolError: X: type unknown"},
       {"value type before parameters",
        [&] { fluent(*raw, "f", placeholder("X"), {param("p", placeholder("Y"))}); },
        "UnresolvedSymbolError: X: type unknown"},
-      {"constant parameter", [&] { constant(*raw, "c", integer_type(), {param("p", placeholder("Y"))}); },
+      {"constant parameter",
+       [&] { constant(*raw, "c", integer_type(), {param("p", placeholder("Y"))}); },
        "UnresolvedSymbolError: Y: type unknown"},
       {"set element", [&] { fluent(*raw, "s", mf.make_set_type(placeholder("E"))); },
        "UnresolvedSymbolError: E: type unknown"},
       {"action parameter", [&] { action(*raw, "a", {param("p", placeholder("P"))}, {}); },
        "UnresolvedSymbolError: P: type unknown"},
-      {"instance", [&] { instance("i", std::dynamic_pointer_cast<model::UserTypeImpl>(placeholder("I"))); },
+      {"instance",
+       [&] { instance("i", std::dynamic_pointer_cast<model::UserTypeImpl>(placeholder("I"))); },
        "UnresolvedSymbolError: I: type unknown"},
       {"type nested elsewhere",
        [&] {
@@ -151,7 +156,8 @@ TEST_F(DeclarationPhaseTest, NestedNamesAreUnboundAgainAfterTheirType) {
   user_type(*a, "Nested");
   auto b = user_type(*raw, "B");
   fluent(*b, "f", placeholder("Nested"));
-  EXPECT_EQ(error_of<UnresolvedSymbolError>([&] { intermediate(); }), "UnresolvedSymbolError: Nested: type unknown");
+  EXPECT_EQ(error_of<UnresolvedSymbolError>([&] { intermediate(); }),
+            "UnresolvedSymbolError: Nested: type unknown");
 }
 
 TEST_F(DeclarationPhaseTest, SetTypes) {
@@ -246,7 +252,8 @@ TEST_F(DeclarationPhaseTest, MalformedCostMetrics) {
             "InternalError: The following action does not have a cost: b");
   cost->add_cost(b, num(2));
   raw->add_metric(std::make_shared<model::MinimizeActionCost>());
-  EXPECT_EQ(error_of<InternalError>([&] { intermediate(); }), "InternalError: Multiple MINIMIZE_ACTION_COST metrics");
+  EXPECT_EQ(error_of<InternalError>([&] { intermediate(); }),
+            "InternalError: Multiple MINIMIZE_ACTION_COST metrics");
 }
 
 TEST_F(DeclarationPhaseTest, ASecondSetTypeForANestedTypeIsARedefinition) {
@@ -334,7 +341,8 @@ TEST_F(NameResolverTest, ConstantAssignmentsBecomeValueTables) {
   auto c = at_name(result->constants, "c");
   ASSERT_TRUE(c->value());
   EXPECT_EQ(c->value()->default_value(), num(3));
-  EXPECT_EQ(expressions_of(*result), std::vector<Node*>{at_start(assign(ref(at_name(result->fluents, "v")), num(3)))});
+  EXPECT_EQ(expressions_of(*result),
+            std::vector<Node*>{at_start(assign(ref(at_name(result->fluents, "v")), num(3)))});
 }
 
 TEST_F(NameResolverTest, OnlyStartTimedAssignmentsAreConstantAssignments) {
@@ -384,19 +392,27 @@ TEST_F(NameResolverTest, ConstantAssignmentErrors) {
   fluent(*raw, "v", integer_type());
   constant(*t, "k", integer_type());
   const Case cases[] = {
-      {"twice", {assign(sym("c"), num(5)), assign(sym("c"), num(6))},
+      {"twice",
+       {assign(sym("c"), num(5)), assign(sym("c"), num(6))},
        "InternalError: It is forbidden to assign a value to a constant more than one time"},
-      {"wildcard twice", {assign(sym("c2", {sym("a"), sym("*")}), num(2)), assign(sym("c2", {sym("a")}), num(4))},
+      {"wildcard twice",
+       {assign(sym("c2", {sym("a"), sym("*")}), num(2)), assign(sym("c2", {sym("a")}), num(4))},
        "InternalError: It is forbidden to assign a value to a constant more than one time"},
-      {"unbound argument", {assign(sym("c2", {sym("q"), sym("b")}), num(1))},
+      {"unbound argument",
+       {assign(sym("c2", {sym("q"), sym("b")}), num(1))},
        "InvalidParameterError: Found an invalid initializationof constant: c2(unresolved<q>, b)"},
-      {"constant on the left of a dot", {assign(dot(sym("d"), sym("k")), num(5))},
+      {"constant on the left of a dot",
+       {assign(dot(sym("d"), sym("k")), num(5))},
        "InvalidParameterError: Found an invalid initializationof constant: (d.k := 5)"},
-      {"rational value for an integer", {assign(sym("c"), ratio(3, 2))},
+      {"rational value for an integer",
+       {assign(sym("c"), ratio(3, 2))},
        "TypeCheckingError: Found an constant assign having non-compatible operands: (c := 3/2)"},
-      {"surplus argument", {assign(sym("c2", {sym("a"), sym("b"), sym("a")}), num(1))},
-       "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(a, b, a) := 1)"},
-      {"fluent in the value", {assign(sym("c"), sym("v"))},
+      {"surplus argument",
+       {assign(sym("c2", {sym("a"), sym("b"), sym("a")}), num(1))},
+       "TypeCheckingError: Found constant assignment having non-compatible parameters: (c2(a, b, "
+       "a) := 1)"},
+      {"fluent in the value",
+       {assign(sym("c"), sym("v"))},
        "InternalError: Not implemented 'unresolved_symbol': unresolved<v>"},
   };
   for (const auto& c : cases) {
@@ -432,10 +448,12 @@ TEST_F(NameResolverTest, ConstantsOfUserTypesGetOneTablePerInstance) {
 
 TEST_F(NameResolverTest, UnassignedConstantsAreRefused) {
   constant(*raw, "c", integer_type());
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Found an uninitialized constant: c");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Found an uninitialized constant: c");
   raw = std::make_shared<model::ProblemInstanceImpl>(env);
   constant(*user_type(*raw, "T"), "k", integer_type());
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Found an uninitialized constant: k");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Found an uninitialized constant: k");
 }
 
 TEST_F(NameResolverTest, UserTypeConstantsHideProblemConstantsInConstantAssignments) {
@@ -443,7 +461,8 @@ TEST_F(NameResolverTest, UserTypeConstantsHideProblemConstantsInConstantAssignme
   auto t = user_type(*raw, "T");
   constant(*t, "c", integer_type());
   add(assign(sym("c"), num(1)));
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Found an uninitialized constant: c");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Found an uninitialized constant: c");
   EXPECT_EQ(at_name(t->constants, "c")->value()->default_value(), num(1));
 }
 
@@ -464,31 +483,37 @@ TEST_F(NameResolverTest, ConstantAssignmentInsideAnActionIsRefused) {
   constant(*raw, "c", integer_type());
   add(assign(sym("c"), num(1)));
   action(*raw, "a", {}, {assign(sym("c"), num(3))});
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
-            "InternalError: It is allowed to assign a value to a constant only in the top level scope");
+  EXPECT_EQ(
+      error_of<InternalError>([&] { resolve(); }),
+      "InternalError: It is allowed to assign a value to a constant only in the top level scope");
 }
 
 TEST_F(NameResolverTest, StatementsMustBeConditionsOrEffects) {
   fluent(*raw, "w", integer_type());
   add(f.make_plus(sym("w"), num(1)));
-  EXPECT_EQ(error_of<TypeCheckingError>([&] { resolve(); }),
-            "TypeCheckingError: The expression '(w + 1)' should be boolean or void, but it is integer");
+  EXPECT_EQ(
+      error_of<TypeCheckingError>([&] { resolve(); }),
+      "TypeCheckingError: The expression '(w + 1)' should be boolean or void, but it is integer");
   raw = std::make_shared<model::ProblemInstanceImpl>(env);
   action(*raw, "a", {}, {num(5)});
-  EXPECT_EQ(error_of<TypeCheckingError>([&] { resolve(); }),
-            "TypeCheckingError: The expression '5' should be boolean or void, but it is integer [5, 5]");
+  EXPECT_EQ(
+      error_of<TypeCheckingError>([&] { resolve(); }),
+      "TypeCheckingError: The expression '5' should be boolean or void, but it is integer [5, 5]");
 }
 
 TEST_F(NameResolverTest, UnboundNamesEndInTheTypeChecker) {
   fluent(*raw, "g", boolean(), {param("x", integer_type())});
   add(sym("z"));
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Not implemented 'unresolved_symbol': unresolved<z>");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Not implemented 'unresolved_symbol': unresolved<z>");
   raw->expressions.clear();
   add(sym("g", {sym("*")}));
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Symbol '*' used in a not allowed position");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Symbol '*' used in a not allowed position");
   raw->expressions.clear();
   action(*raw, "a", {}, {f.make_not(sym("z"))});
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Not implemented 'unresolved_symbol': unresolved<z>");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Not implemented 'unresolved_symbol': unresolved<z>");
 }
 
 TEST_F(NameResolverTest, DottedFluentIsUnboundInTheFirstPassButBoundInActions) {
@@ -499,8 +524,8 @@ TEST_F(NameResolverTest, DottedFluentIsUnboundInTheFirstPassButBoundInActions) {
   action(*raw, "a", {}, {condition});
   auto result = resolve();
   EXPECT_EQ(expressions_of(*at_name(result->actions, "a")),
-            std::vector<Node*>{f.make_gt(dot(ref(at_name(result->fluents, "fr")), ref(at_name(r->fluents, "x"))),
-                                         num(0))});
+            std::vector<Node*>{f.make_gt(
+                dot(ref(at_name(result->fluents, "fr")), ref(at_name(r->fluents, "x"))), num(0))});
   add(condition);
   EXPECT_EQ(error_of<UnresolvedSymbolError>([&] { resolve(); }),
             "UnresolvedSymbolError: fr in expression unresolved<fr>.unresolved<x>");
@@ -520,7 +545,8 @@ TEST_F(NameResolverTest, DottedNamesReachTheRebuiltMembers) {
   auto on = at_name(t->fluents, "on");
   auto a = at_name(result->actions, "a");
   Node* r = ref(a->parameters().at(0));
-  EXPECT_EQ(expressions_of(*a), (std::vector<Node*>{f.make_gt(dot(r, ref(k)), num(0)), dot(r, ref(on))}));
+  EXPECT_EQ(expressions_of(*a),
+            (std::vector<Node*>{f.make_gt(dot(r, ref(k)), num(0)), dot(r, ref(on))}));
   EXPECT_EQ(expressions_of(*result), std::vector<Node*>{dot(ref(o), ref(on))});
 }
 
@@ -531,7 +557,8 @@ TEST_F(NameResolverTest, ProblemLevelForallIsBoundWithEveryUserType) {
   add(assign(sym("c"), num(1)));
   add(f.make_forall({param("i", placeholder("Inner"))}, {f.make_equals(sym("i"), sym("i"))}));
   // Inside a user type's action the nested types are known too.
-  action(*outer, "act", {}, {f.make_forall({param("j", placeholder("Inner"))}, {f.make_equals(sym("j"), sym("j"))})});
+  action(*outer, "act", {},
+         {f.make_forall({param("j", placeholder("Inner"))}, {f.make_equals(sym("j"), sym("j"))})});
   auto result = resolve();
   auto expressions = expressions_of(*result);
   ASSERT_EQ(expressions.size(), 1u);
@@ -563,8 +590,10 @@ TEST_F(NameResolverTest, LabelsAndOrderings) {
   add(f.make_lt(f.make_label_reference("a"), f.make_label_reference("b")));
   auto result = resolve();
 
-  Node* bound_first = f.make_temporal_expression(f.make_contains(all, nullptr, "a"), ref(at_name(result->fluents, "p1")));
-  Node* bound_second = f.make_temporal_expression(f.make_contains(all, num(5), "b"), ref(at_name(result->fluents, "p2")));
+  Node* bound_first = f.make_temporal_expression(f.make_contains(all, nullptr, "a"),
+                                                 ref(at_name(result->fluents, "p1")));
+  Node* bound_second = f.make_temporal_expression(f.make_contains(all, num(5), "b"),
+                                                  ref(at_name(result->fluents, "p2")));
   EXPECT_EQ(expressions_of(*result), (std::vector<Node*>{bound_first, bound_second}));
   ASSERT_EQ(result->labels_orderings().size(), 1u);
   EXPECT_EQ(*result->labels_orderings().begin(), std::make_pair(bound_first, bound_second));
@@ -599,7 +628,8 @@ TEST_F(NameResolverTest, ActionCostsAreBoundAndMovedToTheEnd) {
   ASSERT_EQ(result->metrics().size(), 2u);
   EXPECT_EQ(result->metrics()[0], makespan);
   ASSERT_EQ(result->metrics()[1]->kind, model::MINIMIZE_ACTION_COST);
-  const auto& costs = std::static_pointer_cast<model::MinimizeActionCost>(result->metrics()[1])->costs;
+  const auto& costs =
+      std::static_pointer_cast<model::MinimizeActionCost>(result->metrics()[1])->costs;
   ASSERT_EQ(costs.size(), 1u);
   EXPECT_EQ(costs.begin()->first, at_name(result->actions, "a"));
   EXPECT_EQ(costs.begin()->second, f.make_plus(ref(at_name(result->fluents, "w")), sym("open")));
@@ -617,19 +647,24 @@ TEST_F(NameResolverTest, CostMetricWithAnActionOfAUserType) {
 TEST_F(NameResolverTest, ExpressionMetricsAreBoundAndChecked) {
   fluent(*raw, "w", integer_type());
   raw->add_metric(std::make_shared<model::MinimizeExpressionOnFinalValue>(sym("w")));
-  raw->add_metric(std::make_shared<model::MaximizeExpressionOnFinalValue>(f.make_plus(sym("w"), num(1))));
+  raw->add_metric(
+      std::make_shared<model::MaximizeExpressionOnFinalValue>(f.make_plus(sym("w"), num(1))));
   raw->add_metric(std::make_shared<model::PlanQualityMetric>(static_cast<MetricKind>(7)));
   auto result = resolve();
   Node* w = ref(at_name(result->fluents, "w"));
   ASSERT_EQ(result->metrics().size(), 2u);
   ASSERT_EQ(result->metrics()[0]->kind, model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE);
-  EXPECT_EQ(std::static_pointer_cast<model::MinimizeExpressionOnFinalValue>(result->metrics()[0])->expression, w);
+  EXPECT_EQ(std::static_pointer_cast<model::MinimizeExpressionOnFinalValue>(result->metrics()[0])
+                ->expression,
+            w);
   ASSERT_EQ(result->metrics()[1]->kind, model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE);
-  EXPECT_EQ(std::static_pointer_cast<model::MaximizeExpressionOnFinalValue>(result->metrics()[1])->expression,
+  EXPECT_EQ(std::static_pointer_cast<model::MaximizeExpressionOnFinalValue>(result->metrics()[1])
+                ->expression,
             f.make_plus(w, num(1)));
 
   raw->add_metric(std::make_shared<model::MaximizeExpressionOnFinalValue>(sym("zz")));
-  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }), "InternalError: Not implemented 'unresolved_symbol': unresolved<zz>");
+  EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
+            "InternalError: Not implemented 'unresolved_symbol': unresolved<zz>");
 }
 
 TEST_F(NameResolverTest, UserTypesAreUpdatedInPlace) {

@@ -40,7 +40,8 @@ class ResolverTest : public ::testing::Test {
   Environment env;
   model::ExpressionFactory& f = env.expression_factory;
   model::ModelFactory& mf = *env.model_factory;
-  std::shared_ptr<model::ProblemInstanceImpl> raw = std::make_shared<model::ProblemInstanceImpl>(env);
+  std::shared_ptr<model::ProblemInstanceImpl> raw =
+      std::make_shared<model::ProblemInstanceImpl>(env);
 
   Node* sym(const std::string& name, const std::vector<Node*>& args = {}) {
     return f.make_unresolved_symbol(name, args);
@@ -49,7 +50,9 @@ class ResolverTest : public ::testing::Test {
   Node* ratio(int n, int d) { return f.make_rational_constant(rational(n) / rational(d)); }
   Node* dot(Node* a, Node* b) { return f.make_scoping(a, b); }
   Node* assign(Node* a, Node* b) { return f.make_assign(a, b); }
-  Node* at(Node* point, Node* e) { return f.make_temporal_expression(f.make_point_interval(point), e); }
+  Node* at(Node* point, Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(point), e);
+  }
   Node* at_start(Node* e) { return at(f.make_start_anchor(), e); }
 
   TypePtr boolean() { return mf.make_boolean_type(); }
@@ -70,8 +73,8 @@ class ResolverTest : public ::testing::Test {
     scope.add_user_type(u);
     return u;
   }
-  std::shared_ptr<model::FluentImpl> fluent(model::TypeScope& scope, const std::string& name, TypePtr type,
-                                            const Params& params = {}) {
+  std::shared_ptr<model::FluentImpl> fluent(model::TypeScope& scope, const std::string& name,
+                                            TypePtr type, const Params& params = {}) {
     auto fl = mf.make_fluent(name, type, {}, params);
     scope.add_fluent(fl);
     return fl;
@@ -88,7 +91,8 @@ class ResolverTest : public ::testing::Test {
     scope.add_action(a);
     return a;
   }
-  std::shared_ptr<model::InstanceImpl> instance(const std::string& name, std::shared_ptr<model::UserTypeImpl> type) {
+  std::shared_ptr<model::InstanceImpl> instance(const std::string& name,
+                                                std::shared_ptr<model::UserTypeImpl> type) {
     auto i = mf.make_instance(name, type);
     raw->add_instance(i);
     return i;
@@ -105,7 +109,9 @@ class ResolverTest : public ::testing::Test {
     return f.make_constant_reference(c, args);
   }
   Node* ref(const std::shared_ptr<model::InstanceImpl>& i) { return f.make_instance_reference(i); }
-  Node* ref(const std::shared_ptr<model::ParameterImpl>& p) { return f.make_parameter_reference(p); }
+  Node* ref(const std::shared_ptr<model::ParameterImpl>& p) {
+    return f.make_parameter_reference(p);
+  }
 
   static std::vector<Node*> expressions_of(const model::ExpressionScope& scope) {
     return std::vector<Node*>(scope.expressions.begin(), scope.expressions.end());
