@@ -77,6 +77,7 @@ class Grounder::Run {
         simplifier_(env_),
         fun_apply_(env_, grounder.ground_fluents_, &grounder.fluents_, &grounder.constants_,
                    &simplifier_),
+        checker_(env_),
         domains_(env_, source_.all_instances()) {}
 
   std::shared_ptr<ProblemInstanceImpl> ground() {
@@ -272,9 +273,9 @@ class Grounder::Run {
     g_.action_counter_ = 0;
     if (combinations.count() == 0) return;
 
-    // One substitution and one checker serve every combination: the binding
-    // is updated in place and their memos are cleared, which gives the
-    // results of fresh walkers without building them again.
+    // One substitution serves every combination: the binding is updated in
+    // place and the memo cleared, which gives the results of a fresh walker
+    // without building one again.
     std::unordered_map<Node*, Node*> binding;
     std::vector<Node*> finite_references;
     std::vector<Node*> other_references;
@@ -285,8 +286,7 @@ class Grounder::Run {
       other_references.push_back(f_.make_parameter_reference(parameter));
     }
     BorrowedMapSubstituter bind(env_, binding, kNoHeads);
-    ConstantChecker checker(env_);
-    auto rewrite = [&](Node* e) { return checker(simplifier_(fun_apply_(bind(e)))); };
+    auto rewrite = [&](Node* e) { return checker_(simplifier_(fun_apply_(bind(e)))); };
 
     std::unordered_set<std::pair<Node*, Node*>> assigned;
     std::vector<Node*> body;
@@ -301,7 +301,6 @@ class Grounder::Run {
       }
       for (std::size_t i = 0; i < finite.size(); ++i) binding[finite_references[i]] = values[i];
       bind.clear_memoization();
-      checker.clear_memoization();
 
       if (!ground_body(*action, rewrite, assigned, body)) continue;
 
@@ -377,6 +376,10 @@ class Grounder::Run {
   ModelFactory& mf_;
   ExpressionSimplifier simplifier_;
   FunApplySubstituter fun_apply_;
+  // Whether a constant application has a value depends on the node alone,
+  // so one checker serves the whole run: the combinations of an action
+  // share most of their simplified nodes, which it then checks once.
+  ConstantChecker checker_;
   FiniteDomains domains_;
 
   std::shared_ptr<MinimizeActionCost> cost_metric_;
