@@ -75,7 +75,11 @@ class Lifting {
         // A substituter per application: no rewrite memoised for one
         // substitution is reused for another.
         ExpressionSubstituter substitute(env_, {{application, reference}}, {}, false);
-        Node* tie = f_.make_temporal_expression(anchor, f_.make_equals(application, reference));
+        // Made after the rewritten expression it follows, so that the body,
+        // kept in creation order, lists it second.
+        auto tie = [&] {
+          return f_.make_temporal_expression(anchor, f_.make_equals(application, reference));
+        };
         next.clear();
         for (Node* e : body) {
           auto [at, inner] = split(e);
@@ -89,10 +93,10 @@ class Lifting {
             }
             next.push_back(f_.make_temporal_expression(
                 anchor, f_.make_assign(application, substitute(inner->child(1)))));
-            next.push_back(tie);
+            next.push_back(tie());
           } else {
             next.push_back(substitute(e));
-            next.push_back(tie);
+            next.push_back(tie());
           }
         }
         body.swap(next);
