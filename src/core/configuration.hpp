@@ -40,6 +40,8 @@ class Configuration {
   void set_value(std::string const& name, long value);
   void set_value(std::string const& name, double value);
   void set_value(std::string const& name, std::string const& value);
+  // Without this a string literal would pick the bool overload.
+  void set_value(std::string const& name, char const* value);
   void set_value(std::string const& name,
                  std::vector<std::string> const& value);
 

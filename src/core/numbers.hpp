@@ -149,6 +149,9 @@ class rational {
  private:
   friend std::ostream& operator<<(std::ostream& os, rational const& v);
   friend std::istream& operator>>(std::istream& is, rational& v);
+  friend integer ceil(rational const& x);
+  friend rational round(rational const& x);
+  friend rational round(rational const& x, unsigned long digits);
   friend struct std::hash<rational>;
 
   std::unique_ptr<rational_impl> impl_;
