@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/expression_scope.hpp"
+#include "model/parameter.hpp"
+
+namespace ridaz {
+
+class SearchState;
+
+namespace model {
+
+class ModelFactory;
+
+// An effect whose values are computed by user code in a search state.
+struct SimulatedEffectImpl {
+  using Function = std::function<std::vector<Node*>(
+      const ridaz::SearchState*, const std::unordered_map<Node*, unsigned long>&,
+      const std::vector<Node*>&)>;
+
+  Node* timing;
+  std::vector<Node*> fluents;
+  Function function;
+};
+
+// An action or a process: name, scope path, parameters, body and simulated
+// effects.
+class ActionImpl : public ExpressionScope, public ParametricObject {
+ public:
+  ActionImpl(Environment& env, const std::string& name, std::vector<std::string> path,
+             bool is_process);
+  ~ActionImpl() override;
+
+  const std::string& name() const noexcept { return name_; }
+  const std::vector<std::string>& path() const noexcept { return path_; }
+  bool is_process() const noexcept { return is_process_; }
+  bool has_parameters() const noexcept { return !parameters_.empty(); }
+  const std::vector<std::shared_ptr<ParameterImpl>>& parameters() const noexcept {
+    return parameters_;
+  }
+  const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects() const noexcept {
+    return simulated_effects_;
+  }
+
+  void add_parameter(std::shared_ptr<ParameterImpl> parameter);
+  void add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effect);
+  void set_shared() noexcept { shared_ = true; }
+
+  bool is_temporally_uncertain(bool bounds_must_differ) const;
+  bool has_intermediate_effects() const;
+  std::unordered_set<Node*> intermediate_expressions() const;
+  bool has_continuous_change() const;
+  bool has_forall() const;
+
+ private:
+  std::weak_ptr<ModelFactory> factory_;
+  std::string name_;
+  std::vector<std::string> path_;
+  bool is_process_;
+  bool shared_ = false;
+  std::vector<std::shared_ptr<ParameterImpl>> parameters_;
+  std::vector<std::shared_ptr<SimulatedEffectImpl>> simulated_effects_;
+};
+
+// Orders actions by name (byte-wise); equal names are equivalent.
+struct ActionLt {
+  bool operator()(std::shared_ptr<ActionImpl> a, std::shared_ptr<ActionImpl> b) const;
+};
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/numbers.hpp"
+#include "model/env_object.hpp"
+#include "model/node.hpp"
+
+namespace ridaz {
+namespace model {
+
+class TypeBase;
+class BooleanTypeBase;
+class IntegerTypeBase;
+class RationalTypeBase;
+class SetTypeBase;
+class UserTypeImpl;
+class UnresolvedType;
+class FluentImpl;
+class ConstantImpl;
+class ActionImpl;
+class InstanceImpl;
+class ProblemInstanceImpl;
+class ParameterImpl;
+class FunctionValueImpl;
+struct SimulatedEffectImpl;
+struct PlanQualityMetric;
+
+// Interning keys of the weak registries (hash and equality by structure).
+struct UserTypeHash {
+  std::size_t operator()(const UserTypeImpl* t) const;
+};
+struct UserTypeEquality {
+  bool operator()(const UserTypeImpl* a, const UserTypeImpl* b) const;
+};
+struct SetTypeHash {
+  std::size_t operator()(const SetTypeBase* t) const;
+};
+struct SetTypeEquality {
+  bool operator()(const SetTypeBase* a, const SetTypeBase* b) const;
+};
+struct FluentHash {
+  std::size_t operator()(const FluentImpl* f) const;
+};
+struct FluentEquality {
+  bool operator()(const FluentImpl* a, const FluentImpl* b) const;
+};
+struct ConstantHash {
+  std::size_t operator()(const ConstantImpl* c) const;
+};
+struct ConstantEquality {
+  bool operator()(const ConstantImpl* a, const ConstantImpl* b) const;
+};
+struct ActionHash {
+  std::size_t operator()(const ActionImpl* a) const;
+};
+struct ActionEquality {
+  bool operator()(const ActionImpl* a, const ActionImpl* b) const;
+};
+struct InstanceHash {
+  std::size_t operator()(const InstanceImpl* i) const;
+};
+struct InstanceEquality {
+  bool operator()(const InstanceImpl* a, const InstanceImpl* b) const;
+};
+struct ProblemInstanceHash {
+  std::size_t operator()(const ProblemInstanceImpl* p) const;
+};
+struct ProblemInstanceEquality {
+  bool operator()(const ProblemInstanceImpl* a, const ProblemInstanceImpl* b) const;
+};
+
+// Key hashes of the numeric type caches.
+struct IntegerPairHash {
+  std::size_t operator()(const std::pair<integer, integer>& key) const;
+};
+struct RationalPairHash {
+  std::size_t operator()(const std::pair<rational, rational>& key) const;
+};
+struct IntegerBoundHash {
+  std::size_t operator()(const std::pair<integer, bool>& key) const;
+};
+struct RationalBoundHash {
+  std::size_t operator()(const std::pair<rational, bool>& key) const;
+};
+
+// The one creator of types and model objects of an environment: caches hold
+// types for the factory's life, weak registries intern objects that others own.
+class ModelFactory : public EnvObject, public std::enable_shared_from_this<ModelFactory> {
+ public:
+  explicit ModelFactory(Environment& environment);
+  ~ModelFactory() override;
+  ModelFactory(const ModelFactory&) = delete;
+  ModelFactory& operator=(const ModelFactory&) = delete;
+
+  std::shared_ptr<ModelFactory> get_shared_ptr() { return shared_from_this(); }
+
+  std::shared_ptr<BooleanTypeBase> make_boolean_type();
+  std::shared_ptr<IntegerTypeBase> make_integer_type();
+  std::shared_ptr<RationalTypeBase> make_rational_type();
+  std::shared_ptr<IntegerTypeBase> make_integer_type(integer lower, integer upper);
+  std::shared_ptr<RationalTypeBase> make_rational_type(rational lower, rational upper);
+  std::shared_ptr<IntegerTypeBase> make_integer_type(integer bound, bool is_lower);
+  std::shared_ptr<RationalTypeBase> make_rational_type(rational bound, bool is_lower);
+  std::shared_ptr<UnresolvedType> make_unresolved_type(const std::string& name);
+  std::shared_ptr<SetTypeBase> make_set_type(std::shared_ptr<TypeBase> element);
+  std::shared_ptr<UserTypeImpl> make_object_type();
+  std::shared_ptr<UserTypeImpl> make_user_type(const std::string& name);
+
+  std::shared_ptr<FluentImpl> make_fluent(
+      const std::string& name, std::shared_ptr<TypeBase> type,
+      const std::vector<std::string>& path,
+      const std::vector<std::shared_ptr<ParameterImpl>>& parameters);
+  std::shared_ptr<ConstantImpl> make_constant(
+      const std::string& name, std::shared_ptr<TypeBase> type,
+      const std::vector<std::string>& path,
+      const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+      const std::map<std::string, std::shared_ptr<FunctionValueImpl>>& values);
+  std::shared_ptr<ActionImpl> make_action(
+      const std::string& name, const std::vector<std::string>& path, bool is_process,
+      const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+      const std::vector<Node*>& expressions,
+      const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects);
+  std::shared_ptr<InstanceImpl> make_instance(const std::string& name,
+                                              std::shared_ptr<UserTypeImpl> type);
+  std::shared_ptr<ProblemInstanceImpl> make_problem_instance(
+      const std::vector<std::shared_ptr<ActionImpl>>& actions,
+      const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+      const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+      const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+      const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+      const std::vector<Node*>& expressions,
+      const std::vector<std::pair<Node*, Node*>>& label_orderings,
+      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
+
+  void remove_user_type(UserTypeImpl* t);
+  void remove_set_type(SetTypeBase* t);
+  void remove_fluent(FluentImpl* f);
+  void remove_constant(ConstantImpl* c);
+  void remove_action(ActionImpl* a);
+  void remove_instance(InstanceImpl* i);
+  void remove_problem_instance(ProblemInstanceImpl* p);
+
+ private:
+  std::shared_ptr<BooleanTypeBase> boolean_type_;
+  std::shared_ptr<RationalTypeBase> rational_type_;
+  std::unordered_map<std::pair<rational, rational>, std::shared_ptr<RationalTypeBase>,
+                     RationalPairHash>
+      bounded_rational_types_;
+  std::unordered_map<std::pair<rational, bool>, std::shared_ptr<RationalTypeBase>,
+                     RationalBoundHash>
+      one_sided_rational_types_;
+  std::shared_ptr<IntegerTypeBase> integer_type_;
+  std::unordered_map<std::pair<integer, integer>, std::shared_ptr<IntegerTypeBase>,
+                     IntegerPairHash>
+      bounded_integer_types_;
+  std::unordered_map<std::pair<integer, bool>, std::shared_ptr<IntegerTypeBase>,
+                     IntegerBoundHash>
+      one_sided_integer_types_;
+  std::unordered_map<std::shared_ptr<TypeBase>, std::shared_ptr<SetTypeBase>> set_types_;
+  std::unordered_map<SetTypeBase*, std::weak_ptr<SetTypeBase>, SetTypeHash, SetTypeEquality>
+      set_type_registry_;
+  std::unordered_map<UserTypeImpl*, std::weak_ptr<UserTypeImpl>, UserTypeHash, UserTypeEquality>
+      user_type_registry_;
+  std::unordered_map<FluentImpl*, std::weak_ptr<FluentImpl>, FluentHash, FluentEquality>
+      fluent_registry_;
+  std::unordered_map<ConstantImpl*, std::weak_ptr<ConstantImpl>, ConstantHash, ConstantEquality>
+      constant_registry_;
+  std::unordered_map<ActionImpl*, std::weak_ptr<ActionImpl>, ActionHash, ActionEquality>
+      action_registry_;
+  std::unordered_map<InstanceImpl*, std::weak_ptr<InstanceImpl>, InstanceHash, InstanceEquality>
+      instance_registry_;
+  std::unordered_map<ProblemInstanceImpl*, std::weak_ptr<ProblemInstanceImpl>,
+                     ProblemInstanceHash, ProblemInstanceEquality>
+      problem_registry_;
+  std::unordered_map<std::string, std::shared_ptr<UnresolvedType>> unresolved_types_;
+  std::unordered_map<std::string, std::shared_ptr<SetTypeBase>> unresolved_set_types_;
+  std::shared_ptr<UserTypeImpl> object_type_;
+};
+
+}  // namespace model
+}  // namespace ridaz

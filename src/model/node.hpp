@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <vector>
+
+namespace ridaz {
+
+// Base of everything a node can carry. The node manager compares payloads by
+// address only, so whoever owns payloads must intern them (one object per
+// distinct value).
+class Payload {
+ public:
+  virtual ~Payload();
+};
+
+class Node;
+
+// Read-only view of a node's children, which live inline after the node header.
+class NodeChildren {
+ public:
+  NodeChildren(Node* const* first, std::size_t count) noexcept
+      : first_(first), count_(count) {}
+  Node* const* begin() const noexcept { return first_; }
+  Node* const* end() const noexcept { return first_ + count_; }
+  std::size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
+  Node* operator[](std::size_t i) const noexcept { return first_[i]; }
+  std::vector<Node*> to_vector() const { return std::vector<Node*>(begin(), end()); }
+
+ private:
+  Node* const* first_;
+  std::size_t count_;
+};
+
+// An immutable, hash-consed expression node: one malloc block holding this
+// header followed by `num_children` child pointers. Blocks come only from
+// NodeManager::alloc; the children are written through `mutable_children`
+// before the block is offered to NodeManager::cache_node and never after.
+class Node {
+ public:
+  Node(Payload* payload, unsigned long num_children) noexcept
+      : payload(payload), num_children(num_children) {}
+
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  NodeChildren children() const noexcept {
+    return NodeChildren(child_array(), static_cast<std::size_t>(num_children));
+  }
+  Node* child(std::size_t i) const noexcept { return child_array()[i]; }
+  Node** mutable_children() noexcept {
+    return std::launder(reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + sizeof(Node)));
+  }
+
+  std::uint64_t id = 0;  // set by the manager when the node is stored
+  Payload* const payload;
+  const std::uint64_t num_children;
+
+ private:
+  Node* const* child_array() const noexcept {
+    return std::launder(
+        reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(this) + sizeof(Node)));
+  }
+};
+
+// The child array starts right after the header; that is only sound when the
+// header size keeps pointer alignment.
+static_assert(sizeof(Node) % alignof(Node*) == 0, "node header must keep child alignment");
+static_assert(alignof(Node) >= alignof(Node*), "node alignment must cover its children");
+
+// Interns nodes: equal (payload, children) give one node. Ids are dense and
+// follow creation order, so ordering by id is ordering by creation.
+class NodeManager {
+ public:
+  struct NodeHash {
+    std::uint64_t operator()(const Node* n) const noexcept;
+  };
+  struct NodeEquality {
+    bool operator()(const Node* a, const Node* b) const noexcept;
+  };
+
+  NodeManager();
+  virtual ~NodeManager();
+  NodeManager(const NodeManager&) = delete;
+  NodeManager& operator=(const NodeManager&) = delete;
+
+  // A fresh, unstored block; its children are uninitialised.
+  Node* alloc(Payload* payload, unsigned long num_children);
+  // Stores `node` or frees it and returns the equal stored node. The block
+  // passed in must not be used afterwards.
+  Node* cache_node(Node* node);
+
+  Node* make_node(Payload* p);
+  Node* make_node(Payload* p, Node* a);
+  Node* make_node(Payload* p, Node* a, Node* b);
+  Node* make_node(Payload* p, Node* a, Node* b, Node* c);
+  Node* make_node(Payload* p, Node* a, Node* b, Node* c, Node* d);
+  // Any number of children, copied in order.
+  Node* make_node(Payload* p, Node* const* children, std::size_t count);
+
+  std::uint64_t size() const noexcept { return next_id_; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    Node* node;  // null: empty slot
+  };
+
+  void grow();
+  std::size_t slot_index(std::uint64_t hash) const noexcept;
+
+  std::uint64_t next_id_ = 0;
+  // Open addressing with linear probing: one flat array, no per-entry
+  // allocation, and the stored hash filters probes before the element-wise
+  // comparison and makes rehashing free of recomputation.
+  Slot* slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of two, or 0
+  unsigned shift_ = 64;
+};
+
+}  // namespace ridaz
+
+namespace std {
+// Node pointers hash to the node's id (0 for null): dense, stable and free of
+// any walk over the node's structure.
+template <>
+struct hash<ridaz::Node*> {
+  std::size_t operator()(const ridaz::Node* n) const noexcept {
+    return n == nullptr ? 0 : static_cast<std::size_t>(n->id);
+  }
+};
+}  // namespace std

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "model/env_object.hpp"
+
+namespace ridaz {
+namespace model {
+
+class UserTypeImpl;
+class SetTypeBase;
+class FluentImpl;
+class ConstantImpl;
+class ActionImpl;
+
+// A place where names are declared (the problem and every user type). One
+// name is declared at most once among user types, fluents, constants and
+// actions; tables are walked in byte-wise name order.
+class TypeScope : public virtual EnvObject {
+ public:
+  explicit TypeScope(Environment& env);
+
+  virtual void add_action(std::shared_ptr<ActionImpl> action);
+  virtual bool has_name(const std::string& name) const;
+  ~TypeScope() override;
+
+  bool has_action(const std::string& name) const;
+  bool has_user_type(const std::string& name) const;
+  bool has_fluent(const std::string& name) const;
+  bool has_constant(const std::string& name) const;
+  bool has_set_type(std::shared_ptr<UserTypeImpl> user_type) const;
+
+  void add_user_type(std::shared_ptr<UserTypeImpl> user_type);
+  void add_fluent(std::shared_ptr<FluentImpl> fluent);
+  void add_constant(std::shared_ptr<ConstantImpl> constant);
+  void add_set_type(std::shared_ptr<SetTypeBase> set_type);
+
+  bool has_temporal_uncertainty() const;
+  bool has_intermediate_effects() const;
+  bool has_processes() const;
+  bool is_ground(bool actions_only) const;
+  bool has_sets() const;
+
+  std::map<std::shared_ptr<UserTypeImpl>, std::shared_ptr<SetTypeBase>> set_types;
+  std::map<std::string, std::shared_ptr<UserTypeImpl>> user_types;
+  std::map<std::string, std::shared_ptr<FluentImpl>> fluents;
+  std::map<std::string, std::shared_ptr<ConstantImpl>> constants;
+  std::map<std::string, std::shared_ptr<ActionImpl>> actions;
+};
+
+}  // namespace model
+}  // namespace ridaz
