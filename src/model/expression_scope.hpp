@@ -19,7 +19,8 @@ class ExpressionScope : public virtual EnvObject {
   explicit ExpressionScope(Environment& env);
   ~ExpressionScope() override;
 
-  void add_expression(Node* expression) { expressions.insert(expression); }
+  // A node already present leaves the scope unchanged.
+  void add_expression(Node* expression);
 
   std::set<Node*, ExpressionLt> expressions;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 
@@ -34,6 +35,12 @@ class ParameterImpl {
   std::weak_ptr<TypeBase> type_;
   std::weak_ptr<ParametricObject> owner_;
 };
+
+// The one rule of every owner of parameters: append unless the name is
+// already taken in the list. `owner_kind` ("action", "fluent", "constant")
+// completes the RedefinitionError message.
+void append_parameter(std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+                      std::shared_ptr<ParameterImpl> parameter, const char* owner_kind);
 
 }  // namespace model
 }  // namespace ridaz

@@ -47,6 +47,14 @@ class TypeBase {
   const TypeCode kind_;
 };
 
+// Whether two weak type references name the same type: the same live object,
+// or both gone (a dead type cannot be told from another dead one). This is
+// how the interning keys of fluents, constants and instances compare types.
+template <typename T>
+bool same_type(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+  return a.lock().get() == b.lock().get();
+}
+
 // Writes exactly the type's reference name.
 std::ostream& operator<<(std::ostream& os, std::shared_ptr<TypeBase> type);
 

@@ -48,6 +48,12 @@ class TypeScope : public virtual EnvObject {
   std::map<std::string, std::shared_ptr<FluentImpl>> fluents;
   std::map<std::string, std::shared_ptr<ConstantImpl>> constants;
   std::map<std::string, std::shared_ptr<ActionImpl>> actions;
+
+ protected:
+  // Scopes own their nested user types, so a user type declared inside
+  // itself (directly or through its nested types) would never be freed and
+  // would send every recursive query into an endless descent; it is refused.
+  void refuse_nesting(const std::shared_ptr<UserTypeImpl>& user_type) const;
 };
 
 }  // namespace model

@@ -1,0 +1,19 @@
+#include "model/expression_scope.hpp"
+
+#include "core/errors.hpp"
+
+namespace ridaz {
+namespace model {
+
+ExpressionScope::ExpressionScope(Environment& env) : EnvObject(env) {}
+
+ExpressionScope::~ExpressionScope() = default;
+
+void ExpressionScope::add_expression(Node* expression) {
+  // The order compares node ids, so a null node cannot be placed.
+  if (expression == nullptr) throw InvalidParameterError("An expression was expected");
+  expressions.insert(expression);
+}
+
+}  // namespace model
+}  // namespace ridaz
