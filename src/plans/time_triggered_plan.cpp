@@ -1,0 +1,85 @@
+#include "plans/time_triggered_plan.hpp"
+
+#include <utility>
+
+#include "core/configuration.hpp"
+#include "model/environment.hpp"
+
+namespace ridaz {
+
+TimeTriggeredStep::TimeTriggeredStep(rational const& start,
+                                     std::shared_ptr<model::ActionImpl> action,
+                                     std::vector<Node*> const& parameters,
+                                     rational const& duration, Node* post_condition,
+                                     std::shared_ptr<model::InstanceImpl> instance)
+    : start(start),
+      action(std::move(action)),
+      parameters(parameters),
+      duration(duration),
+      has_duration(true),
+      post_condition(post_condition),
+      instance(std::move(instance)) {}
+
+TimeTriggeredStep::TimeTriggeredStep(rational const& start,
+                                     std::shared_ptr<model::ActionImpl> action,
+                                     std::vector<Node*> const& parameters,
+                                     Node* post_condition,
+                                     std::shared_ptr<model::InstanceImpl> instance)
+    : start(start),
+      action(std::move(action)),
+      parameters(parameters),
+      duration(0),
+      has_duration(false),
+      post_condition(post_condition),
+      instance(std::move(instance)) {}
+
+TimeTriggeredPlan::TimeTriggeredPlan(Environment& env) : Plan(env) {}
+
+TimeTriggeredPlan::~TimeTriggeredPlan() = default;
+
+void TimeTriggeredPlan::add_step(StepPtr step) {
+  std::vector<StepPtr>& at_start = steps[step->start];
+  at_start.push_back(std::move(step));
+}
+
+std::size_t TimeTriggeredPlan::size() const {
+  std::size_t n = 0;
+  for (auto const& entry : steps) n += entry.second.size();
+  return n;
+}
+
+std::string TimeTriggeredPlan::kind() const { return "Time-Triggered Plan"; }
+
+namespace {
+
+// Exact text, or the value rounded to hundredths and written as the stream
+// writes doubles: readable times by default, exact ones on request.
+void print_time(std::ostream& os, rational const& value, bool exact) {
+  if (exact) {
+    os << value;
+  } else {
+    os << static_cast<double>(round(value, 2));
+  }
+}
+
+}  // namespace
+
+std::ostream& TimeTriggeredPlan::print(std::ostream& os) const {
+  bool const exact = env.configuration.get_boolean_value("rational-precision");
+  for (auto const& entry : steps) {
+    for (StepPtr const& step : entry.second) {
+      print_time(os, step->start, exact);
+      os << ": ";
+      print_action_call(os, step->instance, step->action, step->parameters);
+      if (step->has_duration) {
+        os << " [";
+        print_time(os, step->duration, exact);
+        os << "]";
+      }
+      os << std::endl;
+    }
+  }
+  return os;
+}
+
+}  // namespace ridaz
