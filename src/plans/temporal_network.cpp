@@ -47,12 +47,17 @@ bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_
   if (!(raised - target->second > tolerance)) return true;
   target->second = raised;
 
-  // Each entry carries the length of the chain of raises that led to it.
-  // A raise is made only when it exceeds the tolerance, so a chain that
-  // visits a point twice has gone round a cycle whose bounds add up to less
-  // than minus the tolerance: the network is inconsistent. Without this
-  // bound such a cycle that the closing edge did not reveal (its edges each
-  // raised by no more than the tolerance) would be propagated forever.
+  // Each entry carries a lower bound on the length of the chain of raises
+  // that set its point's time (entries leave the queue in order of length).
+  // A raise is made only when it exceeds the tolerance, so a chain longer
+  // than the number of points has gone round a cycle whose bounds add up to
+  // less than minus the tolerance: the network is inconsistent. Without this
+  // cut-off such a cycle that the closing edge does not reveal (its edges
+  // each asked for less than the tolerance when they were added) would be
+  // propagated forever. In exact numbers it changes no other answer; in
+  // double, a cycle adding up to minus the tolerance within rounding may be
+  // reported inconsistent where rounding alone would have stopped the
+  // propagation after some rounds.
   std::vector<std::pair<unsigned, std::size_t>> queue;
   queue.emplace_back(y, 1);
   for (std::size_t next = 0; next < queue.size(); ++next) {

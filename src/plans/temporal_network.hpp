@@ -23,18 +23,11 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "plans/bound.hpp"
 
 namespace ridaz {
 
 RIDAZ_DECLARE_ERROR(TemporalNetworkIsUnsat);
-
-// A bound value; strict means "less than" rather than "at most". Also used
-// for the duration bounds of durative actions.
-template <class T>
-struct Bound {
-  T value;
-  bool strict;
-};
 
 // One node of a persistent out-edge list. Never changed once made.
 template <class T>

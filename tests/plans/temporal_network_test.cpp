@@ -293,6 +293,64 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
   }
 }
 
+// The propagation as first stated, without the cut-off on chain length:
+// 1 consistent, 0 inconsistent, -1 still raising after `cap` raises.
+int reference_check(detail::TNPotentials<rational>& potentials,
+                    detail::TNOutEdges<rational> const& out_edges, rational const& tolerance,
+                    unsigned x, unsigned y, rational const& w, long cap) {
+  if (!(potentials[x] - w - potentials[y] > tolerance)) return 1;
+  potentials[y] = potentials[x] - w;
+  std::vector<unsigned> queue{y};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    unsigned g = queue[next];
+    auto edges = out_edges.find(g);
+    if (edges == out_edges.end()) continue;
+    for (auto node = edges->second.get(); node; node = node->next.get()) {
+      if (!(potentials[g] - node->bound.value - potentials[node->target] > tolerance)) continue;
+      if (g == x && node->target == y && node->bound.value == w) return 0;
+      potentials[node->target] = potentials[g] - node->bound.value;
+      queue.push_back(node->target);
+      if (--cap == 0) return -1;
+    }
+  }
+  return 1;
+}
+
+// Bounds of a few tolerances make cycles that the closing edge does not
+// reveal. Wherever the uncut propagation ends, both agree; where it keeps
+// raising, the network must be reported inconsistent.
+TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
+  std::mt19937 random(11);
+  int runaways = 0;
+  for (int round = 0; round < 3000; ++round) {
+    using Network = TemporalNetwork<Key, rational>;
+    Network tn(rational(integer(1), integer(100)));
+    Network reference(tn);
+    int const points = 2 + random() % 6;
+    for (int step = 0; step < 4 * points; ++step) {
+      unsigned x = random() % points, y = random() % points;
+      rational w(integer(int(random() % 41) - 25), integer(100000));  // tolerance 1/10000
+      if (random() % 5 == 0) w = rational(-int(random() % 3));
+      for (Network* n : {&tn, &reference}) n->add_time_point(x), n->add_time_point(y);
+      Bound<rational> bound{w, false};
+      reference.add_constraint(x, y, bound);
+      if (!tn.add_constraint(x, y, bound)) continue;
+      bool ours = tn.incremental_check(x, y, bound);
+      int theirs = reference_check(reference.potentials, reference.out_edges,
+                                   reference.tolerance, x, y, w, 20000);
+      if (theirs < 0) {
+        ++runaways;
+        ASSERT_FALSE(ours) << "round " << round;
+        break;
+      }
+      ASSERT_EQ(ours, theirs == 1) << "round " << round;
+      if (!ours) break;
+      ASSERT_TRUE(tn.potentials == reference.potentials) << "round " << round;
+    }
+  }
+  EXPECT_GT(runaways, 0);  // the table does exercise the cut-off
+}
+
 TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {
   using T = TypeParam;
   auto tn = std::make_unique<typename TestFixture::Network>(this->tn);
