@@ -8,6 +8,7 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 namespace ridaz {
 
@@ -17,13 +18,14 @@ using big_rational = mp::cpp_rational;
 
 class integer::integer_impl {
  public:
-  explicit integer_impl(big_integer const& v) : value(v) {}
+  // By value: results of arithmetic move in instead of being copied.
+  explicit integer_impl(big_integer v) : value(std::move(v)) {}
   big_integer value;
 };
 
 class rational::rational_impl {
  public:
-  explicit rational_impl(big_rational const& v) : value(v) {}
+  explicit rational_impl(big_rational v) : value(std::move(v)) {}
   big_rational value;
 };
 
