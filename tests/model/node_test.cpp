@@ -1,0 +1,157 @@
+#include "model/node.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace ridaz {
+namespace {
+
+// A payload that counts its destructions, to show the manager never frees one.
+struct CountingPayload : Payload {
+  explicit CountingPayload(int* destroyed) : destroyed(destroyed) {}
+  ~CountingPayload() override { ++*destroyed; }
+  int* destroyed;
+};
+
+class NodeManagerTest : public ::testing::Test {
+ protected:
+  int destroyed = 0;
+  CountingPayload p{&destroyed};
+  CountingPayload q{&destroyed};
+  NodeManager manager;
+};
+
+TEST_F(NodeManagerTest, SameLeafTwiceIsOneNodeAndTakesNoId) {
+  Node* a = manager.make_node(&p);
+  EXPECT_EQ(manager.size(), 1u);
+  Node* b = manager.make_node(&p);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(manager.size(), 1u);
+  EXPECT_EQ(a->id, 0u);
+  EXPECT_EQ(a->payload, &p);
+  EXPECT_EQ(a->num_children, 0u);
+}
+
+TEST_F(NodeManagerTest, IdsFollowCreationOrderOfDistinctNodes) {
+  Node* a = manager.make_node(&p);
+  Node* b = manager.make_node(&q);
+  Node* ab = manager.make_node(&p, a, b);
+  manager.make_node(&p, a, b);  // existing: no id used
+  Node* ba = manager.make_node(&p, b, a);
+  EXPECT_EQ(a->id, 0u);
+  EXPECT_EQ(b->id, 1u);
+  EXPECT_EQ(ab->id, 2u);
+  EXPECT_EQ(ba->id, 3u);
+  EXPECT_NE(ab, ba);  // order of children matters
+  EXPECT_EQ(manager.size(), 4u);
+}
+
+TEST_F(NodeManagerTest, EqualPayloadValuesInDifferentObjectsAreDifferentNodes) {
+  Node* a = manager.make_node(&p);
+  EXPECT_NE(manager.make_node(&p, a), manager.make_node(&q, a));
+}
+
+TEST_F(NodeManagerTest, ChildrenAreStoredInOrderForEveryArity) {
+  std::vector<Node*> leaves;
+  std::vector<std::unique_ptr<CountingPayload>> payloads;
+  for (int i = 0; i < 6; ++i) {
+    payloads.push_back(std::make_unique<CountingPayload>(&destroyed));
+    leaves.push_back(manager.make_node(payloads.back().get()));
+  }
+  Node* one = manager.make_node(&p, leaves[0]);
+  Node* two = manager.make_node(&p, leaves[0], leaves[1]);
+  Node* three = manager.make_node(&p, leaves[0], leaves[1], leaves[2]);
+  Node* four = manager.make_node(&p, leaves[0], leaves[1], leaves[2], leaves[3]);
+  Node* six = manager.make_node(&p, leaves.data(), leaves.size());
+  const std::vector<std::pair<Node*, std::size_t>> cases = {
+      {one, 1}, {two, 2}, {three, 3}, {four, 4}, {six, 6}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.first->num_children, c.second);
+    std::vector<Node*> expected(leaves.begin(), leaves.begin() + c.second);
+    EXPECT_EQ(c.first->children().to_vector(), expected);
+    for (std::size_t i = 0; i < c.second; ++i) EXPECT_EQ(c.first->child(i), leaves[i]);
+    // Every child was created first, so it has a smaller id.
+    for (Node* child : c.first->children()) EXPECT_LT(child->id, c.first->id);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c.first->children().begin()) % alignof(Node*), 0u);
+  }
+  // The fixed-arity and the array forms build the same node.
+  EXPECT_EQ(manager.make_node(&p, leaves.data(), 4), four);
+}
+
+TEST_F(NodeManagerTest, AllocAndCacheEqualsMakeNode) {
+  Node* leaf = manager.make_node(&p);
+  EXPECT_EQ(manager.cache_node(manager.alloc(&p, 0)), leaf);
+
+  Node* block = manager.alloc(&q, 2);
+  block->mutable_children()[0] = leaf;
+  block->mutable_children()[1] = leaf;
+  Node* stored = manager.cache_node(block);
+  EXPECT_EQ(stored, manager.make_node(&q, leaf, leaf));
+  EXPECT_EQ(stored->id, 1u);
+}
+
+TEST_F(NodeManagerTest, NullChildHashesAsZeroButIsDistinctFromFirstNode) {
+  Node* first = manager.make_node(&q);
+  ASSERT_EQ(first->id, 0u);
+  Node* with_null = manager.make_node(&p, nullptr);
+  Node* with_first = manager.make_node(&p, first);
+  EXPECT_NE(with_null, with_first);
+  EXPECT_EQ(manager.make_node(&p, nullptr), with_null);
+  EXPECT_EQ(with_null->child(0), nullptr);
+  NodeManager::NodeHash hash;
+  EXPECT_EQ(hash(with_null), hash(with_first));
+}
+
+TEST_F(NodeManagerTest, NodeHashOfLeafIsPayloadAddress) {
+  Node* leaf = manager.make_node(&p);
+  EXPECT_EQ(NodeManager::NodeHash()(leaf), reinterpret_cast<std::uintptr_t>(&p));
+  Node* parent = manager.make_node(&q, leaf);
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(&q);
+  h ^= (h >> 2) + (h << 6) + 0x9e3779b9ULL + leaf->id;
+  EXPECT_EQ(NodeManager::NodeHash()(parent), h);
+}
+
+TEST_F(NodeManagerTest, StdHashIsTheIdAndKeysCompareByPointer) {
+  Node* first = manager.make_node(&p);
+  Node* second = manager.make_node(&q);
+  std::hash<Node*> hash;
+  EXPECT_EQ(hash(first), 0u);
+  EXPECT_EQ(hash(nullptr), 0u);
+  EXPECT_EQ(hash(second), 1u);
+  std::unordered_set<Node*> keys{first, nullptr};
+  EXPECT_EQ(keys.size(), 2u);
+}
+
+TEST_F(NodeManagerTest, ManyNodesStayInternedAcrossGrowth) {
+  Node* leaf = manager.make_node(&p);
+  std::vector<Node*> chain{leaf};
+  for (int i = 0; i < 20000; ++i) chain.push_back(manager.make_node(&q, chain.back(), leaf));
+  EXPECT_EQ(manager.size(), chain.size());
+  Node* rebuilt = leaf;
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    rebuilt = manager.make_node(&q, rebuilt, leaf);
+    ASSERT_EQ(rebuilt, chain[i]);
+    ASSERT_EQ(rebuilt->id, i);
+  }
+  EXPECT_EQ(manager.size(), chain.size());
+}
+
+TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {
+  int destroyed = 0;
+  CountingPayload p(&destroyed);
+  {
+    NodeManager manager;
+    Node* leaf = manager.make_node(&p);
+    for (int i = 0; i < 100; ++i) leaf = manager.make_node(&p, leaf);
+  }
+  // The node blocks are checked by the leak sanitizer; payloads are untouched.
+  EXPECT_EQ(destroyed, 0);
+}
+
+}  // namespace
+}  // namespace ridaz
