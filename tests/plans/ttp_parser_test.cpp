@@ -9,6 +9,7 @@
 
 #include "core/errors.hpp"
 #include "model/action.hpp"
+#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/instance.hpp"
