@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <utility>
@@ -20,17 +21,20 @@ struct Constraint {
   long numerator;  // over 100
 };
 
-// Orderings between points that already exist and new ones, with a share of
-// upper bounds back, loose enough to keep the network consistent; about five
-// constraints per point.
+// Orderings between points, with a share of upper bounds back loose enough
+// to keep the network consistent; about three constraints per point.
 std::vector<Constraint> make_constraints(std::size_t count) {
   std::mt19937 random(42);
   std::vector<Constraint> out;
   out.reserve(count);
   unsigned long points = 2;
   while (out.size() < count) {
-    unsigned long y = random() % 5 == 0 ? points++ : 1 + random() % (points - 1);
-    unsigned long x = random() % y;
+    // Mostly orderings of the newest point after recent ones, as the planner
+    // orders each new event; one in five reaches back to an older point and
+    // makes the check propagate through the points after it.
+    unsigned long y = random() % 3 == 0 ? points++ : points - 1;
+    if (random() % 5 == 0) y = 1 + random() % (points - 1);
+    unsigned long x = y - 1 - random() % std::min<unsigned long>(y, 30);
     if (random() % 4 == 0)
       out.push_back({Key(y, 0), Key(x, 0), 100000000L});  // y at most 10^6 after x
     else

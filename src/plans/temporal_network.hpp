@@ -22,6 +22,7 @@
 #include <boost/container/flat_map.hpp>
 
 #include "core/errors.hpp"
+#include "core/hash_combine.hpp"
 #include "core/numbers.hpp"
 #include "plans/bound.hpp"
 
@@ -46,13 +47,13 @@ struct TNNeighbors {
 };
 
 // Hash of the networks' pair keys: the first member's hash mixed with the
-// second's, the same mixing step as the rest of the library's hashing.
+// second's, by the library's one mixing step.
 struct TNKeyHash {
   template <class A, class B>
   std::size_t operator()(std::pair<A, B> const& key) const noexcept {
-    std::uint64_t s = std::hash<A>()(key.first);
-    std::uint64_t h = std::hash<B>()(key.second);
-    return static_cast<std::size_t>(s ^ (h + 0x9e3779b9ULL + (s << 6) + (s >> 2)));
+    std::uint64_t h = std::hash<A>()(key.first);
+    hash_combine(h, std::hash<B>()(key.second));
+    return static_cast<std::size_t>(h);
   }
 };
 

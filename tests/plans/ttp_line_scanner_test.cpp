@@ -1,3 +1,6 @@
+// The standard matcher's own headers trip this warning under the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "plans/ttp_line_scanner.hpp"
 
 #include <gtest/gtest.h>

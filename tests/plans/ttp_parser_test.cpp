@@ -219,6 +219,19 @@ TEST_F(TTPParserTest, IntegerArgumentOutOfRange) {
   }
 }
 
+// A zero denominator is the number reader's own error, raised as soon as
+// the number is read.
+TEST_F(TTPParserTest, ZeroDenominatorIsTheNumberReadersError) {
+  for (std::string text : {"1/0: zz.fly() [1]", "0: noop() [3/00]", "0: one(1/0) [1]"}) {
+    try {
+      parse(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (std::domain_error const& e) {
+      EXPECT_STREQ(e.what(), "bad rational: zero denominator") << text;
+    }
+  }
+}
+
 TEST_F(TTPParserTest, StepsKeepFileOrderWithinAStartTime) {
   auto plan = parse("1: move(a, b) [1]\n0.5: noop() [1]\n1: noop() [2]\n1: move(b, a) [1]\n");
   ASSERT_EQ(plan->size(), 4u);
