@@ -131,7 +131,10 @@ class TemporalNetwork {
   mutable detail::TNPotentials<T> potentials;
   detail::TNOutEdges<T> out_edges;
 
-  void add_time_point(unsigned id) { potentials.emplace(id, T(0)); }
+  void add_time_point(unsigned id) {
+    auto at = potentials.lower_bound(id);
+    if (at == potentials.end() || at->first != id) potentials.emplace_hint(at, id, T(0));
+  }
 
   // Links the bound in front of x's list unless an edge x -> y at least as
   // tight is there already; true when something was linked.
