@@ -1,5 +1,6 @@
 #include "plans/ground_reference.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 

@@ -23,12 +23,12 @@ class SearchStateTest : public ::testing::Test {
   SearchStateTest()
       : factory(env.expression_factory),
         boolean(env.model_factory->make_boolean_type()),
-        p(factory.make_fluent_reference(
-            env.model_factory->make_fluent("p", boolean, {}, {}), {})),
-        q(factory.make_fluent_reference(
-            env.model_factory->make_fluent("q", boolean, {}, {}), {})),
-        r(factory.make_fluent_reference(
-            env.model_factory->make_fluent("r", boolean, {}, {}), {})),
+        fluents{env.model_factory->make_fluent("p", boolean, {}, {}),
+                env.model_factory->make_fluent("q", boolean, {}, {}),
+                env.model_factory->make_fluent("r", boolean, {}, {})},
+        p(factory.make_fluent_reference(fluents[0], {})),
+        q(factory.make_fluent_reference(fluents[1], {})),
+        r(factory.make_fluent_reference(fluents[2], {})),
         yes(factory.make_boolean_constant(true)),
         no(factory.make_boolean_constant(false)),
         map{{p, 0}, {q, 1}} {}
@@ -46,6 +46,8 @@ class SearchStateTest : public ::testing::Test {
   Environment env;
   model::ExpressionFactory& factory;
   std::shared_ptr<model::BooleanTypeBase> boolean;
+  // Expressions refer to fluents weakly: the test keeps them alive.
+  std::vector<std::shared_ptr<model::FluentImpl>> fluents;
   Node* p;
   Node* q;
   Node* r;  // not in the map
