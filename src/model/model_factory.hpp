@@ -11,6 +11,7 @@
 #include "core/numbers.hpp"
 #include "model/env_object.hpp"
 #include "model/node.hpp"
+#include "model/weak_registry.hpp"
 
 namespace ridaz {
 namespace model {
@@ -139,6 +140,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<std::pair<Node*, Node*>>& label_orderings,
       const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
 
+  // Every `remove_*` takes out the entry of that very object, in constant
+  // time and without hashing the (possibly half-destroyed) object again; an
+  // address that is not registered changes nothing.
   void remove_user_type(UserTypeImpl* t);
   void remove_set_type(SetTypeBase* t);
   void remove_fluent(FluentImpl* f);
@@ -148,6 +152,13 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   void remove_problem_instance(ProblemInstanceImpl* p);
 
  private:
+  // The interning protocol for a complete candidate: return a live equal
+  // object (the candidate is then destroyed untouched), else give the
+  // candidate its first owner, register it and mark it shared.
+  template <typename T, typename Hash, typename Equality>
+  std::shared_ptr<T> intern(std::unique_ptr<T> candidate,
+                            WeakRegistry<T, Hash, Equality>& registry);
+
   std::shared_ptr<BooleanTypeBase> boolean_type_;
   std::shared_ptr<RationalTypeBase> rational_type_;
   std::unordered_map<std::pair<rational, rational>, std::shared_ptr<RationalTypeBase>,
@@ -164,20 +175,13 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
                      IntegerBoundHash>
       one_sided_integer_types_;
   std::unordered_map<std::shared_ptr<TypeBase>, std::shared_ptr<SetTypeBase>> set_types_;
-  std::unordered_map<SetTypeBase*, std::weak_ptr<SetTypeBase>, SetTypeHash, SetTypeEquality>
-      set_type_registry_;
-  std::unordered_map<UserTypeImpl*, std::weak_ptr<UserTypeImpl>, UserTypeHash, UserTypeEquality>
-      user_type_registry_;
-  std::unordered_map<FluentImpl*, std::weak_ptr<FluentImpl>, FluentHash, FluentEquality>
-      fluent_registry_;
-  std::unordered_map<ConstantImpl*, std::weak_ptr<ConstantImpl>, ConstantHash, ConstantEquality>
-      constant_registry_;
-  std::unordered_map<ActionImpl*, std::weak_ptr<ActionImpl>, ActionHash, ActionEquality>
-      action_registry_;
-  std::unordered_map<InstanceImpl*, std::weak_ptr<InstanceImpl>, InstanceHash, InstanceEquality>
-      instance_registry_;
-  std::unordered_map<ProblemInstanceImpl*, std::weak_ptr<ProblemInstanceImpl>,
-                     ProblemInstanceHash, ProblemInstanceEquality>
+  WeakRegistry<SetTypeBase, SetTypeHash, SetTypeEquality> set_type_registry_;
+  WeakRegistry<UserTypeImpl, UserTypeHash, UserTypeEquality> user_type_registry_;
+  WeakRegistry<FluentImpl, FluentHash, FluentEquality> fluent_registry_;
+  WeakRegistry<ConstantImpl, ConstantHash, ConstantEquality> constant_registry_;
+  WeakRegistry<ActionImpl, ActionHash, ActionEquality> action_registry_;
+  WeakRegistry<InstanceImpl, InstanceHash, InstanceEquality> instance_registry_;
+  WeakRegistry<ProblemInstanceImpl, ProblemInstanceHash, ProblemInstanceEquality>
       problem_registry_;
   std::unordered_map<std::string, std::shared_ptr<UnresolvedType>> unresolved_types_;
   std::unordered_map<std::string, std::shared_ptr<SetTypeBase>> unresolved_set_types_;

@@ -1,0 +1,25 @@
+#include "model/metrics.hpp"
+
+namespace ridaz {
+namespace model {
+
+std::ostream& operator<<(std::ostream& os, const MetricKind& kind) {
+  switch (kind) {
+    case MINIMIZE_MAKESPAN:
+      return os << "MINIMIZE_MAKESPAN";
+    case MINIMIZE_ACTION_COST:
+      return os << "MINIMIZE_ACTION_COST";
+    case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      return os << "MINIMIZE_EXPRESSION_ON_FINAL_VALUE";
+    case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      return os << "MAXIMIZE_EXPRESSION_ON_FINAL_VALUE";
+  }
+  return os;
+}
+
+void MinimizeActionCost::add_cost(std::shared_ptr<ActionImpl> action, Node* cost) {
+  costs.emplace(std::move(action), cost);
+}
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,360 @@
+#include "model/model_factory.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "core/hash_combine.hpp"
+#include "model/action.hpp"
+#include "model/builtin_types.hpp"
+#include "model/constant.hpp"
+#include "model/environment.hpp"
+#include "model/fluent.hpp"
+#include "model/function_value.hpp"
+#include "model/instance.hpp"
+#include "model/parameter.hpp"
+#include "model/problem_instance.hpp"
+#include "model/set.hpp"
+#include "model/user_type.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+std::uint64_t string_hash(const std::string& s) {
+  return static_cast<std::uint64_t>(std::hash<std::string>()(s));
+}
+
+// Name, scope path and parameter names: the part of the key that fluents,
+// constants and actions share.
+template <typename T>
+std::uint64_t declaration_hash(const T& object) {
+  std::uint64_t h = string_hash(object.name());
+  for (const std::string& component : object.path()) hash_combine(h, string_hash(component));
+  for (const auto& parameter : object.parameters()) hash_combine(h, string_hash(parameter->name()));
+  return h;
+}
+
+template <typename Map>
+bool same_names_and_objects(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first || i->second != j->second) return false;
+  }
+  return true;
+}
+
+template <typename Map>
+void combine_names(std::uint64_t& h, const Map& table) {
+  for (const auto& entry : table) hash_combine(h, string_hash(entry.first));
+}
+
+// What registration does to an object beside recording it: the shared flag,
+// and for parametric objects the owner of every parameter.
+template <typename T>
+void own_parameters(const std::shared_ptr<T>& object) {
+  std::weak_ptr<ParametricObject> owner = object;
+  for (const auto& parameter : object->parameters()) parameter->set_owner(owner);
+}
+
+void adopt(const std::shared_ptr<FluentImpl>& f) {
+  own_parameters(f);
+  f->set_shared();
+}
+void adopt(const std::shared_ptr<ConstantImpl>& c) {
+  own_parameters(c);
+  c->set_shared();
+}
+void adopt(const std::shared_ptr<ActionImpl>& a) {
+  own_parameters(a);
+  a->set_shared();
+}
+void adopt(const std::shared_ptr<InstanceImpl>& i) { i->set_shared(); }
+void adopt(const std::shared_ptr<ProblemInstanceImpl>& p) { p->set_shared(); }
+void adopt(const std::shared_ptr<SetTypeBase>& s) { s->set_shared(); }
+void adopt(const std::shared_ptr<UserTypeImpl>& t) { t->shared = true; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys
+
+std::size_t UserTypeHash::operator()(const UserTypeImpl* t) const { return string_hash(t->name); }
+
+bool UserTypeEquality::operator()(const UserTypeImpl* a, const UserTypeImpl* b) const {
+  return a->name == b->name;
+}
+
+std::size_t SetTypeHash::operator()(const SetTypeBase* t) const {
+  return reinterpret_cast<std::size_t>(t->type().get());
+}
+
+bool SetTypeEquality::operator()(const SetTypeBase* a, const SetTypeBase* b) const {
+  return a->type() == b->type();
+}
+
+std::size_t FluentHash::operator()(const FluentImpl* f) const { return declaration_hash(*f); }
+
+bool FluentEquality::operator()(const FluentImpl* a, const FluentImpl* b) const { return *a == *b; }
+
+std::size_t ConstantHash::operator()(const ConstantImpl* c) const { return declaration_hash(*c); }
+
+bool ConstantEquality::operator()(const ConstantImpl* a, const ConstantImpl* b) const {
+  return *a == *b;
+}
+
+std::size_t ActionHash::operator()(const ActionImpl* a) const {
+  std::uint64_t h = declaration_hash(*a);
+  for (const Node* e : a->expressions) hash_combine(h, e->id);
+  return h;
+}
+
+bool ActionEquality::operator()(const ActionImpl* a, const ActionImpl* b) const {
+  // The process flag and the simulated effects are not part of the key.
+  return a->name() == b->name() && a->path() == b->path() &&
+         a->parameters() == b->parameters() && a->expressions.size() == b->expressions.size() &&
+         std::equal(a->expressions.begin(), a->expressions.end(), b->expressions.begin());
+}
+
+std::size_t InstanceHash::operator()(const InstanceImpl* i) const { return string_hash(i->name()); }
+
+bool InstanceEquality::operator()(const InstanceImpl* a, const InstanceImpl* b) const {
+  return *a == *b;
+}
+
+std::size_t ProblemInstanceHash::operator()(const ProblemInstanceImpl* p) const {
+  std::uint64_t h = 0;
+  combine_names(h, p->all_instances());
+  combine_names(h, p->user_types);
+  combine_names(h, p->fluents);
+  combine_names(h, p->constants);
+  combine_names(h, p->actions);
+  for (const Node* e : p->expressions) hash_combine(h, e->id);
+  return h;
+}
+
+bool ProblemInstanceEquality::operator()(const ProblemInstanceImpl* a,
+                                         const ProblemInstanceImpl* b) const {
+  // Set types, labels, label orderings and metrics are not part of the key.
+  return same_names_and_objects(a->all_instances(), b->all_instances()) &&
+         same_names_and_objects(a->user_types, b->user_types) &&
+         same_names_and_objects(a->fluents, b->fluents) &&
+         same_names_and_objects(a->constants, b->constants) &&
+         same_names_and_objects(a->actions, b->actions) &&
+         a->expressions.size() == b->expressions.size() &&
+         std::equal(a->expressions.begin(), a->expressions.end(), b->expressions.begin());
+}
+
+std::size_t IntegerPairHash::operator()(const std::pair<integer, integer>& key) const {
+  std::uint64_t h = std::hash<integer>()(key.first);
+  hash_combine(h, std::hash<integer>()(key.second));
+  return h;
+}
+
+std::size_t RationalPairHash::operator()(const std::pair<rational, rational>& key) const {
+  std::uint64_t h = std::hash<rational>()(key.first);
+  hash_combine(h, std::hash<rational>()(key.second));
+  return h;
+}
+
+std::size_t IntegerBoundHash::operator()(const std::pair<integer, bool>& key) const {
+  std::uint64_t h = std::hash<integer>()(key.first);
+  hash_combine(h, key.second ? 1 : 0);
+  return h;
+}
+
+std::size_t RationalBoundHash::operator()(const std::pair<rational, bool>& key) const {
+  std::uint64_t h = std::hash<rational>()(key.first);
+  hash_combine(h, key.second ? 1 : 0);
+  return h;
+}
+
+// ---------------------------------------------------------------- factory
+
+ModelFactory::ModelFactory(Environment& environment) : EnvObject(environment) {}
+
+ModelFactory::~ModelFactory() = default;
+
+template <typename T, typename Hash, typename Equality>
+std::shared_ptr<T> ModelFactory::intern(std::unique_ptr<T> candidate,
+                                        WeakRegistry<T, Hash, Equality>& registry) {
+  const std::size_t hash = Hash()(candidate.get());
+  if (std::shared_ptr<T> existing = registry.find(candidate.get(), hash)) {
+    // The candidate's shared flag is clear: destroying it leaves the
+    // registry alone, and its parameters keep their former owner.
+    return existing;
+  }
+  // From here the shared pointer owns the candidate; should registration
+  // fail, the candidate dies unregistered with its flag still clear.
+  std::shared_ptr<T> object(candidate.release());
+  registry.insert(hash, object);
+  adopt(object);
+  return object;
+}
+
+std::shared_ptr<BooleanTypeBase> ModelFactory::make_boolean_type() {
+  if (!boolean_type_) boolean_type_ = std::make_shared<BooleanTypeBase>();
+  return boolean_type_;
+}
+
+std::shared_ptr<IntegerTypeBase> ModelFactory::make_integer_type() {
+  if (!integer_type_) integer_type_ = std::make_shared<IntegerTypeBase>();
+  return integer_type_;
+}
+
+std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type() {
+  if (!rational_type_) rational_type_ = std::make_shared<RationalTypeBase>();
+  return rational_type_;
+}
+
+namespace {
+
+// Looks a numeric type up by its key and makes it on a miss.
+template <typename Type, typename Map, typename... Args>
+std::shared_ptr<Type> cached_type(Map& cache, typename Map::key_type key, const Args&... args) {
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  auto made = std::make_shared<Type>(args...);
+  cache.emplace(std::move(key), made);
+  return made;
+}
+
+}  // namespace
+
+std::shared_ptr<IntegerTypeBase> ModelFactory::make_integer_type(integer lower, integer upper) {
+  return cached_type<IntegerTypeBase>(bounded_integer_types_, {lower, upper}, lower, upper);
+}
+
+std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational lower,
+                                                                   rational upper) {
+  return cached_type<RationalTypeBase>(bounded_rational_types_, {lower, upper}, lower, upper);
+}
+
+std::shared_ptr<IntegerTypeBase> ModelFactory::make_integer_type(integer bound, bool is_lower) {
+  return cached_type<IntegerTypeBase>(one_sided_integer_types_, {bound, is_lower}, bound,
+                                      is_lower);
+}
+
+std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational bound,
+                                                                   bool is_lower) {
+  return cached_type<RationalTypeBase>(one_sided_rational_types_, {bound, is_lower}, bound,
+                                       is_lower);
+}
+
+std::shared_ptr<UnresolvedType> ModelFactory::make_unresolved_type(const std::string& name) {
+  auto found = unresolved_types_.find(name);
+  if (found != unresolved_types_.end()) return found->second;
+  auto made = std::make_shared<UnresolvedType>(env, name);
+  unresolved_types_.emplace(name, made);
+  return made;
+}
+
+std::shared_ptr<SetTypeBase> ModelFactory::make_set_type(std::shared_ptr<TypeBase> element) {
+  // A placeholder is also a user type, so it is tested first; its sets are
+  // cached by the plain name, whichever placeholder object asks.
+  if (auto* placeholder = dynamic_cast<UnresolvedType*>(element.get())) {
+    auto found = unresolved_set_types_.find(placeholder->name);
+    if (found != unresolved_set_types_.end()) return found->second;
+    auto made = std::make_shared<SetTypeBase>(env, element);
+    unresolved_set_types_.emplace(placeholder->name, made);
+    return made;
+  }
+  if (dynamic_cast<UserTypeImpl*>(element.get()) != nullptr) {
+    return intern(std::unique_ptr<SetTypeBase>(new SetTypeBase(env, element)),
+                  set_type_registry_);
+  }
+  auto found = set_types_.find(element);
+  if (found != set_types_.end()) return found->second;
+  auto made = std::make_shared<SetTypeBase>(env, element);
+  set_types_.emplace(element, made);
+  return made;
+}
+
+std::shared_ptr<UserTypeImpl> ModelFactory::make_object_type() {
+  if (!object_type_) object_type_ = std::make_shared<UserTypeImpl>(env, "object", false);
+  return object_type_;
+}
+
+std::shared_ptr<UserTypeImpl> ModelFactory::make_user_type(const std::string& name) {
+  return intern(std::unique_ptr<UserTypeImpl>(new UserTypeImpl(env, name, false)),
+                user_type_registry_);
+}
+
+std::shared_ptr<FluentImpl> ModelFactory::make_fluent(
+    const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters) {
+  std::unique_ptr<FluentImpl> candidate(new FluentImpl(*this, name, std::move(type), path));
+  for (const auto& parameter : parameters) candidate->add_parameter(parameter);
+  return intern(std::move(candidate), fluent_registry_);
+}
+
+std::shared_ptr<ConstantImpl> ModelFactory::make_constant(
+    const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+    const std::map<std::string, std::shared_ptr<FunctionValueImpl>>& values) {
+  std::unique_ptr<ConstantImpl> candidate(new ConstantImpl(*this, name, std::move(type), path));
+  for (const auto& parameter : parameters) candidate->add_parameter(parameter);
+  for (const auto& entry : values) candidate->set_value(entry.first, entry.second);
+  return intern(std::move(candidate), constant_registry_);
+}
+
+std::shared_ptr<ActionImpl> ModelFactory::make_action(
+    const std::string& name, const std::vector<std::string>& path, bool is_process,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+    const std::vector<Node*>& expressions,
+    const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects) {
+  std::unique_ptr<ActionImpl> candidate(new ActionImpl(env, name, path, is_process));
+  for (const auto& parameter : parameters) candidate->add_parameter(parameter);
+  for (Node* e : expressions) candidate->add_expression(e);
+  for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
+  return intern(std::move(candidate), action_registry_);
+}
+
+std::shared_ptr<InstanceImpl> ModelFactory::make_instance(const std::string& name,
+                                                          std::shared_ptr<UserTypeImpl> type) {
+  return intern(std::unique_ptr<InstanceImpl>(new InstanceImpl(*this, name, std::move(type))),
+                instance_registry_);
+}
+
+std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
+    const std::vector<std::shared_ptr<ActionImpl>>& actions,
+    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+    const std::vector<Node*>& expressions,
+    const std::vector<std::pair<Node*, Node*>>& label_orderings,
+    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
+  std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
+  ProblemInstanceImpl& p = *candidate;
+  for (const auto& a : actions) p.add_action(a);
+  for (const auto& f : fluents) p.add_fluent(f);
+  for (const auto& c : constants) p.add_constant(c);
+  for (const auto& i : instances) p.add_instance(i);
+  for (const auto& t : user_types) {
+    p.add_user_type(t);
+    p.add_set_type(make_set_type(t));
+  }
+  for (const auto& ordering : label_orderings) p.add_labels_ordering(ordering.first, ordering.second);
+  ExpressionFactory& ef = env.expression_factory;
+  for (Node* e : expressions) {
+    p.add_expression(e);
+    if (ef.is_temporal_expression(e) && ef.is_contains(e->child(0))) {
+      const std::string& label = ef.get_label_from_contains(e->child(0));
+      if (!label.empty()) p.add_label(label, e);
+    }
+  }
+  for (const auto& m : metrics) p.add_metric(m);
+  return intern(std::move(candidate), problem_registry_);
+}
+
+void ModelFactory::remove_user_type(UserTypeImpl* t) { user_type_registry_.remove(t); }
+void ModelFactory::remove_set_type(SetTypeBase* t) { set_type_registry_.remove(t); }
+void ModelFactory::remove_fluent(FluentImpl* f) { fluent_registry_.remove(f); }
+void ModelFactory::remove_constant(ConstantImpl* c) { constant_registry_.remove(c); }
+void ModelFactory::remove_action(ActionImpl* a) { action_registry_.remove(a); }
+void ModelFactory::remove_instance(InstanceImpl* i) { instance_registry_.remove(i); }
+void ModelFactory::remove_problem_instance(ProblemInstanceImpl* p) { problem_registry_.remove(p); }
+
+}  // namespace model
+}  // namespace ridaz
