@@ -242,6 +242,17 @@ TEST_F(DeclarationPhaseTest, NoCostMetricGivesNone) {
   EXPECT_EQ(result->metrics()[0], makespan);
 }
 
+TEST_F(DeclarationPhaseTest, IntermediateProblemCarriesItsOwnMetricsBesideAnEqualLiveOne) {
+  fluent(*raw, "w", integer_type());
+  auto first = intermediate();
+  auto minimize = std::make_shared<model::MinimizeExpressionOnFinalValue>(sym("w"));
+  raw->add_metric(minimize);
+  auto second = intermediate();
+  ASSERT_EQ(second->metrics().size(), 1u);
+  EXPECT_EQ(second->metrics()[0], minimize);
+  EXPECT_TRUE(first->metrics().empty());
+}
+
 TEST_F(DeclarationPhaseTest, MalformedCostMetrics) {
   auto a = action(*raw, "a", {}, {});
   auto b = action(*raw, "b", {}, {});
@@ -665,6 +676,17 @@ TEST_F(NameResolverTest, ExpressionMetricsAreBoundAndChecked) {
   raw->add_metric(std::make_shared<model::MaximizeExpressionOnFinalValue>(sym("zz")));
   EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
             "InternalError: Not implemented 'unresolved_symbol': unresolved<zz>");
+}
+
+TEST_F(NameResolverTest, SetTypedDeclarationsKeepTheirTypes) {
+  auto u = user_type(*raw, "U");
+  fluent(*raw, "s", mf.make_set_type(placeholder("U")));
+  action(*raw, "a", {param("p", mf.make_set_type(placeholder("U")))}, {});
+  auto result = resolve();
+  EXPECT_TRUE(same_type(at_name(result->fluents, "s")->type(), mf.make_set_type(u)));
+  EXPECT_TRUE(
+      same_type(at_name(result->actions, "a")->parameters().at(0)->type(), mf.make_set_type(u)));
+  EXPECT_TRUE(result->has_set_type(u));
 }
 
 TEST_F(NameResolverTest, UserTypesAreUpdatedInPlace) {
