@@ -253,6 +253,13 @@ TEST_F(DeclarationPhaseTest, IntermediateProblemCarriesItsOwnMetricsBesideAnEqua
   EXPECT_TRUE(first->metrics().empty());
 }
 
+TEST_F(DeclarationPhaseTest, InstanceTypeNameBoundToASetTypeIsRefused) {
+  user_type(*raw, "U");
+  instance("i", std::dynamic_pointer_cast<model::UserTypeImpl>(placeholder("set(U)")));
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { intermediate(); }),
+            "InvalidParameterError: The type of instance 'i' is not a user type: set(U)");
+}
+
 TEST_F(DeclarationPhaseTest, MalformedCostMetrics) {
   auto a = action(*raw, "a", {}, {});
   auto b = action(*raw, "b", {}, {});
@@ -653,6 +660,13 @@ TEST_F(NameResolverTest, CostMetricWithAnActionOfAUserType) {
   raw->add_metric(std::make_shared<model::MinimizeActionCost>());
   EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
             "InternalError: The following action does not have a cost: inner");
+}
+
+TEST_F(NameResolverTest, ExpressionPhaseRefusesTwoCostMetrics) {
+  raw->add_metric(std::make_shared<model::MinimizeActionCost>());
+  raw->add_metric(std::make_shared<model::MinimizeActionCost>());
+  EXPECT_EQ(error_of<InternalError>([&] { NameResolver(env).resolve_expressions(raw); }),
+            "InternalError: Multiple MINIMIZE_ACTION_COST metrics");
 }
 
 TEST_F(NameResolverTest, ExpressionMetricsAreBoundAndChecked) {
