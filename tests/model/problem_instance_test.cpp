@@ -17,6 +17,7 @@
 #include "model/instance.hpp"
 #include "model/metrics.hpp"
 #include "model/print_expression.hpp"
+#include "model/set.hpp"
 #include "model/user_type.hpp"
 
 namespace ridaz {

@@ -116,6 +116,7 @@ TEST_F(ProblemPrinterTest, AWholeProblem) {
             "fluent boolean loaded;\n"
             "};\n"
             "t1.capacity := 5;\n"
+            "\n"
             "type Vehicle;\n"
             "\n"
             "action move(Robot r) {\n"
