@@ -2,6 +2,9 @@
    durative actions. Domains and problems, in any number and order, fill the
    one problem of the driver; every name is left open for name resolution.
 
+   Keywords (at, and, either, ...) are tokens of their own, so they cannot
+   name a predicate, function, type or object.
+
    Lists are right-recursive and built last-first: each rule appends its new
    element at the end of the list of the rest. Heap values live in the
    driver's arena (see parse_value_arena.hpp): a rule that consumes one takes
@@ -236,6 +239,9 @@ void declare_action(PddlParser* parser, const std::string& name, Parameters para
   parser->result()->add_action(action);
 }
 
+// The list is walked from its end, so a type first met as the parent of a
+// later entry is made without a base type, and its own declaration written
+// earlier is then skipped; names after the last "- parent" get no base type.
 void declare_types(PddlParser* parser, const std::vector<PDDLTypedString>& entries) {
   auto problem = parser->result();
   model::ModelFactory& mf = models(parser);

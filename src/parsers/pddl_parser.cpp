@@ -89,6 +89,8 @@ std::shared_ptr<model::ProblemInstanceImpl> PddlParser::complete_initial_state(
                                   std::shared_ptr<model::UserTypeImpl>>(resolved->user_types);
   std::vector<Node*> expressions(resolved->expressions.begin(), resolved->expressions.end());
 
+  // Only values at the start count: a fluent set only later, by a timed
+  // fact, is still false at the start. Numeric fluents get no default.
   Node* start = ef.make_point_interval(ef.make_start_anchor());
   std::unordered_set<Node*> set_at_start;
   for (Node* e : expressions) {

@@ -21,6 +21,7 @@
 #include "model/user_type.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/parser_test_support.hpp"
+#include "parsers/pddl_grammar.hpp"
 #include "parsers/pddl_parser.hpp"
 
 namespace {
@@ -351,6 +352,15 @@ TEST_F(PddlParserTest, ConditionsTurnIntoEffectsInWrittenOrder) {
                            ef.make_lt(f, three), three}) {
     EXPECT_THROW(parser.condition_to_effect(bad), ridaz::ParserError);
   }
+}
+
+TEST_F(PddlParserTest, TheTraceIsOffUnlessAClientSetsIt) {
+  EXPECT_EQ(ridaz_pddl_parser_debug, 0);
+  ::testing::internal::CaptureStderr();
+  ridaz_pddl_parser_debug = 1;
+  parse("; nothing");
+  ridaz_pddl_parser_debug = 0;
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Starting parse"), std::string::npos);
 }
 
 TEST_F(PddlParserTest, AHundredThousandInitialFactsParse) {
