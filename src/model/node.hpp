@@ -41,9 +41,6 @@ class NodeChildren {
 // before the block is offered to NodeManager::cache_node and never after.
 class Node {
  public:
-  Node(Payload* payload, unsigned long num_children) noexcept
-      : payload(payload), num_children(num_children) {}
-
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
@@ -60,6 +57,12 @@ class Node {
   const std::uint64_t num_children;
 
  private:
+  friend class NodeManager;
+  // Only NodeManager::alloc builds nodes: a node without the block that
+  // holds its children would read past its own end.
+  Node(Payload* payload, unsigned long num_children) noexcept
+      : payload(payload), num_children(num_children) {}
+
   Node* const* child_array() const noexcept {
     return std::launder(
         reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(this) + sizeof(Node)));

@@ -189,10 +189,10 @@ TEST_F(ExpressionPrinterTest, DeepExpressionsPrintWithoutRecursion) {
   Node* e = x;
   const int depth = 200000;
   for (int k = 0; k < depth; ++k) e = ef.make_not(e);
-  const std::string s = text(e);
-  EXPECT_EQ(s.size(), static_cast<std::size_t>(depth) * 6 + 1);
-  EXPECT_EQ(s.substr(0, 10), "(not (not ");
-  EXPECT_EQ(s.substr(s.size() - 3), "x))");
+  std::string expected;
+  for (int k = 0; k < depth; ++k) expected += "(not ";
+  expected += "x" + std::string(depth, ')');
+  EXPECT_EQ(text(e), expected);
 }
 
 }  // namespace

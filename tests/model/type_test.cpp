@@ -174,6 +174,23 @@ TEST_F(SetTypeTest, SharedSetNotInTheRegistryLeavesTheFactoryAlone) {
   EXPECT_EQ(interned->reference_name(), "set(U)");
 }
 
+TEST(SetTypeLifetimeTest, InternedSetLeavesTheRegistryWhenReleased) {
+  Environment env;
+  auto& mf = *env.model_factory;
+  auto robot = mf.make_user_type("Robot");
+  std::weak_ptr<SetTypeBase> first;
+  {
+    auto set = mf.make_set_type(robot);
+    first = set;
+    EXPECT_EQ(mf.make_set_type(robot), set);
+  }
+  EXPECT_TRUE(first.expired());
+  // A stale registry entry would be compared here and read freed memory.
+  auto again = mf.make_set_type(robot);
+  EXPECT_EQ(again->reference_name(), "set(Robot)");
+  EXPECT_TRUE(again->type()->is_equal(robot));
+}
+
 TEST_F(ModelObjectsTest, UserTypesAndPlaceholdersHaveDistinctCodes) {
   auto robot = user_type("Robot");
   auto placeholder = std::make_shared<UnresolvedType>(env, "Robot");

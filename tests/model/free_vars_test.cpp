@@ -1,0 +1,61 @@
+#include "model/free_vars.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/walker_test_support.hpp"
+
+namespace ridaz {
+namespace model {
+namespace {
+
+using testing_support::text;
+using testing_support::WalkerTest;
+using NodeSet = std::unordered_set<Node*>;
+
+class ExpressionFreeVarsTest : public WalkerTest {
+ protected:
+  std::shared_ptr<ConstantImpl> c_constant = constant("c", numeric, 1);
+  Node* three = integer_constant(3);
+};
+
+TEST_F(ExpressionFreeVarsTest, CollectsFluentReferencesByKind) {
+  Node* ga = ef.make_fluent_reference(g_fluent, {a});
+  Node* fga = ef.make_fluent_reference(f_fluent, {ga});
+  Node* fn = ef.make_fluent_reference(f_fluent, {n});
+  const std::vector<std::pair<Node*, NodeSet>> cases = {
+      // Arguments of fluents are searched too.
+      {ef.make_gt(fga, three), {fga, ga}},
+      {fn, {fn, n}},
+      // A constant contributes its arguments' fluents, not itself.
+      {ef.make_constant_reference(c_constant, {x}), {x}},
+      // Only the member of a scoping is searched.
+      {ef.make_scoping(a, x), {x}},
+      {ef.make_scoping(x, y), {y}},
+      // Nor the elements of a set constant, nor a symbol's arguments.
+      {ef.make_set_constant({x, y}), {}},
+      {ef.make_unresolved_symbol("s", {x}), {}},
+      // Only the radicand of a square root.
+      {ef.make_sqrt(n, y), {n}},
+      {ef.make_not(x), {x}},
+      {ef.make_and(x, ef.make_or({y, z, x})), {x, y, z}},
+      {ef.make_temporal_expression(ef.make_closed_interval(ef.make_start_anchor(), n),
+                                   ef.make_assign(x, y)),
+       {n, x, y}},
+      {ef.make_forall({p_param}, {x, ef.make_equals(p, a)}), {x}},
+      {ef.make_contains(x, n, "l"), {x, n}},
+      {ef.make_plus({}), {}},
+      {three, {}},
+      {a, {}},
+      {p, {}},
+  };
+  ExpressionFreeVars free_vars(env);
+  for (const auto& c : cases) EXPECT_EQ(free_vars(c.first), c.second) << text(c.first);
+}
+
+}  // namespace
+}  // namespace model
+}  // namespace ridaz

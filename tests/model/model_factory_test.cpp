@@ -1,0 +1,462 @@
+#include "model/model_factory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hash_combine.hpp"
+#include "factory_support.hpp"
+#include "model/action.hpp"
+#include "model/builtin_types.hpp"
+#include "model/constant.hpp"
+#include "model/environment.hpp"
+#include "model/fluent.hpp"
+#include "model/function_value.hpp"
+#include "model/instance.hpp"
+#include "model/metrics.hpp"
+#include "model/problem_instance.hpp"
+#include "model/set.hpp"
+#include "model/user_type.hpp"
+
+namespace ridaz {
+namespace model {
+namespace {
+
+using testing_support::error_text;
+using testing_support::parameter;
+
+class ModelFactoryTest : public ::testing::Test {
+ protected:
+  Environment env;
+  ModelFactory& mf = *env.model_factory;
+  ExpressionFactory& ef = env.expression_factory;
+  std::shared_ptr<TypeBase> boolean = mf.make_boolean_type();
+};
+
+// ------------------------------------------------------------ cached types
+
+TEST_F(ModelFactoryTest, BuiltinTypesAreMadeOnce) {
+  EXPECT_EQ(mf.make_boolean_type(), boolean);
+  EXPECT_EQ(mf.make_integer_type(), mf.make_integer_type());
+  EXPECT_EQ(mf.make_rational_type(), mf.make_rational_type());
+  EXPECT_EQ(mf.make_integer_type()->reference_name(), "integer");
+  EXPECT_EQ(mf.make_rational_type()->reference_name(), "float");
+}
+
+TEST_F(ModelFactoryTest, NumericTypesAreCachedByBoundsAndSidedness) {
+  auto closed = mf.make_integer_type(integer(0), integer(1));
+  auto lower = mf.make_integer_type(integer(0), true);
+  auto upper = mf.make_integer_type(integer(0), false);
+  EXPECT_NE(closed, lower);
+  EXPECT_NE(closed, upper);
+  EXPECT_NE(lower, upper);
+  EXPECT_EQ(closed->reference_name(), "integer [0, 1]");
+  EXPECT_EQ(lower->reference_name(), "integer [0, infinity]");
+  EXPECT_EQ(upper->reference_name(), "integer [-infinity, 0]");
+  EXPECT_EQ(mf.make_integer_type(integer(0), integer(1)), closed);
+  EXPECT_EQ(mf.make_integer_type(integer(0), true), lower);
+  EXPECT_EQ(mf.make_integer_type(integer(0), false), upper);
+  // The same bounds give different rational and integer types.
+  EXPECT_NE(static_cast<TypeBase*>(mf.make_rational_type(rational(0), rational(1)).get()),
+            static_cast<TypeBase*>(closed.get()));
+}
+
+TEST_F(ModelFactoryTest, RationalKeysCompareByValue) {
+  EXPECT_EQ(mf.make_rational_type(rational(1, 2), rational(1)),
+            mf.make_rational_type(rational(2, 4), rational(1)));
+  EXPECT_EQ(mf.make_rational_type(rational(1, 2), true),
+            mf.make_rational_type(rational(2, 4), true));
+  // 3 and -3 hash alike but are different keys.
+  EXPECT_NE(mf.make_rational_type(rational(3), rational(3)),
+            mf.make_rational_type(rational(-3), rational(3)));
+}
+
+TEST_F(ModelFactoryTest, InvertedBoundsAreStoredUnchanged) {
+  auto inverted = mf.make_integer_type(integer(5), integer(1));
+  EXPECT_EQ(inverted->reference_name(), "integer [5, 1]");
+  EXPECT_EQ(mf.make_integer_type(integer(5), integer(1)), inverted);
+}
+
+TEST_F(ModelFactoryTest, UnresolvedTypesAreCachedByName) {
+  auto robot = mf.make_unresolved_type("Robot");
+  EXPECT_EQ(mf.make_unresolved_type("Robot"), robot);
+  EXPECT_NE(mf.make_unresolved_type("Truck"), robot);
+  EXPECT_EQ(robot->reference_name(), "unresolved<Robot>");
+  EXPECT_TRUE(robot->is_unresolved());
+}
+
+TEST_F(ModelFactoryTest, SetsOverPlaceholdersAreCachedByPlainName) {
+  auto robot = mf.make_unresolved_type("Robot");
+  auto set = mf.make_set_type(robot);
+  EXPECT_EQ(mf.make_set_type(robot), set);
+  // Another placeholder object of the same name gets the same set type.
+  auto other = std::make_shared<UnresolvedType>(env, "Robot");
+  EXPECT_EQ(mf.make_set_type(other), set);
+  EXPECT_EQ(set->reference_name(), "set(unresolved<Robot>)");
+}
+
+TEST_F(ModelFactoryTest, SetsOverValueTypesLiveAsLongAsTheFactory) {
+  std::weak_ptr<SetTypeBase> weak = mf.make_set_type(boolean);
+  EXPECT_FALSE(weak.expired());
+  EXPECT_EQ(mf.make_set_type(boolean), weak.lock());
+  auto nested = mf.make_set_type(mf.make_set_type(mf.make_integer_type(integer(0), integer(3))));
+  EXPECT_EQ(nested->reference_name(), "set(set(integer [0, 3]))");
+}
+
+TEST_F(ModelFactoryTest, SetsOverUserTypesAreInternedWhileHeld) {
+  auto robot = mf.make_user_type("Robot");
+  auto set = mf.make_set_type(robot);
+  EXPECT_EQ(mf.make_set_type(robot), set);
+  EXPECT_EQ(set->reference_name(), "set(Robot)");
+  std::weak_ptr<SetTypeBase> weak = set;
+  set.reset();
+  EXPECT_TRUE(weak.expired());
+  auto again = mf.make_set_type(robot);
+  EXPECT_TRUE(again);
+  EXPECT_EQ(mf.make_set_type(robot), again);
+}
+
+// ------------------------------------------------------------ user types
+
+TEST_F(ModelFactoryTest, UserTypesAreInternedByName) {
+  auto robot = mf.make_user_type("Robot");
+  EXPECT_EQ(mf.make_user_type("Robot"), robot);
+  EXPECT_NE(mf.make_user_type("Truck"), robot);
+  EXPECT_TRUE(robot->shared);
+  EXPECT_TRUE(robot->is_user_defined());
+
+  std::weak_ptr<UserTypeImpl> weak = robot;
+  robot.reset();
+  EXPECT_TRUE(weak.expired());
+  auto fresh = mf.make_user_type("Robot");
+  EXPECT_EQ(mf.make_user_type("Robot"), fresh);
+}
+
+TEST_F(ModelFactoryTest, TheObjectTypeStaysOutOfTheRegistry) {
+  auto object = mf.make_object_type();
+  EXPECT_EQ(mf.make_object_type(), object);
+  EXPECT_EQ(object->name, "object");
+  EXPECT_FALSE(object->shared);
+  auto named_object = mf.make_user_type("object");
+  EXPECT_NE(named_object, object);
+  EXPECT_EQ(mf.make_user_type("object"), named_object);
+}
+
+// ------------------------------------------------------------ fluents
+
+TEST_F(ModelFactoryTest, FluentsAreInternedByNamePathParametersAndType) {
+  auto f = mf.make_fluent("f", boolean, {}, {});
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {}), f);
+  EXPECT_NE(mf.make_fluent("f", mf.make_integer_type(), {}, {}), f);
+  EXPECT_NE(mf.make_fluent("f", boolean, {"Robot"}, {}), f);
+  EXPECT_NE(mf.make_fluent("g", boolean, {}, {}), f);
+}
+
+TEST_F(ModelFactoryTest, FreshParametersMakeDistinctFluents) {
+  auto p1 = parameter("x", boolean);
+  auto p2 = parameter("x", boolean);
+  auto f1 = mf.make_fluent("f", boolean, {}, {p1});
+  auto f2 = mf.make_fluent("f", boolean, {}, {p2});
+  EXPECT_NE(f1, f2);
+  // Both are registered: each is found again with its own parameters.
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {p1}), f1);
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {p2}), f2);
+  EXPECT_EQ(p1->owner().lock().get(), static_cast<ParametricObject*>(f1.get()));
+  EXPECT_EQ(p2->owner().lock().get(), static_cast<ParametricObject*>(f2.get()));
+}
+
+TEST_F(ModelFactoryTest, ADiscardedCandidateSetsNoOwner) {
+  auto q = parameter("y", boolean);
+  auto a = mf.make_action("a", {}, false, {q}, {}, {});
+  EXPECT_EQ(q->owner().lock().get(), static_cast<ParametricObject*>(a.get()));
+  auto g = mf.make_fluent("g", boolean, {}, {q});
+  EXPECT_EQ(q->owner().lock().get(), static_cast<ParametricObject*>(g.get()));
+  // The equal action is found; its candidate's parameters keep their owner.
+  EXPECT_EQ(mf.make_action("a", {}, false, {q}, {}, {}), a);
+  EXPECT_EQ(q->owner().lock().get(), static_cast<ParametricObject*>(g.get()));
+  EXPECT_TRUE(parameter("z", boolean)->owner().expired());
+}
+
+TEST_F(ModelFactoryTest, ARepeatedParameterNameFailsAndRegistersNothing) {
+  auto x = parameter("x", boolean);
+  auto other_x = parameter("x", boolean);
+  EXPECT_EQ(error_text([&] { mf.make_fluent("f", boolean, {}, {x, other_x}); }),
+            "RedefinitionError: Parameter 'x' already defined for this fluent");
+  EXPECT_EQ(error_text([&] { mf.make_action("a", {}, false, {x, other_x}, {}, {}); }),
+            "RedefinitionError: Parameter 'x' already defined for this action");
+  EXPECT_EQ(
+      error_text([&] { mf.make_constant("c", boolean, {}, {x, other_x}, {}); }),
+      "RedefinitionError: Parameter 'x' already defined for this constant");
+  EXPECT_TRUE(x->owner().expired());
+  EXPECT_TRUE(other_x->owner().expired());
+}
+
+TEST_F(ModelFactoryTest, ReleasedFluentsLeaveTheRegistry) {
+  auto f = mf.make_fluent("f", boolean, {}, {});
+  std::weak_ptr<FluentImpl> weak = f;
+  f.reset();
+  EXPECT_TRUE(weak.expired());
+  auto again = mf.make_fluent("f", boolean, {}, {});
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {}), again);
+}
+
+TEST_F(ModelFactoryTest, RemovalTakesOutOnlyThatObjectAmongEqualHashes) {
+  // Same name and parameter names: one hash code, two entries.
+  auto p1 = parameter("x", boolean);
+  auto p2 = parameter("x", boolean);
+  auto p3 = parameter("x", boolean);
+  auto f1 = mf.make_fluent("f", boolean, {}, {p1});
+  auto f2 = mf.make_fluent("f", boolean, {}, {p2});
+  auto f3 = mf.make_fluent("f", boolean, {}, {p3});
+  FluentHash hash;
+  ASSERT_EQ(hash(f1.get()), hash(f2.get()));
+  std::weak_ptr<FluentImpl> weak2 = f2;
+  f2.reset();
+  ASSERT_TRUE(weak2.expired());
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {p1}), f1);
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {p3}), f3);
+  auto f2_again = mf.make_fluent("f", boolean, {}, {p2});
+  EXPECT_NE(f2_again, f1);
+  EXPECT_NE(f2_again, f3);
+}
+
+TEST_F(ModelFactoryTest, ManyObjectsComeAndGo) {
+  std::vector<std::shared_ptr<FluentImpl>> fluents;
+  for (int i = 0; i < 2000; ++i) fluents.push_back(mf.make_fluent("f" + std::to_string(i), boolean, {}, {}));
+  std::vector<std::weak_ptr<FluentImpl>> released;
+  for (int i = 0; i < 2000; i += 2) {
+    released.push_back(fluents[i]);
+    fluents[i].reset();
+  }
+  for (const auto& w : released) EXPECT_TRUE(w.expired());
+  for (int i = 0; i < 2000; ++i) {
+    auto made = mf.make_fluent("f" + std::to_string(i), boolean, {}, {});
+    if (i % 2 == 1) {
+      EXPECT_EQ(made, fluents[i]);
+    } else {
+      fluents[i] = made;
+      EXPECT_EQ(mf.make_fluent("f" + std::to_string(i), boolean, {}, {}), made);
+    }
+  }
+}
+
+TEST_F(ModelFactoryTest, UnregisteredAddressesChangeNothing) {
+  auto f = mf.make_fluent("f", boolean, {}, {});
+  {
+    // Built directly: equal key, clear shared flag, never registered.
+    FluentImpl direct(mf, "f", boolean, {});
+    mf.remove_fluent(&direct);
+  }
+  mf.remove_fluent(nullptr);
+  EXPECT_EQ(mf.make_fluent("f", boolean, {}, {}), f);
+}
+
+TEST_F(ModelFactoryTest, AnObjectChangedAfterRegistrationStillLeavesWhenItDies) {
+  Node* e1 = ef.make_boolean_constant(true);
+  Node* e2 = ef.make_boolean_constant(false);
+  auto a = mf.make_action("a", {}, false, {}, {e1}, {});
+  a->add_expression(e2);  // its interning key no longer matches its entry
+  std::weak_ptr<ActionImpl> weak = a;
+  a.reset();
+  ASSERT_TRUE(weak.expired());
+  auto again = mf.make_action("a", {}, false, {}, {e1}, {});
+  EXPECT_EQ(again->expressions.size(), 1u);
+  EXPECT_EQ(mf.make_action("a", {}, false, {}, {e1}, {}), again);
+}
+
+// ------------------------------------------------------------ actions
+
+TEST_F(ModelFactoryTest, ActionsIgnoreTheProcessFlagAndSimulatedEffects) {
+  Node* e = ef.make_boolean_constant(true);
+  auto p = parameter("x", boolean);
+  auto action = mf.make_action("a", {"T"}, false, {p}, {e}, {});
+  auto effect = std::make_shared<SimulatedEffectImpl>();
+  auto same = mf.make_action("a", {"T"}, true, {p}, {e}, {effect});
+  EXPECT_EQ(same, action);
+  EXPECT_FALSE(same->is_process());
+  EXPECT_TRUE(same->simulated_effects().empty());
+  EXPECT_NE(mf.make_action("a", {"T"}, false, {p}, {e, ef.make_boolean_constant(false)}, {}),
+            action);
+  EXPECT_NE(mf.make_action("a", {}, false, {p}, {e}, {}), action);
+}
+
+TEST_F(ModelFactoryTest, ActionBodiesKeepOneCopyOfEachNodeInCreationOrder) {
+  Node* first = ef.make_boolean_constant(true);
+  Node* second = ef.make_boolean_constant(false);
+  auto action = mf.make_action("a", {}, false, {}, {second, first, second}, {});
+  ASSERT_EQ(action->expressions.size(), 2u);
+  EXPECT_EQ(*action->expressions.begin(), first);
+  EXPECT_EQ(mf.make_action("a", {}, false, {}, {first, second}, {}), action);
+}
+
+TEST_F(ModelFactoryTest, InterningKeysFollowTheHashCombination) {
+  auto p = parameter("x", boolean);
+  Node* e = ef.make_boolean_constant(true);
+  auto action = mf.make_action("a", {"T", "U"}, false, {p}, {e}, {});
+  std::hash<std::string> s;
+  std::uint64_t expected = s("a");
+  hash_combine(expected, s("T"));
+  hash_combine(expected, s("U"));
+  hash_combine(expected, s("x"));
+  hash_combine(expected, e->id);
+  EXPECT_EQ(ActionHash()(action.get()), expected);
+  auto robot = mf.make_user_type("Robot");
+  EXPECT_EQ(UserTypeHash()(robot.get()), s("Robot"));
+  EXPECT_EQ(SetTypeHash()(mf.make_set_type(robot).get()),
+            reinterpret_cast<std::size_t>(static_cast<TypeBase*>(robot.get())));
+}
+
+// ------------------------------------------------------------ constants
+
+TEST_F(ModelFactoryTest, ConstantsCompareTheirValueTables) {
+  auto x = parameter("x", boolean);
+  Node* t = ef.make_boolean_constant(true);
+  Node* f = ef.make_boolean_constant(false);
+  auto table = std::make_shared<FunctionValueImpl>(t);
+  table->add_assignment({t}, f);
+  auto c = mf.make_constant("c", boolean, {}, {x}, {{"", table}});
+  EXPECT_EQ(c->value(), table);
+
+  auto equal_table = std::make_shared<FunctionValueImpl>(t);
+  equal_table->add_assignment({t}, f);
+  EXPECT_EQ(mf.make_constant("c", boolean, {}, {x}, {{"", equal_table}}), c);
+
+  auto other_value = std::make_shared<FunctionValueImpl>(t);
+  other_value->add_assignment({t}, t);
+  auto different = mf.make_constant("c", boolean, {}, {x}, {{"", other_value}});
+  EXPECT_NE(different, c);
+  EXPECT_NE(mf.make_constant("c", boolean, {}, {x}, {}), c);
+  EXPECT_NE(mf.make_constant("c", boolean, {}, {x}, {{"i", table}}), c);
+}
+
+// ------------------------------------------------------------ instances
+
+TEST_F(ModelFactoryTest, InstancesAreInternedByNameAndType) {
+  auto robot = mf.make_user_type("Robot");
+  auto truck = mf.make_user_type("Truck");
+  auto r1 = mf.make_instance("r1", robot);
+  EXPECT_EQ(mf.make_instance("r1", robot), r1);
+  EXPECT_NE(mf.make_instance("r1", truck), r1);
+  std::weak_ptr<InstanceImpl> weak = r1;
+  r1.reset();
+  EXPECT_TRUE(weak.expired());
+  auto again = mf.make_instance("r1", robot);
+  EXPECT_EQ(mf.make_instance("r1", robot), again);
+}
+
+// ------------------------------------------------------------ problems
+
+class ProblemAssemblyTest : public ModelFactoryTest {
+ protected:
+  std::shared_ptr<UserTypeImpl> robot = mf.make_user_type("Robot");
+  std::shared_ptr<InstanceImpl> r1 = mf.make_instance("r1", robot);
+  std::shared_ptr<FluentImpl> ready = mf.make_fluent("ready", boolean, {}, {});
+  std::shared_ptr<ActionImpl> go = mf.make_action("go", {}, false, {}, {}, {});
+  Node* goal = ef.make_fluent_reference(ready, {});
+
+  std::shared_ptr<ProblemInstanceImpl> make(
+      const std::vector<std::pair<Node*, Node*>>& orderings,
+      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
+    return mf.make_problem_instance({go}, {ready}, {}, {r1}, {robot}, {goal}, orderings, metrics);
+  }
+};
+
+TEST_F(ProblemAssemblyTest, FillsEveryTable) {
+  auto p = make({}, {});
+  EXPECT_EQ(p->actions.at("go"), go);
+  EXPECT_EQ(p->fluents.at("ready"), ready);
+  EXPECT_EQ(p->all_instances().at("r1"), r1);
+  EXPECT_EQ(p->user_types.at("Robot"), robot);
+  ASSERT_EQ(p->set_types.count(robot), 1u);
+  EXPECT_EQ(p->set_types.at(robot), mf.make_set_type(robot));
+  ASSERT_EQ(p->expressions.size(), 1u);
+  EXPECT_EQ(*p->expressions.begin(), goal);
+  // A shared problem can enumerate its ground fluents.
+  EXPECT_EQ(p->all_ground_fluents(false).size(), 1u);
+}
+
+TEST_F(ProblemAssemblyTest, MetricsAndOrderingsTakeNoPartInTheKey) {
+  Node* a = ef.make_label_reference("a");
+  Node* b = ef.make_label_reference("b");
+  auto makespan = std::make_shared<MinimizeMakespan>();
+  auto first = make({{a, b}}, {makespan});
+  auto second = make({{b, a}}, {});
+  EXPECT_EQ(second, first);
+  ASSERT_EQ(first->metrics().size(), 1u);
+  EXPECT_EQ(first->metrics()[0], makespan);
+  EXPECT_EQ(first->labels_orderings().count({a, b}), 1u);
+  EXPECT_EQ(first->labels_orderings().count({b, a}), 0u);
+  auto other = mf.make_problem_instance({go}, {ready}, {}, {r1}, {robot}, {}, {}, {});
+  EXPECT_NE(other, first);
+}
+
+TEST_F(ProblemAssemblyTest, LabelledContainsExpressionsBecomeLabels) {
+  Node* c = ef.make_contains(ef.make_closed_interval(ef.make_start_anchor(), ef.make_end_anchor()),
+                             nullptr, "l1");
+  Node* timed = ef.make_temporal_expression(c, goal);
+  Node* unlabelled = ef.make_temporal_expression(
+      ef.make_contains(ef.make_point_interval(ef.make_end_anchor()), nullptr, ""), goal);
+  auto p = mf.make_problem_instance({}, {ready}, {}, {}, {}, {timed, unlabelled}, {}, {});
+  ASSERT_EQ(p->labels().size(), 1u);
+  EXPECT_EQ(p->labels().at("l1"), timed);
+}
+
+TEST_F(ProblemAssemblyTest, NameClashesFailAndRegisterNothing) {
+  auto clash = mf.make_fluent("go", boolean, {}, {});
+  EXPECT_EQ(error_text([&] {
+              mf.make_problem_instance({go}, {clash}, {}, {r1}, {robot}, {goal}, {}, {});
+            }),
+            "RedefinitionError: Name 'go' already defined in this scope");
+  auto named_like_instance = mf.make_user_type("r1");
+  EXPECT_EQ(error_text([&] {
+              mf.make_problem_instance({}, {}, {}, {r1}, {named_like_instance}, {}, {}, {});
+            }),
+            "RedefinitionError: Name 'r1' already defined in this scope");
+  Node* labelled = ef.make_temporal_expression(
+      ef.make_contains(ef.make_point_interval(ef.make_end_anchor()), nullptr, "ready"), goal);
+  EXPECT_EQ(error_text([&] {
+              mf.make_problem_instance({}, {ready}, {}, {}, {robot}, {labelled}, {}, {});
+            }),
+            "RedefinitionError: Label 'ready' already defined");
+  auto same_instance = mf.make_instance("r1", robot);
+  EXPECT_EQ(error_text([&] {
+              mf.make_problem_instance({}, {}, {}, {r1, same_instance}, {}, {}, {}, {});
+            }),
+            "RedefinitionError: Instance 'r1' already defined");
+  // Nothing of the failed attempts is left: a valid problem is made afresh
+  // and found again.
+  auto p = make({}, {});
+  EXPECT_EQ(make({}, {}), p);
+  std::weak_ptr<ProblemInstanceImpl> weak = p;
+  p.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ProblemAssemblyTest, ReleasedProblemsLeaveTheRegistry) {
+  auto makespan = std::make_shared<MinimizeMakespan>();
+  auto p = make({}, {makespan});
+  std::weak_ptr<ProblemInstanceImpl> weak = p;
+  p.reset();
+  EXPECT_TRUE(weak.expired());
+  auto again = make({}, {});
+  EXPECT_TRUE(again->metrics().empty());
+}
+
+TEST_F(ModelFactoryTest, AProblemOutlivingItsSetTypesKeepsThem) {
+  std::shared_ptr<ProblemInstanceImpl> p;
+  {
+    auto robot = mf.make_user_type("Robot");
+    p = mf.make_problem_instance({}, {}, {}, {}, {robot}, {}, {}, {});
+  }
+  ASSERT_EQ(p->set_types.size(), 1u);
+  auto robot = p->user_types.at("Robot");
+  EXPECT_EQ(mf.make_user_type("Robot"), robot);
+  EXPECT_EQ(mf.make_set_type(robot), p->set_types.begin()->second);
+}
+
+}  // namespace
+}  // namespace model
+}  // namespace ridaz
