@@ -1,0 +1,99 @@
+#include "plans/duration_bounds.hpp"
+
+#include <sstream>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/expression_factory.hpp"
+#include "model/print_expression.hpp"
+
+namespace ridaz {
+namespace {
+
+bool is_number(model::ExpressionFactory& factory, Node* n) {
+  return factory.is_rational_constant(n) || factory.is_integer_constant(n);
+}
+
+rational number(model::ExpressionFactory& factory, Node* n) {
+  if (factory.is_rational_constant(n)) return factory.get_rational_constant(n);
+  return rational(factory.get_integer_constant(n));
+}
+
+// Two operands, the second a number. Operator nodes are binary when made by
+// the factory, but sums may be n-ary: those are refused, not truncated.
+bool is_binary_with_number(model::ExpressionFactory& factory, Node* n) {
+  return n->num_children == 2 && is_number(factory, n->child(1));
+}
+
+void tighten_lower(rational const& c, bool strict, Bound<rational>& lower) {
+  if (strict ? c >= lower.value : c > lower.value) lower = Bound<rational>{c, strict};
+}
+
+void tighten_upper(rational const& c, bool strict, Bound<rational>& upper) {
+  bool unbounded = upper.value == rational(-1);
+  if (unbounded || (strict ? c <= upper.value : c < upper.value))
+    upper = Bound<rational>{c, strict};
+}
+
+void read_comparison(model::ExpressionFactory& factory, Node* constraint,
+                     Bound<rational>& lower, Bound<rational>& upper) {
+  if (!is_binary_with_number(factory, constraint) ||
+      !factory.is_duration_anchor(constraint->child(0))) {
+    std::ostringstream text;
+    text << print_expression{constraint};
+    throw InternalError(text.str());
+  }
+  rational c = number(factory, constraint->child(1));
+  if (factory.is_le(constraint)) {
+    tighten_upper(c, false, upper);
+  } else if (factory.is_lt(constraint)) {
+    tighten_upper(c, true, upper);
+  } else if (factory.is_ge(constraint)) {
+    tighten_lower(c, false, lower);
+  } else if (factory.is_gt(constraint)) {
+    tighten_lower(c, true, lower);
+  } else if (factory.is_equals(constraint) || factory.is_assign(constraint)) {
+    tighten_lower(c, false, lower);
+    tighten_upper(c, false, upper);
+  } else {
+    std::ostringstream text;
+    text << print_expression{constraint};
+    throw InternalError(text.str());
+  }
+}
+
+}  // namespace
+
+std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) {
+  if (factory.is_start_anchor(time)) return {true, rational()};
+  if (factory.is_plus(time)) {
+    if (is_binary_with_number(factory, time) && factory.is_start_anchor(time->child(0)))
+      return {true, number(factory, time->child(1))};
+    throw InternalError("");
+  }
+  if (factory.is_minus(time)) {
+    if (is_binary_with_number(factory, time) && factory.is_end_anchor(time->child(0)))
+      return {false, number(factory, time->child(1))};
+    throw InternalError("");
+  }
+  if (factory.is_end_anchor(time)) return {false, rational()};
+  if (is_number(factory, time)) return {true, number(factory, time)};
+  throw InternalError("");
+}
+
+void update_duration_bound(model::ExpressionFactory& factory, Node* constraint,
+                           Bound<rational>& lower, Bound<rational>& upper) {
+  // Conjunctions are read operand by operand, in order, without recursion.
+  std::vector<Node*> pending{constraint};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (factory.is_and(n)) {
+      for (std::size_t i = n->num_children; i-- > 0;) pending.push_back(n->child(i));
+    } else {
+      read_comparison(factory, n, lower, upper);
+    }
+  }
+}
+
+}  // namespace ridaz

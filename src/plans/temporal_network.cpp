@@ -1,0 +1,89 @@
+#include "plans/temporal_network.hpp"
+
+#include <vector>
+
+namespace ridaz {
+namespace detail {
+
+template <class T>
+T tn_number(rational const& value) {
+  return static_cast<T>(value);
+}
+
+template <class T>
+bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound) {
+  auto head = out_edges.find(x);
+  if (head != out_edges.end()) {
+    for (TNNeighbors<T> const* node = head->second.get(); node; node = node->next.get()) {
+      if (node->target != y) continue;
+      Bound<T> const& old = node->bound;
+      if (old.value < bound.value) return false;
+      // At equal values only a strict bound tightens a non-strict one.
+      if (old.value == bound.value && (old.strict || !bound.strict)) return false;
+      break;
+    }
+  } else {
+    head = out_edges.emplace(x, nullptr).first;
+  }
+  // The older node stays behind the new head: other networks may share it.
+  auto node = std::make_shared<TNNeighbors<T>>();
+  node->target = y;
+  node->bound = bound;
+  node->next = std::move(head->second);
+  head->second = std::move(node);
+  return true;
+}
+
+template <class T>
+bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_edges,
+                          T const& tolerance, unsigned x, unsigned y, Bound<T> const& bound) {
+  auto slot = [&potentials](unsigned id) {
+    auto found = potentials.find(id);
+    return found != potentials.end() ? found : potentials.emplace(id, T(0)).first;
+  };
+  T const& w = bound.value;
+  T raised = slot(x)->second - w;
+  auto target = slot(y);
+  if (!(raised - target->second > tolerance)) return true;
+  target->second = raised;
+
+  // Each entry carries a lower bound on the length of the chain of raises
+  // that set its point's time (entries leave the queue in order of length).
+  // A raise is made only when it exceeds the tolerance, so a chain longer
+  // than the number of points has gone round a cycle whose bounds add up to
+  // less than minus the tolerance: the network is inconsistent. Without this
+  // cut-off such a cycle that the closing edge does not reveal (its edges
+  // each asked for less than the tolerance when they were added) would be
+  // propagated forever. In exact numbers it changes no other answer; in
+  // double, a cycle adding up to minus the tolerance within rounding may be
+  // reported inconsistent where rounding alone would have stopped the
+  // propagation after some rounds.
+  std::vector<std::pair<unsigned, std::size_t>> queue;
+  queue.emplace_back(y, 1);
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    unsigned const g = queue[next].first;
+    std::size_t const depth = queue[next].second;
+    auto edges = out_edges.find(g);
+    if (edges == out_edges.end()) continue;
+    T from = slot(g)->second;
+    // Shadowed, looser nodes are visited too; they never raise anything that
+    // the tighter node before them has not raised already.
+    for (TNNeighbors<T> const* node = edges->second.get(); node; node = node->next.get()) {
+      T candidate = from - node->bound.value;
+      auto to = slot(node->target);
+      if (!(candidate - to->second > tolerance)) continue;
+      if (g == x && node->target == y && node->bound.value == w) return false;
+      if (depth + 1 >= potentials.size()) return false;
+      to->second = candidate;
+      if (node->target == g) from = candidate;
+      queue.emplace_back(node->target, depth + 1);
+    }
+  }
+  return true;
+}
+
+RIDAZ_TN_DECLARE(rational, );
+RIDAZ_TN_DECLARE(double, );
+
+}  // namespace detail
+}  // namespace ridaz

@@ -1,0 +1,172 @@
+#ifndef RIDAZ_PLANS_TEMPORAL_NETWORK_HPP
+#define RIDAZ_PLANS_TEMPORAL_NETWORK_HPP
+
+// Simple temporal network: time points named by keys, difference constraints
+// between them, and the earliest time of every point kept up to date as each
+// constraint arrives.
+//
+// The forward temporal planner keeps one network per search state and copies
+// its parent's network into every successor, so copies must be cheap: the
+// potentials and the list heads live in sorted flat arrays indexed by small
+// ids, and out-edge lists are persistent (a list only grows by a new head),
+// which lets copies share every list node without ever seeing each other's
+// additions. The key-independent algorithms live in temporal_network.cpp,
+// instantiated once per number type (ridaz::rational and double).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include <boost/container/flat_map.hpp>
+
+#include "core/errors.hpp"
+#include "core/hash_combine.hpp"
+#include "core/numbers.hpp"
+#include "plans/bound.hpp"
+
+namespace ridaz {
+
+RIDAZ_DECLARE_ERROR(TemporalNetworkIsUnsat);
+
+// One node of a persistent out-edge list. Never changed once made.
+template <class T>
+struct TNNeighbors {
+  unsigned target;
+  Bound<T> bound;
+  std::shared_ptr<TNNeighbors<T>> next;
+
+  // Lists can be tens of thousands of nodes long: release the nodes that
+  // only this list owns one after another instead of recursively, which
+  // would overflow the stack.
+  ~TNNeighbors() {
+    std::shared_ptr<TNNeighbors<T>> rest = std::move(next);
+    while (rest && rest.use_count() == 1) rest = std::move(rest->next);
+  }
+};
+
+// Hash of the networks' pair keys: the first member's hash mixed with the
+// second's, by the library's one mixing step.
+struct TNKeyHash {
+  template <class A, class B>
+  std::size_t operator()(std::pair<A, B> const& key) const noexcept {
+    std::uint64_t h = std::hash<A>()(key.first);
+    hash_combine(h, std::hash<B>()(key.second));
+    return static_cast<std::size_t>(h);
+  }
+};
+
+// Numbers keys as time points 0, 1, 2 ... in the order they are first seen.
+// Owned by the network's user; several networks may share one numbering.
+template <class K>
+struct TNInterpreter {
+  std::unordered_map<K, unsigned, TNKeyHash> key_to_id;
+  unsigned next_id = 0;
+  std::unordered_map<unsigned, K> id_to_key;
+
+  unsigned get_id(K const& key) {
+    auto found = key_to_id.find(key);
+    if (found != key_to_id.end()) return found->second;
+    unsigned id = next_id++;
+    key_to_id.emplace(key, id);
+    id_to_key.emplace(id, key);
+    return id;
+  }
+
+  K const& get_key(unsigned id) const {
+    auto found = id_to_key.find(id);
+    if (found == id_to_key.end()) throw InternalError("");
+    return found->second;
+  }
+};
+
+namespace detail {
+
+template <class T>
+using TNPotentials = boost::container::flat_map<unsigned, T>;
+template <class T>
+using TNOutEdges = boost::container::flat_map<unsigned, std::shared_ptr<TNNeighbors<T>>>;
+
+template <class T>
+T tn_number(rational const& value);
+
+template <class T>
+bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound);
+
+template <class T>
+bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_edges,
+                          T const& tolerance, unsigned x, unsigned y, Bound<T> const& bound);
+
+#define RIDAZ_TN_DECLARE(T, EXTERN)                                                         \
+  EXTERN template T tn_number<T>(rational const&);                                          \
+  EXTERN template bool tn_add_constraint<T>(TNOutEdges<T>&, unsigned, unsigned,             \
+                                            Bound<T> const&);                               \
+  EXTERN template bool tn_incremental_check<T>(TNPotentials<T>&, TNOutEdges<T> const&,      \
+                                               T const&, unsigned, unsigned, Bound<T> const&)
+
+RIDAZ_TN_DECLARE(rational, extern);
+RIDAZ_TN_DECLARE(double, extern);
+
+}  // namespace detail
+
+template <class K, class T>
+class TemporalNetwork {
+ public:
+  using Solution = std::unordered_map<K, T, TNKeyHash>;
+
+  explicit TemporalNetwork(rational const& epsilon)
+      : epsilon(detail::tn_number<T>(epsilon)),
+        tolerance(detail::tn_number<T>(epsilon / rational(100))),
+        consistent(true) {}
+
+  // Read by the users: the forward planner separates events by epsilon.
+  T epsilon;
+  // A time is never raised by this much or less.
+  T tolerance;
+  // Cleared for good by the first constraint that contradicts the others.
+  bool consistent;
+  // Earliest time found so far for each time point; the const check
+  // updates it.
+  mutable detail::TNPotentials<T> potentials;
+  detail::TNOutEdges<T> out_edges;
+
+  void add_time_point(unsigned id) {
+    auto at = potentials.lower_bound(id);
+    if (at == potentials.end() || at->first != id) potentials.emplace_hint(at, id, T(0));
+  }
+
+  // Links the bound in front of x's list unless an edge x -> y at least as
+  // tight is there already; true when something was linked.
+  bool add_constraint(unsigned x, unsigned y, Bound<T> const& bound) {
+    return detail::tn_add_constraint<T>(out_edges, x, y, bound);
+  }
+
+  // Propagates the edge x -> y from y only; false when it closes a cycle
+  // that no times can satisfy.
+  bool incremental_check(unsigned x, unsigned y, Bound<T> const& bound) const {
+    return detail::tn_incremental_check<T>(potentials, out_edges, tolerance, x, y, bound);
+  }
+
+  // time(x) - time(y) <= value.
+  void add_le(TNInterpreter<K>& interpreter, K const& x, K const& y, T const& value) {
+    unsigned ix = interpreter.get_id(x);
+    unsigned iy = interpreter.get_id(y);
+    add_time_point(ix);
+    add_time_point(iy);
+    Bound<T> bound{value, false};
+    if (consistent && add_constraint(ix, iy, bound)) consistent = incremental_check(ix, iy, bound);
+  }
+
+  Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
+    if (!consistent) throw TemporalNetworkIsUnsat("");
+    Solution result;
+    result.reserve(potentials.size());
+    for (auto const& entry : potentials) result[interpreter.get_key(entry.first)] = entry.second;
+    return result;
+  }
+};
+
+}  // namespace ridaz
+
+#endif

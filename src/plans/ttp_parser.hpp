@@ -1,0 +1,34 @@
+#ifndef RIDAZ_PLANS_TTP_PARSER_HPP
+#define RIDAZ_PLANS_TTP_PARSER_HPP
+
+#include <istream>
+#include <memory>
+
+#include "model/env_object.hpp"
+
+namespace ridaz {
+
+class TimeTriggeredPlan;
+namespace model {
+class ProblemInstanceImpl;
+}
+
+// Reads a time-triggered plan, one step a line
+//   start: [instance.]action(arg, ...) [duration]
+// with blank lines and ";" comments allowed, against a problem whose
+// actions, objects and constants the steps then refer to. The first
+// rejected line raises ParserError naming its line number (from 1).
+class TTPParser : public EnvObject {
+ public:
+  TTPParser(Environment& env, std::shared_ptr<model::ProblemInstanceImpl>& problem);
+  ~TTPParser() override;
+
+  std::shared_ptr<TimeTriggeredPlan> parse(std::istream& in);
+
+ private:
+  std::shared_ptr<model::ProblemInstanceImpl> problem_;
+};
+
+}  // namespace ridaz
+
+#endif

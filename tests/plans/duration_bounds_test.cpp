@@ -1,0 +1,142 @@
+#include "plans/duration_bounds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/print_expression.hpp"
+
+namespace ridaz {
+namespace {
+
+class DurationBoundsTest : public ::testing::Test {
+ protected:
+  Environment env_;
+  model::ExpressionFactory& f = env_.expression_factory;
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+  Node* dur = f.make_duration_anchor();
+
+  Node* q(int n, int d = 1) { return f.make_rational_constant(rational(integer(n), integer(d))); }
+  Node* i(int n) { return f.make_integer_constant(integer(n)); }
+
+  static std::string printed(Node* n) {
+    std::ostringstream os;
+    os << print_expression{n};
+    return os.str();
+  }
+};
+
+TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
+  struct Case {
+    Node* time;
+    bool from_start;
+    rational offset;
+  } const cases[] = {
+      {start, true, rational(0)},
+      {end, false, rational(0)},
+      {f.make_plus(start, i(5)), true, rational(5)},
+      {f.make_plus(start, q(3, 2)), true, rational(integer(3), integer(2))},
+      {f.make_minus(end, q(1, 2)), false, rational(integer(1), integer(2))},
+      {f.make_minus(end, i(2)), false, rational(2)},
+      {i(3), true, rational(3)},
+      {q(7, 4), true, rational(integer(7), integer(4))},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(printed(c.time));
+    auto t = timing(f, c.time);
+    EXPECT_EQ(t.first, c.from_start);
+    EXPECT_EQ(t.second, c.offset);
+  }
+}
+
+TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
+  Node* const refused[] = {
+      f.make_plus(i(5), start),     f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
+      f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({start, i(1), i(2)}),
+      f.make_plus(std::vector<Node*>{start}), dur,            f.make_boolean_constant(true),
+  };
+  for (Node* time : refused) {
+    SCOPED_TRACE(printed(time));
+    try {
+      timing(f, time);
+      ADD_FAILURE() << "accepted";
+    } catch (InternalError const& e) {
+      EXPECT_STREQ(e.what(), "InternalError: ");
+    }
+  }
+}
+
+TEST_F(DurationBoundsTest, BoundsTightenInOrder) {
+  using B = Bound<rational>;
+  struct Case {
+    std::vector<Node*> constraints;
+    B lower, upper;
+  };
+  B const no_lower{rational(0), false}, no_upper{rational(-1), false};
+  Case const cases[] = {
+      {{}, no_lower, no_upper},
+      {{f.make_ge(dur, i(2)), f.make_le(dur, i(7))}, {rational(2), false}, {rational(7), false}},
+      {{f.make_and(f.make_ge(dur, i(2)), f.make_le(dur, i(7)))}, {rational(2), false}, {rational(7), false}},
+      {{f.make_equals(dur, i(4))}, {rational(4), false}, {rational(4), false}},
+      {{f.make_assign(dur, q(9, 2))}, {rational(integer(9), integer(2)), false}, {rational(integer(9), integer(2)), false}},
+      {{f.make_le(dur, i(5)), f.make_lt(dur, i(5))}, no_lower, {rational(5), true}},
+      {{f.make_lt(dur, i(5)), f.make_le(dur, i(5))}, no_lower, {rational(5), true}},
+      {{f.make_ge(dur, i(3)), f.make_gt(dur, i(3))}, {rational(3), true}, no_upper},
+      {{f.make_gt(dur, i(3)), f.make_ge(dur, i(3))}, {rational(3), true}, no_upper},
+      {{f.make_le(dur, i(7)), f.make_le(dur, i(9))}, no_lower, {rational(7), false}},
+      {{f.make_le(dur, i(9)), f.make_le(dur, i(7))}, no_lower, {rational(7), false}},
+      {{f.make_ge(dur, i(4)), f.make_ge(dur, i(1))}, {rational(4), false}, no_upper},
+      {{f.make_ge(dur, i(0))}, no_lower, no_upper},  // not above the starting lower bound
+      {{f.make_gt(dur, i(0))}, {rational(0), true}, no_upper},
+      {{f.make_lt(dur, i(-1))}, no_lower, {rational(-1), true}},
+      {{f.make_and(std::vector<Node*>{})}, no_lower, no_upper},
+  };
+  for (std::size_t k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k) {
+    SCOPED_TRACE("case " + std::to_string(k));
+    B lower = no_lower, upper = no_upper;
+    for (Node* c : cases[k].constraints) update_duration_bound(f, c, lower, upper);
+    EXPECT_EQ(lower.value, cases[k].lower.value);
+    EXPECT_EQ(lower.strict, cases[k].lower.strict);
+    EXPECT_EQ(upper.value, cases[k].upper.value);
+    EXPECT_EQ(upper.strict, cases[k].upper.strict);
+  }
+}
+
+TEST_F(DurationBoundsTest, OtherConstraintsNameThemselves) {
+  Node* const refused[] = {
+      f.make_ge(i(5), dur),  f.make_le(dur, dur), f.make_le(start, i(2)),
+      f.make_minus(dur, i(1)), f.make_not(f.make_le(dur, i(2))),
+  };
+  for (Node* c : refused) {
+    SCOPED_TRACE(printed(c));
+    Bound<rational> lower{rational(0), false}, upper{rational(-1), false};
+    try {
+      update_duration_bound(f, c, lower, upper);
+      ADD_FAILURE() << "accepted";
+    } catch (InternalError const& e) {
+      EXPECT_EQ(std::string(e.what()), "InternalError: " + printed(c));
+    }
+  }
+}
+
+TEST_F(DurationBoundsTest, ConjunctionKeepsWhatCameBeforeTheOffendingOperand) {
+  Node* bad = f.make_ge(i(5), dur);
+  Node* c = f.make_and(std::vector<Node*>{f.make_ge(dur, i(2)), bad, f.make_le(dur, i(7))});
+  Bound<rational> lower{rational(0), false}, upper{rational(-1), false};
+  try {
+    update_duration_bound(f, c, lower, upper);
+    FAIL() << "accepted";
+  } catch (InternalError const& e) {
+    EXPECT_EQ(std::string(e.what()), "InternalError: " + printed(bad));
+  }
+  EXPECT_EQ(lower.value, rational(2));
+  EXPECT_EQ(upper.value, rational(-1));
+}
+
+}  // namespace
+}  // namespace ridaz

@@ -1,0 +1,374 @@
+#include "plans/temporal_network.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ridaz {
+namespace {
+
+using Key = std::pair<std::string, int>;
+
+Key point(std::string const& name) { return Key(name, 0); }
+
+template <class T>
+T num(int n, int d = 1) {
+  return static_cast<T>(rational(integer(n), integer(d)));
+}
+
+template <class T>
+class TemporalNetworkTest : public ::testing::Test {
+ protected:
+  using Network = TemporalNetwork<Key, T>;
+  TNInterpreter<Key> names;
+  Network tn{rational(integer(1), integer(100))};
+
+  T time(Network const& n, std::string const& name) {
+    return n.potentials.at(names.get_id(point(name)));
+  }
+  void le(Network& n, std::string const& x, std::string const& y, T value) {
+    n.add_le(names, point(x), point(y), value);
+  }
+  std::size_t list_length(Network const& n, std::string const& from) {
+    auto head = n.out_edges.find(names.get_id(point(from)));
+    if (head == n.out_edges.end()) return 0;
+    std::size_t count = 0;
+    for (auto node = head->second.get(); node; node = node->next.get()) ++count;
+    return count;
+  }
+};
+
+using NumberTypes = ::testing::Types<rational, double>;
+TYPED_TEST_SUITE(TemporalNetworkTest, NumberTypes);
+
+TYPED_TEST(TemporalNetworkTest, StartsConsistentWithEpsilonAndTolerance) {
+  using T = TypeParam;
+  EXPECT_TRUE(this->tn.consistent);
+  EXPECT_EQ(this->tn.epsilon, num<T>(1, 100));
+  EXPECT_EQ(this->tn.tolerance, num<T>(1, 10000));
+  EXPECT_TRUE(this->tn.potentials.empty());
+  EXPECT_TRUE(this->tn.out_edges.empty());
+  EXPECT_TRUE(this->tn.get_min_makespan_solution(this->names).empty());
+}
+
+TYPED_TEST(TemporalNetworkTest, FixedDistanceGivesEarliestTimes) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-3));
+  this->le(this->tn, "b", "a", num<T>(3));
+  ASSERT_TRUE(this->tn.consistent);
+  auto times = this->tn.get_min_makespan_solution(this->names);
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times.at(point("a")), num<T>(0));
+  EXPECT_EQ(times.at(point("b")), num<T>(3));
+}
+
+TYPED_TEST(TemporalNetworkTest, ContradictoryCycleMakesTheNetworkUnsat) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-1));
+  EXPECT_TRUE(this->tn.consistent);
+  this->le(this->tn, "b", "a", num<T>(0));
+  EXPECT_FALSE(this->tn.consistent);
+  try {
+    this->tn.get_min_makespan_solution(this->names);
+    FAIL() << "expected TemporalNetworkIsUnsat";
+  } catch (TemporalNetworkIsUnsat const& e) {
+    EXPECT_STREQ(e.what(), "TemporalNetworkIsUnsat: ");
+  }
+}
+
+TYPED_TEST(TemporalNetworkTest, InconsistentNetworkStillNumbersPointsButAddsNoEdges) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "a", num<T>(-1));
+  ASSERT_FALSE(this->tn.consistent);
+  std::size_t edges = this->list_length(this->tn, "a");
+  this->le(this->tn, "c", "d", num<T>(-5));
+  EXPECT_FALSE(this->tn.consistent);
+  EXPECT_EQ(this->names.get_id(point("c")), 1u);
+  EXPECT_EQ(this->names.get_id(point("d")), 2u);
+  EXPECT_EQ(this->time(this->tn, "d"), num<T>(0));
+  EXPECT_EQ(this->list_length(this->tn, "c"), 0u);
+  EXPECT_EQ(this->list_length(this->tn, "a"), edges);
+}
+
+TYPED_TEST(TemporalNetworkTest, SelfLoopBelowMinusToleranceIsUnsat) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "a", num<T>(-1, 10000));  // exactly minus the tolerance
+  EXPECT_TRUE(this->tn.consistent);
+  EXPECT_EQ(this->time(this->tn, "a"), num<T>(0));
+  this->le(this->tn, "a", "a", num<T>(0));
+  EXPECT_TRUE(this->tn.consistent);
+  this->le(this->tn, "a", "a", num<T>(-2, 10000));
+  EXPECT_FALSE(this->tn.consistent);
+}
+
+TYPED_TEST(TemporalNetworkTest, RiseWithinToleranceIsIgnored) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-1, 20000));
+  EXPECT_TRUE(this->tn.consistent);
+  EXPECT_EQ(this->time(this->tn, "a"), num<T>(0));
+  EXPECT_EQ(this->time(this->tn, "b"), num<T>(0));
+}
+
+TYPED_TEST(TemporalNetworkTest, OnlyTighterBoundsAreRecorded) {
+  using T = TypeParam;
+  auto& tn = this->tn;
+  tn.add_time_point(0);
+  tn.add_time_point(1);
+  EXPECT_TRUE(tn.add_constraint(0, 1, Bound<T>{num<T>(-2), false}));
+  EXPECT_FALSE(tn.add_constraint(0, 1, Bound<T>{num<T>(-2), false}));  // the same again
+  EXPECT_FALSE(tn.add_constraint(0, 1, Bound<T>{num<T>(-1), false}));  // looser
+  EXPECT_FALSE(tn.add_constraint(0, 1, Bound<T>{num<T>(-1), true}));   // looser, strict
+  EXPECT_TRUE(tn.add_constraint(0, 1, Bound<T>{num<T>(-2), true}));    // same value, strict
+  EXPECT_FALSE(tn.add_constraint(0, 1, Bound<T>{num<T>(-2), false}));  // same value, not strict
+  EXPECT_FALSE(tn.add_constraint(0, 1, Bound<T>{num<T>(-2), true}));
+  EXPECT_TRUE(tn.add_constraint(0, 1, Bound<T>{num<T>(-3), false}));   // tighter
+  EXPECT_TRUE(tn.add_constraint(0, 2, Bound<T>{num<T>(7), false}));    // another target
+
+  // Newest first; shadowed nodes stay behind the head.
+  std::vector<std::pair<unsigned, T>> seen;
+  std::vector<bool> strict;
+  for (auto node = tn.out_edges.at(0).get(); node; node = node->next.get()) {
+    seen.emplace_back(node->target, node->bound.value);
+    strict.push_back(node->bound.strict);
+  }
+  std::vector<std::pair<unsigned, T>> expected{
+      {2, num<T>(7)}, {1, num<T>(-3)}, {1, num<T>(-2)}, {1, num<T>(-2)}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(strict, (std::vector<bool>{false, false, true, false}));
+  // add_constraint leaves the times alone.
+  EXPECT_EQ(tn.potentials.at(1), num<T>(0));
+}
+
+TYPED_TEST(TemporalNetworkTest, StrictBoundOfSameValueChangesNoTime) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-2));
+  unsigned a = this->names.get_id(point("a")), b = this->names.get_id(point("b"));
+  Bound<T> strict{num<T>(-2), true};
+  ASSERT_TRUE(this->tn.add_constraint(a, b, strict));
+  EXPECT_TRUE(this->tn.incremental_check(a, b, strict));
+  EXPECT_EQ(this->time(this->tn, "b"), num<T>(2));
+}
+
+TYPED_TEST(TemporalNetworkTest, RepeatedConstraintIsNotPropagatedAgain) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-2));
+  this->tn.potentials.at(this->names.get_id(point("b"))) = num<T>(0);  // would be raised again
+  this->le(this->tn, "a", "b", num<T>(-2));
+  EXPECT_EQ(this->time(this->tn, "b"), num<T>(0));
+  EXPECT_EQ(this->list_length(this->tn, "a"), 1u);
+}
+
+TYPED_TEST(TemporalNetworkTest, CopiesDoNotSeeEachOthersConstraints) {
+  using T = TypeParam;
+  using Network = typename TestFixture::Network;
+  this->le(this->tn, "a", "b", num<T>(-2));
+  this->le(this->tn, "b", "c", num<T>(-1));
+  auto parent = std::make_shared<Network>(this->tn);
+  Network child(*parent);
+  EXPECT_EQ(child.out_edges.at(0).get(), parent->out_edges.at(0).get());  // shared list
+
+  this->le(child, "a", "b", num<T>(-5));  // tighter: a new head in the child only
+  this->le(child, "c", "d", num<T>(-2));
+  this->le(child, "e", "a", num<T>(-1));
+  EXPECT_TRUE(child.consistent);
+  EXPECT_EQ(this->time(child, "a"), num<T>(1));
+  EXPECT_EQ(this->time(child, "b"), num<T>(6));
+  EXPECT_EQ(this->time(child, "c"), num<T>(7));
+  EXPECT_EQ(this->time(child, "d"), num<T>(9));
+
+  EXPECT_EQ(parent->potentials.size(), 3u);
+  EXPECT_EQ(this->time(*parent, "a"), num<T>(0));
+  EXPECT_EQ(this->time(*parent, "b"), num<T>(2));
+  EXPECT_EQ(this->time(*parent, "c"), num<T>(3));
+  EXPECT_EQ(this->list_length(*parent, "a"), 1u);
+  EXPECT_EQ(this->list_length(*parent, "c"), 0u);
+  EXPECT_EQ(this->list_length(child, "a"), 2u);
+
+  // An inconsistent grandchild leaves its parent as it was.
+  Network grandchild(child);
+  this->le(grandchild, "d", "a", num<T>(0));
+  EXPECT_FALSE(grandchild.consistent);
+  EXPECT_TRUE(child.consistent);
+  EXPECT_EQ(this->time(child, "a"), num<T>(1));
+  EXPECT_EQ(this->time(child, "d"), num<T>(9));
+  EXPECT_EQ(this->list_length(child, "d"), 0u);
+
+  // The child's lists outlive the network they came from.
+  parent.reset();
+  EXPECT_EQ(this->list_length(child, "a"), 2u);
+  EXPECT_EQ(this->list_length(child, "b"), 1u);
+}
+
+TYPED_TEST(TemporalNetworkTest, InterpreterNumbersKeysInFirstSeenOrder) {
+  using T = TypeParam;
+  this->le(this->tn, "x", "y", num<T>(1));
+  this->le(this->tn, "z", "x", num<T>(1));
+  EXPECT_EQ(this->names.get_id(point("x")), 0u);
+  EXPECT_EQ(this->names.get_id(point("y")), 1u);
+  EXPECT_EQ(this->names.get_id(point("z")), 2u);
+  EXPECT_EQ(this->names.next_id, 3u);
+  EXPECT_EQ(this->names.get_key(2), point("z"));
+
+  // Points numbered elsewhere but absent from this network are not in its
+  // solution.
+  this->names.get_id(point("w"));
+  auto times = this->tn.get_min_makespan_solution(this->names);
+  EXPECT_EQ(times.size(), 3u);
+  EXPECT_EQ(times.count(point("w")), 0u);
+}
+
+TYPED_TEST(TemporalNetworkTest, UnknownIdIsAnInternalError) {
+  this->tn.add_time_point(4);
+  try {
+    this->tn.get_min_makespan_solution(this->names);
+    FAIL() << "expected InternalError";
+  } catch (InternalError const& e) {
+    EXPECT_STREQ(e.what(), "InternalError: ");
+  }
+}
+
+// Two edges of -0.9 tolerance each raise nothing when they are added, yet
+// together they form a cycle of -1.8 tolerance. A later push into the cycle
+// must report the inconsistency rather than raise the two points forever.
+TYPED_TEST(TemporalNetworkTest, HiddenCycleBelowMinusToleranceIsFoundWhenPushed) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-9, 100000));
+  this->le(this->tn, "b", "a", num<T>(-9, 100000));
+  EXPECT_TRUE(this->tn.consistent);
+  this->le(this->tn, "c", "a", num<T>(-10));
+  EXPECT_FALSE(this->tn.consistent);
+}
+
+TYPED_TEST(TemporalNetworkTest, CycleWithinToleranceStaysConsistent) {
+  using T = TypeParam;
+  this->le(this->tn, "a", "b", num<T>(-4, 100000));
+  this->le(this->tn, "b", "a", num<T>(-4, 100000));
+  this->le(this->tn, "c", "a", num<T>(-10));
+  EXPECT_TRUE(this->tn.consistent);
+  EXPECT_EQ(this->time(this->tn, "a"), num<T>(10));
+  EXPECT_EQ(this->time(this->tn, "b"), num<T>(10) - num<T>(-4, 100000));
+}
+
+// With whole bounds every needed rise exceeds the tolerance, so the
+// incremental times must equal the least solution computed from scratch.
+TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
+  using T = TypeParam;
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    TNInterpreter<Key> names;
+    TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+    int const points = 2 + round % 9;
+    struct Edge {
+      int x, y, w;
+    };
+    std::vector<Edge> edges;
+    for (int step = 0; step < 3 * points && tn.consistent; ++step) {
+      Edge e{int(random() % points), int(random() % points), int(random() % 13) - 9};
+      edges.push_back(e);
+      tn.add_le(names, Key("p", e.x), Key("p", e.y), num<T>(e.w));
+
+      // Least non-negative times: relax from zero until nothing moves.
+      std::vector<long> times(points, 0);
+      bool feasible = true;
+      for (int pass = 0;; ++pass) {
+        bool moved = false;
+        for (auto const& f : edges)
+          if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
+        if (!moved) break;
+        if (pass > points) {
+          feasible = false;
+          break;
+        }
+      }
+      ASSERT_EQ(tn.consistent, feasible) << "round " << round << " step " << step;
+      if (!feasible) break;
+      for (int p = 0; p < points; ++p) {
+        auto found = names.key_to_id.find(Key("p", p));
+        if (found == names.key_to_id.end()) continue;
+        ASSERT_EQ(tn.potentials.at(found->second), num<T>(int(times[p])));
+      }
+    }
+  }
+}
+
+// The propagation as first stated, without the cut-off on chain length:
+// 1 consistent, 0 inconsistent, -1 still raising after `cap` raises.
+int reference_check(detail::TNPotentials<rational>& potentials,
+                    detail::TNOutEdges<rational> const& out_edges, rational const& tolerance,
+                    unsigned x, unsigned y, rational const& w, long cap) {
+  if (!(potentials[x] - w - potentials[y] > tolerance)) return 1;
+  potentials[y] = potentials[x] - w;
+  std::vector<unsigned> queue{y};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    unsigned g = queue[next];
+    auto edges = out_edges.find(g);
+    if (edges == out_edges.end()) continue;
+    for (auto node = edges->second.get(); node; node = node->next.get()) {
+      if (!(potentials[g] - node->bound.value - potentials[node->target] > tolerance)) continue;
+      if (g == x && node->target == y && node->bound.value == w) return 0;
+      potentials[node->target] = potentials[g] - node->bound.value;
+      queue.push_back(node->target);
+      if (--cap == 0) return -1;
+    }
+  }
+  return 1;
+}
+
+// Bounds of a few tolerances make cycles that the closing edge does not
+// reveal. Wherever the uncut propagation ends, both agree; where it keeps
+// raising, the network must be reported inconsistent.
+TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
+  std::mt19937 random(11);
+  int runaways = 0;
+  for (int round = 0; round < 3000; ++round) {
+    using Network = TemporalNetwork<Key, rational>;
+    Network tn(rational(integer(1), integer(100)));
+    Network reference(tn);
+    int const points = 2 + random() % 6;
+    for (int step = 0; step < 4 * points; ++step) {
+      unsigned x = random() % points, y = random() % points;
+      rational w(integer(int(random() % 41) - 25), integer(100000));  // tolerance 1/10000
+      if (random() % 5 == 0) w = rational(-int(random() % 3));
+      for (Network* n : {&tn, &reference}) n->add_time_point(x), n->add_time_point(y);
+      Bound<rational> bound{w, false};
+      reference.add_constraint(x, y, bound);
+      if (!tn.add_constraint(x, y, bound)) continue;
+      bool ours = tn.incremental_check(x, y, bound);
+      int theirs = reference_check(reference.potentials, reference.out_edges,
+                                   reference.tolerance, x, y, w, 20000);
+      if (theirs < 0) {
+        ++runaways;
+        ASSERT_FALSE(ours) << "round " << round;
+        break;
+      }
+      ASSERT_EQ(ours, theirs == 1) << "round " << round;
+      if (!ours) break;
+      ASSERT_TRUE(tn.potentials == reference.potentials) << "round " << round;
+    }
+  }
+  EXPECT_GT(runaways, 0);  // the table does exercise the cut-off
+}
+
+TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {
+  using T = TypeParam;
+  auto tn = std::make_unique<typename TestFixture::Network>(this->tn);
+  for (int i = 1; i <= 200000; ++i) ASSERT_TRUE(tn->add_constraint(0, 1, Bound<T>{num<T>(-i), false}));
+  auto copy = std::make_unique<typename TestFixture::Network>(*tn);
+  tn->add_constraint(0, 1, Bound<T>{num<T>(-200001), false});
+  tn.reset();
+  EXPECT_EQ(copy->out_edges.at(0)->bound.value, num<T>(-200000));
+  copy.reset();
+}
+
+TEST(TNKeyHashTest, MixesBothMembers) {
+  int object = 0;
+  std::pair<int*, unsigned long> key(&object, 3);
+  std::uint64_t s = std::hash<int*>()(&object);
+  std::uint64_t h = 3;
+  EXPECT_EQ(TNKeyHash()(key), s ^ (h + 0x9e3779b9ULL + (s << 6) + (s >> 2)));
+}
+
+}  // namespace
+}  // namespace ridaz
