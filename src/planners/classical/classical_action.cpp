@@ -30,7 +30,8 @@ unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> c
       return 2;
     case TypeBase::INTEGER: {
       auto const& range = static_cast<IntegerTypeBase const&>(*type);
-      integer const width = range.upper_bound() - range.lower_bound() + integer(1);
+      integer const& lower = range.lower_bound();
+      integer const width = range.upper_bound() - lower + integer(1);
       // A reversed range holds no value.
       return width <= integer(0) ? 0 : static_cast<unsigned long>(width);
     }
