@@ -35,9 +35,13 @@ class ClassicalActionTest : public PlannerTest {
   std::shared_ptr<FluentImpl> d = mf.make_fluent("d", boolean(), {}, {});
   std::shared_ptr<FluentImpl> at = mf.make_fluent("at", room, {}, {});
   std::shared_ptr<FluentImpl> other = mf.make_fluent("other", room, {}, {});
-  std::shared_ptr<FluentImpl> count = mf.make_fluent("count", integer_type(0, 3), {}, {});
-  std::shared_ptr<FluentImpl> level = mf.make_fluent("level", integer_type(1, 2), {}, {});
-  std::shared_ptr<FluentImpl> wild = mf.make_fluent("wild", mf.make_integer_type(), {}, {});
+  // Fluents hold their types weakly.
+  std::shared_ptr<TypeBase> small = integer_type(0, 3);
+  std::shared_ptr<TypeBase> pair = integer_type(1, 2);
+  std::shared_ptr<TypeBase> integers = mf.make_integer_type();
+  std::shared_ptr<FluentImpl> count = mf.make_fluent("count", small, {}, {});
+  std::shared_ptr<FluentImpl> level = mf.make_fluent("level", pair, {}, {});
+  std::shared_ptr<FluentImpl> wild = mf.make_fluent("wild", integers, {}, {});
   std::shared_ptr<FluentImpl> lit =
       mf.make_fluent("lit", boolean(), {}, {param("s", boolean())});
   std::shared_ptr<FluentImpl> mown = mf.make_fluent("mown", boolean(), {}, {param("p", place)});
