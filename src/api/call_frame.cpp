@@ -26,9 +26,11 @@ const char* ridaz_get_version(void) { return ridaz::ridaz_version_string(); }
 }  // extern "C"
 
 void ridaz_set_last_error_message(const char* text) {
+  // Copy before freeing: the new text may be the slot's own. A failed copy
+  // leaves the slot empty rather than holding a freed text.
+  char* copy = text == nullptr ? nullptr : strdup(text);
   std::free(last_error_message);
-  // A failed copy leaves the slot empty rather than holding a freed text.
-  last_error_message = strdup(text);
+  last_error_message = copy;
 }
 
 namespace ridaz {

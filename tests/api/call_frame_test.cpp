@@ -28,6 +28,10 @@ TEST_F(ApiTest, SlotKeepsTheLastFailureUntilReset) {
   EXPECT_EQ(ridaz_type_is_boolean(b), 1);
   EXPECT_EQ(slot(), "InvalidParameterError: Undefined option no-such-option");
 
+  // Setting the slot from its own text keeps the text.
+  ridaz_set_last_error_message(ridaz_get_last_error_message());
+  EXPECT_EQ(slot(), "InvalidParameterError: Undefined option no-such-option");
+
   ridaz_reset_error_message();
   EXPECT_EQ(ridaz_get_last_error_message(), nullptr);
 }

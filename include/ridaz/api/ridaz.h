@@ -115,9 +115,9 @@ ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int action
                                 ridaz_type* user_types, int user_types_count, ridaz_expr* exprs,
                                 int exprs_count);
 int ridaz_problem_destroy(ridaz_problem problem);
-/* (parsing and dumping) */
+/* Parsing and dumping come here. */
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
-/* (problem texts and transformations) */
+/* Problem texts and transformations come here. */
 
 /* Types. */
 ridaz_type ridaz_boolean_type(ridaz_env env);
@@ -337,15 +337,15 @@ ridaz_simulated_effect ridaz_simulated_effect_new(
     void* user_data);
 int ridaz_simulated_effect_destroy(ridaz_simulated_effect effect);
 
-/* Plans. */
+/* Plans: their functions come here, before the destroy functions. */
 int ridaz_ttplan_destroy(ridaz_ttplan plan);
 int ridaz_ttplan_step_destroy(ridaz_ttplan_step step);
 int ridaz_potplan_destroy(ridaz_potplan plan);
 int ridaz_potplan_step_destroy(ridaz_potplan_step step);
 
-/* Planning and validation. */
+/* Planning and validation come here. */
 
-/* Simulator. */
+/* Simulator: its functions come here, before the destroy functions. */
 int ridaz_state_destroy(ridaz_state state);
 int ridaz_simulator_destroy(ridaz_simulator simulator);
 
