@@ -1,5 +1,6 @@
 // Parameters, fluents, constants, function values and instances.
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
