@@ -69,8 +69,7 @@ extern "C" {
 
 ridaz_action ridaz_action_new(ridaz_env env, const char* name, const char** path, int path_count,
                               ridaz_param* params, int params_count, ridaz_expr* exprs,
-                              int exprs_count, ridaz_simulated_effect* effects,
-                              int effects_count) {
+                              int exprs_count, ridaz_simulated_effect* effects, int effects_count) {
   return guard([&] {
     const std::vector<std::string> scope = texts(path, path_count);
     const auto parameters = deref_cells(params, params_count);
@@ -133,8 +132,8 @@ ridaz_expr ridaz_state_get_value(ridaz_classical_state state, ridaz_interpretati
   });
 }
 
-ridaz_simulated_effect ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents,
-                                                  int count, Callback function, void* user_data) {
+ridaz_simulated_effect ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents, int count,
+                                                  Callback function, void* user_data) {
   return guard([&] {
     std::vector<Node*> affected = deref_nodes(fluents, count);
     Node* t = TO_CXX_PTR(timing);

@@ -52,8 +52,7 @@ std::vector<std::string> texts(const char* const* strings, int count) {
 
 void check_array(const void* array, long count) {
   if (array == nullptr && count > 0) {
-    throw InvalidParameterError("A null array was given for " + std::to_string(count) +
-                                " entries");
+    throw InvalidParameterError("A null array was given for " + std::to_string(count) + " entries");
   }
 }
 

@@ -75,9 +75,7 @@ int ridaz_env_set_vector_string_option(ridaz_env env, const char* name, const ch
 }
 
 int ridaz_env_get_warnings_num(ridaz_env env) {
-  return guard([&] {
-    return static_cast<int>(TO_CXX_PTR(env).warning_manager.count());
-  });
+  return guard([&] { return static_cast<int>(TO_CXX_PTR(env).warning_manager.count()); });
 }
 
 const char* ridaz_env_get_warning(ridaz_env env, unsigned int index) {

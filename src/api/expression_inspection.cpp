@@ -36,8 +36,8 @@ auto inspect(ridaz_env env, ridaz_expr e, Ask ask) {
 
 extern "C" {
 
-#define RIDAZ_API_PREDICATE(name)                                                        \
-  int ridaz_expr_##name(ridaz_env env, ridaz_expr e) {                                   \
+#define RIDAZ_API_PREDICATE(name)                                                            \
+  int ridaz_expr_##name(ridaz_env env, ridaz_expr e) {                                       \
     return inspect(env, e, [](ExpressionFactory& f, Node* n) { return f.name(n) ? 1 : 0; }); \
   }
 RIDAZ_API_PREDICATE(is_or)
@@ -75,11 +75,10 @@ RIDAZ_API_PREDICATE(is_instance_reference)
 RIDAZ_API_PREDICATE(is_contains)
 #undef RIDAZ_API_PREDICATE
 
-#define RIDAZ_API_OBJECT_GETTER(Handle, name, getter)                             \
-  Handle ridaz_expr_##name(ridaz_env env, ridaz_expr e) {                         \
-    return inspect(env, e, [](ExpressionFactory& f, Node* n) {                    \
-      return make_handle<Handle>(f.getter(n));                                    \
-    });                                                                           \
+#define RIDAZ_API_OBJECT_GETTER(Handle, name, getter)                                            \
+  Handle ridaz_expr_##name(ridaz_env env, ridaz_expr e) {                                        \
+    return inspect(                                                                              \
+        env, e, [](ExpressionFactory& f, Node* n) { return make_handle<Handle>(f.getter(n)); }); \
   }
 RIDAZ_API_OBJECT_GETTER(ridaz_fluent, get_fluent, get_fluent_from_reference)
 RIDAZ_API_OBJECT_GETTER(ridaz_constant, get_constant, get_constant_from_reference)

@@ -34,23 +34,23 @@ ridaz_expr make_expr(ridaz_env env, Make make) {
 
 extern "C" {
 
-#define RIDAZ_API_NULLARY_MAKER(name, operation)                                      \
-  ridaz_expr ridaz_expr_##name(ridaz_env env) {                                       \
-    return make_expr(env, [](ExpressionFactory& f) { return f.operation; });          \
+#define RIDAZ_API_NULLARY_MAKER(name, operation)                             \
+  ridaz_expr ridaz_expr_##name(ridaz_env env) {                              \
+    return make_expr(env, [](ExpressionFactory& f) { return f.operation; }); \
   }
 
-#define RIDAZ_API_UNARY_MAKER(name)                                                   \
-  ridaz_expr ridaz_expr_##name(ridaz_env env, ridaz_expr a) {                          \
+#define RIDAZ_API_UNARY_MAKER(name)                                                     \
+  ridaz_expr ridaz_expr_##name(ridaz_env env, ridaz_expr a) {                           \
     return make_expr(env, [&](ExpressionFactory& f) { return f.name(TO_CXX_PTR(a)); }); \
   }
 
-#define RIDAZ_API_BINARY_MAKER(name)                          \
+#define RIDAZ_API_BINARY_MAKER(name)                                        \
   ridaz_expr ridaz_expr_##name(ridaz_env env, ridaz_expr a, ridaz_expr b) { \
-    return make_expr(env, [&](ExpressionFactory& f) {         \
-      Node* x = TO_CXX_PTR(a);                                \
-      Node* y = TO_CXX_PTR(b);                                \
-      return f.name(x, y);                                    \
-    });                                                       \
+    return make_expr(env, [&](ExpressionFactory& f) {                       \
+      Node* x = TO_CXX_PTR(a);                                              \
+      Node* y = TO_CXX_PTR(b);                                              \
+      return f.name(x, y);                                                  \
+    });                                                                     \
   }
 
 RIDAZ_API_BINARY_MAKER(make_or)
@@ -87,9 +87,8 @@ RIDAZ_API_BINARY_MAKER(make_scoping)
 #undef RIDAZ_API_BINARY_MAKER
 
 ridaz_expr ridaz_expr_make_integer_constant(ridaz_env env, long value) {
-  return make_expr(env, [&](ExpressionFactory& f) {
-    return f.make_integer_constant(ridaz::integer(value));
-  });
+  return make_expr(
+      env, [&](ExpressionFactory& f) { return f.make_integer_constant(ridaz::integer(value)); });
 }
 
 // The quotient comes before the environment check, so a zero denominator is
@@ -104,9 +103,8 @@ ridaz_expr ridaz_expr_make_rational_constant(ridaz_env env, long numerator, long
 }
 
 ridaz_expr ridaz_expr_make_rational_constant_from_float(ridaz_env env, double value) {
-  return make_expr(env, [&](ExpressionFactory& f) {
-    return f.make_rational_constant(rational(value));
-  });
+  return make_expr(env,
+                   [&](ExpressionFactory& f) { return f.make_rational_constant(rational(value)); });
 }
 
 ridaz_expr ridaz_expr_make_fluent_reference(ridaz_env env, ridaz_fluent fluent, ridaz_expr* args,
@@ -130,15 +128,13 @@ ridaz_expr ridaz_expr_make_constant_reference(ridaz_env env, ridaz_constant cons
 }
 
 ridaz_expr ridaz_expr_make_parameter_reference(ridaz_env env, ridaz_param param) {
-  return make_expr(env, [&](ExpressionFactory& f) {
-    return f.make_parameter_reference(TO_CXX_PTR(param));
-  });
+  return make_expr(
+      env, [&](ExpressionFactory& f) { return f.make_parameter_reference(TO_CXX_PTR(param)); });
 }
 
 ridaz_expr ridaz_expr_make_instance_reference(ridaz_env env, ridaz_instance instance) {
-  return make_expr(env, [&](ExpressionFactory& f) {
-    return f.make_instance_reference(TO_CXX_PTR(instance));
-  });
+  return make_expr(
+      env, [&](ExpressionFactory& f) { return f.make_instance_reference(TO_CXX_PTR(instance)); });
 }
 
 ridaz_expr ridaz_expr_make_contains(ridaz_env env, ridaz_expr inner) {

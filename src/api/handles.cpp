@@ -79,12 +79,12 @@ int ridaz_state_is_error(ridaz_state state) {
   return state.repr == nullptr || !*static_cast<const Cell<ridaz_state>*>(state.repr) ? 1 : 0;
 }
 
-#define RIDAZ_API_DESTROY(Handle, destroy_name)      \
-  int destroy_name(Handle handle) {                  \
-    return guard([&] {                               \
-      destroy_cell(handle);                          \
-      return 0;                                      \
-    });                                              \
+#define RIDAZ_API_DESTROY(Handle, destroy_name) \
+  int destroy_name(Handle handle) {             \
+    return guard([&] {                          \
+      destroy_cell(handle);                     \
+      return 0;                                 \
+    });                                         \
   }
 RIDAZ_API_DESTROY(ridaz_problem, ridaz_problem_destroy)
 RIDAZ_API_DESTROY(ridaz_type, ridaz_type_destroy)

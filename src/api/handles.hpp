@@ -44,21 +44,21 @@ namespace api {
 template <typename Handle>
 struct SharedKind;
 
-#define RIDAZ_API_SHARED_KINDS(X)                         \
-  X(ridaz_problem, model::ProblemInstanceImpl)            \
-  X(ridaz_type, model::TypeBase)                          \
-  X(ridaz_fluent, model::FluentImpl)                      \
-  X(ridaz_constant, model::ConstantImpl)                  \
-  X(ridaz_function_value, model::FunctionValueImpl)       \
-  X(ridaz_action, model::ActionImpl)                      \
-  X(ridaz_simulated_effect, model::SimulatedEffectImpl)   \
-  X(ridaz_instance, model::InstanceImpl)                  \
-  X(ridaz_param, model::ParameterImpl)                    \
-  X(ridaz_ttplan, TimeTriggeredPlan)                      \
-  X(ridaz_ttplan_step, TimeTriggeredStep)                 \
-  X(ridaz_potplan, POTPlan)                               \
-  X(ridaz_potplan_step, POTStep)                          \
-  X(ridaz_state, tp::ftp::SearchState<double>)            \
+#define RIDAZ_API_SHARED_KINDS(X)                       \
+  X(ridaz_problem, model::ProblemInstanceImpl)          \
+  X(ridaz_type, model::TypeBase)                        \
+  X(ridaz_fluent, model::FluentImpl)                    \
+  X(ridaz_constant, model::ConstantImpl)                \
+  X(ridaz_function_value, model::FunctionValueImpl)     \
+  X(ridaz_action, model::ActionImpl)                    \
+  X(ridaz_simulated_effect, model::SimulatedEffectImpl) \
+  X(ridaz_instance, model::InstanceImpl)                \
+  X(ridaz_param, model::ParameterImpl)                  \
+  X(ridaz_ttplan, TimeTriggeredPlan)                    \
+  X(ridaz_ttplan_step, TimeTriggeredStep)               \
+  X(ridaz_potplan, POTPlan)                             \
+  X(ridaz_potplan_step, POTStep)                        \
+  X(ridaz_state, tp::ftp::SearchState<double>)          \
   X(ridaz_simulator, tp::ftp::RLSimulator)
 
 #define RIDAZ_API_DECLARE_SHARED_KIND(Handle, Object) \

@@ -85,8 +85,8 @@ ridaz_potplan_step_iter make_potplan_step_iterator(
 
 extern "C" {
 
-#define RIDAZ_API_ITERATOR_FUNCTIONS(Iterator, Element, Result)                        \
-  Result Iterator##_next(Iterator iterator) { return ridaz::api::next(iterator); }     \
+#define RIDAZ_API_ITERATOR_FUNCTIONS(Iterator, Element, Result)                    \
+  Result Iterator##_next(Iterator iterator) { return ridaz::api::next(iterator); } \
   int Iterator##_destroy(Iterator iterator) { return ridaz::api::destroy(iterator); }
 RIDAZ_API_ITERATOR_KINDS(RIDAZ_API_ITERATOR_FUNCTIONS)
 #undef RIDAZ_API_ITERATOR_FUNCTIONS

@@ -25,13 +25,13 @@ class IteratorRecord {
 template <typename Iterator>
 struct IteratorKind;
 
-#define RIDAZ_API_ITERATOR_KINDS(X)                                             \
-  X(ridaz_action_iter, std::shared_ptr<model::ActionImpl>, ridaz_action)        \
-  X(ridaz_fluent_iter, std::shared_ptr<model::FluentImpl>, ridaz_fluent)        \
-  X(ridaz_constant_iter, std::shared_ptr<model::ConstantImpl>, ridaz_constant)  \
-  X(ridaz_expr_iter, Node*, ridaz_expr)                                         \
-  X(ridaz_param_iter, std::shared_ptr<model::ParameterImpl>, ridaz_param)       \
-  X(ridaz_instance_iter, std::shared_ptr<model::InstanceImpl>, ridaz_instance)  \
+#define RIDAZ_API_ITERATOR_KINDS(X)                                                \
+  X(ridaz_action_iter, std::shared_ptr<model::ActionImpl>, ridaz_action)           \
+  X(ridaz_fluent_iter, std::shared_ptr<model::FluentImpl>, ridaz_fluent)           \
+  X(ridaz_constant_iter, std::shared_ptr<model::ConstantImpl>, ridaz_constant)     \
+  X(ridaz_expr_iter, Node*, ridaz_expr)                                            \
+  X(ridaz_param_iter, std::shared_ptr<model::ParameterImpl>, ridaz_param)          \
+  X(ridaz_instance_iter, std::shared_ptr<model::InstanceImpl>, ridaz_instance)     \
   X(ridaz_ttplan_step_iter, std::shared_ptr<TimeTriggeredStep>, ridaz_ttplan_step) \
   X(ridaz_potplan_step_iter, std::shared_ptr<POTStep>, ridaz_potplan_step)
 

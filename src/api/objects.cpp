@@ -138,7 +138,8 @@ ridaz_constant ridaz_constant_field_new(ridaz_env env, const char* name, ridaz_t
 }
 
 ridaz_function_value ridaz_function_value_new(void) {
-  return guard([] { return make_handle<ridaz_function_value>(std::make_shared<FunctionValueImpl>()); });
+  return guard(
+      [] { return make_handle<ridaz_function_value>(std::make_shared<FunctionValueImpl>()); });
 }
 
 ridaz_function_value ridaz_function_value_new_default_value(ridaz_expr value) {

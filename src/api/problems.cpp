@@ -35,9 +35,8 @@ Iterator problem_iterator(ridaz_problem problem, Table table) {
 extern "C" {
 
 ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int actions_count,
-                                ridaz_fluent* fluents, int fluents_count,
-                                ridaz_constant* constants, int constants_count,
-                                ridaz_instance* instances, int instances_count,
+                                ridaz_fluent* fluents, int fluents_count, ridaz_constant* constants,
+                                int constants_count, ridaz_instance* instances, int instances_count,
                                 ridaz_type* user_types, int user_types_count, ridaz_expr* exprs,
                                 int exprs_count) {
   return guard([&] {
@@ -49,13 +48,14 @@ ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int action
     if (user_types_count > 0) {
       check_array(user_types, user_types_count);
       user_type_list.reserve(static_cast<std::size_t>(user_types_count));
-      for (int i = 0; i < user_types_count; ++i) user_type_list.push_back(to_user_type(user_types[i]));
+      for (int i = 0; i < user_types_count; ++i)
+        user_type_list.push_back(to_user_type(user_types[i]));
     }
     const std::vector<ridaz::Node*> expression_list = deref_nodes(exprs, exprs_count);
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
-    return make_handle<ridaz_problem>(factory.make_problem_instance(
-        action_list, fluent_list, constant_list, instance_list, user_type_list, expression_list,
-        {}, {}));
+    return make_handle<ridaz_problem>(
+        factory.make_problem_instance(action_list, fluent_list, constant_list, instance_list,
+                                      user_type_list, expression_list, {}, {}));
   });
 }
 

@@ -153,33 +153,28 @@ ridaz_type ridaz_user_type_new(ridaz_env env, const char* name) {
 }
 
 int ridaz_user_type_add_action(ridaz_type type, ridaz_action action) {
-  return add_to_user_type(type, [&](ridaz::model::UserTypeImpl& t) {
-    t.add_action(TO_CXX_PTR(action));
-  });
+  return add_to_user_type(type,
+                          [&](ridaz::model::UserTypeImpl& t) { t.add_action(TO_CXX_PTR(action)); });
 }
 
 int ridaz_user_type_add_fluent(ridaz_type type, ridaz_fluent fluent) {
-  return add_to_user_type(type, [&](ridaz::model::UserTypeImpl& t) {
-    t.add_fluent(TO_CXX_PTR(fluent));
-  });
+  return add_to_user_type(type,
+                          [&](ridaz::model::UserTypeImpl& t) { t.add_fluent(TO_CXX_PTR(fluent)); });
 }
 
 int ridaz_user_type_add_constant(ridaz_type type, ridaz_constant constant) {
-  return add_to_user_type(type, [&](ridaz::model::UserTypeImpl& t) {
-    t.add_constant(TO_CXX_PTR(constant));
-  });
+  return add_to_user_type(
+      type, [&](ridaz::model::UserTypeImpl& t) { t.add_constant(TO_CXX_PTR(constant)); });
 }
 
 int ridaz_user_type_add_user_type(ridaz_type type, ridaz_type nested) {
-  return add_to_user_type(type, [&](ridaz::model::UserTypeImpl& t) {
-    t.add_user_type(to_user_type(nested));
-  });
+  return add_to_user_type(
+      type, [&](ridaz::model::UserTypeImpl& t) { t.add_user_type(to_user_type(nested)); });
 }
 
 int ridaz_user_type_add_base_type(ridaz_type type, ridaz_type base) {
-  return add_to_user_type(type, [&](ridaz::model::UserTypeImpl& t) {
-    t.add_base_type(TO_CXX_PTR(base));
-  });
+  return add_to_user_type(
+      type, [&](ridaz::model::UserTypeImpl& t) { t.add_base_type(TO_CXX_PTR(base)); });
 }
 
 const char* ridaz_type_get_name(ridaz_type type) {
@@ -212,13 +207,15 @@ int ridaz_type_get_integer_upper_bound(ridaz_type type, long* value) {
 }
 
 int ridaz_type_get_rational_lower_bound(ridaz_type type, long* numerator, long* denominator) {
-  return rational_bound(type, numerator, denominator,
-                        [](const RationalTypeBase& t) -> const rational& { return t.lower_bound(); });
+  return rational_bound(
+      type, numerator, denominator,
+      [](const RationalTypeBase& t) -> const rational& { return t.lower_bound(); });
 }
 
 int ridaz_type_get_rational_upper_bound(ridaz_type type, long* numerator, long* denominator) {
-  return rational_bound(type, numerator, denominator,
-                        [](const RationalTypeBase& t) -> const rational& { return t.upper_bound(); });
+  return rational_bound(
+      type, numerator, denominator,
+      [](const RationalTypeBase& t) -> const rational& { return t.upper_bound(); });
 }
 
 unsigned int ridaz_type_get_hash(ridaz_type type) { return hash_of(type); }

@@ -20,10 +20,9 @@ class ActionsTest : public ApiTest {
   ridaz_action action(const char* name, std::vector<ridaz_expr> body,
                       std::vector<ridaz_param> params = {},
                       std::vector<ridaz_simulated_effect> effects = {}) {
-    return keep(ridaz_action_new(env, name, nullptr, 0, params.data(),
-                                 static_cast<int>(params.size()), body.data(),
-                                 static_cast<int>(body.size()), effects.data(),
-                                 static_cast<int>(effects.size())));
+    return keep(ridaz_action_new(
+        env, name, nullptr, 0, params.data(), static_cast<int>(params.size()), body.data(),
+        static_cast<int>(body.size()), effects.data(), static_cast<int>(effects.size())));
   }
 
   std::vector<void*> body_of(ridaz_action a) {
@@ -93,10 +92,11 @@ TEST_F(ActionsTest, InterningIgnoresSimulatedEffects) {
 TEST_F(ActionsTest, TemporalUncertainty) {
   ridaz_expr one = integer_constant(1);
   ridaz_expr two = integer_constant(2);
-  ridaz_action range = action("range", {duration_in(ridaz_expr_make_closed_interval(env, one, two))});
+  ridaz_action range =
+      action("range", {duration_in(ridaz_expr_make_closed_interval(env, one, two))});
   ridaz_action point = action("point", {duration_in(ridaz_expr_make_point_interval(env, one))});
-  ridaz_action fixed = action("fixed", {ridaz_expr_make_equals(
-                                           env, ridaz_expr_make_duration_anchor(env), one)});
+  ridaz_action fixed =
+      action("fixed", {ridaz_expr_make_equals(env, ridaz_expr_make_duration_anchor(env), one)});
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(range), 1);
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(point), 1);
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(fixed), 0);
@@ -118,21 +118,23 @@ TEST_F(ActionsTest, ConstructionRefusalsInOrder) {
        },
        kNullText},
       {[&] {
-         return ridaz_action_new(none, nullptr, nullptr, 0, bad_params, 1, bad_body, 1,
-                                 bad_effects, 1);
+         return ridaz_action_new(none, nullptr, nullptr, 0, bad_params, 1, bad_body, 1, bad_effects,
+                                 1);
        },
        kDeref},
-      {[&] {
-         return ridaz_action_new(env, "a", nullptr, 0, nullptr, 0, bad_body, 1, nullptr, 0);
-       },
+      {[&] { return ridaz_action_new(env, "a", nullptr, 0, nullptr, 0, bad_body, 1, nullptr, 0); },
        kDeref},
       {[&] {
          return ridaz_action_new(env, "a", nullptr, 0, nullptr, 0, nullptr, 0, bad_effects, 1);
        },
        kDeref},
-      {[&] { return ridaz_action_new(none, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); },
+      {[&] {
+         return ridaz_action_new(none, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+       },
        kDeref},
-      {[&] { return ridaz_action_new(env, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); },
+      {[&] {
+         return ridaz_action_new(env, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+       },
        kNullText},
   };
   for (const auto& c : cases) {

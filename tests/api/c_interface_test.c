@@ -9,13 +9,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__,     \
-              #condition);                                                 \
-      ++failures;                                                          \
-    }                                                                      \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 static int text_is(const char* actual, const char* expected) {
@@ -104,8 +103,8 @@ int main(void) {
   instances[2] = p1;
   user_types[0] = robot;
   user_types[1] = place;
-  problem = ridaz_problem_new(env, NULL, 0, fluents, 1, NULL, 0, instances, 3, user_types, 2,
-                              &goal, 1);
+  problem =
+      ridaz_problem_new(env, NULL, 0, fluents, 1, NULL, 0, instances, 3, user_types, 2, &goal, 1);
   CHECK(ridaz_problem_is_error(problem) == 0);
   CHECK(ridaz_problem_is_flat(problem) == 1);
 
@@ -125,9 +124,8 @@ int main(void) {
   CHECK(ridaz_get_last_error_message() == NULL);
   CHECK(ridaz_instance_iter_destroy(it) == 0);
 
-  sim = ridaz_simulated_effect_new(ridaz_expr_make_point_interval(env,
-                                       ridaz_expr_make_end_anchor(env)),
-                                   &goal, 1, effect, NULL);
+  sim = ridaz_simulated_effect_new(
+      ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env)), &goal, 1, effect, NULL);
   CHECK(ridaz_simulated_effect_is_error(sim) == 0);
   CHECK(ridaz_expr_is_error(ridaz_expr_make_not(env, no_expr)) == 1);
   CHECK(text_is(ridaz_get_last_error_message(),

@@ -1,6 +1,7 @@
+#include "api/call_frame.hpp"
+
 #include <memory>
 
-#include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
 
@@ -46,8 +47,8 @@ TEST_F(ApiTest, VersionIsStatic) {
 TEST_F(ApiTest, ErrorTestsLookOnlyAtTheHandle) {
   int token = 0;
   void* some = &token;
-#define EXPECT_ERROR_TEST(Handle)                    \
-  EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1);  \
+#define EXPECT_ERROR_TEST(Handle)                   \
+  EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1); \
   EXPECT_EQ(Handle##_is_error(Handle{some}), 0);
   EXPECT_ERROR_TEST(ridaz_env)
   EXPECT_ERROR_TEST(ridaz_expr)
@@ -62,12 +63,12 @@ TEST_F(ApiTest, ErrorTestsLookOnlyAtTheHandle) {
 #undef EXPECT_ERROR_TEST
 
   // Shared kinds: a cell holding nothing is still not the error handle.
-#define EXPECT_SHARED_ERROR_TEST(Handle)                            \
-  {                                                                 \
-    Handle empty = make_handle<Handle>(nullptr);                    \
-    EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1) << #Handle;    \
-    EXPECT_EQ(Handle##_is_error(empty), 0) << #Handle;              \
-    ridaz::api::destroy_cell(empty);                                \
+#define EXPECT_SHARED_ERROR_TEST(Handle)                         \
+  {                                                              \
+    Handle empty = make_handle<Handle>(nullptr);                 \
+    EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1) << #Handle; \
+    EXPECT_EQ(Handle##_is_error(empty), 0) << #Handle;           \
+    ridaz::api::destroy_cell(empty);                             \
   }
   EXPECT_SHARED_ERROR_TEST(ridaz_problem)
   EXPECT_SHARED_ERROR_TEST(ridaz_type)
@@ -96,8 +97,8 @@ TEST_F(ApiTest, StateErrorTestAlsoRefusesAnEmptyCell) {
 
   // A cell that holds something (an alias, as no state can be built here).
   auto holder = std::make_shared<int>(0);
-  Cell<ridaz_state> alias(holder, reinterpret_cast<ridaz::tp::ftp::SearchState<double>*>(
-                                      holder.get()));
+  Cell<ridaz_state> alias(holder,
+                          reinterpret_cast<ridaz::tp::ftp::SearchState<double>*>(holder.get()));
   ridaz_state full = make_handle<ridaz_state>(alias);
   EXPECT_EQ(ridaz_state_is_error(full), 0);
   EXPECT_EQ(ridaz_state_destroy(full), 0);
@@ -179,13 +180,42 @@ TEST(CallFrame, FailureValues) {
   using ridaz::api::guard;
   auto fail = [] { throw std::runtime_error("boom"); };
   ridaz_reset_error_message();
-  EXPECT_EQ(guard([&]() -> int { fail(); return 0; }), -1);
-  EXPECT_EQ(guard([&]() -> long { fail(); return 0; }), -1L);
-  EXPECT_EQ(guard([&]() -> double { fail(); return 0; }), -1.0);
-  EXPECT_EQ(guard([&]() -> unsigned int { fail(); return 7; }), 0u);
-  EXPECT_EQ(guard([&]() -> const char* { fail(); return "x"; }), nullptr);
-  EXPECT_EQ(guard([&]() -> ridaz_problem { fail(); return ridaz_problem{&fail}; }).repr, nullptr);
-  EXPECT_EQ(ridaz::api::guard_or(1, [&]() -> int { fail(); return 0; }), 1);
+  EXPECT_EQ(guard([&]() -> int {
+              fail();
+              return 0;
+            }),
+            -1);
+  EXPECT_EQ(guard([&]() -> long {
+              fail();
+              return 0;
+            }),
+            -1L);
+  EXPECT_EQ(guard([&]() -> double {
+              fail();
+              return 0;
+            }),
+            -1.0);
+  EXPECT_EQ(guard([&]() -> unsigned int {
+              fail();
+              return 7;
+            }),
+            0u);
+  EXPECT_EQ(guard([&]() -> const char* {
+              fail();
+              return "x";
+            }),
+            nullptr);
+  EXPECT_EQ(guard([&]() -> ridaz_problem {
+              fail();
+              return ridaz_problem{&fail};
+            }).repr,
+            nullptr);
+  EXPECT_EQ(ridaz::api::guard_or(1,
+                                 [&]() -> int {
+                                   fail();
+                                   return 0;
+                                 }),
+            1);
   EXPECT_EQ(slot(), "boom");
   EXPECT_EQ(guard([]() -> int { throw 42; }), -1);
   EXPECT_EQ(slot(), "Unknown error");

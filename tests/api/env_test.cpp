@@ -96,8 +96,7 @@ TEST_F(EnvTest, NullTextsAreRefused) {
   check(ridaz_env_set_vector_string_option(env, nullptr, with_null, 1));
   check(ridaz_env_set_vector_string_option(env, "ftp-heuristic", with_null, 2));
   EXPECT_EQ(options().get_string_value("algorithm"), "ftp");
-  EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"),
-            (std::vector<std::string>{"hadd"}));
+  EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"), (std::vector<std::string>{"hadd"}));
 
   // A null array that claims entries is refused before it is read.
   EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", nullptr, 2), -1);

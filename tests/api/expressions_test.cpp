@@ -17,22 +17,43 @@ struct Predicate {
   int (*test)(ridaz_env, ridaz_expr);
 };
 
-#define RIDAZ_TEST_PREDICATE(name) {#name, ridaz_expr_##name},
+#define RIDAZ_TEST_PREDICATE(name) \
+  { #name, ridaz_expr_##name }
 const Predicate kPredicates[] = {
-    RIDAZ_TEST_PREDICATE(is_or) RIDAZ_TEST_PREDICATE(is_and) RIDAZ_TEST_PREDICATE(is_not)
-    RIDAZ_TEST_PREDICATE(is_imply) RIDAZ_TEST_PREDICATE(is_iff) RIDAZ_TEST_PREDICATE(is_equals)
-    RIDAZ_TEST_PREDICATE(is_lt) RIDAZ_TEST_PREDICATE(is_le) RIDAZ_TEST_PREDICATE(is_gt)
-    RIDAZ_TEST_PREDICATE(is_ge) RIDAZ_TEST_PREDICATE(is_times) RIDAZ_TEST_PREDICATE(is_plus)
-    RIDAZ_TEST_PREDICATE(is_div) RIDAZ_TEST_PREDICATE(is_minus) RIDAZ_TEST_PREDICATE(is_assign)
-    RIDAZ_TEST_PREDICATE(is_in_assign) RIDAZ_TEST_PREDICATE(is_open_interval)
-    RIDAZ_TEST_PREDICATE(is_closed_interval) RIDAZ_TEST_PREDICATE(is_left_open_interval)
-    RIDAZ_TEST_PREDICATE(is_right_open_interval) RIDAZ_TEST_PREDICATE(is_point_interval)
-    RIDAZ_TEST_PREDICATE(is_temporal_expression) RIDAZ_TEST_PREDICATE(is_start_anchor)
-    RIDAZ_TEST_PREDICATE(is_end_anchor) RIDAZ_TEST_PREDICATE(is_duration_anchor)
-    RIDAZ_TEST_PREDICATE(is_boolean_constant) RIDAZ_TEST_PREDICATE(is_rational_constant)
-    RIDAZ_TEST_PREDICATE(is_integer_constant) RIDAZ_TEST_PREDICATE(is_fluent_reference)
-    RIDAZ_TEST_PREDICATE(is_constant_reference) RIDAZ_TEST_PREDICATE(is_parameter_reference)
-    RIDAZ_TEST_PREDICATE(is_instance_reference) RIDAZ_TEST_PREDICATE(is_contains)};
+    RIDAZ_TEST_PREDICATE(is_or),
+    RIDAZ_TEST_PREDICATE(is_and),
+    RIDAZ_TEST_PREDICATE(is_not),
+    RIDAZ_TEST_PREDICATE(is_imply),
+    RIDAZ_TEST_PREDICATE(is_iff),
+    RIDAZ_TEST_PREDICATE(is_equals),
+    RIDAZ_TEST_PREDICATE(is_lt),
+    RIDAZ_TEST_PREDICATE(is_le),
+    RIDAZ_TEST_PREDICATE(is_gt),
+    RIDAZ_TEST_PREDICATE(is_ge),
+    RIDAZ_TEST_PREDICATE(is_times),
+    RIDAZ_TEST_PREDICATE(is_plus),
+    RIDAZ_TEST_PREDICATE(is_div),
+    RIDAZ_TEST_PREDICATE(is_minus),
+    RIDAZ_TEST_PREDICATE(is_assign),
+    RIDAZ_TEST_PREDICATE(is_in_assign),
+    RIDAZ_TEST_PREDICATE(is_open_interval),
+    RIDAZ_TEST_PREDICATE(is_closed_interval),
+    RIDAZ_TEST_PREDICATE(is_left_open_interval),
+    RIDAZ_TEST_PREDICATE(is_right_open_interval),
+    RIDAZ_TEST_PREDICATE(is_point_interval),
+    RIDAZ_TEST_PREDICATE(is_temporal_expression),
+    RIDAZ_TEST_PREDICATE(is_start_anchor),
+    RIDAZ_TEST_PREDICATE(is_end_anchor),
+    RIDAZ_TEST_PREDICATE(is_duration_anchor),
+    RIDAZ_TEST_PREDICATE(is_boolean_constant),
+    RIDAZ_TEST_PREDICATE(is_rational_constant),
+    RIDAZ_TEST_PREDICATE(is_integer_constant),
+    RIDAZ_TEST_PREDICATE(is_fluent_reference),
+    RIDAZ_TEST_PREDICATE(is_constant_reference),
+    RIDAZ_TEST_PREDICATE(is_parameter_reference),
+    RIDAZ_TEST_PREDICATE(is_instance_reference),
+    RIDAZ_TEST_PREDICATE(is_contains),
+};
 #undef RIDAZ_TEST_PREDICATE
 
 class ExpressionsTest : public ApiTest {
@@ -48,9 +69,7 @@ class ExpressionsTest : public ApiTest {
   }
 
   ridaz_expr rational(long n, long d) { return ridaz_expr_make_rational_constant(env, n, d); }
-  ridaz_expr from_double(double v) {
-    return ridaz_expr_make_rational_constant_from_float(env, v);
-  }
+  ridaz_expr from_double(double v) { return ridaz_expr_make_rational_constant_from_float(env, v); }
   std::string anml(ridaz_expr e) { return take(ridaz_expr_get_anml(e)); }
 
   ridaz_type robot{nullptr};
@@ -95,15 +114,23 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
        [&] { return ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), span); },
        {"is_in_assign"},
        2},
-      {"open", [&] { return ridaz_expr_make_open_interval(env, one, two); }, {"is_open_interval"},
+      {"open",
+       [&] { return ridaz_expr_make_open_interval(env, one, two); },
+       {"is_open_interval"},
        2},
       {"closed", [&] { return span; }, {"is_closed_interval"}, 2},
-      {"left open", [&] { return ridaz_expr_make_left_open_interval(env, one, two); },
-       {"is_left_open_interval"}, 2},
-      {"right open", [&] { return ridaz_expr_make_right_open_interval(env, one, two); },
-       {"is_right_open_interval"}, 2},
-      {"point", [&] { return ridaz_expr_make_point_interval(env, one); },
-       {"is_closed_interval", "is_point_interval"}, 1},
+      {"left open",
+       [&] { return ridaz_expr_make_left_open_interval(env, one, two); },
+       {"is_left_open_interval"},
+       2},
+      {"right open",
+       [&] { return ridaz_expr_make_right_open_interval(env, one, two); },
+       {"is_right_open_interval"},
+       2},
+      {"point",
+       [&] { return ridaz_expr_make_point_interval(env, one); },
+       {"is_closed_interval", "is_point_interval"},
+       1},
       {"temporal",
        [&] {
          return ridaz_expr_make_temporal_expression(
@@ -113,8 +140,7 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
        2},
       {"start", [&] { return ridaz_expr_make_start_anchor(env); }, {"is_start_anchor"}, 0},
       {"end", [&] { return ridaz_expr_make_end_anchor(env); }, {"is_end_anchor"}, 0},
-      {"duration", [&] { return ridaz_expr_make_duration_anchor(env); }, {"is_duration_anchor"},
-       0},
+      {"duration", [&] { return ridaz_expr_make_duration_anchor(env); }, {"is_duration_anchor"}, 0},
       {"true", [&] { return ridaz_expr_make_true(env); }, {"is_boolean_constant"}, 0},
       {"false", [&] { return ridaz_expr_make_false(env); }, {"is_boolean_constant"}, 0},
       {"integer", [&] { return integer_constant(-4); }, {"is_integer_constant"}, 0},
@@ -128,8 +154,10 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
       {"parameter reference", [&] { return ref(x); }, {"is_parameter_reference"}, 0},
       {"instance reference", [&] { return r1_ref; }, {"is_instance_reference"}, 0},
       {"contains", [&] { return ridaz_expr_make_contains(env, span); }, {"is_contains"}, 1},
-      {"contains with label", [&] { return ridaz_expr_make_contains_with_label(env, span, "l"); },
-       {"is_contains"}, 1},
+      {"contains with label",
+       [&] { return ridaz_expr_make_contains_with_label(env, span, "l"); },
+       {"is_contains"},
+       1},
       {"contains with duration",
        [&] { return ridaz_expr_make_contains_with_duration(env, span, two); },
        {"is_contains"},

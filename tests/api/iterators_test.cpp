@@ -1,10 +1,11 @@
+#include "api/iterators.hpp"
+
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "api/handles.hpp"
-#include "api/iterators.hpp"
 #include "api_fixture.hpp"
 #include "model/action.hpp"
 #include "model/environment.hpp"
@@ -97,9 +98,8 @@ TEST_F(IteratorTest, TimeTriggeredStepsByStartTime) {
   auto plan = std::make_shared<ridaz::TimeTriggeredPlan>(e);
   std::vector<std::shared_ptr<ridaz::TimeTriggeredStep>> added;
   for (long start : {5L, 2L, 2L}) {
-    added.push_back(std::make_shared<ridaz::TimeTriggeredStep>(rational(start), go,
-                                                               std::vector<ridaz::Node*>{},
-                                                               rational(1L), nullptr, nullptr));
+    added.push_back(std::make_shared<ridaz::TimeTriggeredStep>(
+        rational(start), go, std::vector<ridaz::Node*>{}, rational(1L), nullptr, nullptr));
     plan->add_step(added.back());
   }
 

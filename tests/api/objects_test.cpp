@@ -1,7 +1,7 @@
 #include <functional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/handles.hpp"
@@ -138,8 +138,9 @@ TEST_F(ObjectsTest, FunctionValueLookups) {
   for (unsigned i = 0; i < 2; ++i) {
     ridaz_expr p0 = ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 0);
     if (ridaz_expr_is_error(p0)) {
-      EXPECT_EQ(slot(), "InvalidParameterError: Parameter index 0 is out of range for an "
-                        "assignment of 0 parameters");
+      EXPECT_EQ(slot(),
+                "InvalidParameterError: Parameter index 0 is out of range for an "
+                "assignment of 0 parameters");
       ridaz_reset_error_message();
       continue;
     }
@@ -148,8 +149,9 @@ TEST_F(ObjectsTest, FunctionValueLookups) {
     EXPECT_EQ(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 1).repr, b.repr);
     EXPECT_TRUE(
         ridaz_expr_is_error(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 2)));
-    EXPECT_EQ(slot(), "InvalidParameterError: Parameter index 2 is out of range for an "
-                      "assignment of 2 parameters");
+    EXPECT_EQ(slot(),
+              "InvalidParameterError: Parameter index 2 is out of range for an "
+              "assignment of 2 parameters");
     ridaz_reset_error_message();
   }
   EXPECT_EQ(with_tuple, 1);
@@ -163,12 +165,13 @@ TEST_F(ObjectsTest, FunctionValueSettersReportOne) {
   EXPECT_EQ(ridaz_function_value_add_assignment(fv, with_error, 2, integer_constant(5)), 1);
   EXPECT_EQ(slot(), kDeref);
   EXPECT_EQ(ridaz_function_value_set_default_value(fv, ridaz_expr{nullptr}), 1);
-  EXPECT_EQ(ridaz_function_value_set_default_value(ridaz_function_value{nullptr},
-                                                   integer_constant(1)),
-            1);
+  EXPECT_EQ(
+      ridaz_function_value_set_default_value(ridaz_function_value{nullptr}, integer_constant(1)),
+      1);
   EXPECT_EQ(ridaz_function_value_get_default_value(fv).repr, integer_constant(4).repr);
   EXPECT_EQ(TO_CXX_PTR(fv)->assignments().size(), 1u);
-  EXPECT_TRUE(ridaz_function_value_is_error(ridaz_function_value_new_default_value(ridaz_expr{nullptr})));
+  EXPECT_TRUE(
+      ridaz_function_value_is_error(ridaz_function_value_new_default_value(ridaz_expr{nullptr})));
 }
 
 TEST_F(ObjectsTest, Constants) {
@@ -190,8 +193,8 @@ TEST_F(ObjectsTest, Constants) {
   ridaz_constant again = keep(ridaz_constant_new(env, "speed", integer(), nullptr, 0, &r, 1, fv));
   EXPECT_EQ(ridaz_constant_equality(speed, again), 1);
   EXPECT_EQ(ridaz_constant_get_hash(speed), ridaz_constant_get_hash(again));
-  EXPECT_TRUE(ridaz_constant_is_error(
-      ridaz_constant_new(env, "c", integer(), nullptr, 0, nullptr, 0, ridaz_function_value{nullptr})));
+  EXPECT_TRUE(ridaz_constant_is_error(ridaz_constant_new(env, "c", integer(), nullptr, 0, nullptr,
+                                                         0, ridaz_function_value{nullptr})));
   EXPECT_EQ(slot(), kDeref);
 }
 
@@ -203,8 +206,8 @@ TEST_F(ObjectsTest, ConstantFields) {
   ridaz_instance instances[] = {a, a_again};
   ridaz_function_value values[] = {one, two};
   const char* path[] = {"robot"};
-  ridaz_constant field = keep(ridaz_constant_field_new(env, "size", integer(), path, 1, nullptr, 0,
-                                                       instances, values, 2));
+  ridaz_constant field = keep(
+      ridaz_constant_field_new(env, "size", integer(), path, 1, nullptr, 0, instances, values, 2));
   ASSERT_FALSE(ridaz_constant_is_error(field));
   auto tables = TO_CXX_PTR(field)->all_values();
   ASSERT_EQ(tables.size(), 1u);
@@ -222,8 +225,8 @@ TEST_F(ObjectsTest, ConstantFields) {
   EXPECT_TRUE(ridaz_constant_is_error(ridaz_constant_field_new(
       env, "size2", integer(), nullptr, 0, nullptr, 0, instances, bad_values, 2)));
   EXPECT_EQ(slot(), kDeref);
-  ridaz_constant empty = keep(ridaz_constant_field_new(env, "size3", integer(), nullptr, 0,
-                                                       nullptr, 0, nullptr, nullptr, 0));
+  ridaz_constant empty = keep(ridaz_constant_field_new(env, "size3", integer(), nullptr, 0, nullptr,
+                                                       0, nullptr, nullptr, 0));
   EXPECT_TRUE(TO_CXX_PTR(empty)->all_values().empty());
 }
 

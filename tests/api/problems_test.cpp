@@ -30,8 +30,7 @@ class ProblemsTest : public ApiTest {
   }
 
   ridaz_expr at_time(ridaz_expr anchor, ridaz_expr e) {
-    return ridaz_expr_make_temporal_expression(env, ridaz_expr_make_point_interval(env, anchor),
-                                               e);
+    return ridaz_expr_make_temporal_expression(env, ridaz_expr_make_point_interval(env, anchor), e);
   }
   ridaz_expr start() { return ridaz_expr_make_start_anchor(env); }
   ridaz_expr end() { return ridaz_expr_make_end_anchor(env); }
@@ -87,29 +86,29 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
   ridaz_param a = param("a", place);
   ridaz_param b = param("b", place);
   ridaz_param ab[] = {a, b};
-  ridaz_function_value links = keep(ridaz_function_value_new_default_value(
-      ridaz_expr_make_false(env)));
+  ridaz_function_value links =
+      keep(ridaz_function_value_new_default_value(ridaz_expr_make_false(env)));
   ridaz_expr p1p2[] = {ref(p1), ref(p2)};
   ASSERT_EQ(ridaz_function_value_add_assignment(links, p1p2, 2, ridaz_expr_make_true(env)), 0);
-  ridaz_constant connected = keep(ridaz_constant_new(env, "connected", boolean(), nullptr, 0, ab,
-                                                     2, links));
+  ridaz_constant connected =
+      keep(ridaz_constant_new(env, "connected", boolean(), nullptr, 0, ab, 2, links));
 
   ridaz_expr from_to[] = {ref(from), ref(to)};
-  ridaz_expr condition = at_time(
-      start(), ridaz_expr_make_constant_reference(env, connected, from_to, 2));
+  ridaz_expr condition =
+      at_time(start(), ridaz_expr_make_constant_reference(env, connected, from_to, 2));
   ridaz_expr here = at_time(start(), ref(at, {ref(r), ref(from)}));
-  ridaz_expr leave = at_time(
-      start(), ridaz_expr_make_assign(env, ref(at, {ref(r), ref(from)}), ridaz_expr_make_false(env)));
+  ridaz_expr leave = at_time(start(), ridaz_expr_make_assign(env, ref(at, {ref(r), ref(from)}),
+                                                             ridaz_expr_make_false(env)));
   ridaz_expr arrive = at_time(
       end(), ridaz_expr_make_assign(env, ref(at, {ref(r), ref(to)}), ridaz_expr_make_true(env)));
-  ridaz_expr duration = ridaz_expr_make_equals(env, ridaz_expr_make_duration_anchor(env),
-                                               integer_constant(5));
+  ridaz_expr duration =
+      ridaz_expr_make_equals(env, ridaz_expr_make_duration_anchor(env), integer_constant(5));
   for (ridaz_expr e : {condition, here, leave, arrive, duration})
     ASSERT_FALSE(ridaz_expr_is_error(e)) << slot();
   ridaz_param move_params[] = {r, from, to};
   ridaz_expr body[] = {arrive, duration, here, condition, leave};
-  ridaz_action move = keep(ridaz_action_new(env, "move", nullptr, 0, move_params, 3, body, 5,
-                                            nullptr, 0));
+  ridaz_action move =
+      keep(ridaz_action_new(env, "move", nullptr, 0, move_params, 3, body, 5, nullptr, 0));
   ASSERT_FALSE(ridaz_action_is_error(move)) << slot();
 
   ridaz_expr init = at_time(
@@ -142,9 +141,9 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
   ridaz_action_iter actions = keep(ridaz_problem_get_actions(problem));
   ridaz_action back = keep(ridaz_action_iter_next(actions));
   EXPECT_EQ(ridaz_action_equality(back, move), 1);
-  EXPECT_EQ(expressions(ridaz_action_get_expressions(back)),
-            (std::vector<void*>{condition.repr, here.repr, leave.repr, arrive.repr,
-                                duration.repr}));
+  EXPECT_EQ(
+      expressions(ridaz_action_get_expressions(back)),
+      (std::vector<void*>{condition.repr, here.repr, leave.repr, arrive.repr, duration.repr}));
 
   // An equal problem made while the first lives is the first.
   Parts same{{move}, {at}, {connected}, {r1, p1, p2}, {place, robot}, {init, goal}};
@@ -163,8 +162,7 @@ TEST_F(ProblemsTest, PartsMayBeReleasedAfterwards) {
   ridaz_instance_destroy(r1);
   ridaz_fluent_destroy(ready);
   ridaz_type_destroy(robot);
-  EXPECT_EQ(instance_names(ridaz_problem_get_instances(problem)),
-            (std::vector<std::string>{"r1"}));
+  EXPECT_EQ(instance_names(ridaz_problem_get_instances(problem)), (std::vector<std::string>{"r1"}));
   ridaz_instance_iter it = keep(ridaz_problem_get_instances(problem));
   ridaz_instance back = keep(ridaz_instance_iter_next(it));
   ridaz_type type = keep(ridaz_instance_get_type(back));
@@ -173,8 +171,8 @@ TEST_F(ProblemsTest, PartsMayBeReleasedAfterwards) {
 }
 
 TEST_F(ProblemsTest, EmptyProblem) {
-  ridaz_problem problem = keep(ridaz_problem_new(env, nullptr, 0, nullptr, -1, nullptr, 0,
-                                                 nullptr, -7, nullptr, 0, nullptr, 0));
+  ridaz_problem problem = keep(ridaz_problem_new(env, nullptr, 0, nullptr, -1, nullptr, 0, nullptr,
+                                                 -7, nullptr, 0, nullptr, 0));
   ASSERT_FALSE(ridaz_problem_is_error(problem));
   EXPECT_TRUE(action_names(ridaz_problem_get_actions(problem)).empty());
   EXPECT_TRUE(fluent_names(ridaz_problem_get_fluents(problem)).empty());
@@ -237,13 +235,11 @@ TEST_F(ProblemsTest, RefusedArrayEntries) {
   }
   // The arrays are read before the environment.
   ridaz_type bad[] = {boolean()};
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_new(ridaz_env{nullptr}, nullptr, 0, nullptr, 0,
-                                                       nullptr, 0, nullptr, 0, bad, 1, nullptr,
-                                                       0)));
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_new(
+      ridaz_env{nullptr}, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, bad, 1, nullptr, 0)));
   EXPECT_EQ(slot(), not_user);
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_new(ridaz_env{nullptr}, nullptr, 0, nullptr, 0,
-                                                       nullptr, 0, nullptr, 0, nullptr, 0,
-                                                       nullptr, 0)));
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_new(
+      ridaz_env{nullptr}, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)));
   EXPECT_EQ(slot(), kDeref);
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_new(env, nullptr, 2, nullptr, 0, nullptr, 0,
                                                        nullptr, 0, nullptr, 0, nullptr, 0)));
@@ -253,8 +249,8 @@ TEST_F(ProblemsTest, RefusedArrayEntries) {
 TEST_F(ProblemsTest, FlatnessLooksAtUserTypeScopes) {
   ridaz_type robot = user_type("robot");
   ridaz_function_value fv = keep(ridaz_function_value_new_default_value(integer_constant(1)));
-  ridaz_constant size = keep(ridaz_constant_new(env, "size", integer(), nullptr, 0, nullptr, 0,
-                                                fv));
+  ridaz_constant size =
+      keep(ridaz_constant_new(env, "size", integer(), nullptr, 0, nullptr, 0, fv));
   ASSERT_EQ(ridaz_user_type_add_constant(robot, size), 0);
   Parts with_constant{{}, {}, {}, {}, {robot}, {}};
   ridaz_problem flat = keep(make(with_constant));
@@ -271,9 +267,10 @@ TEST_F(ProblemsTest, FlatnessLooksAtUserTypeScopes) {
 
 TEST_F(ProblemsTest, TemporalUncertaintyInsideUserTypes) {
   ridaz_expr range = ridaz_expr_make_closed_interval(env, integer_constant(1), integer_constant(3));
-  ridaz_expr uncertain = ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), range);
-  ridaz_action go = keep(ridaz_action_new(env, "go", nullptr, 0, nullptr, 0, &uncertain, 1,
-                                          nullptr, 0));
+  ridaz_expr uncertain =
+      ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), range);
+  ridaz_action go =
+      keep(ridaz_action_new(env, "go", nullptr, 0, nullptr, 0, &uncertain, 1, nullptr, 0));
   ridaz_type robot = user_type("robot");
   ASSERT_EQ(ridaz_user_type_add_action(robot, go), 0);
   Parts parts{{}, {}, {}, {}, {robot}, {}};
@@ -288,13 +285,13 @@ TEST_F(ProblemsTest, InstancesOfASupertype) {
   ridaz_type plane = user_type("plane");
   ASSERT_EQ(ridaz_user_type_add_base_type(truck, vehicle), 0);
   ASSERT_EQ(ridaz_user_type_add_base_type(plane, vehicle), 0);
-  Parts parts{{},
-              {},
-              {},
-              {instance("t2", truck), instance("p1", plane), instance("t1", truck),
-               instance("v", vehicle)},
-              {vehicle, truck, plane},
-              {}};
+  Parts parts{
+      {},
+      {},
+      {},
+      {instance("t2", truck), instance("p1", plane), instance("t1", truck), instance("v", vehicle)},
+      {vehicle, truck, plane},
+      {}};
   ridaz_problem problem = keep(make(parts));
   ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
   ridaz_instance_iter all_vehicles = ridaz_problem_get_user_type_instances(problem, vehicle);

@@ -188,14 +188,14 @@ TEST_F(TypesTest, UserTypeContents) {
   ASSERT_EQ(scope->fluents.count("charge"), 1u);
   EXPECT_EQ(scope->fluents.at("charge").get(), TO_CXX_PTR(first).get());
 
-  ridaz_action move = keep(ridaz_action_new(env, "charge", nullptr, 0, nullptr, 0, nullptr, 0,
-                                            nullptr, 0));
+  ridaz_action move =
+      keep(ridaz_action_new(env, "charge", nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
   EXPECT_EQ(ridaz_user_type_add_action(robot, move), -1);
   EXPECT_EQ(slot(), "RedefinitionError: Name 'charge' already defined in this scope");
 
   ridaz_function_value fv = keep(ridaz_function_value_new_default_value(integer_constant(1)));
-  ridaz_constant speed = keep(ridaz_constant_new(env, "speed", integer(), nullptr, 0, nullptr, 0,
-                                                 fv));
+  ridaz_constant speed =
+      keep(ridaz_constant_new(env, "speed", integer(), nullptr, 0, nullptr, 0, fv));
   EXPECT_EQ(ridaz_user_type_add_constant(robot, speed), 0);
   ridaz_type arm = user_type("arm");
   EXPECT_EQ(ridaz_user_type_add_user_type(robot, arm), 0);
