@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compilers/basic_transformer.hpp"
+#include "compilers/instantiate_walker.hpp"
+
+namespace ridaz {
+namespace model {
+
+class TypeScope;
+class UserTypeImpl;
+
+// Removes the object-oriented structure of a problem: every user type, at
+// any depth, becomes a plain enumeration "_Outer_Inner" without members or
+// base types; every member fluent, constant and action becomes a
+// problem-level declaration "_Outer_Inner_name" whose first parameter,
+// "object", is the instance it belongs to; scoped references a.m(args)
+// become applications of the flat member to (a, args).
+class Flattener : public BasicTransformer {
+ public:
+  using TypeMap = std::map<std::shared_ptr<UserTypeImpl>, std::shared_ptr<UserTypeImpl>>;
+  using ActionMap = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+  using InstanceMap = std::unordered_map<std::string, std::shared_ptr<InstanceImpl>>;
+
+  explicit Flattener(const std::shared_ptr<ProblemInstanceImpl>& problem);
+  ~Flattener() override;
+
+  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
+  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
+                std::vector<Node*> parameters) const override;
+  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
+                                         std::shared_ptr<ActionImpl> action,
+                                         std::vector<Node*> parameters) const override;
+  std::shared_ptr<TimeTriggeredPlan> map_forward(
+      std::shared_ptr<TimeTriggeredPlan> plan) const override;
+  void do_computation() override;
+
+  // Makes the flat type of every user type declared in `scope` and,
+  // recursively, in those types; appends them to `types` in pre-order (a
+  // type before the types nested in it, siblings by name) and records them
+  // in the type map. `path` names the types enclosing `scope`'s types and
+  // comes back as it was given.
+  void build_types(std::vector<std::string>& path,
+                   std::vector<std::shared_ptr<UserTypeImpl>>& types, const TypeScope& scope);
+
+  // The tables do_computation fills; problem-level declarations are in none
+  // of the member tables.
+  const TypeMap& type_map() const noexcept { return type_map_; }
+  const FluentMap& fluent_map() const noexcept { return fluent_map_; }
+  const ConstantMap& constant_map() const noexcept { return constant_map_; }
+  const ActionMap& action_map() const noexcept { return action_map_; }
+  const InstanceMap& instance_map() const noexcept { return instance_map_; }
+  const ActionMap& inverse_action_map() const noexcept { return inverse_action_map_; }
+  const FluentMap& inverse_fluent_map() const noexcept { return inverse_fluent_map_; }
+
+ private:
+  class Run;
+
+  // A flat step as a step of the source problem: the member action
+  // performed by the instance of the object argument.
+  Step map_step_back(const std::shared_ptr<ActionImpl>& action,
+                     const std::vector<Node*>& parameters) const;
+  // Equalities on flat member fluents become equalities on scoped members.
+  Node* map_post_condition_back(Node* post_condition) const;
+  // The parameter values of the flat image of a step.
+  std::shared_ptr<ActionImpl> flat_action(const std::shared_ptr<ActionImpl>& action) const;
+  std::vector<Node*> flat_values(const std::shared_ptr<InstanceImpl>& instance,
+                                 const std::vector<Node*>& parameters) const;
+
+  TypeMap type_map_;
+  FluentMap fluent_map_;
+  ConstantMap constant_map_;
+  ActionMap action_map_;
+  InstanceMap instance_map_;
+  ActionMap inverse_action_map_;
+  FluentMap inverse_fluent_map_;
+};
+
+}  // namespace model
+}  // namespace ridaz

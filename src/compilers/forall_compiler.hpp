@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "compilers/basic_transformer.hpp"
+#include "compilers/finite_domains.hpp"
+
+namespace ridaz {
+namespace model {
+
+// Replaces every universal quantifier that stands at the top of an
+// expression of a flat problem, alone or directly under an interval, by its
+// instances: one copy of each quantified body per combination of values of
+// the quantified variables. Quantifiers deeper in an expression stay.
+class ForallCompiler : public BasicTransformer {
+ public:
+  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+
+  explicit ForallCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
+  ~ForallCompiler() override;
+
+  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
+  // Not offered: InternalError "Not implemented yet!".
+  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
+                std::vector<Node*> parameters) const override;
+  // Not offered: InternalError "Not implemented yet!".
+  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
+                                         std::shared_ptr<ActionImpl> action,
+                                         std::vector<Node*> parameters) const override;
+  std::shared_ptr<TimeTriggeredPlan> map_forward(
+      std::shared_ptr<TimeTriggeredPlan> plan) const override;
+  void do_computation() override;
+
+  // The expressions that stand for `e` in the result: its instances when it
+  // is a top-level quantifier (none for an empty domain), else `e` alone.
+  std::vector<Node*> expand_forall(Node* e);
+
+  // Action of the result -> the source action it was made from, and back.
+  ActionTable new_to_input_action;
+  ActionTable input_to_new_action;
+
+ private:
+  // The table's image of `action`; InternalError "Found an action that is
+  // unknown to the compiler!" when it has none.
+  static const std::shared_ptr<ActionImpl>& lookup(const ActionTable& table,
+                                                   const std::shared_ptr<ActionImpl>& action);
+
+  // The domains of the source problem, made at the first quantifier: the
+  // instance lists of each user type are then gathered once for all the
+  // quantifiers of the problem.
+  std::unique_ptr<FiniteDomains> domains_;
+};
+
+}  // namespace model
+}  // namespace ridaz

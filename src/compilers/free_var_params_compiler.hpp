@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "compilers/basic_transformer.hpp"
+
+namespace ridaz {
+namespace model {
+
+// Turns the state-dependent arguments of the actions of a flat problem into
+// parameters: where an action applies a fluent or a constant to a fluent
+// application (f(g(x))), and wherever the value of a boolean assignment
+// reads a fluent, that fluent application becomes a new parameter "_p<n>"
+// of its value type, tied to it by an equality at the same time anchor. A
+// later grounding then enumerates the parameter instead of facing an
+// argument that depends on the state. Plans map back only.
+class FreeVarParamsCompiler : public BasicTransformer {
+ public:
+  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+
+  explicit FreeVarParamsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
+  ~FreeVarParamsCompiler() override;
+
+  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
+  // The source action with the values of its own parameters only.
+  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
+                std::vector<Node*> parameters) const override;
+  // Not offered: InternalError "Not supported!".
+  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
+                                         std::shared_ptr<ActionImpl> action,
+                                         std::vector<Node*> parameters) const override;
+  // Not offered: InternalError "Not supported!".
+  std::shared_ptr<TimeTriggeredPlan> map_forward(
+      std::shared_ptr<TimeTriggeredPlan> plan) const override;
+  void do_computation() override;
+
+  // Action of the result -> its source action (itself when nothing was
+  // lifted from it).
+  ActionTable new_to_input_action;
+};
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,524 @@
+#include "compilers/grounder.hpp"
+
+#include <unordered_set>
+#include <utility>
+
+#include "compilers/borrowed_map_substituter.hpp"
+#include "compilers/constant_checker.hpp"
+#include "compilers/effect.hpp"
+#include "compilers/finite_domains.hpp"
+#include "compilers/fun_apply_substituter.hpp"
+#include "compilers/grounding_errors.hpp"
+#include "compilers/plan_rewriting.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "model/action.hpp"
+#include "model/constant.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/expression_substituter.hpp"
+#include "model/fluent.hpp"
+#include "model/function_value.hpp"
+#include "model/metrics.hpp"
+#include "model/model_factory.hpp"
+#include "model/parameter.hpp"
+#include "model/problem_instance.hpp"
+#include "model/type.hpp"
+#include "model/user_type.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+using ParameterList = std::vector<std::shared_ptr<ParameterImpl>>;
+
+// A ground action's simulated effect: the lifted effect called with the
+// values of the ground action's finite-domain parameters in place of the
+// arguments it is given.
+struct GroundSimulatedEffect {
+  std::shared_ptr<SimulatedEffectImpl> lifted;
+  std::vector<Node*> values;
+
+  std::vector<Node*> operator()(const SearchState* state,
+                                const std::unordered_map<Node*, unsigned long>& fluent_index,
+                                const std::vector<Node*>&) const {
+    return lifted->function(state, fluent_index, values);
+  }
+};
+
+void split_by_finite_domain(const ParameterList& parameters, ParameterList& finite,
+                            ParameterList& others) {
+  for (const auto& parameter : parameters) {
+    (parameter->type()->is_finite_domain() ? finite : others).push_back(parameter);
+  }
+}
+
+std::shared_ptr<ParameterImpl> copy_of(const ParameterImpl& parameter) {
+  return std::make_shared<ParameterImpl>(parameter.name(), parameter.type());
+}
+
+const std::unordered_map<Node*, Node*> kNoHeads;
+
+}  // namespace
+
+// The working state of one do_computation: the shared walkers, the finite
+// domains and the lists of the ground problem under construction.
+class Grounder::Run {
+ public:
+  explicit Run(Grounder& grounder)
+      : g_(grounder),
+        source_(*grounder.source_problem),
+        env_(source_.env),
+        f_(env_.expression_factory),
+        mf_(*env_.model_factory),
+        simplifier_(env_),
+        fun_apply_(env_, grounder.ground_fluents_, &grounder.fluents_, &grounder.constants_,
+                   &simplifier_),
+        checker_(env_),
+        domains_(env_, source_.all_instances()) {}
+
+  std::shared_ptr<ProblemInstanceImpl> ground() {
+    refuse_structured_types();
+    RIDAZ_LOG(LogLevel::DEBUG) << "Grounder started!";
+
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the top-level instances";
+    for (const auto& entry : source_.all_instances()) instances_.push_back(entry.second);
+
+    ground_fluents_and_constants();
+
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the user types";
+    for (const auto& entry : source_.user_types) user_types_.push_back(entry.second);
+
+    rewrite_metrics();
+
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Ground the actions";
+    for (const auto& entry : source_.actions) ground_action(entry.second);
+    if (cost_metric_) metrics_.push_back(ground_costs_);
+
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce all the expressions";
+    for (Node* e : source_.expressions) expressions_.push_back(fun_apply_(e));
+    for (const auto& ordering : source_.labels_orderings()) {
+      orderings_.emplace_back(fun_apply_(ordering.first), fun_apply_(ordering.second));
+    }
+
+    auto result = mf_.make_problem_instance(actions_, fluents_, constants_, instances_,
+                                            user_types_, expressions_, orderings_, metrics_);
+    RIDAZ_LOG(LogLevel::DEBUG) << "Grounding completed! (" << actions_.size()
+                               << " actions resulting)";
+    return result;
+  }
+
+ private:
+  // Constants are allowed in user types: they do not make the problem
+  // structured for grounding.
+  void refuse_structured_types() const {
+    for (const auto& entry : source_.user_types) {
+      const UserTypeImpl& type = *entry.second;
+      if (!type.actions.empty() || !type.user_types.empty() || !type.fluents.empty()) {
+        throw InternalError("The grounding phase can be only applied to flattened models!");
+      }
+    }
+  }
+
+  void ground_fluents_and_constants() {
+    if (!g_.ground_fluents_) {
+      RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the top-level fluents and constants";
+      for (const auto& entry : source_.fluents) fluents_.push_back(entry.second);
+      for (const auto& entry : source_.constants) constants_.push_back(entry.second);
+      return;
+    }
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Ground the top-level fluents and constants";
+    for (const auto& entry : source_.fluents) ground_fluent(entry.second);
+    for (const auto& entry : source_.constants) ground_constant(entry.second);
+  }
+
+  void ground_fluent(const std::shared_ptr<FluentImpl>& fluent) {
+    ParameterList finite;
+    ParameterList others;
+    split_by_finite_domain(fluent->parameters(), finite, others);
+    if (finite.empty()) {
+      fluents_.push_back(fluent);
+      return;
+    }
+    DomainCombinations combinations(domains_, finite, fluent->name());
+    g_.fluent_counter_ = 0;
+    for (unsigned long k = 0; k < combinations.count(); ++k) {
+      if (k != 0) combinations.next();
+      ParameterList copies;
+      copies.reserve(others.size());
+      for (const auto& parameter : others) copies.push_back(copy_of(*parameter));
+      auto ground = mf_.make_fluent(g_.fresh_name(fluent->name(), g_.fluent_counter_),
+                                    fluent->type(), {}, copies);
+      fluents_.push_back(ground);
+      const std::vector<Node*>& values = combinations.values();
+      g_.fluents_[GroundKey<FluentImpl>(fluent, values)] = ground;
+      g_.fluent_references_[f_.make_fluent_reference(ground, {})] =
+          f_.make_fluent_reference(fluent, values);
+    }
+  }
+
+  void ground_constant(const std::shared_ptr<ConstantImpl>& constant) {
+    if (!constant->has_parameters()) {
+      constants_.push_back(constant);
+      return;
+    }
+    for (const auto& parameter : constant->parameters()) {
+      if (!parameter->type()->is_finite_domain()) {
+        throw InternalError(
+            "Ground all not supported for Constant with infinite formal parameters!");
+      }
+    }
+    const std::shared_ptr<FunctionValueImpl> table = constant->value();
+    const bool pddl = env_.configuration.get_boolean_value("pddl");
+    DomainCombinations combinations(domains_, constant->parameters(), constant->name());
+    g_.constant_counter_ = 0;
+    for (unsigned long k = 0; k < combinations.count(); ++k) {
+      if (k != 0) combinations.next();
+      const std::vector<Node*>& values = combinations.values();
+      Node* value = table ? table->assignment(values) : nullptr;
+      std::shared_ptr<FunctionValueImpl> ground_table;
+      if (value != nullptr) {
+        ground_table = std::make_shared<FunctionValueImpl>(value);
+      } else if (pddl) {
+        ground_table = std::make_shared<FunctionValueImpl>();
+      } else {
+        throw InternalError("Constants values are not fully defined!");
+      }
+      auto ground = mf_.make_constant(g_.fresh_name(constant->name(), g_.constant_counter_),
+                                      constant->type(), {}, {}, {{"", ground_table}});
+      constants_.push_back(ground);
+      g_.constants_[GroundKey<ConstantImpl>(constant, values)] = ground;
+    }
+  }
+
+  // The action-cost metric is rebuilt after the actions, as the last metric.
+  void rewrite_metrics() {
+    for (const auto& metric : source_.metrics()) {
+      switch (metric->kind) {
+        case MINIMIZE_ACTION_COST:
+          if (cost_metric_) throw InternalError("Multiple MINIMIZE_ACTION_COST metrics");
+          cost_metric_ = std::static_pointer_cast<MinimizeActionCost>(metric);
+          ground_costs_ = std::make_shared<MinimizeActionCost>();
+          break;
+        case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+          metrics_.push_back(std::make_shared<MinimizeExpressionOnFinalValue>(
+              fun_apply_(static_cast<MinimizeExpressionOnFinalValue&>(*metric).expression)));
+          break;
+        case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
+          metrics_.push_back(std::make_shared<MaximizeExpressionOnFinalValue>(
+              fun_apply_(static_cast<MaximizeExpressionOnFinalValue&>(*metric).expression)));
+          break;
+        default:
+          metrics_.push_back(metric);
+          break;
+      }
+    }
+  }
+
+  void ground_action(const std::shared_ptr<ActionImpl>& action) {
+    if (g_.ground_fluents_ && !action->simulated_effects().empty()) {
+      throw InternalError(
+          "Grounding on fluents cannot be applied to problem with simulated effects");
+    }
+    ParameterList finite;
+    ParameterList others;
+    split_by_finite_domain(action->parameters(), finite, others);
+    if (finite.empty()) {
+      keep_lifted(action, others);
+    } else {
+      ground_combinations(action, finite, others);
+    }
+  }
+
+  Node* lifted_cost(const std::shared_ptr<ActionImpl>& action) const {
+    auto found = cost_metric_->costs.find(action);
+    if (found == cost_metric_->costs.end()) {
+      InternalError error("The following action does not have a cost: ");
+      error << action->name();
+      throw error;
+    }
+    return found->second;
+  }
+
+  // An action without finite-domain parameters keeps its name and gets
+  // fresh copies of its parameters (none for an action without any); every
+  // expression is kept, even one that simplifies to true.
+  void keep_lifted(const std::shared_ptr<ActionImpl>& action, const ParameterList& parameters) {
+    std::unordered_map<Node*, Node*> renaming;
+    ParameterList copies;
+    copies.reserve(parameters.size());
+    for (const auto& parameter : parameters) {
+      copies.push_back(copy_of(*parameter));
+      renaming[f_.make_parameter_reference(parameter)] = f_.make_parameter_reference(copies.back());
+    }
+    BorrowedMapSubstituter rename(env_, renaming, kNoHeads);
+    auto rewrite = [&](Node* e) {
+      return simplifier_(fun_apply_(parameters.empty() ? e : rename(e)));
+    };
+    std::vector<Node*> body;
+    body.reserve(action->expressions.size());
+    for (Node* e : action->expressions) body.push_back(rewrite(e));
+    auto ground = mf_.make_action(action->name(), {}, action->is_process(), copies, body,
+                                  action->simulated_effects());
+    record(ground, action, {});
+    if (cost_metric_) ground_costs_->add_cost(ground, rewrite(lifted_cost(action)));
+  }
+
+  void ground_combinations(const std::shared_ptr<ActionImpl>& action,
+                           const ParameterList& finite, const ParameterList& others) {
+    DomainCombinations combinations(domains_, finite, action->name());
+    g_.action_counter_ = 0;
+    if (combinations.count() == 0) return;
+
+    // One substitution serves every combination: the binding is updated in
+    // place and the memo cleared, which gives the results of a fresh walker
+    // without building one again.
+    std::unordered_map<Node*, Node*> binding;
+    std::vector<Node*> finite_references;
+    std::vector<Node*> other_references;
+    for (const auto& parameter : finite) {
+      finite_references.push_back(f_.make_parameter_reference(parameter));
+    }
+    for (const auto& parameter : others) {
+      other_references.push_back(f_.make_parameter_reference(parameter));
+    }
+    BorrowedMapSubstituter bind(env_, binding, kNoHeads);
+    auto rewrite = [&](Node* e) { return checker_(simplifier_(fun_apply_(bind(e)))); };
+
+    std::unordered_set<std::pair<Node*, Node*>> assigned;
+    std::vector<Node*> body;
+    for (unsigned long k = 0; k < combinations.count(); ++k) {
+      if (k != 0) combinations.next();
+      const std::vector<Node*>& values = combinations.values();
+      ParameterList copies;
+      copies.reserve(others.size());
+      for (std::size_t i = 0; i < others.size(); ++i) {
+        copies.push_back(copy_of(*others[i]));
+        binding[other_references[i]] = f_.make_parameter_reference(copies.back());
+      }
+      for (std::size_t i = 0; i < finite.size(); ++i) binding[finite_references[i]] = values[i];
+      bind.clear_memoization();
+
+      if (!ground_body(*action, rewrite, assigned, body)) continue;
+
+      std::vector<std::shared_ptr<SimulatedEffectImpl>> effects;
+      for (const auto& lifted : action->simulated_effects()) {
+        auto effect = std::make_shared<SimulatedEffectImpl>();
+        effect->timing = lifted->timing;
+        for (Node* fluent : lifted->fluents) effect->fluents.push_back(bind(fluent));
+        effect->function = GroundSimulatedEffect{lifted, values};
+        effects.push_back(std::move(effect));
+      }
+      auto ground = mf_.make_action(g_.fresh_name(action->name(), g_.action_counter_), {},
+                                    action->is_process(), copies, body, effects);
+      record(ground, action, values);
+      if (cost_metric_) {
+        Node* cost = lifted_cost(action);
+        try {
+          ground_costs_->add_cost(ground, rewrite(cost));
+        } catch (const UndefinedConstantError&) {
+          // The action stays, without a cost entry.
+        }
+      }
+    }
+  }
+
+  // The body of one combination, in the order of the lifted body; false
+  // when the combination is dropped.
+  template <typename Rewrite>
+  bool ground_body(const ActionImpl& action, const Rewrite& rewrite,
+                   std::unordered_set<std::pair<Node*, Node*>>& assigned,
+                   std::vector<Node*>& body) {
+    const bool prune = g_.prune_actions_;
+    assigned.clear();
+    body.clear();
+    for (Node* e : action.expressions) {
+      Node* r;
+      try {
+        r = rewrite(e);
+      } catch (const UndefinedConstantError& error) {
+        RIDAZ_LOG(LogLevel::DEBUG) << "--> Pruning action " << action.name()
+                                   << " because it contains a constant that "
+                                   << "is not initialized: " << error.what();
+        return false;
+      }
+      Node* truth = f_.is_temporal_expression(r) ? r->child(1) : r;
+      const ExpressionKind kind = expression_kind(truth);
+      if (kind == TRUE) continue;
+      body.push_back(r);
+      if (kind == FALSE) {
+        if (prune) return false;
+        continue;
+      }
+      const TimedAssignment effect = find_timed_assignment(f_, r);
+      if (effect.assignment != nullptr &&
+          !assigned.emplace(effect.time, effect.assignment->child(0)).second && prune) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
+              const std::vector<Node*>& values) {
+    g_.action_back_[ground] = GroundKey<ActionImpl>(lifted, values);
+    g_.action_forward_[GroundKey<ActionImpl>(lifted, values)] = ground;
+    actions_.push_back(ground);
+  }
+
+  Grounder& g_;
+  ProblemInstanceImpl& source_;
+  Environment& env_;
+  ExpressionFactory& f_;
+  ModelFactory& mf_;
+  ExpressionSimplifier simplifier_;
+  FunApplySubstituter fun_apply_;
+  // Whether a constant application has a value depends on the node alone,
+  // so one checker serves the whole run: the combinations of an action
+  // share most of their simplified nodes, which it then checks once.
+  ConstantChecker checker_;
+  FiniteDomains domains_;
+
+  std::shared_ptr<MinimizeActionCost> cost_metric_;
+  std::shared_ptr<MinimizeActionCost> ground_costs_;
+
+  std::vector<std::shared_ptr<ActionImpl>> actions_;
+  std::vector<std::shared_ptr<FluentImpl>> fluents_;
+  std::vector<std::shared_ptr<ConstantImpl>> constants_;
+  std::vector<std::shared_ptr<InstanceImpl>> instances_;
+  std::vector<std::shared_ptr<UserTypeImpl>> user_types_;
+  std::vector<Node*> expressions_;
+  std::vector<std::pair<Node*, Node*>> orderings_;
+  std::vector<std::shared_ptr<PlanQualityMetric>> metrics_;
+};
+
+Grounder::Grounder(const std::shared_ptr<ProblemInstanceImpl>& problem, bool ground_fluents,
+                   bool prune_actions)
+    : BasicTransformer(problem), ground_fluents_(ground_fluents), prune_actions_(prune_actions) {}
+
+Grounder::~Grounder() = default;
+
+void Grounder::do_computation() { result_problem = Run(*this).ground(); }
+
+std::string Grounder::fresh_name(const std::string& lifted, unsigned long& counter) const {
+  std::string candidate = lifted + "_" + std::to_string(counter++);
+  while (source_problem->has_name(candidate)) {
+    candidate = lifted + "_" + std::to_string(counter++);
+  }
+  return candidate;
+}
+
+std::vector<Node*> Grounder::lifted_arguments(const GroundKey<ActionImpl>& origin,
+                                              const std::vector<Node*>& arguments) {
+  const ParameterList& parameters = origin.first->parameters();
+  const std::vector<Node*>& values = origin.second;
+  if (arguments.size() + values.size() != parameters.size()) {
+    throw InternalError("Missing parameters initialization in grounder map-back!");
+  }
+  std::vector<Node*> lifted;
+  lifted.reserve(parameters.size());
+  std::size_t next_value = 0;
+  std::size_t next_argument = 0;
+  for (const auto& parameter : parameters) {
+    if (parameter->type()->is_finite_domain()) {
+      if (next_value == values.size()) break;
+      lifted.push_back(values[next_value++]);
+    } else {
+      if (next_argument == arguments.size()) break;
+      lifted.push_back(arguments[next_argument++]);
+    }
+  }
+  // The split of the parameters no longer matching the stored values.
+  if (lifted.size() != parameters.size()) {
+    throw InternalError("Missing parameters initialization in grounder map-back!");
+  }
+  return lifted;
+}
+
+std::shared_ptr<Plan> Grounder::map_back(std::shared_ptr<Plan> plan) const {
+  // Without ground fluents there is nothing to rewrite, and post-conditions
+  // come back as they are.
+  std::unique_ptr<ExpressionSubstituter> rewriter;
+  if (!fluent_references_.empty()) {
+    rewriter = std::make_unique<ExpressionSubstituter>(source_problem->env, fluent_references_,
+                                                       kNoHeads, false);
+  }
+  return rewrite_plan(
+      plan,
+      [this](const std::shared_ptr<InstanceImpl>&, const std::shared_ptr<ActionImpl>& action,
+             const std::vector<Node*>& arguments) {
+        auto found = action_back_.find(action);
+        if (found == action_back_.end()) {
+          throw InternalError("Found an action that is unknown to the grounder!");
+        }
+        return Step(nullptr, found->second.first, lifted_arguments(found->second, arguments));
+      },
+      [&rewriter](Node* post) { return rewriter ? (*rewriter)(post) : post; },
+      "Unknown plan kind to be converted by grounder");
+}
+
+BasicTransformer::Step Grounder::map_back(std::shared_ptr<InstanceImpl> instance,
+                                          std::shared_ptr<ActionImpl> action,
+                                          std::vector<Node*> arguments) const {
+  auto found = action_back_.find(action);
+  if (found == action_back_.end()) {
+    throw InternalError("Found an action that is unknown to the transformer!");
+  }
+  return Step(std::move(instance), found->second.first,
+              lifted_arguments(found->second, arguments));
+}
+
+// The forward table holds exactly the entries of the back table, so one
+// lookup finds the ground action a scan of the back table would.
+std::vector<BasicTransformer::CandidateStep> Grounder::map_forward(
+    std::shared_ptr<InstanceImpl>, std::shared_ptr<ActionImpl> action,
+    std::vector<Node*> arguments) const {
+  auto found = action_forward_.find(GroundKey<ActionImpl>(std::move(action), std::move(arguments)));
+  if (found == action_forward_.end() || found->second->has_parameters()) {
+    throw InternalError("Grounder map forward works only with action with only finite parameters!");
+  }
+  return {CandidateStep(nullptr, found->second, {}, nullptr)};
+}
+
+std::shared_ptr<TimeTriggeredPlan> Grounder::map_forward(
+    std::shared_ptr<TimeTriggeredPlan> plan) const {
+  if (!plan) throw InternalError("Unknown plan kind to be converted by grounder");
+  auto result = std::make_shared<TimeTriggeredPlan>(plan->env);
+  GroundKey<ActionImpl> key;
+  std::vector<Node*> rest;
+  for (const auto& entry : plan->steps) {
+    for (const TimeTriggeredPlan::StepPtr& step : entry.second) {
+      if (!step->action) throw InternalError("Found an action that is unknown to the grounder!");
+      const ParameterList& parameters = step->action->parameters();
+      if (parameters.size() != step->parameters.size()) {
+        InternalError error("Wrong number of arguments for action ");
+        error << step->action->name();
+        throw error;
+      }
+      key.first = step->action;
+      key.second.clear();
+      rest.clear();
+      for (std::size_t i = 0; i < parameters.size(); ++i) {
+        (parameters[i]->type()->is_finite_domain() ? key.second : rest)
+            .push_back(step->parameters[i]);
+      }
+      auto found = action_forward_.find(key);
+      if (found == action_forward_.end()) {
+        throw InternalError("Found an action that is unknown to the grounder!");
+      }
+      result->add_step(step->has_duration
+                           ? std::make_shared<TimeTriggeredStep>(step->start, found->second,
+                                                                 rest, step->duration, nullptr,
+                                                                 nullptr)
+                           : std::make_shared<TimeTriggeredStep>(step->start, found->second,
+                                                                 rest, nullptr, nullptr));
+    }
+  }
+  return result;
+}
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,85 @@
+#include "compilers/instantiate_walker.hpp"
+
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/print_expression.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+// `first` followed by the memoised values of n's children.
+template <typename Walker>
+std::vector<Node*> prefixed_values(const Walker& walker, Node* first, Node* n) {
+  std::vector<Node*> values;
+  values.reserve(n->num_children + 1);
+  values.push_back(first);
+  for (Node* child : n->children()) values.push_back(walker.memoized_value(child));
+  return values;
+}
+
+[[noreturn]] void throw_scoping_error(const char* text, Node* scoping) {
+  InternalError error(text);
+  error << print_expression{scoping};
+  throw error;
+}
+
+}  // namespace
+
+InstantiateWalker::InstantiateWalker(Environment& env, const FluentMap& fluent_map,
+                                     const ConstantMap& constant_map, Node* object_reference)
+    : ExpressionIdentity(env),
+      fluent_map_(fluent_map),
+      constant_map_(constant_map),
+      object_reference_(object_reference) {}
+
+InstantiateWalker::~InstantiateWalker() {}
+
+Node* InstantiateWalker::walk_fluent_reference(Node* n) const {
+  if (object_reference_ != nullptr) {
+    auto found = fluent_map_.find(factory().get_fluent_from_reference(n));
+    if (found != fluent_map_.end()) {
+      return factory().make_fluent_reference(found->second,
+                                             prefixed_values(*this, object_reference_, n));
+    }
+  }
+  return ExpressionIdentity::walk_fluent_reference(n);
+}
+
+Node* InstantiateWalker::walk_constant_reference(Node* n) const {
+  if (object_reference_ != nullptr) {
+    auto found = constant_map_.find(factory().get_constant_from_reference(n));
+    if (found != constant_map_.end()) {
+      return factory().make_constant_reference(found->second,
+                                               prefixed_values(*this, object_reference_, n));
+    }
+  }
+  return ExpressionIdentity::walk_constant_reference(n);
+}
+
+// The member is read from the source expression: its own rewritten form
+// would already carry the enclosing action's object. Its arguments are taken
+// rewritten, and the rewritten scope goes first.
+Node* InstantiateWalker::walk_dot(Node* n) const {
+  ExpressionFactory& f = factory();
+  Node* scope = memoized_value(n->child(0));
+  Node* member = n->child(1);
+  if (f.is_fluent_reference(member)) {
+    auto found = fluent_map_.find(f.get_fluent_from_reference(member));
+    if (found == fluent_map_.end()) throw_scoping_error("Unknown member in scoping: ", n);
+    return f.make_fluent_reference(found->second, prefixed_values(*this, scope, member));
+  }
+  if (f.is_constant_reference(member)) {
+    auto found = constant_map_.find(f.get_constant_from_reference(member));
+    if (found == constant_map_.end()) throw_scoping_error("Unknown member in scoping: ", n);
+    return f.make_constant_reference(found->second, prefixed_values(*this, scope, member));
+  }
+  throw_scoping_error("Invalid right-hand side in scoping: ", n);
+}
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,104 @@
+#include "compilers/finite_domains.hpp"
+
+#include <gtest/gtest.h>
+
+#include "compiler_fixture.hpp"
+#include "compilers/grounding_errors.hpp"
+#include "core/errors.hpp"
+#include "model/set.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using model::DomainCombinations;
+using model::FiniteDomains;
+using model::domain_size;
+
+class FiniteDomainsTest : public CompilerTest {
+ protected:
+  FiniteDomainsTest() {
+    robot->add_base_type(machine);
+    for (const char* name : {"r3", "r1", "r2"}) add(mf.make_instance(name, robot));
+    add(mf.make_instance("m1", machine));
+  }
+  void add(const std::shared_ptr<InstanceImpl>& instance) {
+    instances[instance->name()] = instance;
+  }
+
+  std::shared_ptr<UserTypeImpl> machine = mf.make_user_type("machine");
+  std::shared_ptr<UserTypeImpl> robot = mf.make_user_type("robot");
+  model::InstanceTable instances;
+};
+
+TEST_F(FiniteDomainsTest, SizesByKind) {
+  EXPECT_EQ(domain_size(instances, param("b", boolean())), 2u);
+  EXPECT_EQ(domain_size(instances, param("i", integer_type(2, 5))), 4u);
+  EXPECT_EQ(domain_size(instances, param("q", point_type(3))), 1u);
+  EXPECT_EQ(domain_size(instances, param("r", robot)), 3u);
+  // Instances of a subtype are not instances of the base type's domain.
+  EXPECT_EQ(domain_size(instances, param("m", machine)), 1u);
+  EXPECT_EQ(domain_size(instances, param("i", integer_type(5, 2))), 0u);
+}
+
+TEST_F(FiniteDomainsTest, OtherKindsAreRefused) {
+  std::shared_ptr<TypeBase> robots = mf.make_set_type(robot);
+  EXPECT_EQ(error_of<InternalError>([&] { domain_size(instances, param("s", robots)); }),
+            "InternalError: Found an undefined finite-domain type");
+}
+
+TEST_F(FiniteDomainsTest, RangesBeyondSixtyFourBitsAreRefused) {
+  auto wide = mf.make_integer_type(integer(0), integer("18446744073709551615"));
+  EXPECT_EQ(error_of<GroundingFailedError>([&] { domain_size(instances, param("n", wide)); }),
+            "GroundingFailedError: The domain of parameter n has more values than fit in 64 "
+            "bits");
+  auto widest = mf.make_integer_type(integer(1), integer("18446744073709551615"));
+  EXPECT_EQ(domain_size(instances, param("n", widest)), 18446744073709551615ul);
+}
+
+TEST_F(FiniteDomainsTest, CombinationsTurnTheFirstParameterFastest) {
+  FiniteDomains domains(env, instances);
+  DomainCombinations combinations(domains, {param("b", boolean()), param("r", robot)}, "f");
+  ASSERT_EQ(combinations.count(), 6u);
+  std::vector<std::string> seen;
+  for (unsigned long k = 0; k < combinations.count(); ++k) {
+    if (k != 0) combinations.next();
+    seen.push_back(text(combinations.values()[0]) + " " + text(combinations.values()[1]));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"true r1", "false r1", "true r2", "false r2",
+                                            "true r3", "false r3"}));
+}
+
+TEST_F(FiniteDomainsTest, ValuesFollowTheDomainItems) {
+  FiniteDomains domains(env, instances);
+  for (unsigned long i = 0; i < 3; ++i) {
+    EXPECT_EQ(domains.value(robot, i), model::domain_item(env, instances, robot, i));
+    EXPECT_EQ(domains.value(integer_type(2, 5), i),
+              model::domain_item(env, instances, integer_type(2, 5), i));
+  }
+  EXPECT_EQ(domains.value(point_type(3), 0), f.make_rational_constant(rational(3)));
+  EXPECT_EQ(error_of<InternalError>([&] { domains.value(robot, 3); }),
+            "InternalError: Required element is out-of-bounds!");
+}
+
+TEST_F(FiniteDomainsTest, AnEmptyDomainLeavesNoCombination) {
+  FiniteDomains domains(env, instances);
+  auto wide = mf.make_integer_type(integer(1), integer("18446744073709551615"));
+  DomainCombinations combinations(
+      domains, {param("n", wide), param("m", wide), param("e", integer_type(1, 0))}, "f");
+  EXPECT_EQ(combinations.count(), 0u);
+}
+
+TEST_F(FiniteDomainsTest, ProductsBeyondSixtyFourBitsAreRefused) {
+  FiniteDomains domains(env, instances);
+  auto wide = mf.make_integer_type(integer(1), integer("18446744073709551615"));
+  EXPECT_EQ(error_of<GroundingFailedError>([&] {
+              DomainCombinations(domains, {param("n", wide), param("b", boolean())}, "move");
+            }),
+            "GroundingFailedError: The parameters of move have more value combinations than "
+            "fit in 64 bits");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
