@@ -10,8 +10,8 @@ void register_options(Configuration& c) {
   const std::unordered_set<std::string> any;
   c.add_integer_option(
       "logging-level",
-      "The logging level in the range 0..5 with 0 being no-long and 5 being all log.", "generic",
-      0, 'l');
+      "The logging level in the range 0..5 with 0 being no-long and 5 being all log.", "generic", 0,
+      'l');
   c.add_boolean_option("debug", "Enables debug mode, letting exceptions to propagate to top-level.",
                        "generic", 'D');
   c.add_boolean_option("pddl", "Expect a PDDL specification instead of an ANML one.", "generic",
@@ -31,8 +31,8 @@ void register_options(Configuration& c) {
                        "generic", 'u');
   c.add_string_option("output", "Output file name of the transformed problem.", "transform", "",
                       any, 0);
-  c.add_string_option("target", "The target format to which to convert the problem.",
-                      "convert-to", "", {"pddl", "ltl", "uppaal", "smv"}, 0);
+  c.add_string_option("target", "The target format to which to convert the problem.", "convert-to",
+                      "", {"pddl", "ltl", "uppaal", "smv"}, 0);
   c.add_string_option("output-domain", "Output file name of the PDDL domain.", "convert-to", "",
                       any, 0);
   c.add_string_option("output-problem", "Output file name of the PDDL problem.", "convert-to", "",
@@ -44,8 +44,8 @@ void register_options(Configuration& c) {
   c.add_string_option("input-format", "The format of the input trace.", "trace-to-plan", "",
                       {"uppaal", "smv"}, 0);
   c.add_string_option("trace", "The trace to be converted.", "trace-to-plan", "", any, 0);
-  c.add_string_option("output-plan", "Output file name of the converted plan.", "trace-to-plan",
-                      "", any, 0);
+  c.add_string_option("output-plan", "Output file name of the converted plan.", "trace-to-plan", "",
+                      any, 0);
   c.add_string_option("plan", "Name of the file containing the plan to validate.", "validate", "",
                       any, 0);
   c.add_boolean_option("problem-free", "Generate a problem free planner.", "code-generate", 'f');
@@ -64,8 +64,8 @@ void register_options(Configuration& c) {
   c.add_boolean_option("time-triggered", "Forces the produced plan to be a time-triggered plan.",
                        "solve", 'T');
   c.add_boolean_option("mission", "Forces the produced plan to be a mission plan.", "solve", 'M');
-  c.add_integer_option("smt-max-horizon", "maximal number of steps in SMT-based planning.",
-                       "solve", 100, 'H');
+  c.add_integer_option("smt-max-horizon", "maximal number of steps in SMT-based planning.", "solve",
+                       100, 'H');
   c.add_boolean_option("smt-optimal", "Finds an optimal plan", "solve", 'O');
   c.add_integer_option("smt-optimization-rounds",
                        "Number of optimization steps in SMT-based planning.", "solve", 0, 'o');

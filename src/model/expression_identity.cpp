@@ -51,12 +51,12 @@ Node* ExpressionIdentity::walk_not(Node* n) const {
   return x == n->child(0) ? n : factory().make_not(x);
 }
 
-#define RIDAZ_IDENTITY_BINARY(name, make)                         \
-  Node* ExpressionIdentity::name(Node* n) const {                 \
-    Node* a = memoized_value(n->child(0));                        \
-    Node* b = memoized_value(n->child(1));                        \
-    if (a == n->child(0) && b == n->child(1)) return n;           \
-    return factory().make(a, b);                                  \
+#define RIDAZ_IDENTITY_BINARY(name, make)               \
+  Node* ExpressionIdentity::name(Node* n) const {       \
+    Node* a = memoized_value(n->child(0));              \
+    Node* b = memoized_value(n->child(1));              \
+    if (a == n->child(0) && b == n->child(1)) return n; \
+    return factory().make(a, b);                        \
   }
 RIDAZ_IDENTITY_BINARY(walk_imply, make_imply)
 RIDAZ_IDENTITY_BINARY(walk_iff, make_iff)
@@ -81,11 +81,11 @@ RIDAZ_IDENTITY_BINARY(walk_temporal_expression, make_temporal_expression)
 RIDAZ_IDENTITY_BINARY(walk_dot, make_scoping)
 #undef RIDAZ_IDENTITY_BINARY
 
-#define RIDAZ_IDENTITY_NARY(name, make)            \
-  Node* ExpressionIdentity::name(Node* n) const {  \
+#define RIDAZ_IDENTITY_NARY(name, make)             \
+  Node* ExpressionIdentity::name(Node* n) const {   \
     std::vector<Node*> values = children_values(n); \
-    if (same_children(n, values)) return n;            \
-    return factory().make(values);                 \
+    if (same_children(n, values)) return n;         \
+    return factory().make(values);                  \
   }
 RIDAZ_IDENTITY_NARY(walk_and, make_and)
 RIDAZ_IDENTITY_NARY(walk_or, make_or)

@@ -77,19 +77,19 @@ Node* ExpressionSimplifier::walk_not(Node* n) const {
 // kept stays in order, duplicates included. A connective left with one
 // operand gives that operand, with none the unit.
 #define RIDAZ_SIMPLIFY_CONNECTIVE(name, make, ABSORBING, UNIT, unit_value) \
-  Node* ExpressionSimplifier::name(Node* n) const {                         \
-    std::vector<Node*> kept;                                                \
-    kept.reserve(n->num_children);                                          \
-    for (Node* child : n->children()) {                                     \
-      Node* value = memoized_value(child);                                  \
-      const ExpressionKind kind = expression_kind(value);                   \
-      if (kind == ABSORBING) return value;                                  \
-      if (kind != UNIT) kept.push_back(value);                              \
-    }                                                                       \
-    if (kept.empty()) return factory().make_boolean_constant(unit_value);   \
-    if (kept.size() == 1) return kept.front();                              \
-    if (same_children(n, kept)) return n;                                   \
-    return factory().make(kept);                                            \
+  Node* ExpressionSimplifier::name(Node* n) const {                        \
+    std::vector<Node*> kept;                                               \
+    kept.reserve(n->num_children);                                         \
+    for (Node* child : n->children()) {                                    \
+      Node* value = memoized_value(child);                                 \
+      const ExpressionKind kind = expression_kind(value);                  \
+      if (kind == ABSORBING) return value;                                 \
+      if (kind != UNIT) kept.push_back(value);                             \
+    }                                                                      \
+    if (kept.empty()) return factory().make_boolean_constant(unit_value);  \
+    if (kept.size() == 1) return kept.front();                             \
+    if (same_children(n, kept)) return n;                                  \
+    return factory().make(kept);                                           \
   }
 RIDAZ_SIMPLIFY_CONNECTIVE(walk_and, make_and, FALSE, TRUE, true)
 RIDAZ_SIMPLIFY_CONNECTIVE(walk_or, make_or, TRUE, FALSE, false)
@@ -145,12 +145,11 @@ Node* ExpressionSimplifier::walk_equals(Node* n) const {
   return f.make_boolean_constant(mixed && as_rational(f, a) == as_rational(f, b));
 }
 
-#define RIDAZ_SIMPLIFY_COMPARISON(name, ORDER)                                   \
-  Node* ExpressionSimplifier::name(Node* n) const {                              \
-    Node* folded = fold_comparison(factory(), Order::ORDER,                      \
-                                   memoized_value(n->child(0)),                  \
-                                   memoized_value(n->child(1)));                 \
-    return folded != nullptr ? folded : ExpressionIdentity::name(n);             \
+#define RIDAZ_SIMPLIFY_COMPARISON(name, ORDER)                                           \
+  Node* ExpressionSimplifier::name(Node* n) const {                                      \
+    Node* folded = fold_comparison(factory(), Order::ORDER, memoized_value(n->child(0)), \
+                                   memoized_value(n->child(1)));                         \
+    return folded != nullptr ? folded : ExpressionIdentity::name(n);                     \
   }
 RIDAZ_SIMPLIFY_COMPARISON(walk_lt, LT)
 RIDAZ_SIMPLIFY_COMPARISON(walk_le, LE)
@@ -165,34 +164,35 @@ RIDAZ_SIMPLIFY_COMPARISON(walk_ge, GE)
 // not neutral. A neutral result disappears but the node stays, with the kept
 // operands only; with nothing kept the node becomes the constant (or the
 // neutral integer).
-#define RIDAZ_SIMPLIFY_FOLD(name, make, OP, NEUTRAL)                             \
-  Node* ExpressionSimplifier::name(Node* n) const {                              \
-    ExpressionFactory& f = factory();                                            \
-    const rational neutral_rational(NEUTRAL);                                    \
-    const integer neutral_integer(NEUTRAL);                                      \
-    rational rational_part(NEUTRAL);                                             \
-    integer integer_part(NEUTRAL);                                               \
-    std::vector<Node*> kept;                                                     \
-    kept.reserve(n->num_children + 1);                                           \
-    for (Node* child : n->children()) {                                          \
-      Node* value = memoized_value(child);                                       \
-      if (!f.is_constant(value)) {                                               \
-        kept.push_back(value);                                                   \
-      } else if (f.is_rational_constant(value)) {                                \
-        rational_part = rational_part OP f.get_rational_constant(value);         \
-      } else {                                                                   \
-        integer_part = integer_part OP f.get_integer_constant(value);            \
-      }                                                                          \
-    }                                                                            \
-    Node* folded = nullptr;                                                      \
-    if (rational_part != neutral_rational) {                                     \
-      folded = f.make_rational_constant(rational_part OP rational(integer_part)); \
-    } else if (integer_part != neutral_integer) {                                \
-      folded = f.make_integer_constant(integer_part);                            \
-    }                                                                            \
-    if (kept.empty()) return folded != nullptr ? folded : f.make_integer_constant(neutral_integer); \
-    if (folded != nullptr) kept.push_back(folded);                               \
-    return f.make(kept);                                                         \
+#define RIDAZ_SIMPLIFY_FOLD(name, make, OP, NEUTRAL)                                \
+  Node* ExpressionSimplifier::name(Node* n) const {                                 \
+    ExpressionFactory& f = factory();                                               \
+    const rational neutral_rational(NEUTRAL);                                       \
+    const integer neutral_integer(NEUTRAL);                                         \
+    rational rational_part(NEUTRAL);                                                \
+    integer integer_part(NEUTRAL);                                                  \
+    std::vector<Node*> kept;                                                        \
+    kept.reserve(n->num_children + 1);                                              \
+    for (Node* child : n->children()) {                                             \
+      Node* value = memoized_value(child);                                          \
+      if (!f.is_constant(value)) {                                                  \
+        kept.push_back(value);                                                      \
+      } else if (f.is_rational_constant(value)) {                                   \
+        rational_part = rational_part OP f.get_rational_constant(value);            \
+      } else {                                                                      \
+        integer_part = integer_part OP f.get_integer_constant(value);               \
+      }                                                                             \
+    }                                                                               \
+    Node* folded = nullptr;                                                         \
+    if (rational_part != neutral_rational) {                                        \
+      folded = f.make_rational_constant(rational_part OP rational(integer_part));   \
+    } else if (integer_part != neutral_integer) {                                   \
+      folded = f.make_integer_constant(integer_part);                               \
+    }                                                                               \
+    if (kept.empty())                                                               \
+      return folded != nullptr ? folded : f.make_integer_constant(neutral_integer); \
+    if (folded != nullptr) kept.push_back(folded);                                  \
+    return f.make(kept);                                                            \
   }
 RIDAZ_SIMPLIFY_FOLD(walk_plus, make_plus, +, 0)
 RIDAZ_SIMPLIFY_FOLD(walk_times, make_times, *, 1)
@@ -235,8 +235,9 @@ Node* ExpressionSimplifier::walk_sqrt(Node* n) const {
   if (!f.is_rational_constant(x) && !f.is_integer_constant(x)) {
     return x == n->child(0) ? n : f.make_sqrt(x, digits_node);
   }
-  const double radicand = f.is_rational_constant(x) ? static_cast<double>(f.get_rational_constant(x))
-                                                    : static_cast<double>(f.get_integer_constant(x));
+  const double radicand = f.is_rational_constant(x)
+                              ? static_cast<double>(f.get_rational_constant(x))
+                              : static_cast<double>(f.get_integer_constant(x));
   if (radicand < 0) {
     std::ostringstream text;
     text << "Square root of the negative constant " << print_expression{x};

@@ -37,7 +37,14 @@ void WalkStack::previous_segment() noexcept {
 }
 
 void throw_unknown_node_kind() {
-  throw InternalError("Unknown node type encountered in walking (bug in expression_walker.template)");
+  throw InternalError(
+      "Unknown node type encountered in walking (bug in expression_walker.template)");
+}
+
+// Null is no expression; without this check a stray null root or child would
+// be dereferenced.
+void throw_null_expression() {
+  throw InvalidParameterError("A null expression cannot be walked");
 }
 
 void throw_unexplored_expression(Node* n) {

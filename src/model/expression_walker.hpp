@@ -114,6 +114,7 @@ class WalkStack {
 
 // Kept out of the template so that every instantiation shares one copy.
 [[noreturn]] void throw_unknown_node_kind();
+[[noreturn]] void throw_null_expression();
 [[noreturn]] void throw_unexplored_expression(Node* n);
 
 }  // namespace detail
@@ -158,6 +159,7 @@ const T& ExpressionWalker<T>::operator()(Node* root) const {
   while (!stack.empty()) {
     detail::WalkStack::Frame& top = stack.top();
     Node* n = top.node;
+    if (n == nullptr) detail::throw_null_expression();
     if (is_memoized(n)) {
       stack.pop();
     } else if (!top.expanded && n->num_children != 0) {

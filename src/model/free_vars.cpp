@@ -49,14 +49,14 @@ NodeSet ExpressionFreeVars::walk_fluent_reference(Node* n) const {
 }
 
 // A constant reference contributes the fluents of its arguments, not itself.
-#define RIDAZ_FREE_VARS_UNION(name)                              \
-  NodeSet ExpressionFreeVars::name(Node* n) const {              \
-    NodeSet result;                                              \
-    for (Node* child : n->children()) {                          \
-      const NodeSet& inner = memoized_value(child);              \
-      result.insert(inner.begin(), inner.end());                 \
-    }                                                            \
-    return result;                                               \
+#define RIDAZ_FREE_VARS_UNION(name)                 \
+  NodeSet ExpressionFreeVars::name(Node* n) const { \
+    NodeSet result;                                 \
+    for (Node* child : n->children()) {             \
+      const NodeSet& inner = memoized_value(child); \
+      result.insert(inner.begin(), inner.end());    \
+    }                                               \
+    return result;                                  \
   }
 RIDAZ_FREE_VARS_UNION(walk_and)
 RIDAZ_FREE_VARS_UNION(walk_or)

@@ -111,8 +111,8 @@ std::size_t ActionHash::operator()(const ActionImpl* a) const {
 
 bool ActionEquality::operator()(const ActionImpl* a, const ActionImpl* b) const {
   // The process flag and the simulated effects are not part of the key.
-  return a->name() == b->name() && a->path() == b->path() &&
-         a->parameters() == b->parameters() && a->expressions.size() == b->expressions.size() &&
+  return a->name() == b->name() && a->path() == b->path() && a->parameters() == b->parameters() &&
+         a->expressions.size() == b->expressions.size() &&
          std::equal(a->expressions.begin(), a->expressions.end(), b->expressions.begin());
 }
 
@@ -225,18 +225,15 @@ std::shared_ptr<IntegerTypeBase> ModelFactory::make_integer_type(integer lower, 
   return cached_type<IntegerTypeBase>(bounded_integer_types_, {lower, upper}, lower, upper);
 }
 
-std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational lower,
-                                                                   rational upper) {
+std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational lower, rational upper) {
   return cached_type<RationalTypeBase>(bounded_rational_types_, {lower, upper}, lower, upper);
 }
 
 std::shared_ptr<IntegerTypeBase> ModelFactory::make_integer_type(integer bound, bool is_lower) {
-  return cached_type<IntegerTypeBase>(one_sided_integer_types_, {bound, is_lower}, bound,
-                                      is_lower);
+  return cached_type<IntegerTypeBase>(one_sided_integer_types_, {bound, is_lower}, bound, is_lower);
 }
 
-std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational bound,
-                                                                   bool is_lower) {
+std::shared_ptr<RationalTypeBase> ModelFactory::make_rational_type(rational bound, bool is_lower) {
   return cached_type<RationalTypeBase>(one_sided_rational_types_, {bound, is_lower}, bound,
                                        is_lower);
 }
@@ -260,8 +257,7 @@ std::shared_ptr<SetTypeBase> ModelFactory::make_set_type(std::shared_ptr<TypeBas
     return made;
   }
   if (dynamic_cast<UserTypeImpl*>(element.get()) != nullptr) {
-    return intern(std::unique_ptr<SetTypeBase>(new SetTypeBase(env, element)),
-                  set_type_registry_);
+    return intern(std::unique_ptr<SetTypeBase>(new SetTypeBase(env, element)), set_type_registry_);
   }
   auto found = set_types_.find(element);
   if (found != set_types_.end()) return found->second;
@@ -335,7 +331,8 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     p.add_user_type(t);
     p.add_set_type(make_set_type(t));
   }
-  for (const auto& ordering : label_orderings) p.add_labels_ordering(ordering.first, ordering.second);
+  for (const auto& ordering : label_orderings)
+    p.add_labels_ordering(ordering.first, ordering.second);
   ExpressionFactory& ef = env.expression_factory;
   for (Node* e : expressions) {
     p.add_expression(e);

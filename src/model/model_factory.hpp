@@ -115,12 +115,10 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::shared_ptr<UserTypeImpl> make_user_type(const std::string& name);
 
   std::shared_ptr<FluentImpl> make_fluent(
-      const std::string& name, std::shared_ptr<TypeBase> type,
-      const std::vector<std::string>& path,
+      const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters);
   std::shared_ptr<ConstantImpl> make_constant(
-      const std::string& name, std::shared_ptr<TypeBase> type,
-      const std::vector<std::string>& path,
+      const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
       const std::map<std::string, std::shared_ptr<FunctionValueImpl>>& values);
   std::shared_ptr<ActionImpl> make_action(
@@ -168,11 +166,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
                      RationalBoundHash>
       one_sided_rational_types_;
   std::shared_ptr<IntegerTypeBase> integer_type_;
-  std::unordered_map<std::pair<integer, integer>, std::shared_ptr<IntegerTypeBase>,
-                     IntegerPairHash>
+  std::unordered_map<std::pair<integer, integer>, std::shared_ptr<IntegerTypeBase>, IntegerPairHash>
       bounded_integer_types_;
-  std::unordered_map<std::pair<integer, bool>, std::shared_ptr<IntegerTypeBase>,
-                     IntegerBoundHash>
+  std::unordered_map<std::pair<integer, bool>, std::shared_ptr<IntegerTypeBase>, IntegerBoundHash>
       one_sided_integer_types_;
   std::unordered_map<std::shared_ptr<TypeBase>, std::shared_ptr<SetTypeBase>> set_types_;
   WeakRegistry<SetTypeBase, SetTypeHash, SetTypeEquality> set_type_registry_;
@@ -181,8 +177,7 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   WeakRegistry<ConstantImpl, ConstantHash, ConstantEquality> constant_registry_;
   WeakRegistry<ActionImpl, ActionHash, ActionEquality> action_registry_;
   WeakRegistry<InstanceImpl, InstanceHash, InstanceEquality> instance_registry_;
-  WeakRegistry<ProblemInstanceImpl, ProblemInstanceHash, ProblemInstanceEquality>
-      problem_registry_;
+  WeakRegistry<ProblemInstanceImpl, ProblemInstanceHash, ProblemInstanceEquality> problem_registry_;
   std::unordered_map<std::string, std::shared_ptr<UnresolvedType>> unresolved_types_;
   std::unordered_map<std::string, std::shared_ptr<SetTypeBase>> unresolved_set_types_;
   std::shared_ptr<UserTypeImpl> object_type_;

@@ -19,7 +19,8 @@ PIR signed_infinity(const PIR& a, const PIR& b) {
 }  // namespace
 
 const rational& PossiblyInfiniteRational::num() const {
-  if (infinite_) throw InternalError("Accessing num() on an infinite PossiblyInfiniteRational instance");
+  if (infinite_)
+    throw InternalError("Accessing num() on an infinite PossiblyInfiniteRational instance");
   return value_;
 }
 

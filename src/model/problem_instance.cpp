@@ -233,8 +233,7 @@ std::unordered_set<Node*> ProblemInstanceImpl::all_ground_fluents(bool boolean_o
 
 namespace {
 
-bool any_expression_contains(Environment& env, const ExpressionScope& scope,
-                             ExpressionKind kind) {
+bool any_expression_contains(Environment& env, const ExpressionScope& scope, ExpressionKind kind) {
   CheckContainsWalker walker(env, kind);
   for (Node* e : scope.expressions)
     if (walker(e)) return true;

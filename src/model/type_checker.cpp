@@ -137,8 +137,7 @@ ExpressionTypeChecker::VoidType::~VoidType() = default;
 
 // ------------------------------------------------------------ checker
 
-ExpressionTypeChecker::ExpressionTypeChecker(Environment& env)
-    : ExpressionWalker<TypePtr>(env) {
+ExpressionTypeChecker::ExpressionTypeChecker(Environment& env) : ExpressionWalker<TypePtr>(env) {
   void_type_ = std::make_shared<VoidType>();
   interval_type_ = std::make_shared<IntervalType>();
 }
@@ -291,8 +290,7 @@ TypePtr ExpressionTypeChecker::walk_rational_constant(Node* n) const {
 
 namespace {
 
-void require_boolean_children(const ExpressionTypeChecker& checker, Node* n,
-                              const char* subject) {
+void require_boolean_children(const ExpressionTypeChecker& checker, Node* n, const char* subject) {
   for (Node* child : n->children()) {
     if (!checker.memoized_value(child)->is_boolean()) fail(n, subject, "non-boolean operand: ");
   }

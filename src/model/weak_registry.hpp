@@ -24,11 +24,11 @@ class WeakRegistry {
   std::shared_ptr<T> find(const T* candidate, std::size_t hash) const {
     auto range = by_hash_.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
-      if (Equality()(it->second.object, candidate)) {
-        // Entries leave with their objects, so a dead entry is only met when
-        // an object died without reaching the factory; it is then no match.
-        if (std::shared_ptr<T> live = it->second.reference.lock()) return live;
-      }
+      // Entries leave with their objects, so a dead entry is only met when an
+      // object died without reaching the factory; it is then no match, and
+      // it is not looked into.
+      std::shared_ptr<T> live = it->second.reference.lock();
+      if (live && Equality()(live.get(), candidate)) return live;
     }
     return nullptr;
   }

@@ -834,6 +834,9 @@ batom_expression
   | arithmetic_expression { $$ = $1; }
   ;
 
+/* The binary operators are right-recursive, so subtraction and division
+   group to the right: 10 - 3 - 2 is 10 - (3 - 2), and 8 / 4 / 2 is
+   8 / (4 / 2). This is the language as defined, not an accident. */
 arithmetic_expression
   : times_expression TK_PLUS arithmetic_expression { $$ = EF.make_plus($1, $3); }
   | times_expression TK_MINUS arithmetic_expression { $$ = EF.make_minus($1, $3); }

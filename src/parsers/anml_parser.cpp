@@ -62,7 +62,8 @@ std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) 
 
 void AnmlParser::complete_cost_metric() {
   // Problem-level actions without a cost annotation cost the default; actions
-  // of user types keep only the costs written for them.
+  // of user types keep only the costs written for them, so name resolution
+  // refuses a cost metric over a problem with uncosted member actions.
   for (const auto& entry : problem_->actions) {
     if (costs_.find(entry.second) == costs_.end()) costs_.emplace(entry.second, default_cost_);
   }

@@ -1,6 +1,7 @@
 #include "parsers/name_resolver.hpp"
 
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -208,6 +209,48 @@ std::shared_ptr<MinimizeActionCost> find_cost_metric(const ProblemInstanceImpl& 
   return found;
 }
 
+// The model factory returns a live equal problem instead of a new one, and
+// its equality leaves metrics and label orderings out: a problem whose
+// declarations and expressions match one still alive would come back with
+// that problem's metrics and orderings, and a resolution would hand on or
+// return what it did not compute. Such a problem is not taken; this one is
+// then assembled unshared, in the factory's order.
+std::shared_ptr<ProblemInstanceImpl> make_problem(
+    Environment& env, const std::vector<std::shared_ptr<ActionImpl>>& actions,
+    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+    const std::vector<Node*>& expressions, const std::vector<std::pair<Node*, Node*>>& orderings,
+    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
+  model::ModelFactory& mf = *env.model_factory;
+  auto made = mf.make_problem_instance(actions, fluents, constants, instances, user_types,
+                                       expressions, orderings, metrics);
+  const std::unordered_set<std::pair<Node*, Node*>> wanted(orderings.begin(), orderings.end());
+  if (made->metrics() == metrics && made->labels_orderings() == wanted) return made;
+
+  auto p = std::make_shared<ProblemInstanceImpl>(env);
+  for (const auto& a : actions) p->add_action(a);
+  for (const auto& fl : fluents) p->add_fluent(fl);
+  for (const auto& c : constants) p->add_constant(c);
+  for (const auto& i : instances) p->add_instance(i);
+  for (const auto& u : user_types) {
+    p->add_user_type(u);
+    p->add_set_type(mf.make_set_type(u));
+  }
+  for (const auto& [first, second] : orderings) p->add_labels_ordering(first, second);
+  model::ExpressionFactory& f = env.expression_factory;
+  for (Node* e : expressions) {
+    p->add_expression(e);
+    if (f.is_temporal_expression(e) && f.is_contains(e->child(0))) {
+      const std::string& label = f.get_label_from_contains(e->child(0));
+      if (!label.empty()) p->add_label(label, e);
+    }
+  }
+  for (const auto& m : metrics) p->add_metric(m);
+  return p;
+}
+
 }  // namespace
 
 NameResolver::NameResolver(Environment& env)
@@ -293,8 +336,8 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_types(
     user_types.push_back(u);
   }
 
-  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
-                                  {}, metrics);
+  return make_problem(env, actions, fluents, constants, instances, user_types, expressions, {},
+                      metrics);
 }
 
 void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bindings,
@@ -593,8 +636,15 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     }
   }
 
-  return env.model_factory->make_problem_instance(actions, fluents, constants, instances,
-                                                  user_types, expressions, orderings, metrics);
+  // Interning compares declarations and expressions but not metrics or
+  // orderings, so while the intermediate problem lives, a result that binds
+  // no name differently would come back as the intermediate problem with its
+  // unbound metrics. It goes first; its set types stay, since declarations
+  // hold their types weakly and the result registers the same ones.
+  const auto set_types = values_of(p->set_types);
+  p.reset();
+  return make_problem(env, actions, fluents, constants, instances, user_types, expressions,
+                      orderings, metrics);
 }
 
 }  // namespace ridaz

@@ -73,7 +73,8 @@ class NameResolver : public EnvObject {
   void resolve_constants(std::shared_ptr<model::UserTypeImpl> user_type,
                          const ConstantReplacements& replacements) const;
 
-  // Expression phase, on the intermediate problem.
+  // Expression phase, on the intermediate problem. Drops its own reference
+  // to the intermediate problem before it makes the result.
   std::shared_ptr<model::ProblemInstanceImpl> resolve_expressions(
       std::shared_ptr<model::ProblemInstanceImpl> problem) const;
   // Replaces the actions of `user_type` and of its nested user types by

@@ -30,9 +30,10 @@ TEST_F(CheckContainsWalkerTest, FindsAKindAnywhereExceptInsideSymbols) {
       {TIME_ANCHOR, ef.make_start_anchor(), false},
       {OR, ef.make_not(ef.make_and(x, ef.make_or(y, z))), true},
       {OR, ef.make_set_constant({ef.make_or(y, z)}), true},
-      {CONTAINS, ef.make_temporal_expression(ef.make_closed_interval(ef.make_start_anchor(),
-                                                                     ef.make_end_anchor()),
-                                             ef.make_contains(x, nullptr, "")),
+      {CONTAINS,
+       ef.make_temporal_expression(
+           ef.make_closed_interval(ef.make_start_anchor(), ef.make_end_anchor()),
+           ef.make_contains(x, nullptr, "")),
        true},
       {END_ANCHOR, ef.make_point_interval(ef.make_end_anchor()), true},
       {DURATION_ANCHOR, ef.make_fluent_reference(f_fluent, {ef.make_duration_anchor()}), true},

@@ -147,14 +147,14 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
 
 TEST(EnvironmentTest, ShortFormsReachTheirOptions) {
   Environment env;
-  std::vector<std::string> args = {"ridaz", "-l", "3", "-D", "-w", "0.8", "-a", "iw",
-                                   "-e", "0.5", "-j", "2", "--rlftp-gamma", "0.5",
-                                   "-x", "solve", "in.anml"};
+  std::vector<std::string> args = {"ridaz", "-l",    "3",      "-D", "-w", "0.8",           "-a",
+                                   "iw",    "-e",    "0.5",    "-j", "2",  "--rlftp-gamma", "0.5",
+                                   "-x",    "solve", "in.anml"};
   std::vector<char*> argv = argv_of(args);
   std::vector<std::string> files;
-  ASSERT_EQ(env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(),
-                                                      files),
-            0);
+  ASSERT_EQ(
+      env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(), files),
+      0);
   const Configuration& c = env.configuration;
   EXPECT_EQ(c.get_integer_value("logging-level"), 3);
   EXPECT_TRUE(c.get_boolean_value("debug"));
@@ -175,9 +175,9 @@ TEST(EnvironmentTest, AllowedValuesBindTheCommandLine) {
   std::vector<std::string> files;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
-  EXPECT_NE(env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(),
-                                                      files),
-            0);
+  EXPECT_NE(
+      env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(), files),
+      0);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
 }
@@ -188,9 +188,9 @@ TEST(EnvironmentTest, HelpListsGroupsAndHelpTexts) {
   std::vector<char*> argv = argv_of(args);
   std::vector<std::string> files;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(),
-                                                      files),
-            1);
+  EXPECT_EQ(
+      env.configuration.parse_from_command_line(static_cast<int>(args.size()), argv.data(), files),
+      1);
   const std::string help = testing::internal::GetCapturedStdout();
   EXPECT_NE(help.find("solve options"), std::string::npos);
   EXPECT_NE(help.find("convert-to options"), std::string::npos);
@@ -220,8 +220,7 @@ TEST(EnvironmentTest, MembersReachTheirEnvironment) {
 TEST(EnvironmentTest, ModelObjectsMayOutliveTheirEnvironment) {
   auto env = std::make_unique<Environment>();
   std::shared_ptr<model::UserTypeImpl> robot = env->model_factory->make_user_type("Robot");
-  std::shared_ptr<model::FluentImpl> at =
-      env->model_factory->make_fluent("at", robot, {}, {});
+  std::shared_ptr<model::FluentImpl> at = env->model_factory->make_fluent("at", robot, {}, {});
   std::weak_ptr<model::ModelFactory> factory = env->model_factory;
   env.reset();
   EXPECT_TRUE(factory.expired());

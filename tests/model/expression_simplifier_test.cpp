@@ -39,40 +39,40 @@ class ExpressionSimplifierTest : public WalkerTest {
   Node* i(long v) { return integer_constant(v); }
   Node* r(long num, long den = 1) { return rational_constant(num, den); }
 
-  Node* m = ef.make_fluent_reference(fluent("m", numeric), {});
+  std::shared_ptr<FluentImpl> m_fluent = fluent("m", numeric);
+  Node* m = ef.make_fluent_reference(m_fluent, {});
 };
-
 
 TEST_F(ExpressionSimplifierTest, BooleanConnectives) {
   expect_cases({
-                   {ef.make_not(tru), fls},
-                   {ef.make_not(fls), tru},
-                   {ef.make_not(ef.make_not(x)), ef.make_not(ef.make_not(x))},
-                   {ef.make_and({x, tru, y}), ef.make_and(x, y)},
-                   {ef.make_and(tru, tru), tru},
-                   {ef.make_and(x, tru), x},
-                   {ef.make_and({x, fls, y}), fls},
-                   {ef.make_and({}), tru},
-                   {ef.make_and({x}), x},
-                   {ef.make_and({x, y, x}), ef.make_and({x, y, x})},
-                   {ef.make_and({x, ef.make_not(tru)}), fls},
-                   {ef.make_or(fls, x), x},
-                   {ef.make_or({x, fls, y}), ef.make_or(x, y)},
-                   {ef.make_or({fls, fls}), fls},
-                   {ef.make_or({x, tru, y}), tru},
-                   {ef.make_or({}), fls},
-                   {ef.make_imply(fls, x), tru},
-                   {ef.make_imply(tru, x), x},
-                   {ef.make_imply(x, fls), ef.make_not(x)},
-                   {ef.make_imply(x, tru), tru},
-                   {ef.make_imply(x, y), ef.make_imply(x, y)},
-                   {ef.make_iff(x, fls), ef.make_not(x)},
-                   {ef.make_iff(tru, x), x},
-                   {ef.make_iff(x, tru), x},
-                   {ef.make_iff(fls, tru), fls},
-                   {ef.make_iff(fls, fls), tru},
-                   {ef.make_iff(fls, ef.make_not(x)), ef.make_not(ef.make_not(x))},
-                   {ef.make_iff(x, y), ef.make_iff(x, y)},
+      {ef.make_not(tru), fls},
+      {ef.make_not(fls), tru},
+      {ef.make_not(ef.make_not(x)), ef.make_not(ef.make_not(x))},
+      {ef.make_and({x, tru, y}), ef.make_and(x, y)},
+      {ef.make_and(tru, tru), tru},
+      {ef.make_and(x, tru), x},
+      {ef.make_and({x, fls, y}), fls},
+      {ef.make_and({}), tru},
+      {ef.make_and({x}), x},
+      {ef.make_and({x, y, x}), ef.make_and({x, y, x})},
+      {ef.make_and({x, ef.make_not(tru)}), fls},
+      {ef.make_or(fls, x), x},
+      {ef.make_or({x, fls, y}), ef.make_or(x, y)},
+      {ef.make_or({fls, fls}), fls},
+      {ef.make_or({x, tru, y}), tru},
+      {ef.make_or({}), fls},
+      {ef.make_imply(fls, x), tru},
+      {ef.make_imply(tru, x), x},
+      {ef.make_imply(x, fls), ef.make_not(x)},
+      {ef.make_imply(x, tru), tru},
+      {ef.make_imply(x, y), ef.make_imply(x, y)},
+      {ef.make_iff(x, fls), ef.make_not(x)},
+      {ef.make_iff(tru, x), x},
+      {ef.make_iff(x, tru), x},
+      {ef.make_iff(fls, tru), fls},
+      {ef.make_iff(fls, fls), tru},
+      {ef.make_iff(fls, ef.make_not(x)), ef.make_not(ef.make_not(x))},
+      {ef.make_iff(x, y), ef.make_iff(x, y)},
   });
 }
 
@@ -81,31 +81,31 @@ TEST_F(ExpressionSimplifierTest, BooleanConnectives) {
 TEST_F(ExpressionSimplifierTest, EqualityAndComparisons) {
   Node* set_ab = ef.make_set_constant({a, b});
   expect_cases({
-                   {ef.make_equals(i(1), r(1)), tru},
-                   {ef.make_equals(r(1), i(1)), tru},
-                   {ef.make_equals(i(2), r(5, 2)), fls},
-                   {ef.make_equals(i(2), i(3)), fls},
-                   {ef.make_equals(r(1, 2), r(1, 3)), fls},
-                   {ef.make_equals(r(1, 2), r(2, 4)), tru},
-                   {ef.make_equals(x, x), tru},
-                   {ef.make_equals(a, b), fls},
-                   {ef.make_equals(a, x), ef.make_equals(a, x)},
-                   {ef.make_equals(m, i(1)), ef.make_equals(m, i(1))},
-                   {ef.make_equals(tru, fls), fls},
-                   {ef.make_equals(tru, i(1)), fls},
-                   {ef.make_equals(set_ab, set_ab), tru},
-                   {ef.make_equals(set_ab, ef.make_set_constant({b, a})), fls},
-                   {ef.make_equals(ef.make_plus(i(1), i(1)), i(2)), tru},
-                   {ef.make_lt(i(1), r(3, 2)), tru},
-                   {ef.make_lt(r(1, 2), r(1, 3)), fls},
-                   {ef.make_le(i(2), i(1)), fls},
-                   {ef.make_le(r(2), i(2)), tru},
-                   {ef.make_gt(r(3, 2), i(1)), tru},
-                   {ef.make_gt(i(5), i(3)), tru},
-                   {ef.make_ge(i(2), i(2)), tru},
-                   {ef.make_ge(i(-3), r(-5, 2)), fls},
-                   {ef.make_lt(m, i(1)), ef.make_lt(m, i(1))},
-                   {ef.make_ge(i(1), m), ef.make_ge(i(1), m)},
+      {ef.make_equals(i(1), r(1)), tru},
+      {ef.make_equals(r(1), i(1)), tru},
+      {ef.make_equals(i(2), r(5, 2)), fls},
+      {ef.make_equals(i(2), i(3)), fls},
+      {ef.make_equals(r(1, 2), r(1, 3)), fls},
+      {ef.make_equals(r(1, 2), r(2, 4)), tru},
+      {ef.make_equals(x, x), tru},
+      {ef.make_equals(a, b), fls},
+      {ef.make_equals(a, x), ef.make_equals(a, x)},
+      {ef.make_equals(m, i(1)), ef.make_equals(m, i(1))},
+      {ef.make_equals(tru, fls), fls},
+      {ef.make_equals(tru, i(1)), fls},
+      {ef.make_equals(set_ab, set_ab), tru},
+      {ef.make_equals(set_ab, ef.make_set_constant({b, a})), fls},
+      {ef.make_equals(ef.make_plus(i(1), i(1)), i(2)), tru},
+      {ef.make_lt(i(1), r(3, 2)), tru},
+      {ef.make_lt(r(1, 2), r(1, 3)), fls},
+      {ef.make_le(i(2), i(1)), fls},
+      {ef.make_le(r(2), i(2)), tru},
+      {ef.make_gt(r(3, 2), i(1)), tru},
+      {ef.make_gt(i(5), i(3)), tru},
+      {ef.make_ge(i(2), i(2)), tru},
+      {ef.make_ge(i(-3), r(-5, 2)), fls},
+      {ef.make_lt(m, i(1)), ef.make_lt(m, i(1))},
+      {ef.make_ge(i(1), m), ef.make_ge(i(1), m)},
   });
 }
 
@@ -113,27 +113,27 @@ TEST_F(ExpressionSimplifierTest, EqualityAndComparisons) {
 // result disappears but the node stays; the folded constant goes last.
 TEST_F(ExpressionSimplifierTest, SumsAndProducts) {
   expect_cases({
-                   {ef.make_plus(i(1), i(2)), i(3)},
-                   {ef.make_plus(i(1), r(1, 2)), r(3, 2)},
-                   {ef.make_plus({r(1, 2), r(1, 2), i(1)}), r(2)},
-                   {ef.make_plus({r(1, 2), r(-1, 2), i(3)}), i(3)},
-                   {ef.make_plus(r(1, 2), r(-1, 2)), i(0)},
-                   {ef.make_plus(m, i(0)), ef.make_plus({m})},
-                   {ef.make_plus({i(2), m, i(3)}), ef.make_plus(m, i(5))},
-                   {ef.make_plus({m, r(1, 2), r(1, 2)}), ef.make_plus(m, r(1))},
-                   {ef.make_plus({m, n, i(1)}), ef.make_plus({m, n, i(1)})},
-                   {ef.make_plus({}), i(0)},
-                   {ef.make_plus({i(0)}), i(0)},
-                   {ef.make_times(m, i(0)), ef.make_times(m, i(0))},
-                   {ef.make_times(i(2), r(1, 2)), r(1)},
-                   {ef.make_times(r(1, 2), r(2)), i(1)},
-                   {ef.make_times(i(1), i(1)), i(1)},
-                   {ef.make_times(m, i(1)), ef.make_times({m})},
-                   {ef.make_times({i(2), m, i(3)}), ef.make_times(m, i(6))},
-                   {ef.make_unary_minus(m), ef.make_times(m, i(-1))},
-                   {ef.make_times(r(2, 3), i(3)), r(2)},
-                   {ef.make_times({}), i(1)},
-                   {ef.make_plus(ef.make_times(i(2), i(3)), m), ef.make_plus(m, i(6))},
+      {ef.make_plus(i(1), i(2)), i(3)},
+      {ef.make_plus(i(1), r(1, 2)), r(3, 2)},
+      {ef.make_plus({r(1, 2), r(1, 2), i(1)}), r(2)},
+      {ef.make_plus({r(1, 2), r(-1, 2), i(3)}), i(3)},
+      {ef.make_plus(r(1, 2), r(-1, 2)), i(0)},
+      {ef.make_plus(m, i(0)), ef.make_plus({m})},
+      {ef.make_plus({i(2), m, i(3)}), ef.make_plus(m, i(5))},
+      {ef.make_plus({m, r(1, 2), r(1, 2)}), ef.make_plus(m, r(1))},
+      {ef.make_plus({m, n, i(1)}), ef.make_plus({m, n, i(1)})},
+      {ef.make_plus({}), i(0)},
+      {ef.make_plus({i(0)}), i(0)},
+      {ef.make_times(m, i(0)), ef.make_times(m, i(0))},
+      {ef.make_times(i(2), r(1, 2)), r(1)},
+      {ef.make_times(r(1, 2), r(2)), i(1)},
+      {ef.make_times(i(1), i(1)), i(1)},
+      {ef.make_times(m, i(1)), ef.make_times({m})},
+      {ef.make_times({i(2), m, i(3)}), ef.make_times(m, i(6))},
+      {ef.make_unary_minus(m), ef.make_times(m, i(-1))},
+      {ef.make_times(r(2, 3), i(3)), r(2)},
+      {ef.make_times({}), i(1)},
+      {ef.make_plus(ef.make_times(i(2), i(3)), m), ef.make_plus(m, i(6))},
   });
 }
 
@@ -141,26 +141,26 @@ TEST_F(ExpressionSimplifierTest, SumsAndProducts) {
 // roots are rounded to the requested number of digits.
 TEST_F(ExpressionSimplifierTest, DifferencesQuotientsAndRoots) {
   expect_cases({
-                   {ef.make_minus(i(5), i(7)), i(-2)},
-                   {ef.make_minus(i(5), r(1, 2)), r(9, 2)},
-                   {ef.make_minus(r(1, 2), r(1, 2)), r(0)},
-                   {ef.make_minus(r(3), r(1)), r(2)},
-                   {ef.make_minus(m, i(1)), ef.make_minus(m, i(1))},
-                   {ef.make_div(i(7), i(2)), r(3)},
-                   {ef.make_div(i(-7), i(2)), r(-3)},
-                   {ef.make_div(i(6), i(3)), r(2)},
-                   {ef.make_div(i(7), r(2)), r(7, 2)},
-                   {ef.make_div(r(1, 2), i(2)), r(1, 4)},
-                   {ef.make_div(r(1, 2), r(1, 3)), r(3, 2)},
-                   {ef.make_div(m, i(2)), ef.make_div(m, i(2))},
-                   {ef.make_sqrt(i(2), i(3)), r(707, 500)},
-                   {ef.make_sqrt(i(4), i(0)), r(2)},
-                   {ef.make_sqrt(i(2), i(0)), r(1)},
-                   {ef.make_sqrt(r(1, 4), i(2)), r(1, 2)},
-                   {ef.make_sqrt(r(2), i(5)), r(141421, 100000)},
-                   {ef.make_sqrt(m, i(3)), ef.make_sqrt(m, i(3))},
-                   {ef.make_sqrt(ef.make_plus(i(1), i(1)), i(2)), r(141, 100)},
-                   {ef.make_sqrt(ef.make_plus({m}), i(2)), ef.make_sqrt(ef.make_plus({m}), i(2))},
+      {ef.make_minus(i(5), i(7)), i(-2)},
+      {ef.make_minus(i(5), r(1, 2)), r(9, 2)},
+      {ef.make_minus(r(1, 2), r(1, 2)), r(0)},
+      {ef.make_minus(r(3), r(1)), r(2)},
+      {ef.make_minus(m, i(1)), ef.make_minus(m, i(1))},
+      {ef.make_div(i(7), i(2)), r(3)},
+      {ef.make_div(i(-7), i(2)), r(-3)},
+      {ef.make_div(i(6), i(3)), r(2)},
+      {ef.make_div(i(7), r(2)), r(7, 2)},
+      {ef.make_div(r(1, 2), i(2)), r(1, 4)},
+      {ef.make_div(r(1, 2), r(1, 3)), r(3, 2)},
+      {ef.make_div(m, i(2)), ef.make_div(m, i(2))},
+      {ef.make_sqrt(i(2), i(3)), r(707, 500)},
+      {ef.make_sqrt(i(4), i(0)), r(2)},
+      {ef.make_sqrt(i(2), i(0)), r(1)},
+      {ef.make_sqrt(r(1, 4), i(2)), r(1, 2)},
+      {ef.make_sqrt(r(2), i(5)), r(141421, 100000)},
+      {ef.make_sqrt(m, i(3)), ef.make_sqrt(m, i(3))},
+      {ef.make_sqrt(ef.make_plus(i(1), i(1)), i(2)), r(141, 100)},
+      {ef.make_sqrt(ef.make_plus({m}), i(2)), ef.make_sqrt(ef.make_plus({m}), i(2))},
   });
 }
 
@@ -169,8 +169,7 @@ TEST_F(ExpressionSimplifierTest, ErrorTexts) {
   for (Node* e : {ef.make_lt(tru, i(1)), ef.make_plus(tru, i(1)), ef.make_times(m, fls),
                   ef.make_minus(i(1), ef.make_set_constant({})), ef.make_div(tru, r(1)),
                   ef.make_sqrt(m, x), ef.make_sqrt(i(2), r(3))}) {
-    EXPECT_EQ(error_text<InvalidParameterError>([&] { simplify(e); }), integer_expected)
-        << text(e);
+    EXPECT_EQ(error_text<InvalidParameterError>([&] { simplify(e); }), integer_expected) << text(e);
   }
   EXPECT_EQ(error_text<std::overflow_error>([&] { simplify(ef.make_div(i(1), i(0))); }),
             "Integer Division by zero.");
@@ -178,9 +177,8 @@ TEST_F(ExpressionSimplifierTest, ErrorTexts) {
             "Divide by zero.");
   EXPECT_EQ(error_text<InvalidParameterError>([&] { simplify(ef.make_sqrt(i(-2), i(2))); }),
             "InvalidParameterError: Square root of the negative constant -2");
-  EXPECT_EQ(
-      error_text<std::range_error>([&] { simplify(ef.make_sqrt(i(2), i(-1))); }),
-      "Attempt to assign a negative value to an unsigned type.");
+  EXPECT_EQ(error_text<std::range_error>([&] { simplify(ef.make_sqrt(i(2), i(-1))); }),
+            "Attempt to assign a negative value to an unsigned type.");
 }
 
 TEST_F(ExpressionSimplifierTest, ConstantsFoldToTheirValues) {
@@ -239,7 +237,7 @@ TEST_F(ExpressionSimplifierTest, EquivalenceNegationGoesThroughTheDerivedWalker)
     Evaluator(Environment& env, Node* marker) : ExpressionSimplifier(env), marker(marker) {}
     Node* walk_not(Node* n) const override {
       return expression_kind(n->child(0)) == FLUENT_REFERENCE ? marker
-                                                               : ExpressionSimplifier::walk_not(n);
+                                                              : ExpressionSimplifier::walk_not(n);
     }
     Node* marker;
   } evaluator(env, z);

@@ -107,7 +107,8 @@ TEST_F(ExpressionWalkerTest, ParentsSeeTheValueThatWasStored) {
    public:
     using RecordingWalker::RecordingWalker;
     void do_memoize_value(Node* n, std::string value) const override {
-      RecordingWalker::do_memoize_value(n, expression_kind(n) == FLUENT_REFERENCE ? "stored" : value);
+      RecordingWalker::do_memoize_value(n,
+                                        expression_kind(n) == FLUENT_REFERENCE ? "stored" : value);
     }
   } overriding(env);
   EXPECT_EQ(overriding(ef.make_and(x, y)), "0(stored,stored)");
@@ -143,6 +144,15 @@ TEST_F(ExpressionWalkerTest, UnexploredNodeIsReportedWithItsText) {
   Node* root = ef.make_and(x, y);
   EXPECT_EQ(error_text<InternalError>([&] { walker.memoized_value(root); }),
             "InternalError: Unexplored expression queried to 'memoized_value': (x and y)");
+}
+
+TEST_F(ExpressionWalkerTest, NullExpressionIsRefused) {
+  const std::string refused = "InvalidParameterError: A null expression cannot be walked";
+  EXPECT_EQ(error_text<InvalidParameterError>([&] { walker(nullptr); }), refused);
+  ExpressionPayload and_payload(AND);
+  NodeManager manager;
+  Node* with_null_child = manager.make_node(&and_payload, x, nullptr);
+  EXPECT_EQ(error_text<InvalidParameterError>([&] { walker(with_null_child); }), refused);
 }
 
 TEST_F(ExpressionWalkerTest, ClearMemoizationMakesTheWalkerNew) {
@@ -190,6 +200,7 @@ TEST_F(ExpressionWalkerTest, ReentrantWalksShareTheMemoAndKeepReferences) {
     using RecordingWalker::RecordingWalker;
     std::string record(Node* n) const override {
       if (expression_kind(n) == NOT) {
+        visits.push_back(n);
         const std::string& child = memoized_value(n->child(0));
         const std::string& inner = (*this)(side);
         return "not " + child + " beside " + std::to_string(inner.size());
@@ -202,7 +213,9 @@ TEST_F(ExpressionWalkerTest, ReentrantWalksShareTheMemoAndKeepReferences) {
 
   const std::string& early = reentrant(x);
   const std::string* early_address = &early;
-  Node* root = ef.make_and(ef.make_not(x), side);
+  // The not node is the last child, so it is valued first and its inner walk
+  // values the whole side expression; the outer walk then finds it done.
+  Node* root = ef.make_and(side, ef.make_not(x));
   reentrant(root);
   EXPECT_EQ(&reentrant.memoized_value(x), early_address);
   EXPECT_EQ(early, "x");
@@ -210,10 +223,13 @@ TEST_F(ExpressionWalkerTest, ReentrantWalksShareTheMemoAndKeepReferences) {
   std::unordered_map<Node*, int> counts;
   for (Node* v : reentrant.visits) ++counts[v];
   for (const auto& entry : counts) EXPECT_EQ(entry.second, 1) << text(entry.first);
-  // The side expression was valued by the inner walk before the outer one
-  // reached it: it is the last child, yet the not node, its sibling, came first.
-  EXPECT_EQ(reentrant.visits.back(), root);
   EXPECT_EQ(counts.size(), terms.size() + 4);
+  ASSERT_EQ(reentrant.visits.size(), terms.size() + 4);
+  // x from the first walk, then the not node, which walks the side
+  // expression inside its own operation.
+  EXPECT_EQ(reentrant.visits[1], root->child(1));
+  EXPECT_EQ(reentrant.visits[terms.size() + 2], side);
+  EXPECT_EQ(reentrant.visits.back(), root);
 }
 
 TEST_F(ExpressionWalkerTest, DepthIsLimitedByMemoryNotByTheCallStack) {

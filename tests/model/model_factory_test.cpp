@@ -183,13 +183,18 @@ TEST_F(ModelFactoryTest, ADiscardedCandidateSetsNoOwner) {
 TEST_F(ModelFactoryTest, ARepeatedParameterNameFailsAndRegistersNothing) {
   auto x = parameter("x", boolean);
   auto other_x = parameter("x", boolean);
-  EXPECT_EQ(error_text([&] { mf.make_fluent("f", boolean, {}, {x, other_x}); }),
+  EXPECT_EQ(error_text([&] {
+              mf.make_fluent("f", boolean, {}, {x, other_x});
+            }),
             "RedefinitionError: Parameter 'x' already defined for this fluent");
-  EXPECT_EQ(error_text([&] { mf.make_action("a", {}, false, {x, other_x}, {}, {}); }),
+  EXPECT_EQ(error_text([&] {
+              mf.make_action("a", {}, false, {x, other_x}, {}, {});
+            }),
             "RedefinitionError: Parameter 'x' already defined for this action");
-  EXPECT_EQ(
-      error_text([&] { mf.make_constant("c", boolean, {}, {x, other_x}, {}); }),
-      "RedefinitionError: Parameter 'x' already defined for this constant");
+  EXPECT_EQ(error_text([&] {
+              mf.make_constant("c", boolean, {}, {x, other_x}, {});
+            }),
+            "RedefinitionError: Parameter 'x' already defined for this constant");
   EXPECT_TRUE(x->owner().expired());
   EXPECT_TRUE(other_x->owner().expired());
 }
@@ -225,7 +230,8 @@ TEST_F(ModelFactoryTest, RemovalTakesOutOnlyThatObjectAmongEqualHashes) {
 
 TEST_F(ModelFactoryTest, ManyObjectsComeAndGo) {
   std::vector<std::shared_ptr<FluentImpl>> fluents;
-  for (int i = 0; i < 2000; ++i) fluents.push_back(mf.make_fluent("f" + std::to_string(i), boolean, {}, {}));
+  for (int i = 0; i < 2000; ++i)
+    fluents.push_back(mf.make_fluent("f" + std::to_string(i), boolean, {}, {}));
   std::vector<std::weak_ptr<FluentImpl>> released;
   for (int i = 0; i < 2000; i += 2) {
     released.push_back(fluents[i]);

@@ -48,8 +48,7 @@ TEST_F(NormalFormsTest, NegationNormalForm) {
       // An equality whose first operand is a boolean fluent, constant or
       // literal is an equivalence.
       {ef.make_equals(x, y), ef.make_or(ef.make_and(x, y), ef.make_and(not_x, not_y))},
-      {ef.make_not(ef.make_equals(x, y)),
-       ef.make_or(ef.make_and(x, not_y), ef.make_and(not_x, y))},
+      {ef.make_not(ef.make_equals(x, y)), ef.make_or(ef.make_and(x, not_y), ef.make_and(not_x, y))},
       {ef.make_equals(c, y), ef.make_or(ef.make_and(c, y), ef.make_and(ef.make_not(c), not_y))},
       {ef.make_equals(tru, y),
        ef.make_or(ef.make_and(tru, y), ef.make_and(ef.make_not(tru), not_y))},

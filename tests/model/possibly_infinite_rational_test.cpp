@@ -86,10 +86,18 @@ TEST(PossiblyInfiniteRationalTest, ArithmeticTable) {
     std::string result;
     try {
       switch (c.op) {
-        case '+': result = text_of(a + b); break;
-        case '-': result = text_of(a - b); break;
-        case '*': result = text_of(a * b); break;
-        case '/': result = text_of(a / b); break;
+        case '+':
+          result = text_of(a + b);
+          break;
+        case '-':
+          result = text_of(a - b);
+          break;
+        case '*':
+          result = text_of(a * b);
+          break;
+        case '/':
+          result = text_of(a / b);
+          break;
       }
     } catch (const InternalError& e) {
       result = e.what();

@@ -186,9 +186,9 @@ TEST_F(ProblemInstanceTest, DomainItems) {
 // ------------------------------------------------------------ ground fluents
 
 TEST_F(ProblemInstanceTest, GroundFluentsVaryTheFirstParameterFastest) {
-  auto f = mf.make_fluent("f", boolean, {},
-                          {parameter("b", boolean),
-                           parameter("n", mf.make_integer_type(integer(1), integer(3)))});
+  auto f = mf.make_fluent(
+      "f", boolean, {},
+      {parameter("b", boolean), parameter("n", mf.make_integer_type(integer(1), integer(3)))});
   auto p = problem({f});
   const auto ground = p->all_ground_fluents(false);
   EXPECT_EQ(in_creation_order(ground),
@@ -229,10 +229,10 @@ TEST_F(ProblemInstanceTest, NonGroundableFluentsAreSkippedOnlyWhenNotAskedFor) {
 }
 
 TEST_F(ProblemInstanceTest, EmptyDomainsContributeNothing) {
-  auto inverted = mf.make_fluent(
-      "inverted", boolean, {}, {parameter("k", mf.make_integer_type(integer(5), integer(1)))});
-  auto just_empty = mf.make_fluent(
-      "empty", boolean, {}, {parameter("k", mf.make_integer_type(integer(5), integer(4)))});
+  auto inverted = mf.make_fluent("inverted", boolean, {},
+                                 {parameter("k", mf.make_integer_type(integer(5), integer(1)))});
+  auto just_empty = mf.make_fluent("empty", boolean, {},
+                                   {parameter("k", mf.make_integer_type(integer(5), integer(4)))});
   auto no_instances = mf.make_fluent("none", boolean, {}, {parameter("v", van)});
   EXPECT_TRUE(problem({inverted, just_empty, no_instances})->all_ground_fluents(false).empty());
 }
@@ -240,8 +240,8 @@ TEST_F(ProblemInstanceTest, EmptyDomainsContributeNothing) {
 TEST_F(ProblemInstanceTest, TooManyGroundFluentsAreReportedNotWrapped) {
   const integer two_to_40 = integer(2).pow(40);
   auto wide = mf.make_integer_type(integer(1), two_to_40);
-  auto product = mf.make_fluent(
-      "g", boolean, {}, {parameter("a", wide), parameter("b", wide), parameter("c", wide)});
+  auto product = mf.make_fluent("g", boolean, {},
+                                {parameter("a", wide), parameter("b", wide), parameter("c", wide)});
   EXPECT_EQ(error_text([&] { problem({product})->all_ground_fluents(false); }),
             "InvalidParameterError: The fluent 'g' has more ground instances than can be "
             "counted in 64 bits");
@@ -252,9 +252,9 @@ TEST_F(ProblemInstanceTest, TooManyGroundFluentsAreReportedNotWrapped) {
             "InvalidParameterError: The fluent 'h' has more ground instances than can be "
             "counted in 64 bits");
   // An empty domain beside huge ones leaves nothing to count.
-  auto none = mf.make_fluent("z", boolean, {},
-                             {parameter("a", wide), parameter("b", wide), parameter("c", wide),
-                              parameter("v", van)});
+  auto none = mf.make_fluent(
+      "z", boolean, {},
+      {parameter("a", wide), parameter("b", wide), parameter("c", wide), parameter("v", van)});
   EXPECT_TRUE(problem({none})->all_ground_fluents(false).empty());
 }
 
@@ -297,8 +297,8 @@ TEST_F(ProblemInstanceTest, FeatureQueriesLookWhereTheyShould) {
   auto outer = mf.make_user_type("Outer");
   auto inner = mf.make_user_type("Inner");
   auto innermost = mf.make_user_type("Innermost");
-  innermost->add_action(mf.make_action("quantified", {"Outer", "Inner", "Innermost"}, false, {},
-                                       {forall}, {}));
+  innermost->add_action(
+      mf.make_action("quantified", {"Outer", "Inner", "Innermost"}, false, {}, {forall}, {}));
   inner->add_user_type(innermost);
   outer->add_user_type(inner);
   auto r = mf.make_problem_instance({}, {}, {}, {}, {outer}, {}, {}, {});

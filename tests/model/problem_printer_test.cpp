@@ -68,9 +68,9 @@ TEST_F(ProblemPrinterTest, AWholeProblem) {
   truck->add_base_type(vehicle);
   auto t1 = mf.make_instance("t1", truck);
   auto integer_type = mf.make_integer_type();
-  truck->add_constant(mf.make_constant("capacity", integer_type, {"Truck"}, {},
-                                       {{"t1", std::make_shared<FunctionValueImpl>(
-                                                   integer_constant(5))}}));
+  truck->add_constant(
+      mf.make_constant("capacity", integer_type, {"Truck"}, {},
+                       {{"t1", std::make_shared<FunctionValueImpl>(integer_constant(5))}}));
   truck->add_fluent(mf.make_fluent("loaded", boolean, {"Truck"}, {}));
 
   auto r = parameter("r", robot);
@@ -148,8 +148,8 @@ TEST_F(ProblemPrinterTest, ConstantsAndActionsAreSeparatedByOneNewline) {
 }
 
 TEST_F(ProblemPrinterTest, ScopesWithFluentsOnlyStartWithoutANewline) {
-  std::shared_ptr<TypeScope> scope = mf.make_problem_instance(
-      {}, {mf.make_fluent("f", boolean, {}, {})}, {}, {}, {}, {}, {}, {});
+  std::shared_ptr<TypeScope> scope =
+      mf.make_problem_instance({}, {mf.make_fluent("f", boolean, {}, {})}, {}, {}, {}, {}, {}, {});
   EXPECT_EQ(text_of(scope), "fluent boolean f;\n");
 }
 
@@ -185,8 +185,7 @@ TEST_F(ProblemPrinterTest, ValueTablesWithPrefixesAndDefaults) {
 }
 
 TEST_F(ProblemPrinterTest, ConstantsWithoutDefaultWriteNoValueLine) {
-  auto c = mf.make_constant("c", boolean, {}, {},
-                            {{"", std::make_shared<FunctionValueImpl>()}});
+  auto c = mf.make_constant("c", boolean, {}, {}, {{"", std::make_shared<FunctionValueImpl>()}});
   EXPECT_EQ(text_of(mf.make_problem_instance({}, {}, {c}, {}, {}, {}, {}, {})),
             "constant boolean c;\n\n\n");
 }

@@ -214,8 +214,7 @@ TEST_F(TypeCheckerTest, CompatibleOperands) {
       {"different user types", vehicle, truck, false, false, ""},
       {"subtype for base type", vehicle, truck, true, false, ""},
       {"sets over integer ranges", set_of(ints(0, 3)), set_of(ints(5, 6)), false, true, ""},
-      {"sets over integer and rational", set_of(ints(0, 3)), set_of(rats(0, 3)), false, false,
-       ""},
+      {"sets over integer and rational", set_of(ints(0, 3)), set_of(rats(0, 3)), false, false, ""},
       {"empty set", set_of(vehicle), set_of(void_type), false, true, ""},
       {"set and element", set_of(vehicle), vehicle, false, false, ""},
       {"interval and number", interval_type, i0_10, true, false, ""},
@@ -292,9 +291,8 @@ TEST_F(TypeCheckerTest, ErrorTexts) {
       {ef.make_temporal_expression(x, b),
        subject + "Found a temporal expression having a non-interval as first operand: x b"},
       {ef.make_temporal_expression(whole, x),
-       subject +
-           "Found a temporal expression having a non-boolean and non-void as second operand: "
-           "[all] x"},
+       subject + "Found a temporal expression having a non-boolean and non-void as second operand: "
+                 "[all] x"},
       {ef.make_contains(x, nullptr, ""),
        subject + "Found a containment expression having a non-interval as first operand: x "
                  "contains"},
@@ -303,7 +301,8 @@ TEST_F(TypeCheckerTest, ErrorTexts) {
                  "contains [b]"},
       {ef.make_in(i(3), rationals),
        subject + "Found an expression having non-compatible operands: (3 in q)"},
-      {ef.make_in(i(3), x), subject + "Found an expression having non-compatible operands: (3 in x)"},
+      {ef.make_in(i(3), x),
+       subject + "Found an expression having non-compatible operands: (3 in x)"},
       {ef.make_subset(x, ints_0_9),
        subject + "Found an expression having non-compatible operands: (x subset s)"},
       {ef.make_union(ints_0_9, rationals),
@@ -312,8 +311,8 @@ TEST_F(TypeCheckerTest, ErrorTexts) {
        subject + "Found an expression having non-compatible operands: {1, 2}"},
       {ef.make_set_constant({i(1), r(rational(3, 2))}),
        subject + "Found an expression having non-compatible operands: {1, 3/2}"},
-      {ef.make_fluent_reference(unary, {ef.make_instance_reference(v1),
-                                        ef.make_instance_reference(v1)}),
+      {ef.make_fluent_reference(unary,
+                                {ef.make_instance_reference(v1), ef.make_instance_reference(v1)}),
        subject + "Found a fluent reference having wrong number of parameters"},
       {ef.make_constant_reference(constant, {}),
        subject + "Found a constant reference having wrong number of parameters"},
@@ -357,8 +356,7 @@ TEST_F(TypeCheckerTest, ArgumentsOfTheParameterTypeAreAccepted) {
   auto unary = mf.make_fluent("on", mf.make_integer_type(), {}, {parameter("v", vehicle)});
   EXPECT_EQ(type_name(ef.make_fluent_reference(unary, {ef.make_instance_reference(v1)})),
             "integer");
-  auto numeric = mf.make_fluent("level", mf.make_boolean_type(), {},
-                                {parameter("n", ints(0, 10))});
+  auto numeric = mf.make_fluent("level", mf.make_boolean_type(), {}, {parameter("n", ints(0, 10))});
   EXPECT_EQ(type_name(ef.make_fluent_reference(numeric, {i(5)})), "boolean");
   EXPECT_EQ(type_name(ef.make_fluent_reference(numeric, {x7})), "boolean");
   EXPECT_TRUE(env.warning_manager.warnings().empty());

@@ -50,8 +50,8 @@ class WalkerTest : public ::testing::Test {
  protected:
   std::shared_ptr<FluentImpl> fluent(const std::string& name, std::shared_ptr<TypeBase> type,
                                      std::size_t arity = 0) {
-    auto f = std::make_shared<FluentImpl>(*env.model_factory, name, type,
-                                          std::vector<std::string>{});
+    auto f =
+        std::make_shared<FluentImpl>(*env.model_factory, name, type, std::vector<std::string>{});
     for (std::size_t k = 0; k < arity; ++k) {
       f->add_parameter(std::make_shared<ParameterImpl>("p" + std::to_string(k), t));
     }
@@ -59,8 +59,8 @@ class WalkerTest : public ::testing::Test {
   }
   std::shared_ptr<ConstantImpl> constant(const std::string& name, std::shared_ptr<TypeBase> type,
                                          std::size_t arity = 0) {
-    auto c = std::make_shared<ConstantImpl>(*env.model_factory, name, type,
-                                            std::vector<std::string>{});
+    auto c =
+        std::make_shared<ConstantImpl>(*env.model_factory, name, type, std::vector<std::string>{});
     for (std::size_t k = 0; k < arity; ++k) {
       c->add_parameter(std::make_shared<ParameterImpl>("p" + std::to_string(k), t));
     }

@@ -202,6 +202,11 @@ TEST_F(SubstituterTest, InnerForallVariableWinsInsideTheInnerBody) {
   EXPECT_EQ(result->child(1), ref(fl, {ref(outer_t)}));
 }
 
+TEST_F(SubstituterTest, NameBoundToAnythingButAReferenceIsAnInternalError) {
+  names[sym("weird")] = num(1);
+  EXPECT_EQ(error_of<InternalError>([&] { walk(sym("weird")); }), "InternalError: ");
+}
+
 TEST_F(SubstituterTest, CopiedNameMapIsNotAffectedByLaterChanges) {
   Substituter walker(env, names, types);
   names.erase(sym("x"));

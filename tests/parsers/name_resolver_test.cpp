@@ -242,6 +242,24 @@ TEST_F(DeclarationPhaseTest, NoCostMetricGivesNone) {
   EXPECT_EQ(result->metrics()[0], makespan);
 }
 
+TEST_F(DeclarationPhaseTest, IntermediateProblemCarriesItsOwnMetricsBesideAnEqualLiveOne) {
+  fluent(*raw, "w", integer_type());
+  auto first = intermediate();
+  auto minimize = std::make_shared<model::MinimizeExpressionOnFinalValue>(sym("w"));
+  raw->add_metric(minimize);
+  auto second = intermediate();
+  ASSERT_EQ(second->metrics().size(), 1u);
+  EXPECT_EQ(second->metrics()[0], minimize);
+  EXPECT_TRUE(first->metrics().empty());
+}
+
+TEST_F(DeclarationPhaseTest, InstanceTypeNameBoundToASetTypeIsRefused) {
+  user_type(*raw, "U");
+  instance("i", std::dynamic_pointer_cast<model::UserTypeImpl>(placeholder("set(U)")));
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { intermediate(); }),
+            "InvalidParameterError: The type of instance 'i' is not a user type: set(U)");
+}
+
 TEST_F(DeclarationPhaseTest, MalformedCostMetrics) {
   auto a = action(*raw, "a", {}, {});
   auto b = action(*raw, "b", {}, {});
@@ -644,6 +662,13 @@ TEST_F(NameResolverTest, CostMetricWithAnActionOfAUserType) {
             "InternalError: The following action does not have a cost: inner");
 }
 
+TEST_F(NameResolverTest, ExpressionPhaseRefusesTwoCostMetrics) {
+  raw->add_metric(std::make_shared<model::MinimizeActionCost>());
+  raw->add_metric(std::make_shared<model::MinimizeActionCost>());
+  EXPECT_EQ(error_of<InternalError>([&] { NameResolver(env).resolve_expressions(raw); }),
+            "InternalError: Multiple MINIMIZE_ACTION_COST metrics");
+}
+
 TEST_F(NameResolverTest, ExpressionMetricsAreBoundAndChecked) {
   fluent(*raw, "w", integer_type());
   raw->add_metric(std::make_shared<model::MinimizeExpressionOnFinalValue>(sym("w")));
@@ -665,6 +690,17 @@ TEST_F(NameResolverTest, ExpressionMetricsAreBoundAndChecked) {
   raw->add_metric(std::make_shared<model::MaximizeExpressionOnFinalValue>(sym("zz")));
   EXPECT_EQ(error_of<InternalError>([&] { resolve(); }),
             "InternalError: Not implemented 'unresolved_symbol': unresolved<zz>");
+}
+
+TEST_F(NameResolverTest, SetTypedDeclarationsKeepTheirTypes) {
+  auto u = user_type(*raw, "U");
+  fluent(*raw, "s", mf.make_set_type(placeholder("U")));
+  action(*raw, "a", {param("p", mf.make_set_type(placeholder("U")))}, {});
+  auto result = resolve();
+  EXPECT_TRUE(same_type(at_name(result->fluents, "s")->type(), mf.make_set_type(u)));
+  EXPECT_TRUE(
+      same_type(at_name(result->actions, "a")->parameters().at(0)->type(), mf.make_set_type(u)));
+  EXPECT_TRUE(result->has_set_type(u));
 }
 
 TEST_F(NameResolverTest, UserTypesAreUpdatedInPlace) {

@@ -1,0 +1,5 @@
+(define (problem tasks)
+  (:domain uncertain)
+  (:objects r1 r2 - robot crate)
+  (:init (idle r1) (idle r2) (not (done r2)))
+  (:goal (done r1)))
