@@ -1,0 +1,276 @@
+#include "planners/classical/classical_action.hpp"
+
+#include <deque>
+#include <utility>
+
+#include "compilers/effect.hpp"
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/builtin_types.hpp"
+#include "model/contains.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/instance.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/to_dnf.hpp"
+#include "model/to_nnf.hpp"
+#include "model/type.hpp"
+#include "model/user_type.hpp"
+
+namespace ridaz {
+
+namespace model {
+
+unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> const& instances,
+                          std::shared_ptr<TypeBase> const& type) {
+  switch (type->kind()) {
+    case TypeBase::BOOLEAN:
+      return 2;
+    case TypeBase::INTEGER: {
+      auto const& range = static_cast<IntegerTypeBase const&>(*type);
+      integer const& lower = range.lower_bound();
+      integer const width = range.upper_bound() - lower + integer(1);
+      // A reversed range holds no value.
+      return width <= integer(0) ? 0 : static_cast<unsigned long>(width);
+    }
+    case TypeBase::RATIONAL:
+      return 1;
+    case TypeBase::USER_DEFINED: {
+      unsigned long count = 0;
+      for (auto const& entry : instances) {
+        if (static_cast<TypeBase const*>(entry.second->type().get()) == type.get()) ++count;
+      }
+      return count;
+    }
+    default:
+      throw InternalError("Found an undefined finite-domain type");
+  }
+}
+
+}  // namespace model
+
+namespace {
+
+[[noreturn]] void refuse(std::string const& head, model::ActionImpl const& action) {
+  InternalError error(head);
+  error << action.name();
+  throw error;
+}
+
+[[noreturn]] void refuse(std::string const& head, model::ActionImpl const& action,
+                         Node* expression) {
+  InternalError error(head);
+  error << action.name() << " effect " << print_expression{expression};
+  throw error;
+}
+
+bool is_value(model::ExpressionFactory& f, Node* n) {
+  return f.is_constant(n) || f.is_instance_reference(n);
+}
+
+}  // namespace
+
+ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
+                                 std::shared_ptr<model::ActionImpl> action)
+    : problem_(std::move(problem)), action_(std::move(action)) {
+  if (action_->has_parameters()) {
+    throw InternalError("The ftp-based planner assumes a grounded model");
+  }
+  Environment& env = action_->env;
+  model::ExpressionFactory& f = env.expression_factory;
+  model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
+  std::unordered_set<model::FluentImpl const*> assigned;
+
+  for (Node* e : action_->expressions) {
+    if (has_duration(e)) {
+      if (f.is_temporal_expression(e)) {
+        InternalError error("Duration anchor cannot be used in temporal expression: ");
+        error << print_expression{e};
+        throw error;
+      }
+      continue;  // a duration constraint: the plan extraction reads it
+    }
+    if (std::shared_ptr<Effect> effect = get_effect(f, e, nullptr)) {
+      assigned.insert(effect->fluent.get());
+      add_effect(std::move(effect), e);
+      continue;
+    }
+    Node* condition;
+    if (f.is_temporal_expression(e)) {
+      condition = e->child(1);
+    } else if (f.is_assign(e) || (e->num_children != 0 && f.is_duration_anchor(e->child(0)))) {
+      continue;
+    } else {
+      condition = e;
+    }
+    // Read as a condition, an increment would be a non-boolean test that no
+    // state satisfies; the instantaneous view cannot model it, so say so.
+    if (f.is_increase(condition) || f.is_decrease(condition)) {
+      refuse("Increase and decrease effects are not supported: in action ", *action_, e);
+    }
+    add_condition(condition);
+  }
+
+  for (auto const& simulated : action_->simulated_effects()) {
+    for (Node* reference : simulated->fluents) {
+      if (assigned.count(f.get_fluent_from_reference(reference).get()) != 0) {
+        refuse(
+            "Actions with multiple normal and simulated effects on the same fluent are not "
+            "supported in the zovezud algorithm: in action ",
+            *action_);
+      }
+    }
+  }
+
+  if (conditions_.empty()) {
+    condition_ = f.make_boolean_constant(true);
+  } else {
+    condition_ = conditions_.size() == 1 ? conditions_.front() : f.make_and(conditions_);
+    model::ToNNF to_nnf(env);
+    model::ToDNF to_dnf(env);
+    dnf_ = to_dnf(to_nnf(condition_));
+  }
+}
+
+void ClassicalAction::add_effect(std::shared_ptr<Effect> effect, Node* expression) {
+  model::ExpressionFactory& f = action_->env.expression_factory;
+  Node* key = f.make_fluent_reference(effect->fluent, effect->arguments);
+  auto found = effects_.find(key);
+  if (found == effects_.end()) {
+    effects_.emplace(key, std::move(effect));
+    return;
+  }
+  Node* before = found->second->time;
+  Node* now = effect->time;
+  if (before == now) {
+    refuse("Found two contradicting effects of the same action at the same time: in action ",
+           *action_);
+  }
+  if (f.is_start_anchor(before) && f.is_end_anchor(now)) {
+    found->second = std::move(effect);
+  } else if (!(f.is_end_anchor(before) && f.is_start_anchor(now))) {
+    refuse("Actions with complex self-interfering effects are not supported: in action ",
+           *action_, expression);
+  }
+}
+
+void ClassicalAction::add_condition(Node* condition) {
+  model::ExpressionFactory& f = action_->env.expression_factory;
+  conditions_.push_back(condition);
+  // Breadth first, so the literals directly under the root come before
+  // those of nested connectives.
+  std::deque<Node*> queue{condition};
+  while (!queue.empty()) {
+    Node* n = queue.front();
+    queue.pop_front();
+    if (!f.is_and(n) && !f.is_or(n)) {
+      predicate_conditions_.push_back(n);
+      continue;
+    }
+    for (Node* child : n->children()) {
+      if (f.is_and(child) || f.is_or(child)) {
+        queue.push_back(child);
+      } else {
+        predicate_conditions_.push_back(child);
+      }
+    }
+  }
+}
+
+std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const&
+ClassicalAction::simulated_effects() const {
+  return action_->simulated_effects();
+}
+
+std::unordered_set<Node*> const& ClassicalAction::predicates_added(bool numeric_values) {
+  if (!added_predicates_.empty()) return added_predicates_;
+  Environment& env = action_->env;
+  model::ExpressionFactory& f = env.expression_factory;
+  auto const& instances = problem_->all_instances();
+
+  // (reference, value); a simulated effect may write any value, which the
+  // reference standing for its own value expresses.
+  std::vector<std::pair<Node*, Node*>> writes;
+  writes.reserve(effects_.size());
+  for (auto const& entry : effects_) writes.emplace_back(entry.first, entry.second->value);
+  for (auto const& simulated : action_->simulated_effects()) {
+    for (Node* reference : simulated->fluents) writes.emplace_back(reference, reference);
+  }
+
+  std::vector<Node*> arguments;
+  std::vector<unsigned long> sizes;
+  std::vector<std::shared_ptr<model::TypeBase>> types;
+  for (auto const& write : writes) {
+    Node* reference = write.first;
+    Node* value = write.second;
+    std::shared_ptr<model::FluentImpl> fluent = f.get_fluent_from_reference(reference);
+    std::shared_ptr<model::TypeBase> fluent_type = fluent->type();
+    bool const boolean = fluent_type->is_boolean();
+
+    std::size_t const arity = reference->num_children;
+    sizes.assign(arity, 1);
+    types.assign(arity, nullptr);
+    unsigned long combinations = 1;
+    for (std::size_t i = 0; i < arity; ++i) {
+      Node* argument = reference->child(i);
+      if (is_value(f, argument)) continue;
+      types[i] = env.type_checker(argument);
+      sizes[i] = model::domain_size(instances, types[i]);
+      if (__builtin_mul_overflow(combinations, sizes[i], &combinations)) {
+        refuse("Too many argument combinations to enumerate the effects: in action ", *action_);
+      }
+    }
+
+    if (combinations == 0) continue;
+    if (!boolean && !fluent_type->is_user_defined() && !numeric_values) continue;
+
+    // Every value the write may give, the same for each argument tuple.
+    std::vector<Node*> values;
+    if (!boolean) {
+      if (is_value(f, value)) {
+        values.push_back(value);
+      } else {
+        std::shared_ptr<model::TypeBase> const& value_type = env.type_checker(value);
+        if (!value_type->is_finite_domain()) {
+          InternalError error("");
+          error << value_type << " is not a finite domain type: "
+                << "heuristic value can not be computed!";
+          throw error;
+        }
+        unsigned long const count = model::domain_size(instances, value_type);
+        values.reserve(count);
+        for (unsigned long i = 0; i < count; ++i) {
+          values.push_back(model::domain_item(env, instances, value_type, i));
+        }
+      }
+    }
+
+    arguments.resize(arity);
+    for (unsigned long k = 0; k < combinations; ++k) {
+      // Mixed radix, first argument least significant.
+      unsigned long rest = k;
+      for (std::size_t i = 0; i < arity; ++i) {
+        if (sizes[i] == 1) {
+          arguments[i] = reference->child(i);
+        } else {
+          arguments[i] = model::domain_item(env, instances, types[i], rest % sizes[i]);
+          rest /= sizes[i];
+        }
+      }
+      Node* ground = f.make_fluent_reference(fluent, arguments);
+      if (boolean) {
+        bool const is_true = f.is_boolean_constant(value) && f.get_boolean_constant(value);
+        bool const is_false = f.is_boolean_constant(value) && !f.get_boolean_constant(value);
+        if (!is_false) added_predicates_.insert(ground);
+        if (!is_true) added_predicates_.insert(f.make_not(ground));
+      } else {
+        for (Node* v : values) added_predicates_.insert(f.make_equals(ground, v));
+      }
+    }
+  }
+  return added_predicates_;
+}
+
+}  // namespace ridaz

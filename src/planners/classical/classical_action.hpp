@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/node.hpp"
+
+namespace ridaz {
+
+struct Effect;
+
+namespace model {
+class ActionImpl;
+class InstanceImpl;
+class ProblemInstanceImpl;
+struct SimulatedEffectImpl;
+class TypeBase;
+
+// The number of values of a finite-domain type among these instances: 2 for
+// a boolean, the width of an integer range, 1 for a rational (only one-point
+// ranges are finite), and for a user type the instances of exactly that type
+// (not of its subtypes). InternalError "Found an undefined finite-domain
+// type" for any other kind.
+unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> const& instances,
+                          std::shared_ptr<TypeBase> const& type);
+
+}  // namespace model
+
+// The instantaneous view of one ground action, gathered once for the
+// forward searches and the relaxation heuristics. A durative action becomes
+// one step: its conditions at any time are all conditions, and of an
+// assignment at start and one at end to the same reference only the end one
+// stays. Nodes are interned, so every container here compares by identity.
+class ClassicalAction {
+ public:
+  using Dnf = std::vector<std::unordered_set<Node*>>;
+  using EffectTable = std::unordered_map<Node*, std::shared_ptr<Effect>>;
+
+  // InternalError for an action with parameters, a timed duration
+  // constraint, conflicting assignments to one reference, increase and
+  // decrease effects, and simulated and plain effects on one fluent.
+  ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
+                  std::shared_ptr<model::ActionImpl> action);
+
+  std::shared_ptr<model::ActionImpl> action() const { return action_; }
+  double cost() const { return 1.0; }
+  // The `true` constant without conditions, the condition itself with one,
+  // their conjunction in body order with more.
+  Node* condition() const { return condition_; }
+  // Empty (no disjunct at all) for an action without conditions.
+  Dnf const& dnf_condition() const { return dnf_; }
+  std::vector<Node*> const& conditions() const { return conditions_; }
+  // The literal leaves of the conditions, breadth first; duplicates stay.
+  std::vector<Node*> const& predicates_conditions() const { return predicate_conditions_; }
+  // Assigned reference -> its one assignment.
+  EffectTable const& effects() const { return effects_; }
+  std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const& simulated_effects() const;
+
+  // The predicates the action can make true: literals of boolean fluents,
+  // equalities of user-typed fluents and, with `numeric_values`, of integer
+  // and rational fluents too. The first non-empty answer is kept for the
+  // life of the object and of its copies, whatever the flag asked later.
+  std::unordered_set<Node*> const& predicates_added(bool numeric_values);
+
+ private:
+  void add_effect(std::shared_ptr<Effect> effect, Node* expression);
+  void add_condition(Node* condition);
+
+  std::shared_ptr<model::ProblemInstanceImpl> problem_;
+  std::shared_ptr<model::ActionImpl> action_;
+  Node* condition_ = nullptr;
+  Dnf dnf_;
+  std::vector<Node*> conditions_;
+  std::vector<Node*> predicate_conditions_;
+  std::unordered_set<Node*> added_predicates_;
+  EffectTable effects_;
+};
+
+}  // namespace ridaz

@@ -1,0 +1,152 @@
+// The partial-order plan of a search path: one step per action, ordered
+// only where a write meets an earlier write or read of the same data.
+
+#include <deque>
+#include <unordered_set>
+
+#include "compilers/effect.hpp"
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/fluent.hpp"
+#include "model/free_vars.hpp"
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "plans/expression_evaluator.hpp"
+#include "plans/pot_plan.hpp"
+
+namespace ridaz {
+namespace zovezud {
+
+namespace {
+
+[[noreturn]] void no_duration() { throw InternalError("Actions duration not specified!"); }
+
+// What one step reads and writes: writers are matched by fluent, readers
+// by exact reference.
+struct StepAccess {
+  std::shared_ptr<POTStep> step;
+  std::unordered_set<model::FluentImpl const*> written;
+  std::unordered_set<Node*> read;
+};
+
+// The duration a constraint fixes to a constant, if the first constraint on
+// the duration does.
+bool constant_duration(Environment& env, model::ActionImpl const& action, rational& duration) {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (Node* e : action.expressions) {
+    if ((!f.is_assign(e) && !f.is_equals(e)) || !f.is_duration_anchor(e->child(0))) continue;
+    model::ExpressionSimplifier simplify(env);
+    Node* value = simplify(e->child(1));
+    if (f.is_rational_constant(value)) {
+      duration = f.get_rational_constant(value);
+      return true;
+    }
+    if (f.is_integer_constant(value)) {
+      duration = rational(f.get_integer_constant(value));
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
+  model::ExpressionFactory& f = env.expression_factory;
+  auto plan = std::make_shared<POTPlan>(env);
+
+  std::deque<SearchState*> path;
+  SearchState* previous = &goal;
+  while (true) {
+    if (previous->last_action()) path.push_front(previous);
+    if (previous->parent() == nullptr) break;
+    previous = previous->parent();
+  }
+
+  model::ExpressionFreeVars free_vars(env);
+  std::vector<StepAccess> done;
+  done.reserve(path.size());
+  int position = 0;
+  for (SearchState* current : path) {
+    std::shared_ptr<model::ActionImpl> action = current->last_action();
+    StepAccess access;
+
+    rational duration;
+    if (!constant_duration(env, *action, duration)) {
+      // Else the first assignment of the duration, valued before the step.
+      Node* assigned = nullptr;
+      for (Node* e : action->expressions) {
+        if (f.is_assign(e) && f.is_duration_anchor(e->child(0))) {
+          assigned = e->child(1);
+          break;
+        }
+      }
+      if (assigned == nullptr) no_duration();
+      access.read = free_vars(assigned);
+      ExpressionEvaluator evaluator(env, interpretation_, *previous);
+      Node* value = evaluator(assigned);
+      if (value != nullptr && f.is_integer_constant(value)) {
+        duration = rational(f.get_integer_constant(value));
+      } else if (value != nullptr && f.is_rational_constant(value)) {
+        duration = f.get_rational_constant(value);
+      } else {
+        no_duration();
+      }
+    }
+
+    // The position marker keeps equal states of different steps apart.
+    Node* post_condition = current->as_expression(interpretation_, f, position);
+    access.step = plan->add_step(rational(0), action, {}, duration, post_condition, nullptr);
+    std::shared_ptr<POTStep> const& step = access.step;
+
+    ClassicalAction view(problem, action);
+    for (Node* reference : free_vars(f.make_and(view.conditions()))) access.read.insert(reference);
+
+    // A write comes after the latest earlier write of the fluent and after
+    // every read of the same reference since that write.
+    auto order_write = [&](Node* reference) {
+      model::FluentImpl const* fluent = f.get_fluent_from_reference(reference).get();
+      access.written.insert(fluent);
+      std::size_t since = 0;
+      for (std::size_t i = done.size(); i-- > 0;) {
+        if (done[i].written.count(fluent) != 0) {
+          plan->add_precedence(done[i].step, step);
+          since = i;
+          break;
+        }
+      }
+      for (std::size_t i = since; i < done.size(); ++i) {
+        if (done[i].read.count(reference) != 0) plan->add_precedence(done[i].step, step);
+      }
+    };
+    for (auto const& entry : view.effects()) {
+      order_write(entry.first);
+      for (Node* reference : free_vars(entry.second->value)) access.read.insert(reference);
+    }
+    for (auto const& simulated : view.simulated_effects()) {
+      for (Node* reference : simulated->fluents) order_write(reference);
+    }
+
+    // A read comes after the latest earlier write of the fluent.
+    for (Node* reference : access.read) {
+      model::FluentImpl const* fluent = f.get_fluent_from_reference(reference).get();
+      for (std::size_t i = done.size(); i-- > 0;) {
+        if (done[i].written.count(fluent) != 0) {
+          plan->add_precedence(done[i].step, step);
+          break;
+        }
+      }
+    }
+
+    done.push_back(std::move(access));
+    previous = current;
+    ++position;
+  }
+  return plan;
+}
+
+}  // namespace zovezud
+}  // namespace ridaz

@@ -1,0 +1,230 @@
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+
+#include "compilers/effect.hpp"
+#include "compilers/flattener.hpp"
+#include "compilers/forall_compiler.hpp"
+#include "compilers/free_var_params_compiler.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/set_compiler.hpp"
+#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/problem_instance.hpp"
+#include "model/to_nnf.hpp"
+#include "model/user_type.hpp"
+#include "planners/classical/h_custom.hpp"
+#include "planners/classical/zovezud/h_max.hpp"
+#include "plans/expression_evaluator.hpp"
+
+namespace ridaz {
+namespace zovezud {
+
+namespace {
+
+// A problem-level expression is an effect when the first assignment met
+// depth first (last child first) assigns something other than the duration.
+bool is_condition(model::ExpressionFactory& f, Node* expression) {
+  std::vector<Node*> stack{expression};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (f.is_assign(n)) return f.is_duration_anchor(n->child(0));
+    for (Node* child : n->children()) stack.push_back(child);
+  }
+  return true;
+}
+
+[[noreturn]] void refuse_timed_initial_effects() {
+  throw InternalError("Search planner does not support TILs!");
+}
+
+}  // namespace
+
+ZOvezudPlanner::ZOvezudPlanner(Environment& env,
+                               std::shared_ptr<model::ProblemInstanceImpl> problem,
+                               unsigned long width, HeuristicFunction heuristic)
+    : Planner(env, std::move(problem)),
+      novelty_(std::make_shared<NoveltyTable>()),
+      width_(width) {
+  compile(static_cast<bool>(heuristic));
+  if (this->problem->has_continuous_change()) {
+    throw InternalError("Continuous change is not supported!");
+  }
+  if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
+  collect_goals_and_landmarks();
+  number_state_variables();
+  choose_heuristic(std::move(heuristic));
+}
+
+ZOvezudPlanner::~ZOvezudPlanner() {
+  states_.clear();
+  novelty_.reset();
+  heuristic_.reset();
+}
+
+std::string ZOvezudPlanner::name() const { return "ZOvezud"; }
+
+void ZOvezudPlanner::compile(bool custom_heuristic) {
+  for (auto const& entry : problem->user_types) {
+    model::UserTypeImpl const& user_type = *entry.second;
+    if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
+      continue;
+    }
+    if (custom_heuristic) {
+      throw InternalError("Custom heuristic is not supported in non-flat problems!");
+    }
+    apply_compiler<model::Flattener>();
+    break;
+  }
+  if (problem->has_forall()) apply_compiler<model::ForallCompiler>();
+  apply_compiler<model::FreeVarParamsCompiler>();
+  if (problem->has_temporal_uncertainty()) apply_compiler<model::TemporalUncertaintyCompiler>();
+  if (!problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+  if (problem->has_sets()) {
+    if (custom_heuristic) {
+      throw InternalError("Custom heuristic is not supported in problems with sets!");
+    }
+    apply_compiler<model::SetCompiler>();
+  }
+}
+
+void ZOvezudPlanner::collect_goals_and_landmarks() {
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ToNNF to_nnf(env);
+  model::ExpressionSimplifier simplify(env);
+  for (Node* e : problem->expressions) {
+    if (!is_condition(f, e) || !f.is_temporal_expression(e)) continue;
+    Node* interval = e->child(0);
+    if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
+      goals_.push_back(simplify(to_nnf(e->child(1))));
+    }
+    if (f.is_contains(interval)) landmarks_.push_back(e->child(1));
+  }
+}
+
+void ZOvezudPlanner::number_state_variables() {
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ExpressionSimplifier simplify(env);
+  std::vector<Node*> arguments;
+  for (Node* e : problem->expressions) {
+    std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
+    if (!effect) continue;
+    // An assignment at time 0 is an initial value like one at the start.
+    if (!f.is_start_anchor(effect->time) && !f.is_zero(simplify(effect->time))) {
+      refuse_timed_initial_effects();
+    }
+    arguments.clear();
+    for (Node* argument : effect->arguments) arguments.push_back(simplify(argument));
+    Node* reference = f.make_fluent_reference(effect->fluent, arguments);
+    interpretation_.emplace(reference, interpretation_.size());
+  }
+}
+
+void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
+  std::string const name = env.configuration.get_string_value("zovezud-heuristic");
+  actions_.reserve(problem->actions.size());
+  for (auto const& entry : problem->actions) actions_.emplace_back(problem, entry.second);
+  if (function) {
+    heuristic_ = std::make_shared<HCustom>(env, interpretation_, std::move(function));
+  } else if (name == "hmax") {
+    heuristic_ = std::make_shared<HMax>(env, interpretation_, goals_, landmarks_, actions_);
+  } else if (name != "blind") {
+    // "hadd", "hff" and "hlandmarks" are not available in this build.
+    throw InternalError("Heuristic not implemented!");
+  }
+}
+
+std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
+  model::ExpressionFactory& f = env.expression_factory;
+  auto state = std::make_unique<SearchState>(interpretation_.size());
+  ExpressionEvaluator evaluator(env, interpretation_, *state);
+  std::vector<Node*> arguments;
+  for (Node* e : problem->expressions) {
+    std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
+    if (!effect) continue;
+    if (!f.is_start_anchor(effect->time) && !f.is_zero(evaluator(effect->time))) {
+      refuse_timed_initial_effects();
+    }
+    arguments.clear();
+    for (Node* argument : effect->arguments) arguments.push_back(evaluator(argument));
+    Node* reference = f.make_fluent_reference(effect->fluent, arguments);
+    Node* value = evaluator(effect->value);
+    // Of two initial values of one fluent the later one stands; values read
+    // after the change must see it, so the evaluator forgets what it read.
+    auto slot = interpretation_.find(reference);
+    bool const reassigned =
+        slot != interpretation_.end() && state->value(slot->second) != nullptr;
+    state->override_value(interpretation_, reference, value);
+    if (reassigned) evaluator.clear_memoization();
+  }
+  record_landmarks(*state, evaluator);
+  state->set_achieved_goals(count_achieved_goals(evaluator));
+  state->set_g(0.0);
+  if (width_ > 0 &&
+      !env.configuration.get_boolean_value("iw-disable-tuple-computation-in-initial-states")) {
+    add_all_tuple_combinations(state.get(), width_, 0, nullptr);
+  }
+  return state;
+}
+
+void ZOvezudPlanner::record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const {
+  Node* yes = env.expression_factory.make_boolean_constant(true);
+  for (unsigned long i = 0; i < landmarks_.size(); ++i) {
+    if (evaluator(landmarks_[i]) == yes) state.set_landmark_achieved(i);
+  }
+}
+
+unsigned long ZOvezudPlanner::count_achieved_goals(ExpressionEvaluator& evaluator) const {
+  Node* yes = env.expression_factory.make_boolean_constant(true);
+  unsigned long count = 0;
+  for (Node* goal : goals_) {
+    if (evaluator(goal) == yes) ++count;
+  }
+  return count;
+}
+
+void ZOvezudPlanner::reset_novelty_table() { novelty_ = std::make_shared<NoveltyTable>(); }
+
+bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
+                                                unsigned long slot, Node* value) {
+  unsigned long const n = state->assignments().size();
+  // A width of 0 has no tuples; with a value, the slot must be one of the
+  // state's and the other slots must hold the rest of the tuple.
+  if (k == 0) return false;
+  unsigned long const from = value != nullptr ? n - 1 : n;
+  unsigned long const q = value != nullptr ? k - 1 : k;
+  if ((value != nullptr && slot >= n) || q > from) return false;
+
+  combination_.resize(q);
+  for (unsigned long i = 0; i < q; ++i) combination_[i] = i;
+  bool fresh = false;
+  while (true) {
+    tuple_.clear();
+    bool placed = value == nullptr;
+    for (unsigned long index : combination_) {
+      // With a value, indices at or above its slot stand for the next slot.
+      unsigned long const at = (value != nullptr && index >= slot) ? index + 1 : index;
+      if (!placed && at > slot) {
+        tuple_.emplace_back(slot, value);
+        placed = true;
+      }
+      tuple_.emplace_back(at, state->value(at));
+    }
+    if (!placed) tuple_.emplace_back(slot, value);
+    if (novelty_->insert(tuple_.begin(), tuple_.end())) fresh = true;
+
+    // Next combination in lexicographic order.
+    unsigned long i = q;
+    while (i > 0 && combination_[i - 1] == from - q + (i - 1)) --i;
+    if (i == 0) break;
+    ++combination_[i - 1];
+    for (unsigned long j = i; j < q; ++j) combination_[j] = combination_[j - 1] + 1;
+  }
+  return fresh;
+}
+
+}  // namespace zovezud
+}  // namespace ridaz

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "planners/classical/classical_action.hpp"
+#include "planners/classical/heuristic.hpp"
+#include "planners/classical/planner.hpp"
+#include "planners/classical/trie.hpp"
+#include "planners/classical/zovezud/search_state.hpp"
+#include "planners/classical/zovezud/state_pool.hpp"
+
+namespace ridaz {
+
+class ExpressionEvaluator;
+class POTPlan;
+
+namespace zovezud {
+
+// Weighted best-first search over the instantaneous views of the ground
+// actions, ranking a state by weight * h + (1 - weight) * g. With a positive
+// width, states that bring no new tuple of (slot, value) pairs of that size
+// are pruned (the novelty test of iterated width). Plans come out as
+// partial-order plans of the caller's problem.
+class ZOvezudPlanner : public Planner {
+ public:
+  using HeuristicFunction = std::function<double(ridaz::SearchState const*, Interpretation const&)>;
+  using NoveltyTable = Trie<std::pair<unsigned long, Node*>>;
+
+  // Compiles the problem down to a ground, flat, set-free one, then gathers
+  // goals, landmarks, state variables, actions and the heuristic: `heuristic`
+  // when given, else the one the option "zovezud-heuristic" names.
+  ZOvezudPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
+                 unsigned long width, HeuristicFunction heuristic);
+  ~ZOvezudPlanner() override;
+
+  std::string name() const override;
+  std::shared_ptr<Plan> solve() override;
+
+  // A new initial state; its tuples are recorded in the novelty table when
+  // the width is positive.
+  std::unique_ptr<SearchState> initial_state();
+  // Whether every goal holds in the state.
+  bool check(SearchState const& state) const;
+  // Whether the action applies in the state the evaluator reads.
+  bool is_applicable(ClassicalAction& action, ExpressionEvaluator& evaluator);
+  // The successor of `state` by the action, or null when the action does not
+  // apply, drives an integer out of its range, or (with a width) brings
+  // nothing new. The evaluator must read `state`. The successor belongs to
+  // the planner and lives until the next search or the planner's end.
+  SearchState* apply(ClassicalAction& action, SearchState* state, ExpressionEvaluator& evaluator);
+  // Records the k-tuples of the state that hold (slot, value), or all of
+  // them when `value` is null; true when one was not recorded before.
+  bool add_all_tuple_combinations(SearchState* state, unsigned long k, unsigned long slot,
+                                  Node* value);
+  // The partial-order plan of the path to `goal`, for the compiled problem.
+  std::shared_ptr<POTPlan> build_plan(SearchState& goal);
+
+  std::vector<Node*> const& goals() const { return goals_; }
+  std::vector<Node*> const& landmarks() const { return landmarks_; }
+  std::vector<ClassicalAction> const& actions() const { return actions_; }
+  Interpretation const& interpretation() const { return interpretation_; }
+  std::shared_ptr<Heuristic> const& heuristic() const { return heuristic_; }
+  unsigned long width() const { return width_; }
+
+ private:
+  void compile(bool custom_heuristic);
+  void collect_goals_and_landmarks();
+  void number_state_variables();
+  void choose_heuristic(HeuristicFunction function);
+  // The goals that hold in the state the evaluator reads.
+  unsigned long count_achieved_goals(ExpressionEvaluator& evaluator) const;
+  void record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const;
+  // Forgets the tuples seen, as goal serialisation starts over.
+  void reset_novelty_table();
+
+  std::vector<Node*> goals_;
+  std::vector<Node*> landmarks_;
+  std::vector<ClassicalAction> actions_;
+  Interpretation interpretation_;
+  std::shared_ptr<Heuristic> heuristic_;
+  std::shared_ptr<NoveltyTable> novelty_;
+  unsigned long width_;
+
+  StatePool states_;
+  // Scratch of apply and add_all_tuple_combinations, kept to save
+  // allocations on every successor.
+  std::vector<unsigned long> changed_;
+  std::vector<Node*> arguments_;
+  std::vector<unsigned long> combination_;
+  std::vector<std::pair<unsigned long, Node*>> tuple_;
+};
+
+}  // namespace zovezud
+}  // namespace ridaz

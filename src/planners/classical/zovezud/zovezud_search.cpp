@@ -1,0 +1,258 @@
+// The best-first loop of the ZOvezud planner and its successor generator.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "compilers/effect.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/print_expression.hpp"
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "plans/expression_evaluator.hpp"
+#include "plans/out_of_bounds_value.hpp"
+#include "plans/pot_plan.hpp"
+
+namespace ridaz {
+namespace zovezud {
+
+namespace {
+
+using StateSet = std::unordered_set<SearchState*, SSHasher, SSEquality>;
+
+// The progress fields shared by the periodic line and the final one. With no
+// heuristic the weight is 0 and H is not a number.
+void write_progress(char const* head, SearchState const& state, std::size_t open,
+                    std::size_t closed, double weight) {
+  double const g = state.g();
+  RIDAZ_LOG(LogLevel::INFO) << head << g << ", Open size: " << open << ", Closed size: "
+                            << closed << ", Ratio: "
+                            << static_cast<double>(open) / static_cast<double>(closed)
+                            << ", H: " << (state.f(0) - (1 - weight) * g) / weight;
+}
+
+}  // namespace
+
+std::shared_ptr<Plan> ZOvezudPlanner::solve() {
+  RIDAZ_LOG(LogLevel::DEBUG) << "Start Zovezud";
+  RIDAZ_LOG(LogLevel::DEBUG) << "Goals " << goals_.size();
+  RIDAZ_LOG(LogLevel::DEBUG) << "Landmarks " << landmarks_.size();
+  model::ExpressionFactory& f = env.expression_factory;
+
+  // Every state of this search lives in the pool, which is emptied however
+  // the search ends (a heuristic that throws included).
+  struct PoolGuard {
+    StatePool& pool;
+    ~PoolGuard() { pool.clear(); }
+  } guard{states_};
+  states_.clear();
+
+  SearchState* initial = states_.adopt(initial_state());
+  double h0 = 0.0;
+  double weight = 0.0;
+  if (heuristic_) {
+    h0 = (*heuristic_)(*initial);
+    weight = heuristic_->weight();
+  }
+  // The initial state is expanded whatever its estimate.
+  initial->set_f(h0 * weight, 0);
+  RIDAZ_LOG(LogLevel::INFO) << "Initial H=" << h0;
+
+  std::vector<SearchState*> open;
+  StateSet open_set;
+  StateSet closed;
+  open.push_back(initial);
+  std::push_heap(open.begin(), open.end(), SSLt());
+  open_set.insert(initial);
+  unsigned long expanded = 0;
+
+  SearchState* goal = nullptr;
+  while (goal == nullptr) {
+    if (open.empty()) {
+      RIDAZ_LOG(LogLevel::DEBUG) << "No Plan Exists!";
+      RIDAZ_LOG(LogLevel::DEBUG) << "Explored " << expanded << " states";
+      return nullptr;
+    }
+    std::pop_heap(open.begin(), open.end(), SSLt());
+    SearchState* current = open.back();
+    open.pop_back();
+    open_set.erase(current);
+    if (closed.count(current) != 0) {
+      states_.release(current);
+      continue;
+    }
+    closed.insert(current);
+    ++expanded;
+    if (expanded % 1000 == 0 && Log::reporting_level_ >= LogLevel::INFO) {
+      write_progress("Current depth: ", *current, open.size(), closed.size(), weight);
+      RIDAZ_LOG(LogLevel::TRACE) << "Current state:\n"
+                                 << print_expression{current->as_expression(interpretation_, f, 0)};
+    }
+    if (check(*current)) {
+      goal = current;
+      break;
+    }
+
+    // Goal serialisation: a state that achieved more goals than its parent
+    // starts the search over from itself.
+    SearchState const* parent = current->parent();
+    if (parent != nullptr && current->achieved_goals() > parent->achieved_goals() &&
+        env.configuration.get_boolean_value("zovezud-goals-serialization")) {
+      reset_novelty_table();
+      while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), SSLt());
+        SearchState* dropped = open.back();
+        open.pop_back();
+        open_set.erase(dropped);
+        states_.release(dropped);
+      }
+      if (width_ > 0 &&
+          !env.configuration.get_boolean_value("iw-disable-tuple-computation-in-initial-states")) {
+        add_all_tuple_combinations(current, width_, 0, nullptr);
+      }
+    }
+
+    // One evaluator for the whole expansion: what one action's conditions
+    // and values read, the next ones find memoised.
+    ExpressionEvaluator evaluator(env, interpretation_, *current);
+    for (ClassicalAction& action : actions_) {
+      SearchState* successor = apply(action, current, evaluator);
+      if (successor == nullptr) continue;
+      // Neither reopened nor re-keyed, even when reached more cheaply.
+      if (closed.count(successor) != 0 || open_set.count(successor) != 0) {
+        states_.release(successor);
+        continue;
+      }
+      double h = 0.0;
+      if (heuristic_) {
+        h = (*heuristic_)(*successor);
+        if (!(h >= 0.0)) {  // a dead end, or not a number
+          states_.release(successor);
+          continue;
+        }
+      }
+      successor->set_f(h * weight + (1 - weight) * successor->g(), 0);
+      open.push_back(successor);
+      std::push_heap(open.begin(), open.end(), SSLt());
+      open_set.insert(successor);
+    }
+  }
+
+  if (Log::reporting_level_ >= LogLevel::INFO) {
+    write_progress("Final depth: ", *goal, open.size(), closed.size(), weight);
+  }
+  RIDAZ_LOG(LogLevel::DEBUG) << "Plan Found!";
+  RIDAZ_LOG(LogLevel::DEBUG) << "Explored " << expanded << " states";
+  std::shared_ptr<Plan> plan = build_plan(*goal);
+  states_.clear();
+  return map_back(plan);
+}
+
+bool ZOvezudPlanner::check(SearchState const& state) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  ExpressionEvaluator evaluator(env, interpretation_, state);
+  for (Node* goal : goals_) {
+    Node* value = evaluator(goal);
+    if (!f.is_boolean_constant(value)) {
+      InternalError error("Unreachable code, a condition evaluates to ");
+      error << print_expression{value};
+      throw error;
+    }
+    if (!f.get_boolean_constant(value)) return false;
+  }
+  return true;
+}
+
+bool ZOvezudPlanner::is_applicable(ClassicalAction& action, ExpressionEvaluator& evaluator) {
+  model::ExpressionFactory& f = env.expression_factory;
+  try {
+    for (Node* condition : action.conditions()) {
+      if (!f.get_boolean_constant(evaluator(condition))) return false;
+    }
+  } catch (OutOfBoundsValue const&) {
+    return false;
+  }
+  return true;
+}
+
+SearchState* ZOvezudPlanner::apply(ClassicalAction& action, SearchState* state,
+                                   ExpressionEvaluator& evaluator) {
+  if (!is_applicable(action, evaluator)) return nullptr;
+  model::ExpressionFactory& f = env.expression_factory;
+  SearchState* successor = states_.copy_of(*state);
+  changed_.clear();
+  try {
+    for (auto const& entry : action.effects()) {
+      Node* reference = entry.first;
+      Effect const& effect = *entry.second;
+      // Values come from the parent: no effect sees another of the action.
+      Node* value = evaluator(effect.value);
+      if (!f.is_fluent_reference(reference)) {
+        throw InternalError("Found an effect over an unknown fluent");
+      }
+      std::shared_ptr<model::FluentImpl> fluent = f.get_fluent_from_reference(reference);
+      std::shared_ptr<model::TypeBase> type = fluent->type();
+      if (type->is_integer() && !check_domain(f, value, type)) {
+        states_.release(successor);
+        return nullptr;
+      }
+      arguments_.clear();
+      bool same_arguments = true;
+      for (Node* argument : reference->children()) {
+        arguments_.push_back(evaluator(argument));
+        same_arguments = same_arguments && arguments_.back() == argument;
+      }
+      Node* ground = same_arguments ? reference : f.make_fluent_reference(fluent, arguments_);
+      auto slot = interpretation_.find(ground);
+      // The state's own lookup reports a reference outside the state.
+      if (slot == interpretation_.end()) successor->override_value(interpretation_, ground, value);
+      changed_.push_back(slot->second);
+      successor->set_slot_value(slot->second, value);
+    }
+  } catch (OutOfBoundsValue const&) {
+    states_.release(successor);
+    return nullptr;
+  }
+
+  for (auto const& simulated : action.simulated_effects()) {
+    std::vector<Node*> values = simulated->function(state, interpretation_, {});
+    if (values.size() != simulated->fluents.size()) {
+      InternalError error("A simulated effect of action ");
+      error << action.action()->name() << " gave " << values.size() << " values for "
+            << simulated->fluents.size() << " fluents";
+      throw error;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      successor->override_value(interpretation_, simulated->fluents[i], values[i]);
+    }
+  }
+
+  successor->set_last_action(action.action());
+  successor->set_parent(state);
+  successor->set_g(state->g() + 1.0);
+
+  ExpressionEvaluator after(env, interpretation_, *successor);
+  record_landmarks(*successor, after);
+  successor->set_achieved_goals(count_achieved_goals(after));
+
+  if (width_ > 0) {
+    bool fresh = false;
+    for (unsigned long slot : changed_) {
+      // Every pair is recorded, even after one proved new.
+      if (add_all_tuple_combinations(successor, width_, slot, successor->value(slot))) {
+        fresh = true;
+      }
+    }
+    if (!fresh) {
+      states_.release(successor);
+      return nullptr;
+    }
+  }
+  return successor;
+}
+
+}  // namespace zovezud
+}  // namespace ridaz

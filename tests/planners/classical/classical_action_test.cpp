@@ -1,0 +1,259 @@
+// The instantaneous view of ground actions: conditions, effects, refusals
+// and the predicates an action adds.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compilers/effect.hpp"
+#include "model/set.hpp"
+#include "planners/classical/classical_action.hpp"
+#include "planners/planner_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using model::SimulatedEffectImpl;
+
+class ClassicalActionTest : public PlannerTest {
+ protected:
+  std::shared_ptr<UserTypeImpl> room = mf.make_user_type("Room");
+  std::shared_ptr<UserTypeImpl> place = mf.make_user_type("Place");
+  std::shared_ptr<UserTypeImpl> yard = make_subtype("Yard", place);
+  std::shared_ptr<InstanceImpl> hall = mf.make_instance("hall", room);
+  std::shared_ptr<InstanceImpl> kitchen = mf.make_instance("kitchen", room);
+  std::shared_ptr<InstanceImpl> lawn = mf.make_instance("lawn", yard);
+
+  std::shared_ptr<FluentImpl> a = mf.make_fluent("a", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> b = mf.make_fluent("b", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> c = mf.make_fluent("c", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> d = mf.make_fluent("d", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> at = mf.make_fluent("at", room, {}, {});
+  std::shared_ptr<FluentImpl> other = mf.make_fluent("other", room, {}, {});
+  // Fluents hold their types weakly.
+  std::shared_ptr<TypeBase> small = integer_type(0, 3);
+  std::shared_ptr<TypeBase> pair = integer_type(1, 2);
+  std::shared_ptr<TypeBase> integers = mf.make_integer_type();
+  std::shared_ptr<FluentImpl> count = mf.make_fluent("count", small, {}, {});
+  std::shared_ptr<FluentImpl> level = mf.make_fluent("level", pair, {}, {});
+  std::shared_ptr<FluentImpl> wild = mf.make_fluent("wild", integers, {}, {});
+  std::shared_ptr<FluentImpl> lit =
+      mf.make_fluent("lit", boolean(), {}, {param("s", boolean())});
+  std::shared_ptr<FluentImpl> mown = mf.make_fluent("mown", boolean(), {}, {param("p", place)});
+  std::shared_ptr<FluentImpl> spot = mf.make_fluent("spot", place, {}, {});
+
+  std::shared_ptr<UserTypeImpl> make_subtype(std::string const& name,
+                                             std::shared_ptr<UserTypeImpl> const& base) {
+    std::shared_ptr<UserTypeImpl> t = mf.make_user_type(name);
+    t->add_base_type(base);
+    return t;
+  }
+
+  std::shared_ptr<ProblemInstanceImpl> problem() {
+    if (!problem_) {
+      ProblemParts parts;
+      parts.instances = {hall, kitchen, lawn};
+      parts.user_types = {room, place, yard};
+      parts.fluents = {a, b, c, d, at, other, count, level, wild, lit, mown, spot};
+      problem_ = parts.make(mf);
+    }
+    return problem_;
+  }
+
+  std::shared_ptr<ActionImpl> action(std::vector<Node*> const& body,
+                                     std::vector<std::shared_ptr<SimulatedEffectImpl>> sims = {}) {
+    return mf.make_action("act", {}, false, {}, body, sims);
+  }
+  ClassicalAction view(std::vector<Node*> const& body,
+                       std::vector<std::shared_ptr<SimulatedEffectImpl>> sims = {}) {
+    return ClassicalAction(problem(), action(body, std::move(sims)));
+  }
+  std::string refusal(std::vector<Node*> const& body,
+                      std::vector<std::shared_ptr<SimulatedEffectImpl>> sims = {}) {
+    std::shared_ptr<ActionImpl> act = action(body, std::move(sims));
+    return error_of<InternalError>([&] { ClassicalAction(problem(), act); });
+  }
+  std::shared_ptr<SimulatedEffectImpl> simulated(std::vector<Node*> fluents) {
+    return std::make_shared<SimulatedEffectImpl>(
+        SimulatedEffectImpl{f.make_start_anchor(), std::move(fluents), nullptr});
+  }
+
+  Node* assign(Node* target, Node* value) { return f.make_assign(target, value); }
+  Node* at_time(Node* time, Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(time), e);
+  }
+  Node* inst(std::shared_ptr<InstanceImpl> const& i) { return f.make_instance_reference(i); }
+  Node* duration() { return f.make_duration_anchor(); }
+
+  static std::set<std::string> printed(std::unordered_set<Node*> const& nodes) {
+    std::set<std::string> result;
+    for (Node* n : nodes) result.insert(text(n));
+    return result;
+  }
+
+  std::shared_ptr<ProblemInstanceImpl> problem_;
+};
+
+TEST_F(ClassicalActionTest, AnActionWithoutConditionsIsAlwaysPossible) {
+  ClassicalAction v = view({at_end(assign(app(a), truth(true)))});
+  EXPECT_EQ(v.condition(), truth(true));
+  EXPECT_TRUE(v.dnf_condition().empty());
+  EXPECT_TRUE(v.conditions().empty());
+  EXPECT_TRUE(v.predicates_conditions().empty());
+  EXPECT_EQ(v.cost(), 1.0);
+}
+
+TEST_F(ClassicalActionTest, OneConditionIsTheConditionItself) {
+  Node* condition = f.make_or(app(a), app(b));
+  ClassicalAction v = view({at_start(condition)});
+  EXPECT_EQ(v.condition(), condition);
+  EXPECT_EQ(v.conditions(), std::vector<Node*>{condition});
+  ASSERT_EQ(v.dnf_condition().size(), 2u);
+  EXPECT_EQ(v.predicates_conditions(), (std::vector<Node*>{app(a), app(b)}));
+}
+
+TEST_F(ClassicalActionTest, LiteralsAreCollectedBreadthFirst) {
+  Node* nested = f.make_and(f.make_and(app(a), f.make_or(app(b), app(c))), f.make_not(app(d)));
+  Node* timed = over_all(app(c));
+  ClassicalAction v = view({nested, timed});
+  EXPECT_EQ(texts(v.predicates_conditions()),
+            (std::vector<std::string>{"(not d)", "a", "b", "c", "c"}));
+  EXPECT_EQ(v.conditions(), (std::vector<Node*>{nested, app(c)}));
+  EXPECT_EQ(v.condition(), f.make_and(std::vector<Node*>{nested, app(c)}));
+  // a and (b or c) and not d and c: two disjuncts.
+  EXPECT_EQ(v.dnf_condition().size(), 2u);
+}
+
+TEST_F(ClassicalActionTest, TheEndAssignmentWinsOverTheStartOne) {
+  Node* start = at_start(assign(app(a), truth(true)));
+  Node* end = at_end(assign(app(a), truth(false)));
+  for (auto body : {std::vector<Node*>{start, end}, std::vector<Node*>{end, start}}) {
+    ClassicalAction v = view(body);
+    ASSERT_EQ(v.effects().size(), 1u);
+    EXPECT_EQ(v.effects().at(app(a))->value, truth(false));
+    EXPECT_TRUE(f.is_end_anchor(v.effects().at(app(a))->time));
+    EXPECT_EQ(printed(v.predicates_added(false)), std::set<std::string>{"(not a)"});
+  }
+}
+
+TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
+  EXPECT_EQ(refusal({assign(app(a), truth(true)), at_start(assign(app(a), truth(false)))}),
+            "InternalError: Found two contradicting effects of the same action at the same "
+            "time: in action act");
+  // The message names the second assignment in body (creation) order.
+  Node* first = at_start(assign(app(a), truth(true)));
+  Node* later = at_time(f.make_plus(f.make_start_anchor(), num(1)), assign(app(a), truth(false)));
+  EXPECT_EQ(refusal({later, first}),
+            "InternalError: Actions with complex self-interfering effects are not supported: in "
+            "action act effect " + text(later));
+  Node* timed_duration = at_start(assign(duration(), num(5)));
+  EXPECT_EQ(refusal({timed_duration}),
+            "InternalError: Duration anchor cannot be used in temporal expression: " +
+                text(timed_duration));
+  Node* increase = at_end(f.make_increase(app(count), num(1)));
+  EXPECT_EQ(refusal({increase}),
+            "InternalError: Increase and decrease effects are not supported: in action act "
+            "effect " + text(increase));
+  EXPECT_EQ(refusal({at_end(assign(app(a), truth(true)))}, {simulated({app(a)})}),
+            "InternalError: Actions with multiple normal and simulated effects on the same "
+            "fluent are not supported in the zovezud algorithm: in action act");
+  auto x = param("x", room);
+  std::shared_ptr<ActionImpl> lifted = mf.make_action("go", {}, false, {x}, {}, {});
+  EXPECT_EQ(error_of<InternalError>([&] { ClassicalAction(problem(), lifted); }),
+            "InternalError: The ftp-based planner assumes a grounded model");
+}
+
+TEST_F(ClassicalActionTest, ABareDurationConstraintIsIgnored) {
+  ClassicalAction v = view({assign(duration(), num(5)), f.make_equals(duration(), num(5))});
+  EXPECT_TRUE(v.conditions().empty());
+  EXPECT_TRUE(v.effects().empty());
+}
+
+TEST_F(ClassicalActionTest, AnEffectAtAnIntermediatePointIsKept) {
+  Node* later = at_time(f.make_plus(f.make_start_anchor(), num(1)), assign(app(a), truth(true)));
+  ClassicalAction v = view({later});
+  ASSERT_EQ(v.effects().size(), 1u);
+  EXPECT_EQ(v.effects().at(app(a))->value, truth(true));
+}
+
+TEST_F(ClassicalActionTest, BooleanFluentsAddTheirLiterals) {
+  ClassicalAction constant = view({at_end(assign(app(a), truth(true)))});
+  EXPECT_EQ(printed(constant.predicates_added(false)), std::set<std::string>{"a"});
+  ClassicalAction computed = view({at_end(assign(app(a), app(b)))});
+  EXPECT_EQ(printed(computed.predicates_added(false)), (std::set<std::string>{"a", "(not a)"}));
+  ClassicalAction by_code = view({}, {simulated({app(c)})});
+  EXPECT_EQ(printed(by_code.predicates_added(false)), (std::set<std::string>{"c", "(not c)"}));
+  EXPECT_EQ(by_code.simulated_effects().size(), 1u);
+}
+
+TEST_F(ClassicalActionTest, AnArgumentReadFromTheStateTakesEveryValue) {
+  ClassicalAction v = view({at_end(assign(app(lit, {app(b)}), truth(true)))});
+  EXPECT_EQ(printed(v.predicates_added(false)), (std::set<std::string>{"lit(true)", "lit(false)"}));
+}
+
+TEST_F(ClassicalActionTest, UserTypedFluentsAddOneEqualityPerInstanceOfTheType) {
+  ClassicalAction constant = view({at_end(assign(app(at), inst(kitchen)))});
+  EXPECT_EQ(printed(constant.predicates_added(false)), std::set<std::string>{"(at == kitchen)"});
+  ClassicalAction computed = view({at_end(assign(app(at), app(other)))});
+  EXPECT_EQ(printed(computed.predicates_added(false)),
+            (std::set<std::string>{"(at == hall)", "(at == kitchen)"}));
+}
+
+TEST_F(ClassicalActionTest, NumericFluentsAddEqualitiesOnlyWhenAsked) {
+  ClassicalAction constant = view({at_end(assign(app(count), num(2)))});
+  EXPECT_TRUE(constant.predicates_added(false).empty());
+  EXPECT_EQ(printed(constant.predicates_added(true)), std::set<std::string>{"(count == 2)"});
+  ClassicalAction computed = view({at_end(assign(app(count), app(level)))});
+  // The value's own type gives the values, not the fluent's.
+  EXPECT_EQ(printed(computed.predicates_added(true)),
+            (std::set<std::string>{"(count == 1)", "(count == 2)"}));
+}
+
+TEST_F(ClassicalActionTest, TheFirstNonEmptyAnswerIsKept) {
+  ClassicalAction v =
+      view({at_end(assign(app(count), num(2))), at_end(assign(app(a), truth(true)))});
+  EXPECT_EQ(printed(v.predicates_added(false)), std::set<std::string>{"a"});
+  EXPECT_EQ(printed(v.predicates_added(true)), std::set<std::string>{"a"});
+  ClassicalAction copy = v;
+  EXPECT_EQ(printed(copy.predicates_added(true)), std::set<std::string>{"a"});
+}
+
+TEST_F(ClassicalActionTest, AValueWithoutFiniteDomainCannotBeEnumerated) {
+  ClassicalAction v = view({at_end(assign(app(count), app(wild)))});
+  EXPECT_TRUE(v.predicates_added(false).empty());
+  EXPECT_EQ(error_of<InternalError>([&] { v.predicates_added(true); }),
+            "InternalError: " + mf.make_integer_type()->reference_name() +
+                " is not a finite domain type: heuristic value can not be computed!");
+}
+
+TEST_F(ClassicalActionTest, AnArgumentOfATypeWithoutOwnInstancesYieldsNothing) {
+  // The only place is a yard, an instance of a subtype.
+  ClassicalAction v = view({at_end(assign(app(mown, {app(spot)}), truth(true)))});
+  EXPECT_TRUE(v.predicates_added(true).empty());
+  EXPECT_EQ(model::domain_size(problem()->all_instances(), place), 0u);
+  EXPECT_EQ(model::domain_size(problem()->all_instances(), yard), 1u);
+}
+
+TEST_F(ClassicalActionTest, DomainSizes) {
+  auto const& instances = problem()->all_instances();
+  EXPECT_EQ(model::domain_size(instances, boolean()), 2u);
+  EXPECT_EQ(model::domain_size(instances, integer_type(2, 5)), 4u);
+  EXPECT_EQ(model::domain_size(instances, integer_type(5, 2)), 0u);
+  EXPECT_EQ(model::domain_size(instances, rational_type()), 1u);
+  EXPECT_EQ(model::domain_size(instances, room), 2u);
+  EXPECT_EQ(error_of<InternalError>(
+                [&] { model::domain_size(instances, mf.make_set_type(room)); }),
+            "InternalError: Found an undefined finite-domain type");
+  EXPECT_EQ(error_of<InvalidParameterError>(
+                [&] { model::domain_size(instances, mf.make_integer_type()); }),
+            "InvalidParameterError: No lower bound exists.");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
