@@ -62,7 +62,7 @@ class Flattener::Run {
 
     RIDAZ_LOG(LogLevel::DEBUG)
         << "--> Re-introduce the user-types as a non-structured enumerations";
-    build_types(source_);
+    fl_.build_types(path_, user_types_, source_);
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the top-level instances, fluents and constants";
     make_instances();
@@ -128,18 +128,6 @@ class Flattener::Run {
   }
 
  private:
-  // Pre-order over the nesting: a type, then the types declared in it.
-  void build_types(const TypeScope& scope) {
-    for (const auto& entry : scope.user_types) {
-      auto flat = mf_.make_user_type(flat_name(path_, entry.first));
-      user_types_.push_back(flat);
-      fl_.type_map_[entry.second] = flat;
-      path_.push_back(entry.first);
-      build_types(*entry.second);
-      path_.pop_back();
-    }
-  }
-
   void make_instances() {
     for (const auto& entry : source_.all_instances()) {
       const std::shared_ptr<InstanceImpl>& instance = entry.second;
@@ -424,6 +412,21 @@ Flattener::Flattener(const std::shared_ptr<ProblemInstanceImpl>& problem)
 Flattener::~Flattener() = default;
 
 void Flattener::do_computation() { result_problem = Run(*this).flatten(); }
+
+// Pre-order over the nesting: a type, then the types declared in it.
+void Flattener::build_types(std::vector<std::string>& path,
+                            std::vector<std::shared_ptr<UserTypeImpl>>& types,
+                            const TypeScope& scope) {
+  ModelFactory& mf = *source_problem->env.model_factory;
+  for (const auto& entry : scope.user_types) {
+    auto flat = mf.make_user_type(flat_name(path, entry.first));
+    types.push_back(flat);
+    type_map_[entry.second] = flat;
+    path.push_back(entry.first);
+    build_types(path, types, *entry.second);
+    path.pop_back();
+  }
+}
 
 BasicTransformer::Step Flattener::map_step_back(const std::shared_ptr<ActionImpl>& action,
                                                 const std::vector<Node*>& parameters) const {

@@ -12,6 +12,7 @@
 namespace ridaz {
 namespace model {
 
+class TypeScope;
 class UserTypeImpl;
 
 // Removes the object-oriented structure of a problem: every user type, at
@@ -38,6 +39,14 @@ class Flattener : public BasicTransformer {
   std::shared_ptr<TimeTriggeredPlan> map_forward(
       std::shared_ptr<TimeTriggeredPlan> plan) const override;
   void do_computation() override;
+
+  // Makes the flat type of every user type declared in `scope` and,
+  // recursively, in those types; appends them to `types` in pre-order (a
+  // type before the types nested in it, siblings by name) and records them
+  // in the type map. `path` names the types enclosing `scope`'s types and
+  // comes back as it was given.
+  void build_types(std::vector<std::string>& path,
+                   std::vector<std::shared_ptr<UserTypeImpl>>& types, const TypeScope& scope);
 
   // The tables do_computation fills; problem-level declarations are in none
   // of the member tables.

@@ -4,7 +4,6 @@
 
 #include "compilers/action_cost_table.hpp"
 #include "compilers/borrowed_map_substituter.hpp"
-#include "compilers/finite_domains.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
@@ -67,11 +66,9 @@ std::vector<Node*> ForallCompiler::expand_forall(Node* e) {
 
   const std::vector<std::shared_ptr<ParameterImpl>>& variables =
       f.get_parameters_from_forall(forall);
-  // The domains of one problem: the instance lists of each user type are
-  // gathered once for all the quantifiers of the problem.
-  FiniteDomains domains(env, source_problem->all_instances());
-  for (const auto& variable : variables) check_domain(domains, variable);
-  DomainCombinations combinations(domains, variables, "a forall");
+  if (!domains_) domains_ = std::make_unique<FiniteDomains>(env, source_problem->all_instances());
+  for (const auto& variable : variables) check_domain(*domains_, variable);
+  DomainCombinations combinations(*domains_, variables, "a forall");
 
   std::vector<Node*> references;
   references.reserve(variables.size());

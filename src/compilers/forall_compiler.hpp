@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/finite_domains.hpp"
 
 namespace ridaz {
 namespace model {
@@ -45,6 +46,11 @@ class ForallCompiler : public BasicTransformer {
   // unknown to the compiler!" when it has none.
   static const std::shared_ptr<ActionImpl>& lookup(const ActionTable& table,
                                                    const std::shared_ptr<ActionImpl>& action);
+
+  // The domains of the source problem, made at the first quantifier: the
+  // instance lists of each user type are then gathered once for all the
+  // quantifiers of the problem.
+  std::unique_ptr<FiniteDomains> domains_;
 };
 
 }  // namespace model

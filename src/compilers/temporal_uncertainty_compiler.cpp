@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "compilers/action_cost_table.hpp"
+#include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
@@ -169,7 +170,7 @@ class TemporalUncertaintyCompiler::Run {
   // The interval of an interval assignment standing alone or as the timed
   // part of a temporal expression, with the action's new parameters; null
   // for any other expression.
-  Node* duration_interval(Node* e, const ExpressionSubstituter& rename) const {
+  Node* duration_interval(Node* e, const BorrowedMapSubstituter& rename) const {
     Node* assignment = nullptr;
     if (f_.is_in_assign(e)) {
       assignment = rename(e);
@@ -191,8 +192,7 @@ class TemporalUncertaintyCompiler::Run {
       parameters.push_back(std::make_shared<ParameterImpl>(p->name(), p->type()));
       renamed[f_.make_parameter_reference(p)] = f_.make_parameter_reference(parameters.back());
     }
-    const NodeMap no_heads;
-    ExpressionSubstituter rename(env_, renamed, no_heads, false);
+    BorrowedMapSubstituter rename(env_, renamed, no_maps_);
 
     const bool uncertain = action->is_temporally_uncertain(true);
     Node* end = f_.make_end_anchor();
@@ -206,9 +206,9 @@ class TemporalUncertaintyCompiler::Run {
       // The uncertainty test found an interval of one of these shapes.
       end_time = f_.make_plus(f_.make_start_anchor(), lower_bound(uncertain_interval));
     }
-    const NodeMap no_nodes;
-    ExpressionSubstituter to_sigma(env_, no_nodes, sigma_heads_, false);
-    ExpressionSubstituter move_end(env_, {{end, end_time}}, no_heads, false);
+    BorrowedMapSubstituter to_sigma(env_, no_maps_, sigma_heads_);
+    const NodeMap end_moved{{end, end_time}};
+    BorrowedMapSubstituter move_end(env_, end_moved, no_maps_);
 
     std::vector<Node*> body;
     for (Node* e : action->expressions) {
@@ -259,6 +259,7 @@ class TemporalUncertaintyCompiler::Run {
   CheckContainsWalker contains_assign_;
   CheckContainsWalker contains_in_assign_;
   ExpressionFreeVars free_vars_;
+  const NodeMap no_maps_;
   NodeMap sigma_heads_;
   std::vector<std::shared_ptr<FluentImpl>> fluents_;
 };

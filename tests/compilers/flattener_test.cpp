@@ -33,6 +33,25 @@ TEST_F(FlattenerTest, EveryUserTypeBecomesAFlatEnumeration) {
   EXPECT_EQ(flattener->type_map().size(), 6u);
 }
 
+// Byte order would put "_AB" before "_A_Z"; the types come in nesting order.
+TEST_F(FlattenerTest, FlatTypesComeInPreOrder) {
+  auto a = mf.make_user_type("A");
+  auto z = mf.make_user_type("Z");
+  auto ab = mf.make_user_type("AB");
+  a->add_user_type(z);
+  ProblemParts nested;
+  nested.user_types = {ab, a};
+  Flattener flattener(nested.make(mf));
+  std::vector<std::string> path = {"Outer"};
+  std::vector<std::shared_ptr<UserTypeImpl>> types;
+  flattener.build_types(path, types, *flattener.source_problem);
+  std::vector<std::string> flat_names;
+  for (const auto& type : types) flat_names.push_back(type->name);
+  EXPECT_EQ(flat_names, (std::vector<std::string>{"_Outer_A", "_Outer_A_Z", "_Outer_AB"}));
+  EXPECT_EQ(path, std::vector<std::string>{"Outer"});
+  EXPECT_EQ(flattener.type_map().at(z), types[1]);
+}
+
 TEST_F(FlattenerTest, InstancesAreRemadeWithTheirFlatType) {
   auto flattener = flatten();
   const auto& result = *flattener->result_problem;

@@ -1,0 +1,77 @@
+#include "api/call_frame.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "api/handles.hpp"
+#include "core/errors.hpp"
+#include "model/version.hpp"
+
+extern "C" {
+
+char* last_error_message = nullptr;
+
+const char* ridaz_get_last_error_message(void) { return last_error_message; }
+
+void ridaz_reset_error_message(void) {
+  std::free(last_error_message);
+  last_error_message = nullptr;
+}
+
+const char* ridaz_get_version(void) { return ridaz::ridaz_version_string(); }
+
+}  // extern "C"
+
+void ridaz_set_last_error_message(const char* text) {
+  // Copy before freeing: the new text may be the slot's own. A failed copy
+  // leaves the slot empty rather than holding a freed text.
+  char* copy = text == nullptr ? nullptr : strdup(text);
+  std::free(last_error_message);
+  last_error_message = copy;
+}
+
+namespace ridaz {
+namespace api {
+
+std::string text(const char* s) {
+  if (s == nullptr) throw std::logic_error("basic_string::_M_construct null not valid");
+  return std::string(s);
+}
+
+std::vector<std::string> texts(const char* const* strings, int count) {
+  std::vector<std::string> result;
+  if (count < 1) return result;
+  check_array(strings, count);
+  result.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) result.push_back(text(strings[i]));
+  return result;
+}
+
+void check_array(const void* array, long count) {
+  if (array == nullptr && count > 0) {
+    throw InvalidParameterError("A null array was given for " + std::to_string(count) + " entries");
+  }
+}
+
+char* owned_copy(const std::string& s) {
+  char* copy = strdup(s.c_str());
+  if (copy == nullptr) throw std::bad_alloc();
+  return copy;
+}
+
+void check_out(const void* pointer) {
+  if (pointer == nullptr) throw InvalidParameterError("A null pointer was given for a result");
+}
+
+void range_error(std::size_t index, std::size_t size) {
+  std::ostringstream message;
+  message << "vector::_M_range_check: __n (which is " << index << ") >= this->size() (which is "
+          << size << ")";
+  throw std::out_of_range(message.str());
+}
+
+}  // namespace api
+}  // namespace ridaz

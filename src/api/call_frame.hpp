@@ -1,0 +1,88 @@
+#pragma once
+
+// The frame every C function runs its body in: the body may throw anything
+// derived from std::exception; the frame records the text in the last-error
+// slot and hands back its result type's failure value, so no exception ever
+// crosses the C boundary.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ridaz/api/ridaz.h"
+
+// The process-wide slot: null, or an owned copy of the last failure's text.
+extern "C" char* last_error_message;
+
+// Replaces the slot's text by a copy of `text` (which must not be null).
+void ridaz_set_last_error_message(const char* text);
+
+namespace ridaz {
+namespace api {
+
+// The failure value of each C result type: the error handle for handles,
+// null for pointers, -1 for int and long, -1.0 for double and 0 for the
+// unsigned hashes.
+template <typename R>
+R failure_value() noexcept {
+  if constexpr (std::is_pointer_v<R>) {
+    return nullptr;
+  } else if constexpr (std::is_same_v<R, unsigned int>) {
+    return 0;
+  } else if constexpr (std::is_same_v<R, int> || std::is_same_v<R, long>) {
+    return -1;
+  } else if constexpr (std::is_same_v<R, double>) {
+    return -1.0;
+  } else {
+    return R{nullptr};
+  }
+}
+
+// Runs `body`; on an exception, records its text and returns `failure`.
+template <typename R, typename Body>
+R guard_or(R failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ridaz_set_last_error_message(e.what());
+  } catch (...) {
+    // Only a foreign exception (a client callback's) can land here; it must
+    // still not unwind into C.
+    ridaz_set_last_error_message("Unknown error");
+  }
+  return failure;
+}
+
+template <typename Body>
+auto guard(Body&& body) noexcept -> decltype(body()) {
+  using R = decltype(body());
+  return guard_or<R>(failure_value<R>(), std::forward<Body>(body));
+}
+
+// A C string as text. The standard library's own wording of this refusal
+// differs between versions; callers rely on this one.
+std::string text(const char* s);
+
+// The first `count` C strings, in order (none when count < 1).
+std::vector<std::string> texts(const char* const* strings, int count);
+
+// A fresh copy made with the C allocator, for the caller to free().
+char* owned_copy(const std::string& s);
+
+// Refuses a null out-parameter before anything is written.
+void check_out(const void* pointer);
+
+// The standard range-check refusal of an index into a list of `size`.
+[[noreturn]] void range_error(std::size_t index, std::size_t size);
+
+// The low 32 bits of an object's address: the identity hash of the C API.
+inline unsigned int address_hash(const void* p) noexcept {
+  return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+}  // namespace api
+}  // namespace ridaz

@@ -1,0 +1,147 @@
+#pragma once
+
+// What each C handle holds and how to get it back. Shared kinds keep one
+// heap cell with a shared reference of their own, so a handle is an
+// independent owner; the environment handle is the environment and the
+// expression handle is the node.
+
+#include <memory>
+#include <vector>
+
+#include "api/call_frame.hpp"
+#include "ridaz/api/ridaz.h"
+
+namespace ridaz {
+class Environment;
+class Node;
+class TimeTriggeredPlan;
+struct TimeTriggeredStep;
+class POTPlan;
+struct POTStep;
+namespace model {
+class ProblemInstanceImpl;
+class TypeBase;
+class UserTypeImpl;
+class FluentImpl;
+class ConstantImpl;
+class FunctionValueImpl;
+class ActionImpl;
+struct SimulatedEffectImpl;
+class InstanceImpl;
+class ParameterImpl;
+}  // namespace model
+namespace tp {
+namespace ftp {
+template <typename T>
+class SearchState;
+class RLSimulator;
+}  // namespace ftp
+}  // namespace tp
+
+namespace api {
+
+// The object type held by the cell of each shared kind.
+template <typename Handle>
+struct SharedKind;
+
+#define RIDAZ_API_SHARED_KINDS(X)                       \
+  X(ridaz_problem, model::ProblemInstanceImpl)          \
+  X(ridaz_type, model::TypeBase)                        \
+  X(ridaz_fluent, model::FluentImpl)                    \
+  X(ridaz_constant, model::ConstantImpl)                \
+  X(ridaz_function_value, model::FunctionValueImpl)     \
+  X(ridaz_action, model::ActionImpl)                    \
+  X(ridaz_simulated_effect, model::SimulatedEffectImpl) \
+  X(ridaz_instance, model::InstanceImpl)                \
+  X(ridaz_param, model::ParameterImpl)                  \
+  X(ridaz_ttplan, TimeTriggeredPlan)                    \
+  X(ridaz_ttplan_step, TimeTriggeredStep)               \
+  X(ridaz_potplan, POTPlan)                             \
+  X(ridaz_potplan_step, POTStep)                        \
+  X(ridaz_state, tp::ftp::SearchState<double>)          \
+  X(ridaz_simulator, tp::ftp::RLSimulator)
+
+#define RIDAZ_API_DECLARE_SHARED_KIND(Handle, Object) \
+  template <>                                         \
+  struct SharedKind<Handle> {                         \
+    using object = Object;                            \
+  };
+RIDAZ_API_SHARED_KINDS(RIDAZ_API_DECLARE_SHARED_KIND)
+#undef RIDAZ_API_DECLARE_SHARED_KIND
+
+template <typename Handle>
+using Cell = std::shared_ptr<typename SharedKind<Handle>::object>;
+
+// A new handle owning its own reference (which may be empty).
+template <typename Handle>
+Handle make_handle(Cell<Handle> object) {
+  return Handle{new Cell<Handle>(std::move(object))};
+}
+
+// Throws InternalError "Error-object passed to deref function".
+[[noreturn]] void deref_error();
+
+// A copy of the reference in the cell, held for the length of the call; the
+// error handle and an empty cell are refused with the deref error.
+template <typename Handle>
+Cell<Handle> deref_cell(Handle handle) {
+  if (handle.repr == nullptr) deref_error();
+  Cell<Handle> object = *static_cast<const Cell<Handle>*>(handle.repr);
+  if (!object) deref_error();
+  return object;
+}
+
+// Throws InvalidParameterError for a null array that claims entries.
+void check_array(const void* array, long count);
+
+// The objects of the first `count` handles, in order (none when count < 1);
+// any refused handle refuses the whole array.
+template <typename Handle>
+std::vector<Cell<Handle>> deref_cells(const Handle* handles, long count) {
+  std::vector<Cell<Handle>> objects;
+  if (count < 1) return objects;
+  check_array(handles, count);
+  objects.reserve(static_cast<std::size_t>(count));
+  for (long i = 0; i < count; ++i) objects.push_back(deref_cell(handles[i]));
+  return objects;
+}
+
+// The nodes of the first `count` expression handles, in order.
+std::vector<Node*> deref_nodes(const ridaz_expr* exprs, long count);
+
+// Releases the cell of a shared handle; the error handle is left alone.
+template <typename Handle>
+void destroy_cell(Handle handle) noexcept {
+  delete static_cast<Cell<Handle>*>(handle.repr);
+}
+
+// The identity functions of the shared kinds: the same object, and the low
+// 32 bits of its address.
+template <typename Handle>
+unsigned int hash_of(Handle handle) {
+  return guard([&] { return address_hash(deref_cell(handle).get()); });
+}
+
+template <typename Handle>
+int equality_of(Handle a, Handle b) {
+  return guard([&] {
+    const Cell<Handle> x = deref_cell(a);
+    const Cell<Handle> y = deref_cell(b);
+    return x == y ? 1 : 0;
+  });
+}
+
+// A type handle's type as the user type it is part of; any other kind of
+// type is refused before the conversion.
+std::shared_ptr<model::UserTypeImpl> to_user_type(ridaz_type type);
+
+}  // namespace api
+}  // namespace ridaz
+
+// The conversion of each handle kind into its library object; see deref_cell.
+ridaz::Environment& TO_CXX_PTR(ridaz_env env);
+ridaz::Node* TO_CXX_PTR(ridaz_expr expr);
+#define RIDAZ_API_DECLARE_TO_CXX_PTR(Handle, Object) \
+  ridaz::api::Cell<Handle> TO_CXX_PTR(Handle handle);
+RIDAZ_API_SHARED_KINDS(RIDAZ_API_DECLARE_TO_CXX_PTR)
+#undef RIDAZ_API_DECLARE_TO_CXX_PTR

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ridaz/api/ridaz.h"
+
+namespace ridaz_api_test {
+
+inline const char* const kDeref = "InternalError: Error-object passed to deref function";
+inline const char* const kNullText = "basic_string::_M_construct null not valid";
+
+// The slot's text, or "<empty>".
+inline std::string slot() {
+  const char* text = ridaz_get_last_error_message();
+  return text == nullptr ? "<empty>" : text;
+}
+
+// An owned C string as text, released here.
+inline std::string take(char* text) {
+  if (text == nullptr) return "<null>";
+  std::string copy(text);
+  free(text);
+  return copy;
+}
+
+inline void release(ridaz_problem h) { ridaz_problem_destroy(h); }
+inline void release(ridaz_type h) { ridaz_type_destroy(h); }
+inline void release(ridaz_fluent h) { ridaz_fluent_destroy(h); }
+inline void release(ridaz_constant h) { ridaz_constant_destroy(h); }
+inline void release(ridaz_function_value h) { ridaz_function_value_destroy(h); }
+inline void release(ridaz_action h) { ridaz_action_destroy(h); }
+inline void release(ridaz_simulated_effect h) { ridaz_simulated_effect_destroy(h); }
+inline void release(ridaz_instance h) { ridaz_instance_destroy(h); }
+inline void release(ridaz_param h) { ridaz_parameter_destroy(h); }
+inline void release(ridaz_action_iter h) { ridaz_action_iter_destroy(h); }
+inline void release(ridaz_fluent_iter h) { ridaz_fluent_iter_destroy(h); }
+inline void release(ridaz_constant_iter h) { ridaz_constant_iter_destroy(h); }
+inline void release(ridaz_instance_iter h) { ridaz_instance_iter_destroy(h); }
+inline void release(ridaz_param_iter h) { ridaz_param_iter_destroy(h); }
+inline void release(ridaz_expr_iter h) { ridaz_expr_iter_destroy(h); }
+
+// A fresh environment and an empty slot per test; handles passed through
+// keep() are released, newest first, before the environment.
+class ApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ridaz_reset_error_message();
+    env = ridaz_env_new();
+    ASSERT_FALSE(ridaz_env_is_error(env));
+  }
+
+  void TearDown() override {
+    for (auto it = cleanups_.rbegin(); it != cleanups_.rend(); ++it) (*it)();
+    cleanups_.clear();
+    ridaz_env_destroy(env);
+    ridaz_reset_error_message();
+  }
+
+  template <typename Handle>
+  Handle keep(Handle h) {
+    cleanups_.push_back([h] { release(h); });
+    return h;
+  }
+
+  // Common building blocks, all kept.
+  ridaz_type boolean() { return keep(ridaz_boolean_type(env)); }
+  ridaz_type integer() { return keep(ridaz_integer_type(env)); }
+  ridaz_type user_type(const char* name) { return keep(ridaz_user_type_new(env, name)); }
+  ridaz_param param(const char* name, ridaz_type type) {
+    return keep(ridaz_parameter_new(name, type));
+  }
+  ridaz_fluent fluent(const char* name, ridaz_type type, std::vector<ridaz_param> params = {}) {
+    return keep(ridaz_fluent_new(env, name, type, nullptr, 0, params.data(),
+                                 static_cast<int>(params.size())));
+  }
+  ridaz_instance instance(const char* name, ridaz_type type) {
+    return keep(ridaz_instance_new(env, name, type));
+  }
+  ridaz_expr integer_constant(long v) { return ridaz_expr_make_integer_constant(env, v); }
+  ridaz_expr ref(ridaz_fluent f, std::vector<ridaz_expr> args = {}) {
+    return ridaz_expr_make_fluent_reference(env, f, args.data(),
+                                            static_cast<unsigned int>(args.size()));
+  }
+  ridaz_expr ref(ridaz_instance i) { return ridaz_expr_make_instance_reference(env, i); }
+  ridaz_expr ref(ridaz_param p) { return ridaz_expr_make_parameter_reference(env, p); }
+
+  ridaz_env env{nullptr};
+
+ private:
+  std::vector<std::function<void()>> cleanups_;
+};
+
+}  // namespace ridaz_api_test

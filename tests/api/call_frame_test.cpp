@@ -1,0 +1,226 @@
+#include "api/call_frame.hpp"
+
+#include <memory>
+
+#include "api/handles.hpp"
+#include "api_fixture.hpp"
+
+namespace ridaz_api_test {
+namespace {
+
+using ridaz::api::Cell;
+using ridaz::api::make_handle;
+
+TEST_F(ApiTest, SlotKeepsTheLastFailureUntilReset) {
+  EXPECT_EQ(slot(), "<empty>");
+  ridaz_reset_error_message();  // resetting an empty slot is harmless
+  EXPECT_EQ(slot(), "<empty>");
+
+  ridaz_set_last_error_message("first");
+  ridaz_set_last_error_message("second");
+  EXPECT_EQ(slot(), "second");
+
+  // A failing call replaces the text, a successful one leaves it alone.
+  EXPECT_EQ(ridaz_type_is_boolean(ridaz_type{nullptr}), -1);
+  EXPECT_EQ(slot(), kDeref);
+  EXPECT_EQ(ridaz_env_set_integer_option(env, "no-such-option", 1), -1);
+  EXPECT_EQ(slot(), "InvalidParameterError: Undefined option no-such-option");
+  ridaz_type b = boolean();
+  EXPECT_EQ(ridaz_type_is_boolean(b), 1);
+  EXPECT_EQ(slot(), "InvalidParameterError: Undefined option no-such-option");
+
+  // Setting the slot from its own text keeps the text.
+  ridaz_set_last_error_message(ridaz_get_last_error_message());
+  EXPECT_EQ(slot(), "InvalidParameterError: Undefined option no-such-option");
+
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_get_last_error_message(), nullptr);
+}
+
+TEST_F(ApiTest, VersionIsStatic) {
+  EXPECT_STREQ(ridaz_get_version(), "Ridaz v0.0.1");
+  EXPECT_EQ(ridaz_get_version(), ridaz_get_version());
+}
+
+// Every error test answers 1 for the error handle and 0 for anything else,
+// without touching the slot.
+TEST_F(ApiTest, ErrorTestsLookOnlyAtTheHandle) {
+  int token = 0;
+  void* some = &token;
+#define EXPECT_ERROR_TEST(Handle)                   \
+  EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1); \
+  EXPECT_EQ(Handle##_is_error(Handle{some}), 0);
+  EXPECT_ERROR_TEST(ridaz_env)
+  EXPECT_ERROR_TEST(ridaz_expr)
+  EXPECT_ERROR_TEST(ridaz_fluent_iter)
+  EXPECT_ERROR_TEST(ridaz_constant_iter)
+  EXPECT_ERROR_TEST(ridaz_action_iter)
+  EXPECT_ERROR_TEST(ridaz_instance_iter)
+  EXPECT_ERROR_TEST(ridaz_param_iter)
+  EXPECT_ERROR_TEST(ridaz_expr_iter)
+  EXPECT_ERROR_TEST(ridaz_ttplan_step_iter)
+  EXPECT_ERROR_TEST(ridaz_potplan_step_iter)
+#undef EXPECT_ERROR_TEST
+
+  // Shared kinds: a cell holding nothing is still not the error handle.
+#define EXPECT_SHARED_ERROR_TEST(Handle)                         \
+  {                                                              \
+    Handle empty = make_handle<Handle>(nullptr);                 \
+    EXPECT_EQ(Handle##_is_error(Handle{nullptr}), 1) << #Handle; \
+    EXPECT_EQ(Handle##_is_error(empty), 0) << #Handle;           \
+    ridaz::api::destroy_cell(empty);                             \
+  }
+  EXPECT_SHARED_ERROR_TEST(ridaz_problem)
+  EXPECT_SHARED_ERROR_TEST(ridaz_type)
+  EXPECT_SHARED_ERROR_TEST(ridaz_fluent)
+  EXPECT_SHARED_ERROR_TEST(ridaz_constant)
+  EXPECT_SHARED_ERROR_TEST(ridaz_function_value)
+  EXPECT_SHARED_ERROR_TEST(ridaz_action)
+  EXPECT_SHARED_ERROR_TEST(ridaz_simulated_effect)
+  EXPECT_SHARED_ERROR_TEST(ridaz_instance)
+  EXPECT_SHARED_ERROR_TEST(ridaz_param)
+  EXPECT_SHARED_ERROR_TEST(ridaz_ttplan)
+  EXPECT_SHARED_ERROR_TEST(ridaz_ttplan_step)
+  EXPECT_SHARED_ERROR_TEST(ridaz_potplan)
+  EXPECT_SHARED_ERROR_TEST(ridaz_potplan_step)
+  EXPECT_SHARED_ERROR_TEST(ridaz_simulator)
+#undef EXPECT_SHARED_ERROR_TEST
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+// A state cell without a state is no state to the client.
+TEST_F(ApiTest, StateErrorTestAlsoRefusesAnEmptyCell) {
+  ridaz_state empty = make_handle<ridaz_state>(nullptr);
+  EXPECT_EQ(ridaz_state_is_error(ridaz_state{nullptr}), 1);
+  EXPECT_EQ(ridaz_state_is_error(empty), 1);
+  EXPECT_EQ(ridaz_state_destroy(empty), 0);
+
+  // A cell that holds something (an alias, as no state can be built here).
+  auto holder = std::make_shared<int>(0);
+  Cell<ridaz_state> alias(holder,
+                          reinterpret_cast<ridaz::tp::ftp::SearchState<double>*>(holder.get()));
+  ridaz_state full = make_handle<ridaz_state>(alias);
+  EXPECT_EQ(ridaz_state_is_error(full), 0);
+  EXPECT_EQ(ridaz_state_destroy(full), 0);
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+TEST_F(ApiTest, DestroyingTheErrorHandleDoesNothing) {
+  ridaz_set_last_error_message("unchanged");
+  EXPECT_EQ(ridaz_problem_destroy(ridaz_problem{nullptr}), 0);
+  EXPECT_EQ(ridaz_type_destroy(ridaz_type{nullptr}), 0);
+  EXPECT_EQ(ridaz_fluent_destroy(ridaz_fluent{nullptr}), 0);
+  EXPECT_EQ(ridaz_constant_destroy(ridaz_constant{nullptr}), 0);
+  EXPECT_EQ(ridaz_function_value_destroy(ridaz_function_value{nullptr}), 0);
+  EXPECT_EQ(ridaz_action_destroy(ridaz_action{nullptr}), 0);
+  EXPECT_EQ(ridaz_simulated_effect_destroy(ridaz_simulated_effect{nullptr}), 0);
+  EXPECT_EQ(ridaz_instance_destroy(ridaz_instance{nullptr}), 0);
+  EXPECT_EQ(ridaz_parameter_destroy(ridaz_param{nullptr}), 0);
+  EXPECT_EQ(ridaz_ttplan_destroy(ridaz_ttplan{nullptr}), 0);
+  EXPECT_EQ(ridaz_ttplan_step_destroy(ridaz_ttplan_step{nullptr}), 0);
+  EXPECT_EQ(ridaz_potplan_destroy(ridaz_potplan{nullptr}), 0);
+  EXPECT_EQ(ridaz_potplan_step_destroy(ridaz_potplan_step{nullptr}), 0);
+  EXPECT_EQ(ridaz_state_destroy(ridaz_state{nullptr}), 0);
+  EXPECT_EQ(ridaz_simulator_destroy(ridaz_simulator{nullptr}), 0);
+  EXPECT_EQ(ridaz_action_iter_destroy(ridaz_action_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_fluent_iter_destroy(ridaz_fluent_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_constant_iter_destroy(ridaz_constant_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_expr_iter_destroy(ridaz_expr_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_param_iter_destroy(ridaz_param_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_instance_iter_destroy(ridaz_instance_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_ttplan_step_iter_destroy(ridaz_ttplan_step_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_potplan_step_iter_destroy(ridaz_potplan_step_iter{nullptr}), 0);
+  EXPECT_EQ(ridaz_env_destroy(ridaz_env{nullptr}), 0);
+  EXPECT_EQ(slot(), "unchanged");
+}
+
+// A cell without an object passes the error test but every use of it is
+// refused like the error handle.
+TEST_F(ApiTest, EmptyCellsAreRefusedOnUse) {
+  ridaz_fluent empty = make_handle<ridaz_fluent>(nullptr);
+  EXPECT_EQ(ridaz_fluent_get_name(empty), nullptr);
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_fluent_get_arity(empty), -1);
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_fluent_get_hash(empty), 0u);
+  EXPECT_EQ(slot(), kDeref);
+  EXPECT_EQ(ridaz_fluent_destroy(empty), 0);
+}
+
+TEST_F(ApiTest, IdentityOfTheErrorHandle) {
+  EXPECT_EQ(ridaz_type_equality(ridaz_type{nullptr}, ridaz_type{nullptr}), -1);
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_action_get_hash(ridaz_action{nullptr}), 0u);
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+
+  // The expression identity functions take no frame and cannot fail.
+  EXPECT_EQ(ridaz_expr_equality(ridaz_expr{nullptr}, ridaz_expr{nullptr}), 1);
+  EXPECT_EQ(ridaz_expr_get_hash(ridaz_expr{nullptr}), 0u);
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+TEST_F(ApiTest, NextOnTheErrorIteratorIsRefused) {
+  EXPECT_TRUE(ridaz_action_is_error(ridaz_action_iter_next(ridaz_action_iter{nullptr})));
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_iter_next(ridaz_expr_iter{nullptr})));
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_TRUE(
+      ridaz_ttplan_step_is_error(ridaz_ttplan_step_iter_next(ridaz_ttplan_step_iter{nullptr})));
+  EXPECT_EQ(slot(), kDeref);
+}
+
+// The frame's failure value for each result type.
+TEST(CallFrame, FailureValues) {
+  using ridaz::api::guard;
+  auto fail = [] { throw std::runtime_error("boom"); };
+  ridaz_reset_error_message();
+  EXPECT_EQ(guard([&]() -> int {
+              fail();
+              return 0;
+            }),
+            -1);
+  EXPECT_EQ(guard([&]() -> long {
+              fail();
+              return 0;
+            }),
+            -1L);
+  EXPECT_EQ(guard([&]() -> double {
+              fail();
+              return 0;
+            }),
+            -1.0);
+  EXPECT_EQ(guard([&]() -> unsigned int {
+              fail();
+              return 7;
+            }),
+            0u);
+  EXPECT_EQ(guard([&]() -> const char* {
+              fail();
+              return "x";
+            }),
+            nullptr);
+  EXPECT_EQ(guard([&]() -> ridaz_problem {
+              fail();
+              return ridaz_problem{&fail};
+            }).repr,
+            nullptr);
+  EXPECT_EQ(ridaz::api::guard_or(1,
+                                 [&]() -> int {
+                                   fail();
+                                   return 0;
+                                 }),
+            1);
+  EXPECT_EQ(slot(), "boom");
+  EXPECT_EQ(guard([]() -> int { throw 42; }), -1);
+  EXPECT_EQ(slot(), "Unknown error");
+  ridaz_reset_error_message();
+}
+
+}  // namespace
+}  // namespace ridaz_api_test
