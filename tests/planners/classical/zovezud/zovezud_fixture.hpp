@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "compilers/flattener.hpp"
+#include "compilers/forall_compiler.hpp"
+#include "compilers/free_var_params_compiler.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/set_compiler.hpp"
+#include "compilers/temporal_uncertainty_compiler.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/planner_fixture.hpp"
 
@@ -66,6 +72,24 @@ class ZOvezudTest : public PlannerTest {
     };
   }
 
+  // The compilers the planner applied, in order.
+  static std::vector<std::string> kinds(Planner const& planner) {
+    std::vector<std::string> result;
+    for (auto const& t : planner.transformers) {
+      model::BasicTransformer const& transformer = *t;
+      if (dynamic_cast<model::Flattener const*>(&transformer)) result.push_back("flatten");
+      if (dynamic_cast<model::ForallCompiler const*>(&transformer)) result.push_back("forall");
+      if (dynamic_cast<model::FreeVarParamsCompiler const*>(&transformer)) {
+        result.push_back("free vars");
+      }
+      if (dynamic_cast<model::TemporalUncertaintyCompiler const*>(&transformer)) {
+        result.push_back("uncertainty");
+      }
+      if (dynamic_cast<model::Grounder const*>(&transformer)) result.push_back("ground");
+      if (dynamic_cast<model::SetCompiler const*>(&transformer)) result.push_back("sets");
+    }
+    return result;
+  }
   std::shared_ptr<POTPlan> solve(Planner& planner) {
     std::shared_ptr<Plan> plan = planner.solve();
     if (!plan) return nullptr;

@@ -8,12 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "compilers/flattener.hpp"
-#include "compilers/forall_compiler.hpp"
-#include "compilers/free_var_params_compiler.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/set_compiler.hpp"
-#include "compilers/temporal_uncertainty_compiler.hpp"
 #include "model/set.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
@@ -44,23 +38,6 @@ class ZOvezudSetupTest : public ZOvezudTest {
     parts.expressions = {init(app(p), truth(false)), init(app(q), truth(false)),
                          init(app(x), num(1)), init(app(y), num(2))};
     return parts;
-  }
-  static std::vector<std::string> kinds(Planner const& planner) {
-    std::vector<std::string> result;
-    for (auto const& t : planner.transformers) {
-      model::BasicTransformer const& transformer = *t;
-      if (dynamic_cast<model::Flattener const*>(&transformer)) result.push_back("flatten");
-      if (dynamic_cast<model::ForallCompiler const*>(&transformer)) result.push_back("forall");
-      if (dynamic_cast<model::FreeVarParamsCompiler const*>(&transformer)) {
-        result.push_back("free vars");
-      }
-      if (dynamic_cast<model::TemporalUncertaintyCompiler const*>(&transformer)) {
-        result.push_back("uncertainty");
-      }
-      if (dynamic_cast<model::Grounder const*>(&transformer)) result.push_back("ground");
-      if (dynamic_cast<model::SetCompiler const*>(&transformer)) result.push_back("sets");
-    }
-    return result;
   }
   static double zero(ridaz::SearchState const*, Interpretation const&) { return 0.0; }
 };
