@@ -46,11 +46,6 @@ bool compare(model::ExpressionFactory& f, Node* x, Node* y, Compare cmp) {
   return cmp(as_rational(f, x), as_rational(f, y));
 }
 
-bool has_both_truth_values(model::ExpressionFactory& f, ValueSet const& values) {
-  return values.count(f.make_boolean_constant(true)) != 0 &&
-         values.count(f.make_boolean_constant(false)) != 0;
-}
-
 [[noreturn]] void refuse(char const* message) { throw InvalidParameterError(message); }
 
 [[noreturn]] void unknown_constant(model::ConstantImpl const& constant) {
@@ -62,22 +57,43 @@ bool has_both_truth_values(model::ExpressionFactory& f, ValueSet const& values) 
 }  // namespace
 
 AllValuesEvaluator::AllValuesEvaluator(Environment& env, AssignmentMap const& assignments)
-    : model::ExpressionWalker<ValueSet>(env), assignments_(assignments) {}
+    : model::ExpressionWalker<ValueSet>(env),
+      assignments_(assignments),
+      true_(env.expression_factory.make_boolean_constant(true)),
+      false_(env.expression_factory.make_boolean_constant(false)) {}
 
 AllValuesEvaluator::~AllValuesEvaluator() = default;
 
 template <typename Op>
-ValueSet AllValuesEvaluator::pairwise(Node* n, bool boolean_result, Op op) const {
-  model::ExpressionFactory& f = env.expression_factory;
+ValueSet AllValuesEvaluator::pairwise(Node* n, Op op) const {
   ValueSet const& xs = memoized_value(n->child(0));
   ValueSet const& ys = memoized_value(n->child(1));
   ValueSet result;
   for (Node* x : xs) {
+    for (Node* y : ys) result.insert(op(x, y));
+  }
+  return result;
+}
+
+template <typename Test>
+ValueSet AllValuesEvaluator::pairwise_test(Node* n, Test test) const {
+  ValueSet const& xs = memoized_value(n->child(0));
+  ValueSet const& ys = memoized_value(n->child(1));
+  bool some_true = false;
+  bool some_false = false;
+  for (Node* x : xs) {
     for (Node* y : ys) {
-      result.insert(op(x, y));
-      if (boolean_result && has_both_truth_values(f, result)) return result;
+      (test(x, y) ? some_true : some_false) = true;
+      if (some_true && some_false) return truth_values(true, true);
     }
   }
+  return truth_values(some_true, some_false);
+}
+
+ValueSet AllValuesEvaluator::truth_values(bool some_true, bool some_false) const {
+  ValueSet result;
+  if (some_true) result.insert(true_);
+  if (some_false) result.insert(false_);
   return result;
 }
 
@@ -135,23 +151,20 @@ RIDAZ_REFUSED(walk_action_status_is, "Trying to evaluate an action status is exp
 
 ValueSet AllValuesEvaluator::walk_not(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  ValueSet result;
-  for (Node* v : memoized_value(n->child(0))) {
-    result.insert(f.make_boolean_constant(!f.get_boolean_constant(v)));
-  }
-  return result;
+  bool some_true = false;
+  bool some_false = false;
+  for (Node* v : memoized_value(n->child(0))) (f.get_boolean_constant(v) ? some_false : some_true) = true;
+  return truth_values(some_true, some_false);
 }
 
 ValueSet AllValuesEvaluator::walk_imply(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  return pairwise(n, true, [&f](Node* x, Node* y) {
-    return f.make_boolean_constant(!f.get_boolean_constant(x) || f.get_boolean_constant(y));
-  });
+  return pairwise_test(
+      n, [&f](Node* x, Node* y) { return !f.get_boolean_constant(x) || f.get_boolean_constant(y); });
 }
 
 ValueSet AllValuesEvaluator::walk_iff(Node* n) const {
-  model::ExpressionFactory& f = env.expression_factory;
-  return pairwise(n, true, [&f](Node* x, Node* y) { return f.make_boolean_constant(x == y); });
+  return pairwise_test(n, [](Node* x, Node* y) { return x == y; });
 }
 
 ValueSet AllValuesEvaluator::walk_and(Node* n) const {
@@ -166,10 +179,9 @@ ValueSet AllValuesEvaluator::walk_and(Node* n) const {
         all_true = false;
       }
     }
-    if (!some_true) return ValueSet{f.make_boolean_constant(false)};
+    if (!some_true) return truth_values(false, true);
   }
-  if (all_true) return ValueSet{f.make_boolean_constant(true)};
-  return ValueSet{f.make_boolean_constant(true), f.make_boolean_constant(false)};
+  return truth_values(true, !all_true);
 }
 
 ValueSet AllValuesEvaluator::walk_or(Node* n) const {
@@ -184,31 +196,28 @@ ValueSet AllValuesEvaluator::walk_or(Node* n) const {
         some_false = true;
       }
     }
-    if (!some_false) return ValueSet{f.make_boolean_constant(true)};
+    if (!some_false) return truth_values(true, false);
   }
-  if (all_false) return ValueSet{f.make_boolean_constant(false)};
-  return ValueSet{f.make_boolean_constant(true), f.make_boolean_constant(false)};
+  return truth_values(!all_false, true);
 }
 
 ValueSet AllValuesEvaluator::walk_equals(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  return pairwise(n, true, [&f](Node* x, Node* y) {
-    if (x == y) return f.make_boolean_constant(true);
+  return pairwise_test(n, [&f](Node* x, Node* y) {
+    if (x == y) return true;
     // An integer and a rational of one value are different nodes.
     bool const mixed = (f.is_integer_constant(x) && f.is_rational_constant(y)) ||
                        (f.is_rational_constant(x) && f.is_integer_constant(y));
-    return f.make_boolean_constant(mixed && as_rational(f, x) == as_rational(f, y));
+    return mixed && as_rational(f, x) == as_rational(f, y);
   });
 }
 
-#define RIDAZ_ORDERING_ROW(name, op)                                                         \
-  ValueSet AllValuesEvaluator::name(Node* n) const {                                         \
-    model::ExpressionFactory& f = env.expression_factory;                                    \
-    return pairwise(n, true, [&f](Node* x, Node* y) {                                        \
-      return f.make_boolean_constant(compare(f, x, y, [](auto const& a, auto const& b) {     \
-        return a op b;                                                                       \
-      }));                                                                                   \
-    });                                                                                      \
+#define RIDAZ_ORDERING_ROW(name, op)                                                  \
+  ValueSet AllValuesEvaluator::name(Node* n) const {                                  \
+    model::ExpressionFactory& f = env.expression_factory;                             \
+    return pairwise_test(n, [&f](Node* x, Node* y) {                                  \
+      return compare(f, x, y, [](auto const& a, auto const& b) { return a op b; });   \
+    });                                                                               \
   }
 RIDAZ_ORDERING_ROW(walk_lt, <)
 RIDAZ_ORDERING_ROW(walk_le, <=)
@@ -236,7 +245,7 @@ ValueSet AllValuesEvaluator::walk_times(Node* n) const {
 
 ValueSet AllValuesEvaluator::walk_minus(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  return pairwise(n, false, [&f](Node* x, Node* y) {
+  return pairwise(n, [&f](Node* x, Node* y) {
     return arithmetic(
         f, x, y, [](integer const& a, integer const& b) { return a - b; },
         [](rational const& a, rational const& b) { return a - b; });
@@ -245,7 +254,7 @@ ValueSet AllValuesEvaluator::walk_minus(Node* n) const {
 
 ValueSet AllValuesEvaluator::walk_div(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  return pairwise(n, false, [&f](Node* x, Node* y) {
+  return pairwise(n, [&f](Node* x, Node* y) {
     return arithmetic(
         f, x, y, [](integer const& a, integer const& b) { return a / b; },
         [](rational const& a, rational const& b) { return a / b; });

@@ -35,15 +35,23 @@ class AllValuesEvaluator : public model::ExpressionWalker<ValueSet> {
 #undef RIDAZ_ALL_VALUES_WALK
 
  private:
-  // The pairwise rows: values of f(x, y) over the operands' sets, stopping
-  // once both truth values are in when `boolean_result` holds.
+  // The pairwise rows: values of op(x, y) over the operands' sets.
   template <typename Op>
-  ValueSet pairwise(Node* n, bool boolean_result, Op op) const;
+  ValueSet pairwise(Node* n, Op op) const;
+  // The same for a truth-valued op, stopping once both truth values are in.
+  template <typename Test>
+  ValueSet pairwise_test(Node* n, Test test) const;
+  // {true}, {false}, both or none.
+  ValueSet truth_values(bool some_true, bool some_false) const;
   // plus and times: folds the operands from `unit`.
   template <typename Op>
   ValueSet fold(Node* n, Node* unit, Op op) const;
 
   AssignmentMap const& assignments_;
+  // The two truth constants, made once: the boolean rows test and return
+  // them for every pair.
+  Node* const true_;
+  Node* const false_;
 };
 
 // Removes in place the numbers outside the bounds (inclusive) of an integer

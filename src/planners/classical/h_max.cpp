@@ -41,7 +41,11 @@ ValueSet const& feasible(model::ExpressionFactory& f, ValueSet const& values,
 
 HMax::HMax(Environment& env, Interpretation const& interpretation, std::vector<Node*> const& goals,
            std::vector<ClassicalAction> const& actions)
-    : Heuristic(env), interpretation_(interpretation), goals_(goals), actions_(actions) {}
+    : Heuristic(env),
+      interpretation_(interpretation),
+      goals_(goals),
+      actions_(actions),
+      true_(env.expression_factory.make_boolean_constant(true)) {}
 
 HMax::~HMax() = default;
 
@@ -63,7 +67,7 @@ unsigned long HMax::get_num_assignments(AssignmentMap& map) const {
 bool HMax::can_be_true(AllValuesEvaluator& evaluator, Node* condition) const {
   ValueSet const& values = evaluator(condition);
   if (values.size() >= 2) return true;
-  return values.count(env.expression_factory.make_boolean_constant(true)) != 0;
+  return values.count(true_) != 0;
 }
 
 bool HMax::can_be_true(AllValuesEvaluator& evaluator, std::vector<Node*> const& conditions) const {

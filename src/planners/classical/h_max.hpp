@@ -58,6 +58,8 @@ class HMax : public Heuristic {
   // Adds to target[reference] the values the action's predicates give it.
   void add_predicate_values(ClassicalAction& action, Node* reference, AssignmentMap& target);
   void log_cap() const;
+
+  Node* const true_;
 };
 
 }  // namespace ridaz

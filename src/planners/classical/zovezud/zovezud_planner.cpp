@@ -10,6 +10,7 @@
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/environment.hpp"
+#include "model/expression.hpp"
 #include "model/expression_factory.hpp"
 #include "model/expression_simplifier.hpp"
 #include "model/problem_instance.hpp"
@@ -57,6 +58,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   collect_goals_and_landmarks();
   number_state_variables();
   choose_heuristic(std::move(heuristic));
+  prepare_slot_tests();
 }
 
 ZOvezudPlanner::~ZOvezudPlanner() {
@@ -135,6 +137,63 @@ void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
     // "hadd", "hff" and "hlandmarks" are not available in this build.
     throw InternalError("Heuristic not implemented!");
   }
+}
+
+void ZOvezudPlanner::prepare_slot_tests() {
+  model::ExpressionFactory& f = env.expression_factory;
+  Node* yes = f.make_boolean_constant(true);
+  Node* no = f.make_boolean_constant(false);
+  auto slot_of = [this, &f](Node* n, unsigned long& slot) {
+    if (!f.is_fluent_reference(n)) return false;
+    auto found = interpretation_.find(n);
+    if (found == interpretation_.end()) return false;
+    slot = found->second;
+    return true;
+  };
+  auto comparable = [&f](Node* n) {
+    return f.is_instance_reference(n) || f.is_boolean_constant(n) || f.is_integer_constant(n);
+  };
+  slot_tests_.clear();
+  slot_tests_.reserve(actions_.size());
+  for (ClassicalAction const& action : actions_) {
+    std::vector<SlotTest> tests;
+    for (Node* c : action.conditions()) {
+      unsigned long slot;
+      if (slot_of(c, slot)) {
+        tests.push_back({slot, no, false});
+      } else if (f.is_not(c) && slot_of(c->child(0), slot)) {
+        tests.push_back({slot, yes, false});
+      } else if (f.is_equals(c) && slot_of(c->child(0), slot) && comparable(c->child(1))) {
+        tests.push_back({slot, c->child(1), true});
+      } else if (f.is_equals(c) && slot_of(c->child(1), slot) && comparable(c->child(0))) {
+        tests.push_back({slot, c->child(0), true});
+      } else {
+        break;
+      }
+    }
+    slot_tests_.push_back(std::move(tests));
+  }
+}
+
+bool ZOvezudPlanner::may_apply(std::size_t action, SearchState const& state) const {
+  for (SlotTest const& test : slot_tests_[action]) {
+    Node* value = state.value(test.slot);
+    if (!test.holds) {
+      if (value == test.value) return false;
+      // The other truth value satisfies the condition; anything else is
+      // left to the evaluator.
+      if (!env.expression_factory.is_boolean_constant(value)) return true;
+    } else if (value != test.value) {
+      // Two different constants of one kind are unequal for the evaluator
+      // too; values of different kinds (an integer against a rational) are
+      // compared by it.
+      model::ExpressionFactory& f = env.expression_factory;
+      bool const same_kind = (f.is_boolean_constant(value) && f.is_boolean_constant(test.value)) ||
+                             model::expression_kind(value) == model::expression_kind(test.value);
+      return !same_kind;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {

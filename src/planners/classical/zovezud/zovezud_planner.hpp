@@ -71,6 +71,20 @@ class ZOvezudPlanner : public Planner {
   void collect_goals_and_landmarks();
   void number_state_variables();
   void choose_heuristic(HeuristicFunction function);
+  // A test of one condition that reads a single state slot: the condition is
+  // false when the slot holds `value` (`holds` false) or holds another value
+  // of the same kind (`holds` true).
+  struct SlotTest {
+    unsigned long slot;
+    Node* value;
+    bool holds;
+  };
+  // The slot tests of the leading conditions of every action, in order.
+  void prepare_slot_tests();
+  // False when a slot test shows the action inapplicable in the state
+  // before any condition undecided by the tests; the full test is the
+  // evaluator's.
+  bool may_apply(std::size_t action, SearchState const& state) const;
   // The goals that hold in the state the evaluator reads.
   unsigned long count_achieved_goals(ExpressionEvaluator& evaluator) const;
   void record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const;
@@ -85,6 +99,7 @@ class ZOvezudPlanner : public Planner {
   std::shared_ptr<NoveltyTable> novelty_;
   unsigned long width_;
 
+  std::vector<std::vector<SlotTest>> slot_tests_;
   StatePool states_;
   // Scratch of apply and add_all_tuple_combinations, kept to save
   // allocations on every successor.

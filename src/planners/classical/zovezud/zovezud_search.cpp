@@ -118,8 +118,11 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
     // One evaluator for the whole expansion: what one action's conditions
     // and values read, the next ones find memoised.
     ExpressionEvaluator evaluator(env, interpretation_, *current);
-    for (ClassicalAction& action : actions_) {
-      SearchState* successor = apply(action, current, evaluator);
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+      // Most actions fail on a condition that one slot decides; they are
+      // told apart without a walk of the evaluator.
+      if (!may_apply(i, *current)) continue;
+      SearchState* successor = apply(actions_[i], current, evaluator);
       if (successor == nullptr) continue;
       // Neither reopened nor re-keyed, even when reached more cheaply.
       if (closed.count(successor) != 0 || open_set.count(successor) != 0) {

@@ -210,6 +210,37 @@ TEST_F(ZOvezudSearchTest, AValueOutOfItsRangeGivesNoSuccessor) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST_F(ZOvezudSearchTest, ConditionsCompareNumbersOfEitherKind) {
+  // level holds the rational 1, which equals the integer 1 of the conditions
+  // though the two are different nodes; a boolean slot compared with a
+  // truth constant is decided either way.
+  std::shared_ptr<TypeBase> rationals = rational_type();
+  auto level = mf.make_fluent("level", rationals, {}, {});
+  auto done = mf.make_fluent("done", boolean(), {}, {});
+  auto ready = mf.make_fluent("ready", boolean(), {}, {});
+  Node* one = f.make_rational_constant(rational(1));
+  ProblemParts parts;
+  parts.fluents = {level, done, ready};
+  parts.actions = {
+      mf.make_action("wrong", {}, false, {},
+                     {duration_is(1), at_start(f.make_equals(app(ready), truth(false))),
+                      set(app(done), truth(true))},
+                     {}),
+      mf.make_action("finish", {}, false, {},
+                     {duration_is(1), at_start(f.make_equals(app(level), num(1))),
+                      at_start(f.make_equals(truth(true), app(ready))),
+                      set(app(done), truth(true))},
+                     {})};
+  parts.expressions = {at_start(f.make_assign(app(level), one)),
+                       at_start(f.make_assign(app(done), truth(false))),
+                       at_start(f.make_assign(app(ready), truth(true))), at_end(app(done))};
+  env.configuration.set_value("zovezud-heuristic", "blind");
+  Planner planner(env, parts.make(mf), 0, nullptr);
+  auto plan = solve(planner);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(linearised(*plan), std::vector<std::string>{"finish() [1]"});
+}
+
 TEST_F(ZOvezudSearchTest, SimulatedEffectsWriteTheirValues) {
   auto done = mf.make_fluent("done", boolean(), {}, {});
   std::vector<ridaz::SearchState const*> parents;
