@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,44 @@ TEST_F(ZOvezudSearchTest, ASimulatedEffectMustGiveOneValuePerFluent) {
   Planner planner(env, parts.make(mf), 0, nullptr);
   EXPECT_EQ(error_of<InternalError>([&] { planner.solve(); }),
             "InternalError: A simulated effect of action finish gave 0 values for 1 fluents");
+}
+
+TEST_F(ZOvezudSearchTest, AGoalMustBeACondition) {
+  std::shared_ptr<TypeBase> digits = integer_type(0, 9);
+  auto count = mf.make_fluent("count", digits, {}, {});
+  ProblemParts parts;
+  parts.fluents = {count};
+  parts.expressions = {at_start(f.make_assign(app(count), num(3))), at_end(app(count))};
+  Planner planner(env, parts.make(mf), 0, nullptr);
+  EXPECT_EQ(error_of<InternalError>([&] { planner.solve(); }),
+            "InternalError: Unreachable code, a condition evaluates to 3");
+}
+
+TEST_F(ZOvezudSearchTest, AnEffectOnAFluentWithoutInitialValueIsRefused) {
+  auto stray = mf.make_fluent("stray", boolean(), {}, {});
+  ProblemParts parts = graph({{"a", "b"}}, "a", "b");
+  parts.fluents.push_back(stray);
+  parts.actions.push_back(
+      mf.make_action("litter", {}, false, {}, {duration_is(1), set(app(stray), truth(true))}, {}));
+  env.configuration.set_value("zovezud-heuristic", "blind");
+  Planner planner(env, parts.make(mf), 0, nullptr);
+  EXPECT_EQ(error_of<InternalError>([&] { planner.solve(); }),
+            "InternalError: Found an unexpected fluent: stray");
+}
+
+TEST_F(ZOvezudSearchTest, AFailingHeuristicLeavesNoStateBehind) {
+  // Run under the address sanitizer, a state left unfreed is reported.
+  int calls = 0;
+  Planner planner(env, graph({{"s", "a"}, {"a", "b"}, {"b", "g"}, {"s", "c"}}, "s", "g").make(mf),
+                  0, [&](ridaz::SearchState const*, Interpretation const&) -> double {
+                    if (++calls == 3) throw std::runtime_error("estimate failed");
+                    return 1.0;
+                  });
+  EXPECT_THROW(planner.solve(), std::runtime_error);
+  calls = 10;
+  auto plan = solve(planner);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->size(), 3u);
 }
 
 // Out to b, mark it, and back to a: the way back assigns a value seen before.
