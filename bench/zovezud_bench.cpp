@@ -83,10 +83,9 @@ Corridor corridor(Environment& env, long cells) {
     add("drop_" + n, {one, start(f.make_equals(robot, at[i])), start(held),
                       end(f.make_assign(held, no)), end(f.make_assign(where, at[i]))});
   }
-  std::vector<Node*> expressions{start(f.make_assign(robot, at[0])),
-                                 start(f.make_assign(where, at[cells - 1])),
-                                 start(f.make_assign(held, no)),
-                                 end(f.make_equals(where, at[0])), end(f.make_not(held))};
+  std::vector<Node*> expressions{
+      start(f.make_assign(robot, at[0])), start(f.make_assign(where, at[cells - 1])),
+      start(f.make_assign(held, no)), end(f.make_equals(where, at[0])), end(f.make_not(held))};
   c.problem = mf.make_problem_instance(actions, {pos, parcel, carried}, {}, instances, {c.cell},
                                        expressions, {}, {});
   return c;

@@ -4,6 +4,8 @@
 // making problems, a reader of ANML fixtures, and a plan in a form that can
 // be compared without step ids.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -12,8 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "compilers/compiler_fixture.hpp"
 #include "core/log.hpp"

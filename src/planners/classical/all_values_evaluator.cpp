@@ -35,7 +35,8 @@ template <typename IntegerOp, typename RationalOp>
 Node* arithmetic(model::ExpressionFactory& f, Node* x, Node* y, IntegerOp on_integers,
                  RationalOp on_rationals) {
   if (both_integers(f, x, y)) {
-    return f.make_integer_constant(on_integers(f.get_integer_constant(x), f.get_integer_constant(y)));
+    return f.make_integer_constant(
+        on_integers(f.get_integer_constant(x), f.get_integer_constant(y)));
   }
   return f.make_rational_constant(on_rationals(as_rational(f, x), as_rational(f, y)));
 }
@@ -153,14 +154,17 @@ ValueSet AllValuesEvaluator::walk_not(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
   bool some_true = false;
   bool some_false = false;
-  for (Node* v : memoized_value(n->child(0))) (f.get_boolean_constant(v) ? some_false : some_true) = true;
+  for (Node* v : memoized_value(n->child(0))) {
+    (f.get_boolean_constant(v) ? some_false : some_true) = true;
+  }
   return truth_values(some_true, some_false);
 }
 
 ValueSet AllValuesEvaluator::walk_imply(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;
-  return pairwise_test(
-      n, [&f](Node* x, Node* y) { return !f.get_boolean_constant(x) || f.get_boolean_constant(y); });
+  return pairwise_test(n, [&f](Node* x, Node* y) {
+    return !f.get_boolean_constant(x) || f.get_boolean_constant(y);
+  });
 }
 
 ValueSet AllValuesEvaluator::walk_iff(Node* n) const {
@@ -212,12 +216,12 @@ ValueSet AllValuesEvaluator::walk_equals(Node* n) const {
   });
 }
 
-#define RIDAZ_ORDERING_ROW(name, op)                                                  \
-  ValueSet AllValuesEvaluator::name(Node* n) const {                                  \
-    model::ExpressionFactory& f = env.expression_factory;                             \
-    return pairwise_test(n, [&f](Node* x, Node* y) {                                  \
-      return compare(f, x, y, [](auto const& a, auto const& b) { return a op b; });   \
-    });                                                                               \
+#define RIDAZ_ORDERING_ROW(name, op)                                                \
+  ValueSet AllValuesEvaluator::name(Node* n) const {                                \
+    model::ExpressionFactory& f = env.expression_factory;                           \
+    return pairwise_test(n, [&f](Node* x, Node* y) {                                \
+      return compare(f, x, y, [](auto const& a, auto const& b) { return a op b; }); \
+    });                                                                             \
   }
 RIDAZ_ORDERING_ROW(walk_lt, <)
 RIDAZ_ORDERING_ROW(walk_le, <=)

@@ -151,8 +151,8 @@ void ClassicalAction::add_effect(std::shared_ptr<Effect> effect, Node* expressio
   if (f.is_start_anchor(before) && f.is_end_anchor(now)) {
     found->second = std::move(effect);
   } else if (!(f.is_end_anchor(before) && f.is_start_anchor(now))) {
-    refuse("Actions with complex self-interfering effects are not supported: in action ",
-           *action_, expression);
+    refuse("Actions with complex self-interfering effects are not supported: in action ", *action_,
+           expression);
   }
 }
 
@@ -179,8 +179,8 @@ void ClassicalAction::add_condition(Node* condition) {
   }
 }
 
-std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const&
-ClassicalAction::simulated_effects() const {
+std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const& ClassicalAction::simulated_effects()
+    const {
   return action_->simulated_effects();
 }
 

@@ -47,8 +47,8 @@ class HMax : public Heuristic {
   // Adds to `target` the values the action's effects may assign under the
   // evaluator. With `own_value_widens`, an effect that assigns a fluent its
   // own value adds every value the action may give that fluent instead.
-  void apply_action(ClassicalAction& action, AllValuesEvaluator& evaluator,
-                    AssignmentMap& target, bool own_value_widens);
+  void apply_action(ClassicalAction& action, AllValuesEvaluator& evaluator, AssignmentMap& target,
+                    bool own_value_widens);
 
   Interpretation const& interpretation_;
   std::vector<Node*> goals_;

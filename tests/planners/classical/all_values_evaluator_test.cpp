@@ -1,16 +1,17 @@
 // The possible-values evaluator: every row over value sets, its refusals,
 // and the pruning and product utilities.
 
+#include "planners/classical/all_values_evaluator.hpp"
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "model/set.hpp"
-#include "planners/classical/all_values_evaluator.hpp"
 #include "planners/planner_fixture.hpp"
 
 namespace ridaz {
@@ -31,9 +32,8 @@ class AllValuesEvaluatorTest : public PlannerTest {
       mf.make_constant("k", digits, {}, {param("i", integer_type(0, 3))},
                        {{"", table({{{num(1)}, num(7)}, {{}, num(5)}})}});
   std::shared_ptr<ConstantImpl> bare = mf.make_constant("bare", digits, {}, {}, {});
-  std::shared_ptr<ConstantImpl> partial =
-      mf.make_constant("partial", digits, {}, {param("i", integer_type(0, 3))},
-                       {{"", table({{{num(1)}, num(7)}})}});
+  std::shared_ptr<ConstantImpl> partial = mf.make_constant(
+      "partial", digits, {}, {param("i", integer_type(0, 3))}, {{"", table({{{num(1)}, num(7)}})}});
 
   AssignmentMap values;
 
@@ -123,11 +123,11 @@ TEST_F(AllValuesEvaluatorTest, ConnectivesOverSetsOfTruthValues) {
 
 TEST_F(AllValuesEvaluatorTest, AnEmptyOperandEmptiesTheOtherRows) {
   Node* empty = app(none);
-  for (Node* e : {f.make_not(empty), f.make_imply(empty, truth(true)), f.make_iff(empty, empty),
-                  f.make_equals(empty, num(1)), f.make_lt(empty, num(1)),
-                  f.make_minus(num(1), empty), f.make_div(num(1), empty),
-                  f.make_sqrt(empty, num(2)), f.make_plus(num(1), empty),
-                  f.make_times(empty, num(2))}) {
+  for (Node* e :
+       {f.make_not(empty), f.make_imply(empty, truth(true)), f.make_iff(empty, empty),
+        f.make_equals(empty, num(1)), f.make_lt(empty, num(1)), f.make_minus(num(1), empty),
+        f.make_div(num(1), empty), f.make_sqrt(empty, num(2)), f.make_plus(num(1), empty),
+        f.make_times(empty, num(2))}) {
     EXPECT_TRUE(eval(e).empty()) << text(e);
   }
 }

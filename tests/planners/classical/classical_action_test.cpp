@@ -1,17 +1,18 @@
 // The instantaneous view of ground actions: conditions, effects, refusals
 // and the predicates an action adds.
 
+#include "planners/classical/classical_action.hpp"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "compilers/effect.hpp"
 #include "model/set.hpp"
-#include "planners/classical/classical_action.hpp"
 #include "planners/planner_fixture.hpp"
 
 namespace ridaz {
@@ -42,8 +43,7 @@ class ClassicalActionTest : public PlannerTest {
   std::shared_ptr<FluentImpl> count = mf.make_fluent("count", small, {}, {});
   std::shared_ptr<FluentImpl> level = mf.make_fluent("level", pair, {}, {});
   std::shared_ptr<FluentImpl> wild = mf.make_fluent("wild", integers, {}, {});
-  std::shared_ptr<FluentImpl> lit =
-      mf.make_fluent("lit", boolean(), {}, {param("s", boolean())});
+  std::shared_ptr<FluentImpl> lit = mf.make_fluent("lit", boolean(), {}, {param("s", boolean())});
   std::shared_ptr<FluentImpl> mown = mf.make_fluent("mown", boolean(), {}, {param("p", place)});
   std::shared_ptr<FluentImpl> spot = mf.make_fluent("spot", place, {}, {});
 
@@ -150,7 +150,8 @@ TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
   Node* later = at_time(f.make_plus(f.make_start_anchor(), num(1)), assign(app(a), truth(false)));
   EXPECT_EQ(refusal({later, first}),
             "InternalError: Actions with complex self-interfering effects are not supported: in "
-            "action act effect " + text(later));
+            "action act effect " +
+                text(later));
   Node* timed_duration = at_start(assign(duration(), num(5)));
   EXPECT_EQ(refusal({timed_duration}),
             "InternalError: Duration anchor cannot be used in temporal expression: " +
@@ -158,7 +159,8 @@ TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
   Node* increase = at_end(f.make_increase(app(count), num(1)));
   EXPECT_EQ(refusal({increase}),
             "InternalError: Increase and decrease effects are not supported: in action act "
-            "effect " + text(increase));
+            "effect " +
+                text(increase));
   EXPECT_EQ(refusal({at_end(assign(app(a), truth(true)))}, {simulated({app(a)})}),
             "InternalError: Actions with multiple normal and simulated effects on the same "
             "fluent are not supported in the zovezud algorithm: in action act");
@@ -246,8 +248,7 @@ TEST_F(ClassicalActionTest, DomainSizes) {
   EXPECT_EQ(model::domain_size(instances, integer_type(5, 2)), 0u);
   EXPECT_EQ(model::domain_size(instances, rational_type()), 1u);
   EXPECT_EQ(model::domain_size(instances, room), 2u);
-  EXPECT_EQ(error_of<InternalError>(
-                [&] { model::domain_size(instances, mf.make_set_type(room)); }),
+  EXPECT_EQ(error_of<InternalError>([&] { model::domain_size(instances, mf.make_set_type(room)); }),
             "InternalError: Found an undefined finite-domain type");
   EXPECT_EQ(error_of<InvalidParameterError>(
                 [&] { model::domain_size(instances, mf.make_integer_type()); }),

@@ -1,13 +1,14 @@
 // The heuristic base's weight and the caller's heuristic function.
 
+#include "planners/classical/h_custom.hpp"
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "planners/classical/h_custom.hpp"
 #include "planners/planner_fixture.hpp"
 #include "plans/search_state.hpp"
 
@@ -32,13 +33,12 @@ TEST_F(HCustomTest, TheFunctionSeesEachStateAndOneInterpretation) {
   interpretation.emplace(app(p), 0);
   std::vector<SearchState const*> states;
   std::vector<Interpretation const*> maps;
-  HCustom h(env, interpretation,
-            [&](SearchState const* s, Interpretation const& map) {
-              states.push_back(s);
-              maps.push_back(&map);
-              EXPECT_EQ(map.at(app(p)), 0u);
-              return s->g() - 7.0;
-            });
+  HCustom h(env, interpretation, [&](SearchState const* s, Interpretation const& map) {
+    states.push_back(s);
+    maps.push_back(&map);
+    EXPECT_EQ(map.at(app(p)), 0u);
+    return s->g() - 7.0;
+  });
   SearchState first(1, 1);
   SearchState second(1, 1);
   second.set_g(3.0);

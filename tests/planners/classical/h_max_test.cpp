@@ -1,13 +1,14 @@
 // The max heuristic: layers of the value-set relaxation, dead ends, the
 // in-place exploration and the ZOvezud penalties.
 
+#include "planners/classical/h_max.hpp"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "planners/classical/h_max.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
 #include "planners/planner_fixture.hpp"
@@ -179,8 +180,7 @@ TEST_F(HMaxTest, AnEndlessExplorationStopsAtTheCap) {
   LogCapture log;
   EXPECT_EQ(h(state({num(0)})), static_cast<double>(HMax::kLayerCap));
   EXPECT_EQ(log.messages(), std::vector<std::string>{"Max heuristic stopped at its cap of " +
-                                                     std::to_string(HMax::kLayerCap) +
-                                                     " layers"});
+                                                     std::to_string(HMax::kLayerCap) + " layers"});
   AssignmentMap reached = h.assignments(state({num(0)}));
   EXPECT_GT(reached.at(app(counter)).size(), HMax::kLayerCap);
 }

@@ -1,15 +1,16 @@
 // The planner base: compilers applied in order, plans mapped back in
 // reverse, and everything released when a compiler fails.
 
+#include "planners/classical/planner.hpp"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "compilers/basic_transformer.hpp"
-#include "planners/classical/planner.hpp"
 #include "planners/planner_fixture.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
@@ -41,8 +42,7 @@ class FakeCompiler : public model::BasicTransformer {
                 std::vector<Node*> parameters) const override {
     return Step{instance, action, parameters};
   }
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl>,
-                                         std::shared_ptr<ActionImpl>,
+  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl>, std::shared_ptr<ActionImpl>,
                                          std::vector<Node*>) const override {
     return {};
   }

@@ -2,8 +2,8 @@
 
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
-#include "plans/expression_evaluator.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
+#include "plans/expression_evaluator.hpp"
 
 namespace ridaz {
 namespace zovezud {

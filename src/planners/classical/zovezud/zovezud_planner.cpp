@@ -47,9 +47,7 @@ bool is_condition(model::ExpressionFactory& f, Node* expression) {
 ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
                                unsigned long width, HeuristicFunction heuristic)
-    : Planner(env, std::move(problem)),
-      novelty_(std::make_shared<NoveltyTable>()),
-      width_(width) {
+    : Planner(env, std::move(problem)), novelty_(std::make_shared<NoveltyTable>()), width_(width) {
   compile(static_cast<bool>(heuristic));
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
@@ -214,8 +212,7 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
     // Of two initial values of one fluent the later one stands; values read
     // after the change must see it, so the evaluator forgets what it read.
     auto slot = interpretation_.find(reference);
-    bool const reassigned =
-        slot != interpretation_.end() && state->value(slot->second) != nullptr;
+    bool const reassigned = slot != interpretation_.end() && state->value(slot->second) != nullptr;
     state->override_value(interpretation_, reference, value);
     if (reassigned) evaluator.clear_memoization();
   }

@@ -28,8 +28,8 @@ using StateSet = std::unordered_set<SearchState*, SSHasher, SSEquality>;
 void write_progress(char const* head, SearchState const& state, std::size_t open,
                     std::size_t closed, double weight) {
   double const g = state.g();
-  RIDAZ_LOG(LogLevel::INFO) << head << g << ", Open size: " << open << ", Closed size: "
-                            << closed << ", Ratio: "
+  RIDAZ_LOG(LogLevel::INFO) << head << g << ", Open size: " << open << ", Closed size: " << closed
+                            << ", Ratio: "
                             << static_cast<double>(open) / static_cast<double>(closed)
                             << ", H: " << (state.f(0) - (1 - weight) * g) / weight;
 }

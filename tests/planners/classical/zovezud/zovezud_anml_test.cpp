@@ -1,11 +1,11 @@
 // ANML problems solved end to end: parsed, compiled, searched, and the plan
 // mapped back to the actions of the file.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "zovezud_fixture.hpp"
 
@@ -84,8 +84,7 @@ TEST_F(ZOvezudAnmlTest, StructuredRobotsAreFlattenedAndGrounded) {
               (PlanShape{{"r2.carry(c2, yard, dock) [5]", "r1.carry(c1, depot, dock) [5]"},
                          {{"r2.carry(c2, yard, dock) [5]", "r1.carry(c1, depot, dock) [5]"}}}))
         << heuristic;
-    EXPECT_EQ(kinds(*planner),
-              (std::vector<std::string>{"flatten", "free vars", "ground"}));
+    EXPECT_EQ(kinds(*planner), (std::vector<std::string>{"flatten", "free vars", "ground"}));
   }
 }
 

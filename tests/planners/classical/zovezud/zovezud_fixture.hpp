@@ -47,11 +47,11 @@ class ZOvezudTest : public PlannerTest {
     parts.user_types = {place};
     parts.fluents = {pos};
     for (auto const& edge : edges) {
-      parts.actions.push_back(mf.make_action(
-          "go_" + edge.first + "_" + edge.second, {}, false, {},
-          {duration_is(1), at_start(f.make_equals(app(pos), at(edge.first))),
-           set(app(pos), at(edge.second))},
-          {}));
+      parts.actions.push_back(
+          mf.make_action("go_" + edge.first + "_" + edge.second, {}, false, {},
+                         {duration_is(1), at_start(f.make_equals(app(pos), at(edge.first))),
+                          set(app(pos), at(edge.second))},
+                         {}));
     }
     parts.expressions = {at_start(f.make_assign(app(pos), at(start))),
                          at_end(f.make_equals(app(pos), at(goal)))};

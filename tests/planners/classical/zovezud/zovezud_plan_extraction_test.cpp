@@ -1,11 +1,11 @@
 // Turning a search path into a partial-order plan: steps, durations and the
 // precedences between writers and readers.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plans/expression_evaluator.hpp"
 #include "zovezud_fixture.hpp"
@@ -113,8 +113,8 @@ TEST_F(PlanExtractionTest, WritersAndReadersAreOrderedOnlyWhereTheyMeet) {
                                       "set_r2() [1]", "clear_s() [1]", "check() [1]"}));
   // Readers of s alone stay unordered; two writers of flag are ordered; the
   // writer of s follows every reader; the reader of not s follows it.
-  EXPECT_EQ(precedences(*plan), (std::set<std::string>{"3 < 4", "1 < 5", "2 < 5", "3 < 5",
-                                                       "4 < 5", "5 < 6"}));
+  EXPECT_EQ(precedences(*plan),
+            (std::set<std::string>{"3 < 4", "1 < 5", "2 < 5", "3 < 5", "4 < 5", "5 < 6"}));
   for (auto const& step : plan->steps) {
     EXPECT_EQ(step->delay, rational(0));
     EXPECT_TRUE(step->has_duration);
@@ -129,7 +129,8 @@ TEST_F(PlanExtractionTest, WritersAndReadersAreOrderedOnlyWhereTheyMeet) {
 
 TEST_F(PlanExtractionTest, AWriterFollowsOnlyTheReadersSinceTheLastWriter) {
   auto planner = planner_for({
-      act("read_low", {duration_is(1), at_start(f.make_not(flag_of(r1))), set(app(a), truth(true))}),
+      act("read_low",
+          {duration_is(1), at_start(f.make_not(flag_of(r1))), set(app(a), truth(true))}),
       act("raise", {duration_is(1), set(flag_of(r1), truth(true))}),
       act("read_high", {duration_is(1), at_start(flag_of(r1)), set(app(b), truth(true))}),
       act("lower", {duration_is(1), set(flag_of(r1), truth(false))}),
@@ -148,8 +149,8 @@ TEST_F(PlanExtractionTest, DurationsAreConstantsOrValuesBeforeTheStep) {
   });
   auto goal = walk(*planner, {"fixed", "timed", "set_d", "timed"});
   auto plan = planner->build_plan(*goal);
-  EXPECT_EQ(steps_by_id(*plan), (std::vector<std::string>{"fixed() [5]", "timed() [3]",
-                                                          "set_d() [1]", "timed() [7]"}));
+  EXPECT_EQ(steps_by_id(*plan),
+            (std::vector<std::string>{"fixed() [5]", "timed() [3]", "set_d() [1]", "timed() [7]"}));
   // d is read by both timed steps: the writer follows the first and
   // precedes the second; the second timed step also follows the first
   // (both write b).

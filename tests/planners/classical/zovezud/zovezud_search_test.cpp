@@ -1,14 +1,14 @@
 // The best-first search: ordering by weight, duplicates, dead ends, the
 // novelty test, integer ranges, goal serialisation and the log.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "model/set.hpp"
 #include "zovezud_fixture.hpp"
@@ -64,11 +64,11 @@ class WeightTest : public ZOvezudSearchTest {
  protected:
   std::vector<std::string> plan_with_weight(double weight) {
     env.configuration.set_value("weight", weight);
-    Planner planner(env,
-                    graph({{"s", "a"}, {"a", "g"}, {"s", "b"}, {"b", "c"}, {"c", "d"}, {"d", "g"}},
-                          "s", "g")
-                        .make(mf),
-                    0, by_place({{"s", 3}, {"a", 2.5}, {"b", 1}, {"c", 1}, {"d", 1}, {"g", 0}}));
+    Planner planner(
+        env,
+        graph({{"s", "a"}, {"a", "g"}, {"s", "b"}, {"b", "c"}, {"c", "d"}, {"d", "g"}}, "s", "g")
+            .make(mf),
+        0, by_place({{"s", 3}, {"a", 2.5}, {"b", 1}, {"c", 1}, {"d", 1}, {"g", 0}}));
     auto plan = solve(planner);
     return plan ? linearised(*plan) : std::vector<std::string>{};
   }
@@ -79,22 +79,19 @@ TEST_F(WeightTest, TheDefaultWeightBalancesEstimateAndPathCost) {
 }
 
 TEST_F(WeightTest, WeightOneFollowsTheEstimateAlone) {
-  EXPECT_EQ(plan_with_weight(1.0),
-            (std::vector<std::string>{"go_s_b() [1]", "go_b_c() [1]", "go_c_d() [1]",
-                                      "go_d_g() [1]"}));
+  EXPECT_EQ(plan_with_weight(1.0), (std::vector<std::string>{"go_s_b() [1]", "go_b_c() [1]",
+                                                             "go_c_d() [1]", "go_d_g() [1]"}));
 }
 
 TEST_F(ZOvezudSearchTest, AnOpenStateIsNeverReplacedByACheaperDuplicate) {
   // x is first reached through p1 and p2 (g = 3), then through q (g = 2)
   // while still open: the cheaper path is dropped.
   std::vector<std::string> seen;
-  Planner planner(env,
-                  graph({{"s", "p1"}, {"s", "q"}, {"p1", "p2"}, {"p2", "x"}, {"q", "x"}, {"x", "g"}},
-                        "s", "g")
-                      .make(mf),
-                  0,
-                  by_place({{"s", 5}, {"p1", 0.1}, {"p2", 0.1}, {"q", 2}, {"x", 1}, {"g", 0}},
-                           &seen));
+  Planner planner(
+      env,
+      graph({{"s", "p1"}, {"s", "q"}, {"p1", "p2"}, {"p2", "x"}, {"q", "x"}, {"x", "g"}}, "s", "g")
+          .make(mf),
+      0, by_place({{"s", 5}, {"p1", 0.1}, {"p2", 0.1}, {"q", 2}, {"x", 1}, {"g", 0}}, &seen));
   auto plan = solve(planner);
   ASSERT_TRUE(plan);
   EXPECT_EQ(linearised(*plan), (std::vector<std::string>{"go_s_p1() [1]", "go_p1_p2() [1]",
@@ -105,11 +102,11 @@ TEST_F(ZOvezudSearchTest, AnOpenStateIsNeverReplacedByACheaperDuplicate) {
 
 TEST_F(ZOvezudSearchTest, NegativeAndUndefinedEstimatesAreDeadEnds) {
   double const nan = std::numeric_limits<double>::quiet_NaN();
-  Planner planner(env,
-                  graph({{"s", "a"}, {"s", "b"}, {"s", "c"}, {"a", "g"}, {"b", "g"}, {"c", "g"}},
-                        "s", "g")
-                      .make(mf),
-                  0, by_place({{"s", -1}, {"a", -1}, {"b", nan}, {"c", 4}, {"g", 0}}));
+  Planner planner(
+      env,
+      graph({{"s", "a"}, {"s", "b"}, {"s", "c"}, {"a", "g"}, {"b", "g"}, {"c", "g"}}, "s", "g")
+          .make(mf),
+      0, by_place({{"s", -1}, {"a", -1}, {"b", nan}, {"c", 4}, {"g", 0}}));
   auto plan = solve(planner);
   ASSERT_TRUE(plan);
   EXPECT_EQ(linearised(*plan), (std::vector<std::string>{"go_s_c() [1]", "go_c_g() [1]"}));
@@ -121,20 +118,20 @@ TEST_F(ZOvezudSearchTest, NoPlanGivesAnEmptyResultAndTheCount) {
   LevelLogCapture log(LogLevel::DEBUG);
   EXPECT_FALSE(planner.solve());
   EXPECT_EQ(log.lines(),
-            (std::vector<std::string>{"DEBUG: Start Zovezud", "DEBUG: Goals 1", "DEBUG: Landmarks 0",
-                                      "INFO: Initial H=0", "DEBUG: No Plan Exists!",
-                                      "DEBUG: Explored 2 states"}));
+            (std::vector<std::string>{"DEBUG: Start Zovezud", "DEBUG: Goals 1",
+                                      "DEBUG: Landmarks 0", "INFO: Initial H=0",
+                                      "DEBUG: No Plan Exists!", "DEBUG: Explored 2 states"}));
 }
 
 TEST_F(ZOvezudSearchTest, TheLogOfASolvedProblem) {
   Planner planner(env, graph({{"s", "a"}, {"a", "g"}}, "s", "g").make(mf), 0, nullptr);
   LevelLogCapture log(LogLevel::DEBUG);
   ASSERT_TRUE(planner.solve());
-  EXPECT_EQ(log.lines(),
-            (std::vector<std::string>{
-                "DEBUG: Start Zovezud", "DEBUG: Goals 1", "DEBUG: Landmarks 0", "INFO: Initial H=102",
-                "INFO: Final depth: 2, Open size: 0, Closed size: 3, Ratio: 0, H: 0",
-                "DEBUG: Plan Found!", "DEBUG: Explored 3 states"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "DEBUG: Start Zovezud", "DEBUG: Goals 1", "DEBUG: Landmarks 0",
+                             "INFO: Initial H=102",
+                             "INFO: Final depth: 2, Open size: 0, Closed size: 3, Ratio: 0, H: 0",
+                             "DEBUG: Plan Found!", "DEBUG: Explored 3 states"}));
 }
 
 TEST_F(ZOvezudSearchTest, NothingIsLoggedBelowTheLevel) {
@@ -153,9 +150,9 @@ class LongSearchTest : public ZOvezudSearchTest {
   std::shared_ptr<ProblemInstanceImpl> counting(long target) {
     ProblemParts parts;
     parts.fluents = {counter};
-    parts.actions = {mf.make_action(
-        "raise", {}, false, {},
-        {duration_is(1), set(app(counter), f.make_plus(app(counter), num(1)))}, {})};
+    parts.actions = {
+        mf.make_action("raise", {}, false, {},
+                       {duration_is(1), set(app(counter), f.make_plus(app(counter), num(1)))}, {})};
     parts.expressions = {at_start(f.make_assign(app(counter), num(0))),
                          at_end(f.make_equals(app(counter), num(target)))};
     return parts.make(mf);
@@ -171,7 +168,8 @@ TEST_F(LongSearchTest, BlindProgressLinesHaveNoEstimate) {
   EXPECT_EQ(plan->size(), 1500u);
   std::vector<std::string> progress = log.starting_with("INFO: Current depth: ");
   ASSERT_EQ(progress.size(), 1u);
-  std::string const head = "INFO: Current depth: 999, Open size: 0, Closed size: 1000, Ratio: 0, H: ";
+  std::string const head =
+      "INFO: Current depth: 999, Open size: 0, Closed size: 1000, Ratio: 0, H: ";
   EXPECT_EQ(progress[0].substr(0, head.size()), head);
   std::string const h = progress[0].substr(head.size());
   EXPECT_TRUE(h == "nan" || h == "-nan") << h;
@@ -194,7 +192,8 @@ TEST_F(ZOvezudSearchTest, AValueOutOfItsRangeGivesNoSuccessor) {
   auto done = mf.make_fluent("done", boolean(), {}, {});
   int calls = 0;
   auto effect = std::make_shared<SimulatedEffectImpl>(SimulatedEffectImpl{
-      f.make_end_anchor(), {app(done)},
+      f.make_end_anchor(),
+      {app(done)},
       [&](ridaz::SearchState const*, Interpretation const&, std::vector<Node*> const&) {
         ++calls;
         return std::vector<Node*>{truth(true)};
@@ -227,11 +226,11 @@ TEST_F(ZOvezudSearchTest, ConditionsCompareNumbersOfEitherKind) {
                      {duration_is(1), at_start(f.make_equals(app(ready), truth(false))),
                       set(app(done), truth(true))},
                      {}),
-      mf.make_action("finish", {}, false, {},
-                     {duration_is(1), at_start(f.make_equals(app(level), num(1))),
-                      at_start(f.make_equals(truth(true), app(ready))),
-                      set(app(done), truth(true))},
-                     {})};
+      mf.make_action(
+          "finish", {}, false, {},
+          {duration_is(1), at_start(f.make_equals(app(level), num(1))),
+           at_start(f.make_equals(truth(true), app(ready))), set(app(done), truth(true))},
+          {})};
   parts.expressions = {at_start(f.make_assign(app(level), one)),
                        at_start(f.make_assign(app(done), truth(false))),
                        at_start(f.make_assign(app(ready), truth(true))), at_end(app(done))};
@@ -245,15 +244,16 @@ TEST_F(ZOvezudSearchTest, ConditionsCompareNumbersOfEitherKind) {
 TEST_F(ZOvezudSearchTest, SimulatedEffectsWriteTheirValues) {
   auto done = mf.make_fluent("done", boolean(), {}, {});
   std::vector<ridaz::SearchState const*> parents;
-  auto effect = std::make_shared<SimulatedEffectImpl>(SimulatedEffectImpl{
-      f.make_end_anchor(), {app(done)},
-      [&](ridaz::SearchState const* state, Interpretation const& map,
-          std::vector<Node*> const& parameters) {
-        parents.push_back(state);
-        EXPECT_TRUE(parameters.empty());
-        EXPECT_EQ(state->value(map, app(done)), truth(false));
-        return std::vector<Node*>{truth(true)};
-      }});
+  auto effect = std::make_shared<SimulatedEffectImpl>(
+      SimulatedEffectImpl{f.make_end_anchor(),
+                          {app(done)},
+                          [&](ridaz::SearchState const* state, Interpretation const& map,
+                              std::vector<Node*> const& parameters) {
+                            parents.push_back(state);
+                            EXPECT_TRUE(parameters.empty());
+                            EXPECT_EQ(state->value(map, app(done)), truth(false));
+                            return std::vector<Node*>{truth(true)};
+                          }});
   ProblemParts parts;
   parts.fluents = {done};
   parts.actions = {mf.make_action("finish", {}, false, {}, {duration_is(1)}, {effect})};
@@ -277,11 +277,11 @@ TEST_F(ZOvezudSearchTest, SimulatedEffectsWriteTheirValues) {
 
 TEST_F(ZOvezudSearchTest, ASimulatedEffectMustGiveOneValuePerFluent) {
   auto done = mf.make_fluent("done", boolean(), {}, {});
-  auto effect = std::make_shared<SimulatedEffectImpl>(SimulatedEffectImpl{
-      f.make_end_anchor(), {app(done)},
-      [](ridaz::SearchState const*, Interpretation const&, std::vector<Node*> const&) {
-        return std::vector<Node*>{};
-      }});
+  auto effect = std::make_shared<SimulatedEffectImpl>(
+      SimulatedEffectImpl{f.make_end_anchor(),
+                          {app(done)},
+                          [](ridaz::SearchState const*, Interpretation const&,
+                             std::vector<Node*> const&) { return std::vector<Node*>{}; }});
   ProblemParts parts;
   parts.fluents = {done};
   parts.actions = {mf.make_action("finish", {}, false, {}, {duration_is(1)}, {effect})};
@@ -414,9 +414,9 @@ class SerialisationTest : public ZOvezudSearchTest {
     parts.expressions.push_back(at_start(f.make_assign(app(first), truth(false))));
     parts.expressions.push_back(at_end(app(first)));
     std::vector<std::string> seen;
-    Planner planner(env, parts.make(mf), 0,
-                    by_place({{"s", 9}, {"d", 0.1}, {"e", 0.1}, {"x", 0.1}, {"w", 0.5}, {"g", 0.5}},
-                             &seen));
+    Planner planner(
+        env, parts.make(mf), 0,
+        by_place({{"s", 9}, {"d", 0.1}, {"e", 0.1}, {"x", 0.1}, {"w", 0.5}, {"g", 0.5}}, &seen));
     auto plan = solve(planner);
     EXPECT_TRUE(plan);
     return seen;

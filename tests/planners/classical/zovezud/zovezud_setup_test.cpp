@@ -1,12 +1,12 @@
 // What the ZOvezud planner gathers before it searches: the compiler chain,
 // goals, landmarks, state variables, initial state and heuristic.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "model/set.hpp"
 #include "planners/classical/h_custom.hpp"
@@ -32,9 +32,8 @@ class ZOvezudSetupTest : public ZOvezudTest {
   ProblemParts basic() {
     ProblemParts parts;
     parts.fluents = {p, q, x, y};
-    parts.actions = {mf.make_action("flip", {}, false, {},
-                                    {duration_is(1), at_end(f.make_assign(app(p), truth(true)))},
-                                    {})};
+    parts.actions = {mf.make_action(
+        "flip", {}, false, {}, {duration_is(1), at_end(f.make_assign(app(p), truth(true)))}, {})};
     parts.expressions = {init(app(p), truth(false)), init(app(q), truth(false)),
                          init(app(x), num(1)), init(app(y), num(2))};
     return parts;
@@ -50,14 +49,13 @@ TEST_F(ZOvezudSetupTest, ConditionsAtTheEndAreGoalsAndContainsConditionsLandmark
   parts.expressions.push_back(over_all(app(p)));
   parts.expressions.push_back(f.make_not(app(p)));
   parts.expressions.push_back(f.make_temporal_expression(
-      f.make_contains(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()),
-                      nullptr, ""),
+      f.make_contains(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), nullptr,
+                      ""),
       landmark));
   parts.expressions.push_back(at_end(f.make_equals(app(x), f.make_plus(num(1), num(2)))));
   Planner planner(env, parts.make(mf), 0, nullptr);
   EXPECT_EQ(planner.name(), "ZOvezud");
-  EXPECT_EQ(texts(planner.goals()),
-            (std::vector<std::string>{"((not p) or (not q))", "(x == 3)"}));
+  EXPECT_EQ(texts(planner.goals()), (std::vector<std::string>{"((not p) or (not q))", "(x == 3)"}));
   EXPECT_EQ(planner.landmarks(), std::vector<Node*>{landmark});
 }
 
@@ -140,9 +138,9 @@ TEST_F(ZOvezudSetupTest, TheHeuristicComesFromTheCallerOrTheOption) {
 
 TEST_F(ZOvezudSetupTest, ContinuousChangeAndProcessesAreRefused) {
   ProblemParts change = basic();
-  change.actions.push_back(mf.make_action(
-      "wait", {}, false, {},
-      {duration_is(1), at_start(f.make_gt(f.make_time_anchor(), num(0)))}, {}));
+  change.actions.push_back(
+      mf.make_action("wait", {}, false, {},
+                     {duration_is(1), at_start(f.make_gt(f.make_time_anchor(), num(0)))}, {}));
   auto with_change = change.make(mf);
   EXPECT_EQ(error_of<InternalError>([&] { Planner(env, with_change, 0, nullptr); }),
             "InternalError: Continuous change is not supported!");
@@ -176,8 +174,7 @@ TEST_F(ZOvezudSetupTest, LiftedActionsAreGrounded) {
   ProblemParts parts = graph({}, "a", "b");
   parts.actions = {mf.make_action(
       "go", {}, false, {from, to},
-      {duration_is(1), at_start(f.make_equals(app(pos), ref(from))), set(app(pos), ref(to))},
-      {})};
+      {duration_is(1), at_start(f.make_equals(app(pos), ref(from))), set(app(pos), ref(to))}, {})};
   auto problem = parts.make(mf);
   Planner planner(env, problem, 0, nullptr);
   EXPECT_EQ(kinds(planner), (std::vector<std::string>{"free vars", "ground"}));
