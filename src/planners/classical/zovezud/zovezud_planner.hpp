@@ -79,12 +79,15 @@ class ZOvezudPlanner : public Planner {
     Node* value;
     bool holds;
   };
-  // The slot tests of the leading conditions of every action, in order.
+  // The slot tests of the leading conditions of every action, in order; made
+  // once the action list is final (a heuristic may prune it).
   void prepare_slot_tests();
   // False when a slot test shows the action inapplicable in the state
   // before any condition undecided by the tests; the full test is the
   // evaluator's.
   bool may_apply(std::size_t action, SearchState const& state) const;
+  // check() through an evaluator of the state already at hand.
+  bool satisfies_goals(ExpressionEvaluator& evaluator) const;
   // The goals that hold in the state the evaluator reads.
   unsigned long count_achieved_goals(ExpressionEvaluator& evaluator) const;
   void record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const;

@@ -91,7 +91,10 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
       RIDAZ_LOG(LogLevel::TRACE) << "Current state:\n"
                                  << print_expression{current->as_expression(interpretation_, f, 0)};
     }
-    if (check(*current)) {
+    // One evaluator for the goal test and the whole expansion: what one
+    // action's conditions and values read, the next ones find memoised.
+    ExpressionEvaluator evaluator(env, interpretation_, *current);
+    if (satisfies_goals(evaluator)) {
       goal = current;
       break;
     }
@@ -115,9 +118,6 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
       }
     }
 
-    // One evaluator for the whole expansion: what one action's conditions
-    // and values read, the next ones find memoised.
-    ExpressionEvaluator evaluator(env, interpretation_, *current);
     for (std::size_t i = 0; i < actions_.size(); ++i) {
       // Most actions fail on a condition that one slot decides; they are
       // told apart without a walk of the evaluator.
@@ -155,8 +155,12 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
 }
 
 bool ZOvezudPlanner::check(SearchState const& state) const {
-  model::ExpressionFactory& f = env.expression_factory;
   ExpressionEvaluator evaluator(env, interpretation_, state);
+  return satisfies_goals(evaluator);
+}
+
+bool ZOvezudPlanner::satisfies_goals(ExpressionEvaluator& evaluator) const {
+  model::ExpressionFactory& f = env.expression_factory;
   for (Node* goal : goals_) {
     Node* value = evaluator(goal);
     if (!f.is_boolean_constant(value)) {
