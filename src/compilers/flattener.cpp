@@ -86,7 +86,7 @@ class Flattener::Run {
       path_.pop_back();
     }
 
-    InstantiateWalker instantiate(env_, fl_.fluent_map_, fl_.constant_map_, nullptr);
+    InstantiateWalker instantiate(env_, fl_.type_map_, fl_.fluent_map_, fl_.constant_map_, nullptr);
     BorrowedMapSubstituter substitute(env_, node_map_, head_map_);
     auto rewrite = [&](Node* e) { return substitute(instantiate(e)); };
     for (const auto& entry : source_.actions) make_problem_action(entry.second, rewrite);
@@ -138,7 +138,10 @@ class Flattener::Run {
         continue;
       }
       auto flat = mf_.make_instance(entry.first, flat_type->second);
-      node_map_[f_.make_instance_reference(instance)] = f_.make_instance_reference(flat);
+      Node* source_reference = f_.make_instance_reference(instance);
+      Node* flat_reference = f_.make_instance_reference(flat);
+      node_map_[source_reference] = flat_reference;
+      fl_.source_references_[flat_reference] = source_reference;
       instances_.push_back(flat);
       fl_.instance_map_[entry.first] = flat;
     }
@@ -351,7 +354,7 @@ class Flattener::Run {
             f_.make_parameter_reference(parameters[i + 1]);
       }
       BorrowedMapSubstituter substitute(env_, node_map_, head_map_);
-      InstantiateWalker instantiate(env_, fl_.fluent_map_, fl_.constant_map_,
+      InstantiateWalker instantiate(env_, fl_.type_map_, fl_.fluent_map_, fl_.constant_map_,
                                     f_.make_parameter_reference(parameters.front()));
       std::vector<Node*> body;
       body.reserve(action->expressions.size());
@@ -428,24 +431,33 @@ void Flattener::build_types(std::vector<std::string>& path,
   }
 }
 
+Node* Flattener::source_value(Node* value) const {
+  auto found = source_references_.find(value);
+  return found == source_references_.end() ? value : found->second;
+}
+
 BasicTransformer::Step Flattener::map_step_back(const std::shared_ptr<ActionImpl>& action,
                                                 const std::vector<Node*>& parameters) const {
   auto found = inverse_action_map_.find(action);
   // A problem-level action is recorded nowhere: it stands for itself.
   const std::shared_ptr<ActionImpl>& source = found == inverse_action_map_.end() ? action
                                                                                  : found->second;
-  if (!source || source->parameters().size() == action->parameters().size() ||
-      parameters.empty()) {
-    return Step(nullptr, source, parameters);
-  }
+  const bool has_object = source && source->parameters().size() != action->parameters().size() &&
+                          !parameters.empty();
   ExpressionFactory& f = source_problem->env.expression_factory;
-  if (!f.is_instance_reference(parameters.front())) {
+  if (has_object && !f.is_instance_reference(parameters.front())) {
     InternalError error("Invalid object parameter for action ");
     error << action->name();
     throw error;
   }
-  return Step(f.get_instance_from_reference(parameters.front()), source,
-              std::vector<Node*>(parameters.begin() + 1, parameters.end()));
+  std::vector<Node*> values;
+  values.reserve(parameters.size());
+  for (std::size_t i = has_object ? 1 : 0; i < parameters.size(); ++i) {
+    values.push_back(source_value(parameters[i]));
+  }
+  if (!has_object) return Step(nullptr, source, std::move(values));
+  return Step(f.get_instance_from_reference(source_value(parameters.front())), source,
+              std::move(values));
 }
 
 Node* Flattener::map_post_condition_back(Node* post_condition) const {
@@ -462,12 +474,13 @@ Node* Flattener::map_post_condition_back(Node* post_condition) const {
                                          std::vector<Node*>(args.begin() + 1, args.end())));
     return f.make_equals(scoped, member->child(1));
   };
+  BorrowedMapSubstituter to_source(source_problem->env, source_references_, no_heads_);
   // A post-condition that is a single member is mapped as that member.
-  if (!f.is_and(post_condition)) return map_member(post_condition);
+  if (!f.is_and(post_condition)) return to_source(map_member(post_condition));
   std::vector<Node*> members;
   members.reserve(post_condition->num_children);
   for (Node* member : post_condition->children()) members.push_back(map_member(member));
-  return f.make_and(members);
+  return to_source(f.make_and(members));
 }
 
 std::shared_ptr<Plan> Flattener::map_back(std::shared_ptr<Plan> plan) const {

@@ -23,9 +23,10 @@ class UserTypeImpl;
 // become applications of the flat member to (a, args).
 class Flattener : public BasicTransformer {
  public:
-  using TypeMap = std::map<std::shared_ptr<UserTypeImpl>, std::shared_ptr<UserTypeImpl>>;
+  using TypeMap = FlatTypeMap;
   using ActionMap = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
   using InstanceMap = std::unordered_map<std::string, std::shared_ptr<InstanceImpl>>;
+  using ReferenceMap = std::unordered_map<Node*, Node*>;
 
   explicit Flattener(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~Flattener() override;
@@ -62,11 +63,15 @@ class Flattener : public BasicTransformer {
   class Run;
 
   // A flat step as a step of the source problem: the member action
-  // performed by the instance of the object argument.
+  // performed by the instance of the object argument. Instances made again
+  // with a flat type are replaced by the source instances they stand for, so
+  // a mapped plan names only the source problem's objects and outlives the
+  // flat problem.
   Step map_step_back(const std::shared_ptr<ActionImpl>& action,
                      const std::vector<Node*>& parameters) const;
   // Equalities on flat member fluents become equalities on scoped members.
   Node* map_post_condition_back(Node* post_condition) const;
+  Node* source_value(Node* value) const;
   // The parameter values of the flat image of a step.
   std::shared_ptr<ActionImpl> flat_action(const std::shared_ptr<ActionImpl>& action) const;
   std::vector<Node*> flat_values(const std::shared_ptr<InstanceImpl>& instance,
@@ -79,6 +84,9 @@ class Flattener : public BasicTransformer {
   InstanceMap instance_map_;
   ActionMap inverse_action_map_;
   FluentMap inverse_fluent_map_;
+  // Reference of each instance made again -> reference of its source.
+  ReferenceMap source_references_;
+  const ReferenceMap no_heads_;
 };
 
 }  // namespace model

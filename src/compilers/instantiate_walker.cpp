@@ -5,7 +5,10 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
+#include "model/expression_substituter.hpp"
+#include "model/parameter.hpp"
 #include "model/print_expression.hpp"
+#include "model/user_type.hpp"
 
 namespace ridaz {
 namespace model {
@@ -30,9 +33,11 @@ std::vector<Node*> prefixed_values(const Walker& walker, Node* first, Node* n) {
 
 }  // namespace
 
-InstantiateWalker::InstantiateWalker(Environment& env, const FluentMap& fluent_map,
+InstantiateWalker::InstantiateWalker(Environment& env, const FlatTypeMap& type_map,
+                                     const FluentMap& fluent_map,
                                      const ConstantMap& constant_map, Node* object_reference)
     : ExpressionIdentity(env),
+      type_map_(type_map),
       fluent_map_(fluent_map),
       constant_map_(constant_map),
       object_reference_(object_reference) {}
@@ -79,6 +84,33 @@ Node* InstantiateWalker::walk_dot(Node* n) const {
     return f.make_constant_reference(found->second, prefixed_values(*this, scope, member));
   }
   throw_scoping_error("Invalid right-hand side in scoping: ", n);
+}
+
+// The body comes rewritten; its references to the re-declared variables are
+// then moved onto the new ones. Variables over other types are kept.
+Node* InstantiateWalker::walk_forall(Node* n) const {
+  ExpressionFactory& f = factory();
+  const std::vector<std::shared_ptr<ParameterImpl>>& variables = f.get_parameters_from_forall(n);
+  std::vector<std::shared_ptr<ParameterImpl>> flat_variables;
+  std::unordered_map<Node*, Node*> renamed;
+  flat_variables.reserve(variables.size());
+  for (const auto& variable : variables) {
+    auto user_type = std::dynamic_pointer_cast<UserTypeImpl>(variable->type());
+    auto flat = user_type ? type_map_.find(user_type) : type_map_.end();
+    if (flat == type_map_.end()) {
+      flat_variables.push_back(variable);
+      continue;
+    }
+    flat_variables.push_back(std::make_shared<ParameterImpl>(variable->name(), flat->second));
+    renamed[f.make_parameter_reference(variable)] =
+        f.make_parameter_reference(flat_variables.back());
+  }
+  if (renamed.empty()) return ExpressionIdentity::walk_forall(n);
+  ExpressionSubstituter rename(env, renamed, {}, false);
+  std::vector<Node*> bodies;
+  bodies.reserve(n->num_children);
+  for (Node* child : n->children()) bodies.push_back(rename(memoized_value(child)));
+  return f.make_forall(flat_variables, bodies);
 }
 
 }  // namespace model

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/errors.hpp"
 #include "flattener_fixture.hpp"
 #include "plans/pot_plan.hpp"
@@ -14,7 +16,9 @@ class FlattenerMappingTest : public FlattenerTest {
   FlattenerMappingTest() : flattener(flatten()), result(*flattener->result_problem) {}
 
   std::shared_ptr<ActionImpl> flat(const std::string& name) { return result.actions.at(name); }
+  // An instance of the flat problem, and the source instance it stands for.
   Node* instance(const std::string& name) { return ref(result.all_instances().at(name)); }
+  Node* source(const std::shared_ptr<InstanceImpl>& i) { return ref(i); }
 
   std::shared_ptr<model::Flattener> flattener;
   const ProblemInstanceImpl& result;
@@ -23,16 +27,16 @@ class FlattenerMappingTest : public FlattenerTest {
 TEST_F(FlattenerMappingTest, MemberStepsMapBackToTheirInstance) {
   auto [who, action, values] =
       flattener->map_back(r2, flat("_Robot_Arm_grasp"), {instance("a1"), instance("l2")});
-  EXPECT_EQ(who, result.all_instances().at("a1"));
+  EXPECT_EQ(who, a1);
   EXPECT_EQ(action, grasp);
-  EXPECT_EQ(values, std::vector<Node*>{instance("l2")});
+  EXPECT_EQ(values, std::vector<Node*>{source(l2)});
 }
 
 TEST_F(FlattenerMappingTest, ProblemLevelStepsMapBackToTheirOwnAction) {
   auto [who, action, values] = flattener->map_back(r1, flat("swap"), {instance("r1")});
   EXPECT_EQ(who, nullptr);
   EXPECT_EQ(action, flat("swap"));
-  EXPECT_EQ(values, std::vector<Node*>{instance("r1")});
+  EXPECT_EQ(values, std::vector<Node*>{source(r1)});
   auto [none, same, nothing] = flattener->map_back(nullptr, flat("_Robot_move"), {});
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(same, move);
@@ -66,16 +70,16 @@ TEST_F(FlattenerMappingTest, TimeTriggeredPlansMapBackWithPostConditions) {
   const auto& first = back->steps.at(rational(1));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]->action, grasp);
-  EXPECT_EQ(first[0]->instance, result.all_instances().at("a1"));
+  EXPECT_EQ(first[0]->instance, a1);
   const auto& later = back->steps.at(rational(4));
   ASSERT_EQ(later.size(), 2u);
   EXPECT_EQ(later[0]->action, move);
-  EXPECT_EQ(later[0]->instance, result.all_instances().at("r1"));
-  EXPECT_EQ(later[0]->parameters, std::vector<Node*>{instance("l2")});
+  EXPECT_EQ(later[0]->instance, r1);
+  EXPECT_EQ(later[0]->parameters, std::vector<Node*>{source(l2)});
   EXPECT_EQ(later[0]->duration, rational(3));
   EXPECT_EQ(later[0]->post_condition,
             f.make_and(std::vector<Node*>{
-                f.make_equals(f.make_scoping(instance("r1"), app(pos)), instance("l2")),
+                f.make_equals(f.make_scoping(source(r1), app(pos)), source(l2)),
                 on_count}));
   EXPECT_EQ(later[1]->action, flat("swap"));
   EXPECT_EQ(later[1]->instance, nullptr);
@@ -98,13 +102,29 @@ TEST_F(FlattenerMappingTest, PartialOrderPlansKeepTheirShape) {
   ASSERT_NE(new_a, nullptr);
   ASSERT_NE(new_b, nullptr);
   EXPECT_EQ(new_b->action, enter);
-  EXPECT_EQ(new_a->instance, result.all_instances().at("r1"));
-  EXPECT_EQ(new_b->instance, result.all_instances().at("r2"));
+  EXPECT_EQ(new_a->instance, r1);
+  EXPECT_EQ(new_b->instance, r2);
+  EXPECT_EQ(new_b->parameters, std::vector<Node*>{source(z1)});
   EXPECT_EQ(new_a->duration, rational(2));
   EXPECT_EQ(new_b->delay, rational(1));
   EXPECT_EQ(back->get_predecessors(new_b), POTPlan::StepSet{new_a});
   EXPECT_TRUE(back->get_predecessors(new_a).empty());
   EXPECT_EQ(new_a->id + new_b->id, 3u);
+}
+
+// A mapped plan names only source objects, so it stays readable once the
+// flattener and its flat problem are gone.
+TEST_F(FlattenerMappingTest, AMappedPlanOutlivesTheFlatProblem) {
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  plan->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(0), flat("_Robot_move"), std::vector<Node*>{instance("r1"), instance("l2")},
+      rational(3), nullptr, nullptr));
+  std::shared_ptr<Plan> back = flattener->map_back(plan);
+  plan.reset();
+  flattener.reset();
+  std::ostringstream text;
+  back->print(text);
+  EXPECT_EQ(text.str(), "0: r1.move(l2) [3]\n");
 }
 
 TEST_F(FlattenerMappingTest, OtherPlanKindsAreRefused) {

@@ -263,6 +263,46 @@ TEST_F(FlattenerTest, ProblemLevelActionsAndExpressions) {
   EXPECT_EQ(goal->child(0), app(result.fluents.at("located"), {ref(result.all_instances().at("r1"))}));
 }
 
+// A quantified variable over a flattened type must range over the flat
+// instances; one over another type is left as it is.
+TEST_F(FlattenerTest, QuantifiedVariablesMoveToTheFlatTypes) {
+  auto x = param("x", robot);
+  auto n = param("n", integer_type(0, 3));
+  parts.expressions.push_back(
+      f.make_forall({x, n}, {f.make_not(f.make_equals(app(located, {ref(x)}), ref(l1))),
+                             f.make_gt(num(4), ref(n))}));
+  auto y = param("y", location);
+  auto check = mf.make_action("check", {"Robot"}, false, {},
+                              {at_start(f.make_forall({y}, {f.make_not(f.make_equals(
+                                                                app(pos), ref(y)))}))},
+                              {});
+  robot->add_action(check);
+  auto flattener = flatten();
+  const auto& result = *flattener->result_problem;
+
+  ASSERT_EQ(result.expressions.size(), 2u);
+  Node* goal = nullptr;
+  for (Node* e : result.expressions) {
+    if (f.is_forall(e)) goal = e;
+  }
+  ASSERT_NE(goal, nullptr);
+  const auto& variables = f.get_parameters_from_forall(goal);
+  ASSERT_EQ(variables.size(), 2u);
+  EXPECT_EQ(variables[0]->type(), flattener->type_map().at(robot));
+  EXPECT_EQ(variables[1], n);
+  // The body names the new variable, not the source one.
+  Node* located_x = goal->child(0)->child(0)->child(0);
+  EXPECT_EQ(located_x->child(0), ref(variables[0]));
+
+  const auto& flat_check = result.actions.at("_Robot_check");
+  Node* condition = (*flat_check->expressions.begin())->child(1);
+  ASSERT_TRUE(f.is_forall(condition));
+  const auto& action_variables = f.get_parameters_from_forall(condition);
+  EXPECT_EQ(action_variables[0]->type(), flattener->type_map().at(location));
+  EXPECT_EQ(text(condition->child(0)), "(not (_Robot_pos(object) == y))");
+  EXPECT_EQ(condition->child(0)->child(0)->child(1), ref(action_variables[0]));
+}
+
 TEST_F(FlattenerTest, ProblemLevelActionsWithoutUserTypesKeepTheirParameters) {
   auto n = param("n", integer_type(0, 3));
   auto tick = mf.make_action("tick", {}, false, {n}, {f.make_assign(app(count), ref(n))}, {});

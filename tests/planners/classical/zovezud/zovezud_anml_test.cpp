@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,22 @@ TEST_F(ZOvezudAnmlTest, QuantifiedGoalsOverASet) {
   ASSERT_TRUE(plan);
   EXPECT_EQ(shape_of(*plan), (PlanShape{{dirty, hall, kitchen},
                                         {{kitchen, dirty}, {kitchen, hall}, {dirty, hall}}}));
+}
+
+TEST_F(ZOvezudAnmlTest, GoalsQuantifiedOverAStructuredType) {
+  auto plan = solve_file("patrol.anml", "hmax");
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(shape_of(*plan).steps,
+            (std::multiset<std::string>{"r1.charge() [3]", "finish(r1) [2]", "finish(r2) [2]"}));
+  EXPECT_EQ(kinds(*planner),
+            (std::vector<std::string>{"flatten", "forall", "free vars", "ground"}));
+  // The plan names the parsed problem's robots, so it outlives the planner
+  // and its flat problem.
+  planner.reset();
+  std::ostringstream text;
+  plan->print(text);
+  EXPECT_NE(text.str().find("r1.charge() with duration 3"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("finish(r2) with duration 2"), std::string::npos) << text.str();
 }
 
 TEST_F(ZOvezudAnmlTest, AnUnsolvableProblemHasNoPlan) {
