@@ -26,6 +26,7 @@ namespace model {
 namespace {
 
 const char* const kUnknownPlanKind = "Unknown plan kind to be converted by the transformer";
+const char* const kUnknownAction = "Found an action that is unknown to the compiler!";
 
 // Checks a quantified variable's domain before any instance is made: the
 // lower bound of an integer range is asked for before the upper one, and a
@@ -151,20 +152,13 @@ void ForallCompiler::do_computation() {
                                             expressions, orderings, metrics);
 }
 
-const std::shared_ptr<ActionImpl>& ForallCompiler::lookup(
-    const ActionTable& table, const std::shared_ptr<ActionImpl>& action) {
-  auto found = table.find(action);
-  if (found == table.end()) throw InternalError("Found an action that is unknown to the compiler!");
-  return found->second;
-}
-
 std::shared_ptr<Plan> ForallCompiler::map_back(std::shared_ptr<Plan> plan) const {
   if (auto pot = std::dynamic_pointer_cast<POTPlan>(plan)) {
     return map_plan_steps(
         plan,
         [this](const StepImage& step) {
           StepImage image = step;
-          image.action = lookup(new_to_input_action, step.action);
+          image.action = table_image(new_to_input_action, step.action, kUnknownAction);
           return image;
         },
         kUnknownPlanKind, true);
@@ -173,7 +167,7 @@ std::shared_ptr<Plan> ForallCompiler::map_back(std::shared_ptr<Plan> plan) const
     // Every step comes back with a duration, zero for one that had none.
     return map_time_triggered_steps(*tt, [this](const StepImage& step) {
       StepImage image = step;
-      image.action = lookup(new_to_input_action, step.action);
+      image.action = table_image(new_to_input_action, step.action, kUnknownAction);
       image.has_duration = true;
       image.instance = nullptr;
       return image;
@@ -195,12 +189,7 @@ std::vector<BasicTransformer::CandidateStep> ForallCompiler::map_forward(
 
 std::shared_ptr<TimeTriggeredPlan> ForallCompiler::map_forward(
     std::shared_ptr<TimeTriggeredPlan> plan) const {
-  return map_time_triggered_forward(
-      plan,
-      [this](const std::shared_ptr<ActionImpl>& action) {
-        return lookup(input_to_new_action, action);
-      },
-      kUnknownPlanKind);
+  return map_time_triggered_forward(plan, input_to_new_action, kUnknownAction, kUnknownPlanKind);
 }
 
 }  // namespace model

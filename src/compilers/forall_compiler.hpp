@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/step_image.hpp"
 #include "compilers/finite_domains.hpp"
 
 namespace ridaz {
@@ -16,7 +17,7 @@ namespace model {
 // the quantified variables. Quantifiers deeper in an expression stay.
 class ForallCompiler : public BasicTransformer {
  public:
-  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+  using ActionTable = model::ActionTable;
 
   explicit ForallCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~ForallCompiler() override;
@@ -42,11 +43,6 @@ class ForallCompiler : public BasicTransformer {
   ActionTable input_to_new_action;
 
  private:
-  // The table's image of `action`; InternalError "Found an action that is
-  // unknown to the compiler!" when it has none.
-  static const std::shared_ptr<ActionImpl>& lookup(const ActionTable& table,
-                                                   const std::shared_ptr<ActionImpl>& action);
-
   // The domains of the source problem, made at the first quantifier: the
   // instance lists of each user type are then gathered once for all the
   // quantifiers of the problem.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/step_image.hpp"
 
 namespace ridaz {
 namespace model {
@@ -18,7 +19,7 @@ namespace model {
 // argument that depends on the state. Plans map back only.
 class FreeVarParamsCompiler : public BasicTransformer {
  public:
-  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+  using ActionTable = model::ActionTable;
 
   explicit FreeVarParamsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~FreeVarParamsCompiler() override;

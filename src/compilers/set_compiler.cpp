@@ -228,9 +228,7 @@ void SetCompiler::do_computation() { result_problem = Run(*this).compile(); }
 
 const std::shared_ptr<ActionImpl>& SetCompiler::input_action(
     const std::shared_ptr<ActionImpl>& action) const {
-  auto found = new_to_input_action.find(action);
-  if (found == new_to_input_action.end()) throw InternalError(kUnknownAction);
-  return found->second;
+  return table_image(new_to_input_action, action, kUnknownAction);
 }
 
 Node* SetCompiler::map_post_condition_back(Node* post_condition) const {
@@ -296,22 +294,12 @@ BasicTransformer::Step SetCompiler::map_back(std::shared_ptr<InstanceImpl>,
 std::vector<BasicTransformer::CandidateStep> SetCompiler::map_forward(
     std::shared_ptr<InstanceImpl>, std::shared_ptr<ActionImpl> action,
     std::vector<Node*> parameters) const {
-  auto found = input_to_new_action.find(action);
-  std::shared_ptr<ActionImpl> compiled =
-      found == input_to_new_action.end() ? nullptr : found->second;
-  return {CandidateStep(nullptr, std::move(compiled), std::move(parameters), nullptr)};
+  return forward_candidates(input_to_new_action, action, std::move(parameters));
 }
 
 std::shared_ptr<TimeTriggeredPlan> SetCompiler::map_forward(
     std::shared_ptr<TimeTriggeredPlan> plan) const {
-  return map_time_triggered_forward(
-      plan,
-      [this](const std::shared_ptr<ActionImpl>& action) {
-        auto found = input_to_new_action.find(action);
-        if (found == input_to_new_action.end()) throw InternalError(kUnknownAction);
-        return found->second;
-      },
-      kUnknownPlanKind);
+  return map_time_triggered_forward(plan, input_to_new_action, kUnknownAction, kUnknownPlanKind);
 }
 
 }  // namespace model

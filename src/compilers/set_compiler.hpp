@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/step_image.hpp"
 
 namespace ridaz {
 namespace model {
@@ -18,7 +19,7 @@ class FluentImpl;
 // element atoms of the steps' post-conditions into set values again.
 class SetCompiler : public BasicTransformer {
  public:
-  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+  using ActionTable = model::ActionTable;
   using FluentTable = std::unordered_map<std::shared_ptr<FluentImpl>, std::shared_ptr<FluentImpl>>;
 
   explicit SetCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);

@@ -99,5 +99,33 @@ std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
   });
 }
 
+const std::shared_ptr<ActionImpl>& table_image(const ActionTable& table,
+                                               const std::shared_ptr<ActionImpl>& action,
+                                               const char* unknown_action_message) {
+  auto found = table.find(action);
+  if (found == table.end()) throw InternalError(unknown_action_message);
+  return found->second;
+}
+
+std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
+    const std::shared_ptr<TimeTriggeredPlan>& plan, const ActionTable& table,
+    const char* unknown_action_message, const std::string& null_plan_message) {
+  return map_time_triggered_forward(
+      plan,
+      [&](const std::shared_ptr<ActionImpl>& action) {
+        return table_image(table, action, unknown_action_message);
+      },
+      null_plan_message);
+}
+
+std::vector<BasicTransformer::CandidateStep> forward_candidates(
+    const ActionTable& table, const std::shared_ptr<ActionImpl>& action,
+    std::vector<Node*> parameters) {
+  auto found = table.find(action);
+  std::shared_ptr<ActionImpl> image = found == table.end() ? nullptr : found->second;
+  return {BasicTransformer::CandidateStep(nullptr, std::move(image), std::move(parameters),
+                                          nullptr)};
+}
+
 }  // namespace model
 }  // namespace ridaz

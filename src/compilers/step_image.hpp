@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "compilers/basic_transformer.hpp"
 #include "core/numbers.hpp"
 
 namespace ridaz {
@@ -57,6 +59,28 @@ std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
     const std::shared_ptr<TimeTriggeredPlan>& plan,
     const std::function<std::shared_ptr<ActionImpl>(const std::shared_ptr<ActionImpl>&)>& forward,
     const std::string& null_plan_message);
+
+// A one-to-one correspondence of actions, as most compilers keep it between
+// their source and result problems.
+using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+
+// `table`'s image of `action`; InternalError `unknown_action_message` when it
+// has none.
+const std::shared_ptr<ActionImpl>& table_image(const ActionTable& table,
+                                               const std::shared_ptr<ActionImpl>& action,
+                                               const char* unknown_action_message);
+
+// map_time_triggered_forward through a one-to-one table.
+std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
+    const std::shared_ptr<TimeTriggeredPlan>& plan, const ActionTable& table,
+    const char* unknown_action_message, const std::string& null_plan_message);
+
+// The forward image of one step through a one-to-one table: one candidate
+// with the table's action (null for an action it does not know), the same
+// parameters, no instance and no condition.
+std::vector<BasicTransformer::CandidateStep> forward_candidates(
+    const ActionTable& table, const std::shared_ptr<ActionImpl>& action,
+    std::vector<Node*> parameters);
 
 }  // namespace model
 }  // namespace ridaz

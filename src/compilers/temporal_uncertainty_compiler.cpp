@@ -32,6 +32,8 @@ using ParameterList = std::vector<std::shared_ptr<ParameterImpl>>;
 
 const char* const kUnknownAction =
     "Found an action that is unknown to the temporal uncertainty compiler!";
+// The forward mapping names no compiler in its text.
+const char* const kUnknownForwardAction = "Found an action that is unknown to the compiler!";
 const char* const kUnknownPlanKind =
     "Unknown plan kind to be converted by the temporal uncertainty compiler";
 
@@ -342,24 +344,13 @@ BasicTransformer::Step TemporalUncertaintyCompiler::map_back(std::shared_ptr<Ins
 std::vector<BasicTransformer::CandidateStep> TemporalUncertaintyCompiler::map_forward(
     std::shared_ptr<InstanceImpl>, std::shared_ptr<ActionImpl> action,
     std::vector<Node*> parameters) const {
-  auto found = input_to_new_action.find(action);
-  std::shared_ptr<ActionImpl> compiled =
-      found == input_to_new_action.end() ? nullptr : found->second;
-  return {CandidateStep(nullptr, std::move(compiled), std::move(parameters), nullptr)};
+  return forward_candidates(input_to_new_action, action, std::move(parameters));
 }
 
 std::shared_ptr<TimeTriggeredPlan> TemporalUncertaintyCompiler::map_forward(
     std::shared_ptr<TimeTriggeredPlan> plan) const {
-  return map_time_triggered_forward(
-      plan,
-      [this](const std::shared_ptr<ActionImpl>& action) {
-        auto found = input_to_new_action.find(action);
-        if (found == input_to_new_action.end()) {
-          throw InternalError("Found an action that is unknown to the compiler!");
-        }
-        return found->second;
-      },
-      kUnknownPlanKind);
+  return map_time_triggered_forward(plan, input_to_new_action, kUnknownForwardAction,
+                                    kUnknownPlanKind);
 }
 
 }  // namespace model

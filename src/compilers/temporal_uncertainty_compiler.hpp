@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/step_image.hpp"
 
 namespace ridaz {
 namespace model {
@@ -24,7 +25,7 @@ class FluentImpl;
 // required of both, effects write both.
 class TemporalUncertaintyCompiler : public BasicTransformer {
  public:
-  using ActionTable = std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
+  using ActionTable = model::ActionTable;
   // Compiled action -> (input action, whether it was temporally uncertain).
   using ActionOriginTable =
       std::unordered_map<std::shared_ptr<ActionImpl>, std::pair<std::shared_ptr<ActionImpl>, bool>>;
