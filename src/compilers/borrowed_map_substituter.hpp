@@ -1,8 +1,6 @@
 #pragma once
 
-#include <unordered_map>
-
-#include "model/expression_identity.hpp"
+#include "model/expression_substituter.hpp"
 
 namespace ridaz {
 namespace model {
@@ -14,22 +12,11 @@ namespace model {
 // otherwise copy those maps once per declaration. The maps must outlive the
 // walker, and an entry changed after a node was walked does not change that
 // node's memoised value.
-class BorrowedMapSubstituter : public ExpressionIdentity {
+class BorrowedMapSubstituter : public ExpressionSubstituter {
  public:
-  using Map = std::unordered_map<Node*, Node*>;
-
   BorrowedMapSubstituter(Environment& env, const Map& substitutions,
-                         const Map& head_substitutions);
-  ~BorrowedMapSubstituter() override;
-
-  Node* walk_unresolved_symbol(Node* n) const override;
-  Node* walk_fluent_reference(Node* n) const override;
-  Node* walk_constant_reference(Node* n) const override;
-  void do_memoize_value(Node* n, Node* value) const override;
-
- private:
-  const Map& substitutions_;
-  const Map& head_substitutions_;
+                         const Map& head_substitutions)
+      : ExpressionSubstituter(Borrowed{}, env, substitutions, head_substitutions, false) {}
 };
 
 }  // namespace model

@@ -7,9 +7,17 @@
 namespace ridaz {
 namespace model {
 
-ExpressionSubstituter::ExpressionSubstituter(
-    Environment& env, const std::unordered_map<Node*, Node*>& substitutions,
-    const std::unordered_map<Node*, Node*>& head_substitutions, bool match_input)
+ExpressionSubstituter::ExpressionSubstituter(Environment& env, const Map& substitutions,
+                                             const Map& head_substitutions, bool match_input)
+    : ExpressionIdentity(env),
+      own_substitutions_(substitutions),
+      own_head_substitutions_(head_substitutions),
+      substitutions(own_substitutions_),
+      head_substitutions(own_head_substitutions_),
+      match_input(match_input) {}
+
+ExpressionSubstituter::ExpressionSubstituter(Borrowed, Environment& env, const Map& substitutions,
+                                             const Map& head_substitutions, bool match_input)
     : ExpressionIdentity(env),
       substitutions(substitutions),
       head_substitutions(head_substitutions),

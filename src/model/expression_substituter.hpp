@@ -8,13 +8,18 @@ namespace ridaz {
 namespace model {
 
 // Replaces whole sub-expressions (node map) and the heads of applications
-// (head map) while rebuilding an expression.
+// (head map) while rebuilding an expression. It keeps copies of the maps it
+// is given; a subclass may instead have it read maps that it borrows.
 class ExpressionSubstituter : public ExpressionIdentity {
  public:
-  ExpressionSubstituter(Environment& env, const std::unordered_map<Node*, Node*>& substitutions,
-                        const std::unordered_map<Node*, Node*>& head_substitutions,
-                        bool match_input);
+  using Map = std::unordered_map<Node*, Node*>;
+
+  ExpressionSubstituter(Environment& env, const Map& substitutions,
+                        const Map& head_substitutions, bool match_input);
   ~ExpressionSubstituter() override;
+  // The map references may point into the walker itself.
+  ExpressionSubstituter(const ExpressionSubstituter&) = delete;
+  ExpressionSubstituter& operator=(const ExpressionSubstituter&) = delete;
 
   Node* walk_unresolved_symbol(Node* n) const override;
   Node* walk_fluent_reference(Node* n) const override;
@@ -22,8 +27,19 @@ class ExpressionSubstituter : public ExpressionIdentity {
   void do_memoize_value(Node* n, Node* value) const override;
 
  protected:
-  const std::unordered_map<Node*, Node*> substitutions;
-  const std::unordered_map<Node*, Node*> head_substitutions;
+  struct Borrowed {};
+  // Reads `substitutions` and `head_substitutions` in place: they must
+  // outlive the walker.
+  ExpressionSubstituter(Borrowed, Environment& env, const Map& substitutions,
+                        const Map& head_substitutions, bool match_input);
+
+ private:
+  const Map own_substitutions_;
+  const Map own_head_substitutions_;
+
+ protected:
+  const Map& substitutions;
+  const Map& head_substitutions;
   const bool match_input;
 };
 
