@@ -107,17 +107,11 @@ class Flattener::Run {
           metrics.push_back(std::move(costs));
           break;
         }
-        case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics.push_back(std::make_shared<MinimizeExpressionOnFinalValue>(
-              rewrite(static_cast<MinimizeExpressionOnFinalValue&>(*metric).expression)));
+        default: {
+          std::shared_ptr<PlanQualityMetric> rewritten = rewrite_final_value(*metric, rewrite);
+          metrics.push_back(rewritten ? std::move(rewritten) : metric);
           break;
-        case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics.push_back(std::make_shared<MaximizeExpressionOnFinalValue>(
-              rewrite(static_cast<MaximizeExpressionOnFinalValue&>(*metric).expression)));
-          break;
-        default:
-          metrics.push_back(metric);
-          break;
+        }
       }
     }
 

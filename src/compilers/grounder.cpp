@@ -203,17 +203,12 @@ class Grounder::Run {
           cost_metric_ = std::static_pointer_cast<MinimizeActionCost>(metric);
           ground_costs_ = std::make_shared<MinimizeActionCost>();
           break;
-        case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics_.push_back(std::make_shared<MinimizeExpressionOnFinalValue>(
-              fun_apply_(static_cast<MinimizeExpressionOnFinalValue&>(*metric).expression)));
+        default: {
+          std::shared_ptr<PlanQualityMetric> rewritten =
+              rewrite_final_value(*metric, [this](Node* e) { return fun_apply_(e); });
+          metrics_.push_back(rewritten ? std::move(rewritten) : metric);
           break;
-        case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics_.push_back(std::make_shared<MaximizeExpressionOnFinalValue>(
-              fun_apply_(static_cast<MaximizeExpressionOnFinalValue&>(*metric).expression)));
-          break;
-        default:
-          metrics_.push_back(metric);
-          break;
+        }
       }
     }
   }

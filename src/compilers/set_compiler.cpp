@@ -123,17 +123,11 @@ class SetCompiler::Run {
         case MINIMIZE_ACTION_COST:
           metrics.push_back(costs.rebuilt_metric());
           break;
-        case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics.push_back(std::make_shared<MinimizeExpressionOnFinalValue>(
-              rewrite(static_cast<const MinimizeExpressionOnFinalValue&>(*metric).expression)));
+        default: {
+          std::shared_ptr<PlanQualityMetric> rewritten = rewrite_final_value(*metric, rewrite);
+          metrics.push_back(rewritten ? std::move(rewritten) : metric);
           break;
-        case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
-          metrics.push_back(std::make_shared<MaximizeExpressionOnFinalValue>(
-              rewrite(static_cast<const MaximizeExpressionOnFinalValue&>(*metric).expression)));
-          break;
-        default:
-          metrics.push_back(metric);
-          break;
+        }
       }
     }
 

@@ -21,5 +21,19 @@ void MinimizeActionCost::add_cost(std::shared_ptr<ActionImpl> action, Node* cost
   costs.emplace(std::move(action), cost);
 }
 
+std::shared_ptr<PlanQualityMetric> rewrite_final_value(
+    const PlanQualityMetric& metric, const std::function<Node*(Node*)>& rewrite) {
+  switch (metric.kind) {
+    case MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      return std::make_shared<MinimizeExpressionOnFinalValue>(
+          rewrite(static_cast<const MinimizeExpressionOnFinalValue&>(metric).expression));
+    case MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      return std::make_shared<MaximizeExpressionOnFinalValue>(
+          rewrite(static_cast<const MaximizeExpressionOnFinalValue&>(metric).expression));
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace model
 }  // namespace ridaz

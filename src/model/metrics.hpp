@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <unordered_map>
@@ -51,6 +52,12 @@ struct MaximizeExpressionOnFinalValue : PlanQualityMetric {
       : PlanQualityMetric(MAXIMIZE_EXPRESSION_ON_FINAL_VALUE), expression(expression) {}
   Node* expression;
 };
+
+// A final-value metric of the same kind over `rewrite`'s image of its
+// expression; null for a metric of any other kind. Compilers rebuild their
+// metrics this way.
+std::shared_ptr<PlanQualityMetric> rewrite_final_value(const PlanQualityMetric& metric,
+                                                       const std::function<Node*(Node*)>& rewrite);
 
 }  // namespace model
 }  // namespace ridaz

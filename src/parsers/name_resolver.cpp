@@ -617,20 +617,14 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
         metrics.push_back(rebuilt);
         break;
       }
-      case model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE: {
-        Node* e = second_pass(
-            std::static_pointer_cast<model::MinimizeExpressionOnFinalValue>(metric)->expression);
-        env.type_checker(e);
-        metrics.push_back(std::make_shared<model::MinimizeExpressionOnFinalValue>(e));
+      case model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      case model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
+        metrics.push_back(model::rewrite_final_value(*metric, [&](Node* e) {
+          Node* resolved = second_pass(e);
+          env.type_checker(resolved);
+          return resolved;
+        }));
         break;
-      }
-      case model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE: {
-        Node* e = second_pass(
-            std::static_pointer_cast<model::MaximizeExpressionOnFinalValue>(metric)->expression);
-        env.type_checker(e);
-        metrics.push_back(std::make_shared<model::MaximizeExpressionOnFinalValue>(e));
-        break;
-      }
       default:
         break;
     }
