@@ -171,39 +171,29 @@ ValueSet AllValuesEvaluator::walk_iff(Node* n) const {
   return pairwise_test(n, [](Node* x, Node* y) { return x == y; });
 }
 
-ValueSet AllValuesEvaluator::walk_and(Node* n) const {
+ValueSet AllValuesEvaluator::junction(Node* n, bool absorbing) const {
   model::ExpressionFactory& f = env.expression_factory;
-  bool all_true = true;
+  auto values = [&](bool other, bool absorbed) {
+    return absorbing ? truth_values(absorbed, other) : truth_values(other, absorbed);
+  };
+  bool can_absorb = false;
   for (Node* operand : n->children()) {
-    bool some_true = false;
+    bool can_pass = false;
     for (Node* v : memoized_value(operand)) {
-      if (f.get_boolean_constant(v)) {
-        some_true = true;
+      if (f.get_boolean_constant(v) == absorbing) {
+        can_absorb = true;
       } else {
-        all_true = false;
+        can_pass = true;
       }
     }
-    if (!some_true) return truth_values(false, true);
+    if (!can_pass) return values(false, true);
   }
-  return truth_values(true, !all_true);
+  return values(true, can_absorb);
 }
 
-ValueSet AllValuesEvaluator::walk_or(Node* n) const {
-  model::ExpressionFactory& f = env.expression_factory;
-  bool all_false = true;
-  for (Node* operand : n->children()) {
-    bool some_false = false;
-    for (Node* v : memoized_value(operand)) {
-      if (f.get_boolean_constant(v)) {
-        all_false = false;
-      } else {
-        some_false = true;
-      }
-    }
-    if (!some_false) return truth_values(true, false);
-  }
-  return truth_values(!all_false, true);
-}
+ValueSet AllValuesEvaluator::walk_and(Node* n) const { return junction(n, false); }
+
+ValueSet AllValuesEvaluator::walk_or(Node* n) const { return junction(n, true); }
 
 ValueSet AllValuesEvaluator::walk_equals(Node* n) const {
   model::ExpressionFactory& f = env.expression_factory;

@@ -43,6 +43,11 @@ class AllValuesEvaluator : public model::ExpressionWalker<ValueSet> {
   ValueSet pairwise_test(Node* n, Test test) const;
   // {true}, {false}, both or none.
   ValueSet truth_values(bool some_true, bool some_false) const;
+  // The values of a conjunction (`absorbing` false) or a disjunction
+  // (`absorbing` true), which are duals: an operand that can only take the
+  // absorbing value fixes the result to it; otherwise the result can take
+  // the other value, and the absorbing one when some operand can.
+  ValueSet junction(Node* n, bool absorbing) const;
   // plus and times: folds the operands from `unit`.
   template <typename Op>
   ValueSet fold(Node* n, Node* unit, Op op) const;
