@@ -174,6 +174,47 @@ TEST_F(HLandmarksTest, FirstAchieversComeFromTheFirstLayerWhereTheLandmarkMayHol
   EXPECT_TRUE(h->first_achievers(app(s), start).empty());
 }
 
+TEST_F(HLandmarksTest, LandmarksOfEveryKindAreValuedInTheState) {
+  add_action("go", {when(in(hall)), set(at, inst(kitchen))});
+  add_action("off", {set(p, truth(false))});
+  Node* many = f.make_gt(app(tally), num(2));
+  auto with = [&](bool vp, std::shared_ptr<InstanceImpl> const& where, long count) {
+    return std::vector<Node*>{truth(vp),   truth(false), truth(false),
+                              truth(false), inst(where),  num(count)};
+  };
+  auto h = std::make_unique<Landmarks>(env, interpretation, Dnf{{in(kitchen), no(p), many}},
+                                       actions, new zovezud::SearchState(state(with(true, hall, 3))));
+  EXPECT_EQ(h->landmarks(), (std::set<Node*>{in(kitchen), no(p), many}));
+  EXPECT_TRUE(h->orderings().empty());
+  struct Step {
+    char const* name;
+    std::vector<Node*> values;
+    int parent;  // index of an earlier step, -1 for a root
+    double expected;
+  };
+  std::vector<Step> const steps{
+      {"root: only the count holds", with(true, hall, 3), -1, 2},
+      {"in the kitchen", with(true, kitchen, 3), 0, 1},
+      {"p off, the count lost again", with(false, kitchen, 1), 1, 1},
+      {"in the garden with p off", with(false, garden, 3), 0, 1},
+      {"another root where all hold", with(false, kitchen, 5), -1, 0},
+  };
+  std::vector<zovezud::SearchState*> made;
+  for (Step const& step : steps) {
+    made.push_back(&node(step.values, step.parent < 0 ? nullptr : made[step.parent]));
+    EXPECT_EQ((*h)(*made.back()), step.expected) << step.name;
+  }
+}
+
+TEST_F(HLandmarksTest, ADisjunctiveGoalIsReachedByEitherSide) {
+  add_action("make_q", {set(q, truth(true))});
+  auto h = make({{app(p)}, {app(q)}}, values(false, false, false, false));
+  EXPECT_EQ(h->landmarks(), std::set<Node*>{either(app(p), app(q))});
+  EXPECT_EQ((*h)(node(values(false, false, false, false), nullptr)), 1.0);
+  EXPECT_EQ((*h)(node(values(false, true, false, false), nullptr)), 0.0);
+  EXPECT_EQ((*h)(node(values(true, false, false, false), nullptr)), 0.0);
+}
+
 TEST_F(HLandmarksTest, PossibleTruthOfConditionsAndDnfs) {
   auto h = make({}, values(false, false, false, false));
   AssignmentMap map{{app(p), {truth(true), truth(false)}}, {app(q), {truth(false)}}};
