@@ -145,7 +145,7 @@ void solve_corridor(benchmark::State& state, Search search, char const* heuristi
   state.counters["actions"] = static_cast<double>(4 * cells - 2);
 }
 
-#define RIDAZ_CORRIDOR_BENCH(name, search, heuristic, largest)                        \
+#define RIDAZ_CORRIDOR_BENCH(name, search, heuristic, largest)                     \
   void name(benchmark::State& state) { solve_corridor(state, search, heuristic); } \
   BENCHMARK(name)->RangeMultiplier(2)->Range(4, largest)->Unit(benchmark::kMillisecond)
 

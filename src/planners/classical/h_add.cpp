@@ -183,7 +183,8 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   std::vector<std::shared_ptr<model::FluentImpl>> result;
   for (auto const& disjunct : goals_) {
     for (Node* literal : disjunct) {
-      for (Node* reference : walker(literal)) result.push_back(f.get_fluent_from_reference(reference));
+      for (Node* reference : walker(literal))
+        result.push_back(f.get_fluent_from_reference(reference));
     }
   }
   return result;

@@ -34,8 +34,8 @@ void erase_from(std::vector<Node*>& nodes, Node* n) {
 
 }  // namespace
 
-HLandmarks::HLandmarks(Environment& env, Interpretation const& interpretation,
-                       Dnf const& goal_dnf, std::vector<ClassicalAction> const& actions)
+HLandmarks::HLandmarks(Environment& env, Interpretation const& interpretation, Dnf const& goal_dnf,
+                       std::vector<ClassicalAction> const& actions)
     : Heuristic(env),
       interpretation_(interpretation),
       goal_dnf_(goal_dnf),
@@ -96,8 +96,7 @@ std::vector<Node*> HLandmarks::landmarks_from_dnf(Dnf const& dnf) const {
   std::vector<Node*> result;
   result.reserve(columns.size());
   for (auto const& column : columns) {
-    result.push_back(column.size() == 1 ? column.front()
-                                        : env.expression_factory.make_or(column));
+    result.push_back(column.size() == 1 ? column.front() : env.expression_factory.make_or(column));
   }
   return result;
 }
@@ -108,7 +107,8 @@ void HLandmarks::explore_from(ValueMap const& initial_values) {
   layers_.clear();
   exploration_over_ = false;
   auto first = std::make_unique<Layer>();
-  for (auto const& entry : initial_values) first->values.emplace(entry.first, ValueSet{entry.second});
+  for (auto const& entry : initial_values)
+    first->values.emplace(entry.first, ValueSet{entry.second});
   first->evaluator = std::make_unique<AllValuesEvaluator>(env, first->values);
   layers_.push_back(std::move(first));
 }
@@ -204,7 +204,7 @@ std::vector<std::size_t> HLandmarks::achievers(Node* landmark, ValueMap const& i
 }
 
 std::vector<ClassicalAction> HLandmarks::first_achievers(Node* landmark,
-                                                        ValueMap const& initial_values) {
+                                                         ValueMap const& initial_values) {
   std::vector<ClassicalAction> result;
   for (std::size_t i : achievers(landmark, initial_values)) result.push_back(actions_[i]);
   return result;
@@ -264,7 +264,8 @@ void HLandmarks::initialize(ValueMap& initial_values) {
         bool const m_or = f.is_or(m);
         if (m == candidate) known = true;
         if (!candidate_or && m_or && has_child(m, candidate)) replaced.push_back(m);
-        if (candidate_or && ((!m_or && has_child(candidate, m)) || (m_or && share_child(candidate, m)))) {
+        if (candidate_or &&
+            ((!m_or && has_child(candidate, m)) || (m_or && share_child(candidate, m)))) {
           dropped = true;
           break;
         }

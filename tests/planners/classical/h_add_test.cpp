@@ -164,7 +164,7 @@ TEST_F(HAddTest, TheInitialTableHoldsWhatTheStateDecides) {
   HAdd h(env, interpretation, {{small, app(q)}}, actions);
   zovezud::SearchState s0 = start({{0, truth(true)}, {4, inst(kitchen)}});
   ExpressionEvaluator evaluator(env, interpretation, s0);
-  HAdd::CostTable expected{{app(p), 0.0},  {no(q), 0.0}, {no(r), 0.0},   {no(s), 0.0},
+  HAdd::CostTable expected{{app(p), 0.0},      {no(q), 0.0}, {no(r), 0.0}, {no(s), 0.0},
                            {in(kitchen), 0.0}, {big, 1.0},   {small, 0.0}};
   EXPECT_EQ(h.initial_predicates_cost(s0, evaluator), expected);
 }

@@ -155,9 +155,8 @@ TEST_F(HLandmarksTest, FirstAchieversComeFromTheFirstLayerWhereTheLandmarkMayHol
   add_action("make_r", {set(r, truth(true))});
   add_action("both", {set(p, truth(true)), set(r, truth(true))});
   auto h = make({}, values(false, false, false, false));
-  HLandmarks::ValueMap start{{app(p), truth(false)}, {app(q), truth(false)},
-                             {app(r), truth(false)}, {app(s), truth(false)},
-                             {app(at), inst(hall)},  {app(tally), num(0)}};
+  HLandmarks::ValueMap start{{app(p), truth(false)}, {app(q), truth(false)}, {app(r), truth(false)},
+                             {app(s), truth(false)}, {app(at), inst(hall)},  {app(tally), num(0)}};
   auto names = [](std::vector<ClassicalAction> const& list) {
     std::vector<std::string> result;
     for (auto const& a : list) result.push_back(a.action()->name());
@@ -179,11 +178,12 @@ TEST_F(HLandmarksTest, LandmarksOfEveryKindAreValuedInTheState) {
   add_action("off", {set(p, truth(false))});
   Node* many = f.make_gt(app(tally), num(2));
   auto with = [&](bool vp, std::shared_ptr<InstanceImpl> const& where, long count) {
-    return std::vector<Node*>{truth(vp),   truth(false), truth(false),
+    return std::vector<Node*>{truth(vp),    truth(false), truth(false),
                               truth(false), inst(where),  num(count)};
   };
-  auto h = std::make_unique<Landmarks>(env, interpretation, Dnf{{in(kitchen), no(p), many}},
-                                       actions, new zovezud::SearchState(state(with(true, hall, 3))));
+  auto h =
+      std::make_unique<Landmarks>(env, interpretation, Dnf{{in(kitchen), no(p), many}}, actions,
+                                  new zovezud::SearchState(state(with(true, hall, 3))));
   EXPECT_EQ(h->landmarks(), (std::set<Node*>{in(kitchen), no(p), many}));
   EXPECT_TRUE(h->orderings().empty());
   struct Step {
@@ -229,9 +229,7 @@ TEST_F(HLandmarksTest, PossibleTruthOfConditionsAndDnfs) {
 }
 
 TEST_F(HLandmarksTest, TheInitialStateIsRequired) {
-  EXPECT_EQ(error_of<InternalError>([&] {
-              Landmarks(env, interpretation, {}, actions, nullptr);
-            }),
+  EXPECT_EQ(error_of<InternalError>([&] { Landmarks(env, interpretation, {}, actions, nullptr); }),
             "InternalError: The landmark heuristic needs an initial state");
 }
 

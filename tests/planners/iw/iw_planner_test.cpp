@@ -103,9 +103,8 @@ TEST_F(IWPlannerTest, StructuredProblemsAreFlattenedAndGrounded) {
   EXPECT_EQ(kinds(planner), (std::vector<std::string>{"flatten", "ground"}));
   auto plan = solve_iw(planner);
   ASSERT_TRUE(plan);
-  EXPECT_EQ(shape_of(*plan).steps,
-            (std::multiset<std::string>{"r1.carry(c1, depot, dock) [5]",
-                                        "r2.carry(c2, yard, dock) [5]"}));
+  EXPECT_EQ(shape_of(*plan).steps, (std::multiset<std::string>{"r1.carry(c1, depot, dock) [5]",
+                                                               "r2.carry(c2, yard, dock) [5]"}));
 }
 
 TEST_F(IWPlannerTest, QuantifiersAreExpandedHereAndSetsLeftToEachWidth) {
@@ -114,9 +113,8 @@ TEST_F(IWPlannerTest, QuantifiersAreExpandedHereAndSetsLeftToEachWidth) {
   EXPECT_EQ(kinds(planner), (std::vector<std::string>{"forall", "ground"}));
   auto plan = solve_iw(planner);
   ASSERT_TRUE(plan);
-  EXPECT_EQ(shape_of(*plan).steps,
-            (std::multiset<std::string>{"dirty(hall) [1]", "sweep(hall) [4]",
-                                        "sweep(kitchen) [4]"}));
+  EXPECT_EQ(shape_of(*plan).steps, (std::multiset<std::string>{"dirty(hall) [1]", "sweep(hall) [4]",
+                                                               "sweep(kitchen) [4]"}));
 }
 
 TEST_F(IWPlannerTest, EachWidthUsesTheHeuristicTheOptionNames) {
@@ -159,8 +157,8 @@ TEST_F(IWPlannerTest, ContinuousChangeAndProcessesAreRefusedAfterCompiling) {
 
 TEST_F(IWPlannerTest, TimedInitialValuesFailOnlyWhenSolving) {
   ProblemParts parts = graph({{"a", "b"}}, "a", "b");
-  parts.expressions.push_back(f.make_temporal_expression(
-      f.make_point_interval(num(5)), f.make_assign(app(pos), at("b"))));
+  parts.expressions.push_back(
+      f.make_temporal_expression(f.make_point_interval(num(5)), f.make_assign(app(pos), at("b"))));
   IW planner(env, parts.make(mf));
   EXPECT_EQ(error_of<InternalError>([&] { planner.solve(); }),
             "InternalError: Search planner does not support TILs!");

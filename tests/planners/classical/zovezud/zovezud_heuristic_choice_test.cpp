@@ -24,8 +24,8 @@ class ZOvezudHeuristicChoiceTest : public ZOvezudTest {
   std::shared_ptr<ProblemInstanceImpl> walk() {
     ProblemParts parts = graph({{"a", "b"}, {"b", "c"}, {"x", "y"}}, "a", "c");
     parts.fluents.push_back(lamp);
-    parts.actions.push_back(mf.make_action(
-        "switch", {}, false, {}, {duration_is(1), set(app(lamp), truth(true))}, {}));
+    parts.actions.push_back(
+        mf.make_action("switch", {}, false, {}, {duration_is(1), set(app(lamp), truth(true))}, {}));
     parts.expressions.push_back(at_start(f.make_assign(app(lamp), truth(false))));
     return parts.make(mf);
   }
