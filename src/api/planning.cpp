@@ -41,7 +41,8 @@ class CallbackHeuristic {
 ridaz_potplan potplan_handle(std::shared_ptr<ridaz::Plan> plan) {
   if (!plan) return ridaz_potplan{nullptr};
   std::shared_ptr<ridaz::POTPlan> pot = std::dynamic_pointer_cast<ridaz::POTPlan>(plan);
-  if (!pot) throw ridaz::InternalError("The planner returned a plan that is not a partial-order plan");
+  if (!pot)
+    throw ridaz::InternalError("The planner returned a plan that is not a partial-order plan");
   return make_handle<ridaz_potplan>(std::move(pot));
 }
 

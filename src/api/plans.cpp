@@ -132,7 +132,9 @@ ridaz_ttplan ridaz_parse_ttplan(ridaz_problem problem, const char* filename) {
 }
 
 ridaz_ttplan ridaz_ttplan_new(ridaz_env env) {
-  return guard([&] { return make_handle<ridaz_ttplan>(std::make_shared<TimeTriggeredPlan>(TO_CXX_PTR(env))); });
+  return guard([&] {
+    return make_handle<ridaz_ttplan>(std::make_shared<TimeTriggeredPlan>(TO_CXX_PTR(env)));
+  });
 }
 
 ridaz_ttplan_step ridaz_ttplan_step_new(const char* start_time, ridaz_action action,
@@ -143,8 +145,7 @@ ridaz_ttplan_step ridaz_ttplan_step_new(const char* start_time, ridaz_action act
 }
 
 ridaz_ttplan_step ridaz_ttplan_step_new_object_action(const char* start_time, ridaz_action action,
-                                                      ridaz_expr* params,
-                                                      unsigned int params_count,
+                                                      ridaz_expr* params, unsigned int params_count,
                                                       const char* duration,
                                                       ridaz_expr post_condition,
                                                       ridaz_instance instance) {
@@ -177,7 +178,8 @@ char* ridaz_ttplan_step_get_start_time(ridaz_ttplan_step step) {
 }
 
 ridaz_potplan ridaz_potplan_new(ridaz_env env) {
-  return guard([&] { return make_handle<ridaz_potplan>(std::make_shared<POTPlan>(TO_CXX_PTR(env))); });
+  return guard(
+      [&] { return make_handle<ridaz_potplan>(std::make_shared<POTPlan>(TO_CXX_PTR(env))); });
 }
 
 ridaz_potplan_step ridaz_potplan_add_step(ridaz_potplan plan, const char* delay,
@@ -231,35 +233,34 @@ long ridaz_potplan_step_get_id(ridaz_potplan_step step) {
 }
 
 // The getters both step kinds share.
-#define RIDAZ_API_STEP_GETTERS(prefix, Handle, Step)                                      \
-  char* prefix##_get_duration(Handle step) {                                              \
-    return read(step, [](const Step& s) { return time_text(s.duration); });               \
-  }                                                                                       \
-  ridaz_action prefix##_get_action(Handle step) {                                         \
-    return read(step, [](const Step& s) { return make_handle<ridaz_action>(s.action); }); \
-  }                                                                                       \
-  int prefix##_get_num_parameters(Handle step) {                                          \
-    return read(step, [](const Step& s) { return static_cast<int>(s.parameters.size()); }); \
-  }                                                                                       \
-  ridaz_expr prefix##_get_parameter(Handle step, unsigned int index) {                    \
-    return read(step, [index](const Step& s) { return parameter_of(s, index); });         \
-  }                                                                                       \
-  /* Without an instance: a handle on nothing, which every use refuses. */                \
-  ridaz_instance prefix##_get_instance(Handle step) {                                     \
+#define RIDAZ_API_STEP_GETTERS(Handle, Step)                                                  \
+  char* Handle##_get_duration(Handle step) {                                                  \
+    return read(step, [](const Step& s) { return time_text(s.duration); });                   \
+  }                                                                                           \
+  ridaz_action Handle##_get_action(Handle step) {                                             \
+    return read(step, [](const Step& s) { return make_handle<ridaz_action>(s.action); });     \
+  }                                                                                           \
+  int Handle##_get_num_parameters(Handle step) {                                              \
+    return read(step, [](const Step& s) { return static_cast<int>(s.parameters.size()); });   \
+  }                                                                                           \
+  ridaz_expr Handle##_get_parameter(Handle step, unsigned int index) {                        \
+    return read(step, [index](const Step& s) { return parameter_of(s, index); });             \
+  }                                                                                           \
+  /* Without an instance: a handle on nothing, which every use refuses. */                    \
+  ridaz_instance Handle##_get_instance(Handle step) {                                         \
     return read(step, [](const Step& s) { return make_handle<ridaz_instance>(s.instance); }); \
-  }                                                                                       \
-  /* Without a post-condition: the error handle as an answer, not a failure. */           \
-  ridaz_expr prefix##_get_post_condition(Handle step) {                                   \
-    return read(step, [](const Step& s) { return ridaz_expr{s.post_condition}; });       \
+  }                                                                                           \
+  /* Without a post-condition: the error handle as an answer, not a failure. */               \
+  ridaz_expr Handle##_get_post_condition(Handle step) {                                       \
+    return read(step, [](const Step& s) { return ridaz_expr{s.post_condition}; });            \
   }
-RIDAZ_API_STEP_GETTERS(ridaz_ttplan_step, ridaz_ttplan_step, TimeTriggeredStep)
-RIDAZ_API_STEP_GETTERS(ridaz_potplan_step, ridaz_potplan_step, ridaz::POTStep)
+RIDAZ_API_STEP_GETTERS(ridaz_ttplan_step, TimeTriggeredStep)
+RIDAZ_API_STEP_GETTERS(ridaz_potplan_step, ridaz::POTStep)
 #undef RIDAZ_API_STEP_GETTERS
 
 ridaz_potplan ridaz_potplan_from_ttplan(ridaz_ttplan plan) {
-  return guard([&] {
-    return make_handle<ridaz_potplan>(std::make_shared<POTPlan>(TO_CXX_PTR(plan)));
-  });
+  return guard(
+      [&] { return make_handle<ridaz_potplan>(std::make_shared<POTPlan>(TO_CXX_PTR(plan))); });
 }
 
 ridaz_ttplan ridaz_ttplan_from_potplan(ridaz_potplan plan) {

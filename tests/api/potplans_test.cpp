@@ -89,7 +89,8 @@ TEST_F(PotplanTest, StepsAreNumberedInTheOrderAdded) {
   // its lines are fixed.
   const std::string text = take(ridaz_potplan_get_string(plan));
   EXPECT_EQ(text.rfind("Steps to execute:\n", 0), 0u) << text;
-  EXPECT_NE(text.find(" 1) move(hall, kitchen) with delay 2 with duration 5/2\n"), std::string::npos)
+  EXPECT_NE(text.find(" 1) move(hall, kitchen) with delay 2 with duration 5/2\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find(" 2) take_key() with duration 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" 4) garden.move(hall) with duration 1\n"), std::string::npos) << text;
@@ -119,8 +120,8 @@ TEST_F(PotplanTest, AddingChecksItsArgumentsInOrder) {
   ridaz_expr bad{nullptr};
   ridaz_expr args[] = {bad};
   // The parameter values come before the plan; nothing is added.
-  EXPECT_TRUE(ridaz_potplan_step_is_error(
-      ridaz_potplan_add_step(plan, "0", take_key, args, 1, "1", yes)));
+  EXPECT_TRUE(
+      ridaz_potplan_step_is_error(ridaz_potplan_add_step(plan, "0", take_key, args, 1, "1", yes)));
   EXPECT_EQ(slot(), kDeref);
   EXPECT_EQ(ridaz_potplan_get_size(plan), 0);
   // Then the plan, the post-condition, the duration, the action, the delay.

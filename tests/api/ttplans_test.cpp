@@ -26,8 +26,8 @@ class TtplanTest : public ApiTest {
 
   ridaz_ttplan_step step(const char* start, ridaz_action a, std::vector<ridaz_expr> args = {},
                          const char* duration = "1") {
-    return keep(ridaz_ttplan_step_new(start, a, args.data(),
-                                      static_cast<unsigned int>(args.size()), duration, yes));
+    return keep(ridaz_ttplan_step_new(start, a, args.data(), static_cast<unsigned int>(args.size()),
+                                      duration, yes));
   }
 
   // The start times of the plan's steps in iteration order.
@@ -80,7 +80,8 @@ TEST_F(TtplanTest, TimeTextsAreReadExactly) {
       std::string got;
       bool failed;
       if (which < 2) {
-        ridaz_ttplan_step s = keep(ridaz_ttplan_step_new(start, take_key, nullptr, 0, duration, yes));
+        ridaz_ttplan_step s =
+            keep(ridaz_ttplan_step_new(start, take_key, nullptr, 0, duration, yes));
         failed = ridaz_ttplan_step_is_error(s);
         if (!failed)
           got = take(which == 0 ? ridaz_ttplan_step_get_start_time(s)
@@ -107,9 +108,11 @@ TEST_F(TtplanTest, TimeTextsAreReadExactly) {
 }
 
 TEST_F(TtplanTest, NullTimeTextsAreRefused) {
-  EXPECT_TRUE(ridaz_ttplan_step_is_error(ridaz_ttplan_step_new(nullptr, take_key, nullptr, 0, "1", yes)));
+  EXPECT_TRUE(
+      ridaz_ttplan_step_is_error(ridaz_ttplan_step_new(nullptr, take_key, nullptr, 0, "1", yes)));
   EXPECT_EQ(slot(), "InvalidParameterError: No text was given for the start time");
-  EXPECT_TRUE(ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("0", take_key, nullptr, 0, nullptr, yes)));
+  EXPECT_TRUE(
+      ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("0", take_key, nullptr, 0, nullptr, yes)));
   EXPECT_EQ(slot(), "InvalidParameterError: No text was given for the duration");
   ridaz_potplan plan = keep(ridaz_potplan_new(env));
   EXPECT_TRUE(ridaz_potplan_step_is_error(
@@ -128,9 +131,11 @@ TEST_F(TtplanTest, StepArgumentsAreCheckedInOrder) {
   EXPECT_EQ(slot(), kDeref);
   // The duration's refusal comes before the action's, the action's before
   // the start's.
-  EXPECT_TRUE(ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("7.5", no_action, args, 1, "2.5", yes)));
+  EXPECT_TRUE(
+      ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("7.5", no_action, args, 1, "2.5", yes)));
   EXPECT_EQ(slot(), "Could not parse the string \"2.5\" as a valid rational number.");
-  EXPECT_TRUE(ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("7.5", no_action, args, 1, "1", yes)));
+  EXPECT_TRUE(
+      ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("7.5", no_action, args, 1, "1", yes)));
   EXPECT_EQ(slot(), kDeref);
   EXPECT_TRUE(ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("7.5", move, args, 1, "1", yes)));
   EXPECT_EQ(slot(), "Could not parse the string \"7.5\" as a valid rational number.");
@@ -163,8 +168,7 @@ TEST_F(TtplanTest, StepGettersGiveWhatTheStepWasMadeOf) {
 
   // Out of range: refused, nothing read past the values.
   EXPECT_TRUE(ridaz_expr_is_error(ridaz_ttplan_step_get_parameter(s, 2)));
-  EXPECT_EQ(slot(),
-            "vector::_M_range_check: __n (which is 2) >= this->size() (which is 2)");
+  EXPECT_EQ(slot(), "vector::_M_range_check: __n (which is 2) >= this->size() (which is 2)");
 
   // No instance: a handle on nothing that every use refuses.
   ridaz_reset_error_message();
@@ -203,7 +207,8 @@ TEST_F(TtplanTest, StepsComeByStartTimeThenInTheOrderAdded) {
   ridaz_ttplan_step at5 = step("5", take_key);
   ridaz_ttplan_step first_at2 = step("2", move, {hall, kitchen}, "2");
   ridaz_ttplan_step second_at2 = step("4/2", take_key);
-  for (ridaz_ttplan_step s : {at5, first_at2, second_at2}) EXPECT_EQ(ridaz_ttplan_add_step(plan, s), 0);
+  for (ridaz_ttplan_step s : {at5, first_at2, second_at2})
+    EXPECT_EQ(ridaz_ttplan_add_step(plan, s), 0);
   EXPECT_EQ(ridaz_ttplan_get_size(plan), 3);
 
   ridaz_ttplan_step_iter it = keep(ridaz_ttplan_get_steps(plan));
@@ -212,7 +217,8 @@ TEST_F(TtplanTest, StepsComeByStartTimeThenInTheOrderAdded) {
     ASSERT_FALSE(ridaz_ttplan_step_is_error(s));
     // The plan holds the very step objects: their post-conditions and
     // actions are the ones given, and a duration tells the steps apart.
-    EXPECT_EQ(take(ridaz_ttplan_step_get_duration(s)), take(ridaz_ttplan_step_get_duration(expected)));
+    EXPECT_EQ(take(ridaz_ttplan_step_get_duration(s)),
+              take(ridaz_ttplan_step_get_duration(expected)));
     EXPECT_EQ(ridaz_action_equality(keep(ridaz_ttplan_step_get_action(s)),
                                     keep(ridaz_ttplan_step_get_action(expected))),
               1);
