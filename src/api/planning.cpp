@@ -71,7 +71,7 @@ ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem prob
                                                               Heuristic heuristic,
                                                               void* user_data) {
   return guard([&] {
-    TO_CXX_PTR(problem);
+    TO_CXX_PTR(problem);  // a bad problem is the failure reported first
     // Refused here rather than at the first state the search evaluates.
     if (heuristic == nullptr) {
       throw ridaz::InvalidParameterError("A custom heuristic needs a heuristic function");
