@@ -174,7 +174,9 @@ TEST_F(PlanningTest, ClientHeuristicsAreRefusedBeforeAnyCall) {
 }
 
 // A problem whose robots are structured: the planner flattens it and maps
-// its plan back to the robots' own actions, each step naming its robot.
+// its plan back to the robots' own actions, each step naming its robot. The
+// plan names the parsed problem's objects, so its text can be read after the
+// planner built for the call is gone.
 TEST_F(PlanningTest, StructuredProblemsArePlannedToo) {
   ridaz_problem problem = parse("depot.anml");
   ridaz_potplan plan = keep(ridaz_do_zovezud_planning(problem));
@@ -188,6 +190,10 @@ TEST_F(PlanningTest, StructuredProblemsArePlannedToo) {
     ASSERT_NE(robot, nullptr) << slot();
     EXPECT_TRUE(std::string(robot) == "r1" || std::string(robot) == "r2") << robot;
   }
+  EXPECT_EQ(slot(), "<empty>");
+  const std::string text = take(ridaz_potplan_get_string(plan));
+  EXPECT_NE(text.find("r1.carry(c1, depot, dock) with duration 5"), std::string::npos) << text;
+  EXPECT_NE(text.find("r2.carry(c2, yard, dock) with duration 5"), std::string::npos) << text;
   EXPECT_EQ(slot(), "<empty>");
 }
 
