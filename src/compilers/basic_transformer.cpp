@@ -20,7 +20,7 @@ std::shared_ptr<POTPlan> BasicTransformer::map_pot_plan(POTPlan const& plan,
   auto result = std::make_shared<POTPlan>(plan.env);
   std::unordered_map<POTPlan::StepPtr, POTPlan::StepPtr> image;
   image.reserve(plan.steps.size());
-  for (POTPlan::StepPtr const& step : plan.steps) {
+  for (POTPlan::StepPtr const& step : plan.steps_by_id()) {
     Step mapped = map_step(step->instance, step->action, step->parameters);
     auto& [instance, action, parameters] = mapped;
     image[step] = step->has_duration

@@ -19,7 +19,7 @@ std::shared_ptr<POTPlan> rewrite_pot_plan(const POTPlan& plan,
   auto result = std::make_shared<POTPlan>(plan.env);
   std::unordered_map<POTPlan::StepPtr, POTPlan::StepPtr> image;
   image.reserve(plan.steps.size());
-  for (const POTPlan::StepPtr& step : plan.steps) {
+  for (const POTPlan::StepPtr& step : plan.steps_by_id()) {
     BasicTransformer::Step mapped = map_step(step->instance, step->action, step->parameters);
     auto& [instance, action, parameters] = mapped;
     Node* post = step->post_condition == nullptr ? nullptr

@@ -29,7 +29,7 @@ std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMappi
   auto result = std::make_shared<POTPlan>(plan.env);
   std::unordered_map<POTPlan::StepPtr, POTPlan::StepPtr> image;
   image.reserve(plan.steps.size());
-  for (const POTPlan::StepPtr& step : plan.steps) {
+  for (const POTPlan::StepPtr& step : plan.steps_by_id()) {
     StepImage mapped = map_step(image_of(*step));
     image[step] =
         mapped.has_duration

@@ -39,7 +39,8 @@ void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
       rational_from_string(to.env.configuration.get_string_value("plan-epsilon"));
   TNInterpreter<Key> names;
   TemporalNetwork<Key, rational> tn(epsilon);
-  for (auto const& step : from.steps) {
+  std::vector<std::shared_ptr<POTStep>> const ordered = from.steps_by_id();
+  for (auto const& step : ordered) {
     rational const span = step->delay + step->duration;
     tn.add_le(names, Key(step, true), Key(step, false), -span);
     tn.add_le(names, Key(step, false), Key(step, true), span);
@@ -49,19 +50,20 @@ void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
     for (auto const& before : from.get_predecessors(step))
       tn.add_le(names, Key(before, false), Key(step, true), separation);
 
-  for (auto const& entry : tn.get_min_makespan_solution(names)) {
-    if (!entry.first.second) continue;
-    POTStep const& step = *entry.first.first;
-    to.add_step(std::make_shared<TimeTriggeredStep>(entry.second + step.delay, step.action,
-                                                    step.parameters, step.duration,
-                                                    step.post_condition, step.instance));
+  // Steps that start together keep the order of their ids.
+  auto const solution = tn.get_min_makespan_solution(names);
+  for (auto const& step : ordered) {
+    to.add_step(std::make_shared<TimeTriggeredStep>(solution.at(Key(step, true)) + step->delay,
+                                                    step->action, step->parameters,
+                                                    step->duration, step->post_condition,
+                                                    step->instance));
   }
 }
 
 void copy_steps(POTPlan const& from, POTPlan& to) {
   std::unordered_map<POTPlan::StepPtr, POTPlan::StepPtr> image;
   image.reserve(from.steps.size());
-  for (auto const& step : from.steps)
+  for (auto const& step : from.steps_by_id())
     image[step] = to.add_step(step->delay, step->action, step->parameters, step->duration,
                               step->post_condition, step->instance);
   for (auto const& step : from.steps)

@@ -1,5 +1,6 @@
 #include "plans/pot_plan.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -78,7 +79,7 @@ POTPlan::StepSet const& POTPlan::get_predecessors(StepPtr const& step) const {
 
 std::vector<POTPlan::StepPtr> POTPlan::schedulable_steps(StepSet done) const {
   std::vector<StepPtr> result;
-  for (StepPtr const& step : steps) {
+  for (StepPtr const& step : steps_by_id()) {
     if (done.count(step) != 0) continue;
     bool ready = true;
     for (StepPtr const& p : get_predecessors(step)) {
@@ -92,14 +93,28 @@ std::vector<POTPlan::StepPtr> POTPlan::schedulable_steps(StepSet done) const {
   return result;
 }
 
+namespace {
+
+std::vector<POTPlan::StepPtr> by_id(POTPlan::StepSet const& set) {
+  std::vector<POTPlan::StepPtr> result(set.begin(), set.end());
+  std::sort(result.begin(), result.end(),
+            [](POTPlan::StepPtr const& a, POTPlan::StepPtr const& b) { return a->id < b->id; });
+  return result;
+}
+
+}  // namespace
+
+std::vector<POTPlan::StepPtr> POTPlan::steps_by_id() const { return by_id(steps); }
+
 std::size_t POTPlan::size() const { return steps.size(); }
 
 std::string POTPlan::kind() const { return "Partial-Order Temporal Plan"; }
 
 std::ostream& POTPlan::print(std::ostream& os) const {
   rational const zero(0);
+  std::vector<StepPtr> const ordered = steps_by_id();
   os << "Steps to execute:" << std::endl;
-  for (StepPtr const& step : steps) {
+  for (StepPtr const& step : ordered) {
     os << " " << step->id << ") ";
     print_action_call(os, step->instance, step->action, step->parameters);
     if (step->delay > zero) os << " with delay " << step->delay;
@@ -107,12 +122,12 @@ std::ostream& POTPlan::print(std::ostream& os) const {
     os << std::endl;
   }
   os << "Subject to:" << std::endl;
-  for (StepPtr const& step : steps) {
+  for (StepPtr const& step : ordered) {
     StepSet const& before = get_predecessors(step);
     if (before.empty()) continue;
     os << " " << step->id << " > ";
     const char* separator = "";
-    for (StepPtr const& p : before) {
+    for (StepPtr const& p : by_id(before)) {
       os << separator << p->id;
       separator = ", ";
     }

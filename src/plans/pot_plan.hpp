@@ -68,6 +68,11 @@ class POTPlan : public Plan {
   // InternalError for a step without an entry.
   StepSet const& get_predecessors(StepPtr const& step) const;
 
+  // The steps by ascending id. Plan texts, conversions and the compilers'
+  // mappings walk steps in this order, so a plan reads the same from run to
+  // run and keeps its ids when it is mapped.
+  std::vector<StepPtr> steps_by_id() const;
+
   // The steps not in `done` whose predecessors are all in `done`.
   std::vector<StepPtr> schedulable_steps(StepSet done) const;
 

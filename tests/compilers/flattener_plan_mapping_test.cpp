@@ -109,7 +109,9 @@ TEST_F(FlattenerMappingTest, PartialOrderPlansKeepTheirShape) {
   EXPECT_EQ(new_b->delay, rational(1));
   EXPECT_EQ(back->get_predecessors(new_b), POTPlan::StepSet{new_a});
   EXPECT_TRUE(back->get_predecessors(new_a).empty());
-  EXPECT_EQ(new_a->id + new_b->id, 3u);
+  // Steps are mapped by id, so each keeps its own.
+  EXPECT_EQ(new_a->id, 1u);
+  EXPECT_EQ(new_b->id, 2u);
 }
 
 // A mapped plan names only source objects, so it stays readable once the

@@ -75,6 +75,18 @@ TEST_F(PlanConversionsTest, IndependentStepsStartAtTheirDelays) {
   EXPECT_EQ(steps[1].first, q(5));
 }
 
+// Hash order must not show: steps that start together come by id.
+TEST_F(PlanConversionsTest, SimultaneousStepsComeInIdOrder) {
+  auto pot = std::make_shared<POTPlan>(env);
+  std::vector<Node*> const args[] = {{ref_a}, {ref_b}};
+  for (int i = 0; i < 40; ++i) pot->add_step(q(0), move, args[i % 2], q(1), nullptr, nullptr);
+  auto steps = flatten(TimeTriggeredPlan(pot));
+  ASSERT_EQ(steps.size(), 40u);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].second->parameters, args[i % 2]) << i;
+  }
+}
+
 TEST_F(PlanConversionsTest, EpsilonComesFromTheOption) {
   env.configuration.set_value("plan-epsilon", std::string("0.5"));
   auto pot = std::make_shared<POTPlan>(env);

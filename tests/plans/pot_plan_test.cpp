@@ -173,7 +173,7 @@ TEST_F(POTPlanTest, TextOfDelaysAndDurations) {
   }
 }
 
-TEST_F(POTPlanTest, TextOfPrecedencesFollowsTheStepOrder) {
+TEST_F(POTPlanTest, TextListsStepsAndPredecessorsById) {
   POTPlan plan(env);
   StepPtr first = plan.add_step(rational(0), wait, {}, nullptr, nullptr);
   StepPtr second = plan.add_step(rational(1), move, {ref_a}, rational(2), nullptr, nullptr);
@@ -182,28 +182,15 @@ TEST_F(POTPlanTest, TextOfPrecedencesFollowsTheStepOrder) {
   plan.add_precedence(first, third);
   plan.add_precedence(second, third);
 
-  std::vector<std::string> lines = lines_of(text_of(plan));
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "Steps to execute:");
-  EXPECT_EQ(lines[4], "Subject to:");
-  std::set<std::string> const step_lines(lines.begin() + 1, lines.begin() + 4);
-  EXPECT_EQ(step_lines, (std::set<std::string>{" 1) wait()",
-                                               " 2) move(a) with delay 1 with duration 2",
-                                               " 3) move(b)"}));
-  // Step 1 has no predecessors and gives no line; the other two appear in
-  // the order of their step lines.
-  auto position = [&lines](char const* head) {
-    for (std::size_t i = 1; i < 4; ++i) {
-      if (lines[i].rfind(head, 0) == 0) return i;
-    }
-    return std::size_t(0);
-  };
-  bool const second_first = position(" 2)") < position(" 3)");
-  std::vector<std::string> const three = {" 3 > 1, 2", " 3 > 2, 1"};
-  std::string const& line_two = second_first ? lines[5] : lines[6];
-  std::string const& line_three = second_first ? lines[6] : lines[5];
-  EXPECT_EQ(line_two, " 2 > 1");
-  EXPECT_TRUE(line_three == three[0] || line_three == three[1]) << line_three;
+  // Steps and predecessors come by id, whatever order the sets hold them in.
+  EXPECT_EQ(text_of(plan),
+            "Steps to execute:\n"
+            " 1) wait()\n"
+            " 2) move(a) with delay 1 with duration 2\n"
+            " 3) move(b)\n"
+            "Subject to:\n"
+            " 2 > 1\n"
+            " 3 > 1, 2\n");
 }
 
 TEST_F(POTPlanTest, PrintReportsAStepWithoutPredecessorEntry) {
