@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the bundled example.
+# Installs what is needed, builds, and plans the bundled ANML problem with the
+# C example program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-"${RIDAZ_BUILD_DIR:-build}"/ridaz_example
+"${RIDAZ_BUILD_DIR:-build}"/plan_anml examples/house.anml

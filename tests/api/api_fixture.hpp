@@ -43,6 +43,17 @@ inline void release(ridaz_constant_iter h) { ridaz_constant_iter_destroy(h); }
 inline void release(ridaz_instance_iter h) { ridaz_instance_iter_destroy(h); }
 inline void release(ridaz_param_iter h) { ridaz_param_iter_destroy(h); }
 inline void release(ridaz_expr_iter h) { ridaz_expr_iter_destroy(h); }
+inline void release(ridaz_ttplan h) { ridaz_ttplan_destroy(h); }
+inline void release(ridaz_ttplan_step h) { ridaz_ttplan_step_destroy(h); }
+inline void release(ridaz_ttplan_step_iter h) { ridaz_ttplan_step_iter_destroy(h); }
+inline void release(ridaz_potplan h) { ridaz_potplan_destroy(h); }
+inline void release(ridaz_potplan_step h) { ridaz_potplan_step_destroy(h); }
+inline void release(ridaz_potplan_step_iter h) { ridaz_potplan_step_iter_destroy(h); }
+
+// A file of tests/data/api.
+inline std::string data_file(const std::string& name) {
+  return std::string(RIDAZ_TEST_DATA_DIR) + "/api/" + name;
+}
 
 // A fresh environment and an empty slot per test; handles passed through
 // keep() are released, newest first, before the environment.
@@ -88,6 +99,29 @@ class ApiTest : public ::testing::Test {
   }
   ridaz_expr ref(ridaz_instance i) { return ridaz_expr_make_instance_reference(env, i); }
   ridaz_expr ref(ridaz_param p) { return ridaz_expr_make_parameter_reference(env, p); }
+
+  // A problem of tests/data/api, kept.
+  ridaz_problem parse(const std::string& name) {
+    return keep(ridaz_parse_anml(env, data_file(name).c_str()));
+  }
+  // The problem's action of that name, kept; the error handle when absent.
+  ridaz_action action_named(ridaz_problem problem, const std::string& name) {
+    ridaz_action_iter it = keep(ridaz_problem_get_actions(problem));
+    for (ridaz_action a = ridaz_action_iter_next(it); !ridaz_action_is_error(a);
+         a = ridaz_action_iter_next(it)) {
+      if (name == ridaz_action_get_name(keep(a))) return a;
+    }
+    return ridaz_action{nullptr};
+  }
+  // The problem's instance of that name, kept; the error handle when absent.
+  ridaz_instance instance_named(ridaz_problem problem, const std::string& name) {
+    ridaz_instance_iter it = keep(ridaz_problem_get_instances(problem));
+    for (ridaz_instance i = ridaz_instance_iter_next(it); !ridaz_instance_is_error(i);
+         i = ridaz_instance_iter_next(it)) {
+      if (name == ridaz_instance_get_name(keep(i))) return i;
+    }
+    return ridaz_instance{nullptr};
+  }
 
   ridaz_env env{nullptr};
 

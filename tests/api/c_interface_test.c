@@ -1,9 +1,15 @@
 /* A C99 client of the library: builds a small problem through handles and
- * walks it back, checking results and the last-error slot on the way. */
+ * walks it back, then reads a problem from a file, plans it with a heuristic
+ * of its own and reads the plan, checking results and the last-error slot on
+ * the way. */
+
+/* mkstemp and unlink, for a problem file of this test's own. */
+#define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ridaz/api/ridaz.h"
 
@@ -28,6 +34,121 @@ static void effect(ridaz_classical_state state, ridaz_interpretation interpretat
   (void)inputs;
   (void)outputs;
   (void)user_data;
+}
+
+static const char* const rooms =
+    "type Room;\n"
+    "instance Room hall, garden;\n"
+    "fluent Room robot_at;\n"
+    "fluent boolean door_open;\n"
+    "action open_door() { duration := 3; [start] not door_open; [end] door_open := true; };\n"
+    "action move(Room from, Room to) {\n"
+    "  duration := 2;\n"
+    "  [start] robot_at == from;\n"
+    "  [start] to != garden or door_open;\n"
+    "  [end] robot_at := to;\n"
+    "};\n"
+    "[start] robot_at := hall;\n"
+    "[start] door_open := false;\n"
+    "goal [end] robot_at == garden;\n";
+
+/* What the heuristic is given as its user data. */
+struct probe {
+  ridaz_expr robot_at;
+  int calls;
+  int unread_values;
+};
+
+static struct probe* expected_probe = NULL;
+
+static double heuristic(ridaz_classical_state state, ridaz_interpretation interpretation,
+                        void* user_data) {
+  struct probe* probe = (struct probe*)user_data;
+  CHECK(probe == expected_probe);
+  if (probe != expected_probe) return -1.0;
+  ++probe->calls;
+  if (ridaz_expr_is_error(ridaz_state_get_value(state, interpretation, probe->robot_at)))
+    ++probe->unread_values;
+  return 0.0;
+}
+
+static void plan_from_file(void) {
+  char name[] = "/tmp/ridaz_c_interface_XXXXXX";
+  int fd = mkstemp(name);
+  FILE* file;
+  ridaz_env env;
+  ridaz_problem problem;
+  ridaz_fluent_iter fluents;
+  ridaz_fluent fluent;
+  ridaz_potplan plan;
+  ridaz_potplan_step_iter steps;
+  ridaz_potplan_step step;
+  ridaz_ttplan schedule;
+  struct probe probe;
+  int count = 0;
+  char* text;
+
+  CHECK(fd >= 0);
+  if (fd < 0) return;
+  file = fdopen(fd, "w");
+  fputs(rooms, file);
+  fclose(file);
+
+  env = ridaz_env_new();
+  problem = ridaz_parse_anml(env, name);
+  CHECK(ridaz_problem_is_error(problem) == 0);
+  text = ridaz_problem_get_anml(problem);
+  CHECK(text != NULL && strstr(text, "action open_door()") != NULL);
+  free(text);
+
+  fluents = ridaz_problem_get_fluents(problem);
+  fluent = ridaz_fluent_iter_next(fluents); /* door_open, then robot_at */
+  ridaz_fluent_destroy(fluent);
+  fluent = ridaz_fluent_iter_next(fluents);
+  CHECK(text_is(ridaz_fluent_get_name(fluent), "robot_at"));
+  probe.robot_at = ridaz_expr_make_fluent_reference(env, fluent, NULL, 0);
+  probe.calls = 0;
+  probe.unread_values = 0;
+  expected_probe = &probe;
+  ridaz_fluent_destroy(fluent);
+  ridaz_fluent_iter_destroy(fluents);
+
+  plan = ridaz_do_zovezud_planning_with_custom_heuristic(problem, heuristic, &probe);
+  CHECK(ridaz_potplan_is_error(plan) == 0);
+  CHECK(probe.calls > 0);
+  CHECK(probe.unread_values == 0);
+  CHECK(ridaz_potplan_get_size(plan) == 2);
+  steps = ridaz_potplan_get_steps(plan);
+  for (step = ridaz_potplan_step_iter_next(steps); !ridaz_potplan_step_is_error(step);
+       step = ridaz_potplan_step_iter_next(steps)) {
+    long id = ridaz_potplan_step_get_id(step);
+    CHECK(id == 1 || id == 2);
+    ++count;
+    ridaz_potplan_step_destroy(step);
+  }
+  CHECK(count == 2);
+  CHECK(ridaz_get_last_error_message() == NULL);
+  ridaz_potplan_step_iter_destroy(steps);
+
+  schedule = ridaz_ttplan_from_potplan(plan);
+  text = ridaz_ttplan_get_string(schedule);
+  CHECK(text_is(text, "0: open_door() [3]\n3.01: move(hall, garden) [2]\n"));
+  free(text);
+  ridaz_ttplan_destroy(schedule);
+  ridaz_potplan_destroy(plan);
+
+  /* Written back, the file holds the problem's text and a line end. */
+  CHECK(ridaz_dump_anml(problem, name) == 0);
+  ridaz_problem_destroy(problem);
+  problem = ridaz_parse_anml(env, name);
+  CHECK(ridaz_problem_is_error(problem) == 0);
+  ridaz_problem_destroy(problem);
+
+  unlink(name);
+  CHECK(ridaz_problem_is_error(ridaz_parse_anml(env, name)) == 1);
+  CHECK(strstr(ridaz_get_last_error_message(), "' does not exist!") != NULL);
+  ridaz_reset_error_message();
+  ridaz_env_destroy(env);
 }
 
 int main(void) {
@@ -144,6 +265,8 @@ int main(void) {
   CHECK(ridaz_type_destroy(place) == 0);
   CHECK(ridaz_type_destroy(robot) == 0);
   CHECK(ridaz_env_destroy(env) == 0);
+
+  plan_from_file();
 
   if (failures != 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);

@@ -115,9 +115,20 @@ ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int action
                                 ridaz_type* user_types, int user_types_count, ridaz_expr* exprs,
                                 int exprs_count);
 int ridaz_problem_destroy(ridaz_problem problem);
-/* Parsing and dumping come here. */
+/* Reads an ANML file, or a PDDL domain file followed by its problem file.
+ * A file that cannot be opened leaves "File '<name>' does not exist!" in the
+ * slot (ANML) or the reader's own text (PDDL). */
+ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename);
+ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
+                               const char* problem_filename);
+/* Writes the problem's ANML text and a line end; 0, or -1 with the file
+ * left as it was when the problem is refused. */
+int ridaz_dump_anml(ridaz_problem problem, const char* filename);
+/* The PDDL dump comes here. */
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
-/* Problem texts and transformations come here. */
+/* The problem's ANML text, without a final line end. */
+char* ridaz_problem_get_anml(ridaz_problem problem);
+/* The PDDL and LTL texts and the transformations come here. */
 
 /* Types. */
 ridaz_type ridaz_boolean_type(ridaz_env env);
@@ -337,13 +348,75 @@ ridaz_simulated_effect ridaz_simulated_effect_new(
     void* user_data);
 int ridaz_simulated_effect_destroy(ridaz_simulated_effect effect);
 
-/* Plans: their functions come here, before the destroy functions. */
+/* Plans. Times cross as exact texts: "n" or "n/d" in, the same out. A step
+ * iterator walks its plan in place: keep the plan unchanged while walking.
+ * Time-triggered steps come by start time, equal times in the order they
+ * were added; partial-order steps in no particular order (sort by id). */
+ridaz_ttplan ridaz_parse_ttplan(ridaz_problem problem, const char* filename);
+ridaz_ttplan ridaz_ttplan_new(ridaz_env env);
+ridaz_ttplan_step ridaz_ttplan_step_new(const char* start_time, ridaz_action action,
+                                        ridaz_expr* params, unsigned int params_count,
+                                        const char* duration, ridaz_expr post_condition);
+ridaz_ttplan_step ridaz_ttplan_step_new_object_action(const char* start_time, ridaz_action action,
+                                                      ridaz_expr* params,
+                                                      unsigned int params_count,
+                                                      const char* duration,
+                                                      ridaz_expr post_condition,
+                                                      ridaz_instance instance);
+int ridaz_ttplan_add_step(ridaz_ttplan plan, ridaz_ttplan_step step);
+int ridaz_ttplan_get_size(ridaz_ttplan plan);
+char* ridaz_ttplan_get_string(ridaz_ttplan plan);
+ridaz_ttplan_step_iter ridaz_ttplan_get_steps(ridaz_ttplan plan);
+char* ridaz_ttplan_step_get_start_time(ridaz_ttplan_step step);
+char* ridaz_ttplan_step_get_duration(ridaz_ttplan_step step);
+ridaz_action ridaz_ttplan_step_get_action(ridaz_ttplan_step step);
+int ridaz_ttplan_step_get_num_parameters(ridaz_ttplan_step step);
+ridaz_expr ridaz_ttplan_step_get_parameter(ridaz_ttplan_step step, unsigned int index);
+/* For a step without an instance: a handle that every use refuses. */
+ridaz_instance ridaz_ttplan_step_get_instance(ridaz_ttplan_step step);
+/* The error handle, slot untouched, for a step without one. */
+ridaz_expr ridaz_ttplan_step_get_post_condition(ridaz_ttplan_step step);
+ridaz_potplan ridaz_potplan_new(ridaz_env env);
+ridaz_potplan_step ridaz_potplan_add_step(ridaz_potplan plan, const char* delay,
+                                          ridaz_action action, ridaz_expr* params,
+                                          unsigned int params_count, const char* duration,
+                                          ridaz_expr post_condition);
+ridaz_potplan_step ridaz_potplan_add_step_object_action(ridaz_potplan plan, const char* delay,
+                                                        ridaz_action action, ridaz_expr* params,
+                                                        unsigned int params_count,
+                                                        const char* duration,
+                                                        ridaz_expr post_condition,
+                                                        ridaz_instance instance);
+int ridaz_potplan_get_size(ridaz_potplan plan);
+char* ridaz_potplan_get_string(ridaz_potplan plan);
+ridaz_potplan_step_iter ridaz_potplan_get_steps(ridaz_potplan plan);
+ridaz_potplan_step_iter ridaz_potplan_get_predecessors(ridaz_potplan plan, ridaz_potplan_step step);
+char* ridaz_potplan_step_get_delay_time(ridaz_potplan_step step);
+long ridaz_potplan_step_get_id(ridaz_potplan_step step);
+char* ridaz_potplan_step_get_duration(ridaz_potplan_step step);
+ridaz_action ridaz_potplan_step_get_action(ridaz_potplan_step step);
+int ridaz_potplan_step_get_num_parameters(ridaz_potplan_step step);
+ridaz_expr ridaz_potplan_step_get_parameter(ridaz_potplan_step step, unsigned int index);
+ridaz_instance ridaz_potplan_step_get_instance(ridaz_potplan_step step);
+ridaz_expr ridaz_potplan_step_get_post_condition(ridaz_potplan_step step);
+ridaz_potplan ridaz_potplan_from_ttplan(ridaz_ttplan plan);
+ridaz_ttplan ridaz_ttplan_from_potplan(ridaz_potplan plan);
 int ridaz_ttplan_destroy(ridaz_ttplan plan);
 int ridaz_ttplan_step_destroy(ridaz_ttplan_step step);
 int ridaz_potplan_destroy(ridaz_potplan plan);
 int ridaz_potplan_step_destroy(ridaz_potplan_step step);
 
-/* Planning and validation come here. */
+/* Planning. The planner works on the problem's own environment. No plan is
+ * the error handle with the slot untouched. A heuristic receives the state
+ * being evaluated, the index of its fluents (for ridaz_state_get_value) and
+ * the user data, untouched; a negative or NaN value marks a dead end. */
+/* SMT planning comes here. */
+ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem);
+ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(
+    ridaz_problem problem,
+    double (*heuristic)(ridaz_classical_state, ridaz_interpretation, void*), void* user_data);
+ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem);
+/* FTP planning and plan validation come here. */
 
 /* Simulator: its functions come here, before the destroy functions. */
 int ridaz_state_destroy(ridaz_state state);

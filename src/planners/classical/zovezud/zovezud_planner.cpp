@@ -16,7 +16,11 @@
 #include "model/problem_instance.hpp"
 #include "model/to_nnf.hpp"
 #include "model/user_type.hpp"
+#include "model/to_dnf.hpp"
+#include "planners/classical/h_add.hpp"
 #include "planners/classical/h_custom.hpp"
+#include "planners/classical/h_ff.hpp"
+#include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "plans/expression_evaluator.hpp"
 
@@ -129,11 +133,46 @@ void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
   for (auto const& entry : problem->actions) actions_.emplace_back(problem, entry.second);
   if (function) {
     heuristic_ = std::make_shared<HCustom>(env, interpretation_, std::move(function));
-  } else if (name == "hmax") {
+    return;
+  }
+  if (name == "hmax") {
     heuristic_ = std::make_shared<HMax>(env, interpretation_, goals_, landmarks_, actions_);
-  } else if (name != "blind") {
-    // "hadd", "hff" and "hlandmarks" are not available in this build.
+    return;
+  }
+  if (name == "blind") return;
+  if (name != "hadd" && name != "hff" && name != "hlandmarks") {
     throw InternalError("Heuristic not implemented!");
+  }
+
+  model::ToDNF to_dnf(env);
+  ClassicalAction::Dnf const goal_dnf = to_dnf(env.expression_factory.make_and(goals_));
+  if (name == "hlandmarks") {
+    heuristic_ = std::make_shared<HLandmarks>(env, interpretation_, goal_dnf, actions_,
+                                              initial_state().release());
+    return;
+  }
+  std::shared_ptr<ridaz::HAdd> relaxation;
+  if (name == "hadd") {
+    relaxation = std::make_shared<ridaz::HAdd>(env, interpretation_, goal_dnf, actions_);
+  } else {
+    relaxation = std::make_shared<ridaz::HFF>(env, interpretation_, goal_dnf, actions_);
+  }
+  heuristic_ = relaxation;
+  prune_actions(*relaxation);
+}
+
+void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
+  // The heuristic keeps its own copy of every action; only the successor
+  // generator's list shrinks to what the relaxation can reach and needs.
+  std::unique_ptr<SearchState> initial = initial_state();
+  relaxation(*initial, true);
+  ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
+  ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
+  actions_.clear();
+  for (auto const& entry : problem->actions) {
+    if (useful.count(entry.second) != 0 && reachable.count(entry.second) != 0) {
+      actions_.emplace_back(problem, entry.second);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 namespace ridaz {
 
 class ExpressionEvaluator;
+class HAdd;
 class POTPlan;
 
 namespace zovezud {
@@ -71,6 +72,9 @@ class ZOvezudPlanner : public Planner {
   void collect_goals_and_landmarks();
   void number_state_variables();
   void choose_heuristic(HeuristicFunction function);
+  // Keeps the actions the relaxation reached from the initial state and
+  // found useful to the goals, in name order.
+  void prune_actions(ridaz::HAdd& relaxation);
   // A test of one condition that reads a single state slot: the condition is
   // false when the slot holds `value` (`holds` false) or holds another value
   // of the same kind (`holds` true).

@@ -1,0 +1,77 @@
+// The classical planners: one planner per call, built on the problem's own
+// environment and released before the call returns.
+
+#include <memory>
+
+#include "api/call_frame.hpp"
+#include "api/handles.hpp"
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/problem_instance.hpp"
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "plans/pot_plan.hpp"
+
+using namespace ridaz::api;
+using ridaz::model::ProblemInstanceImpl;
+
+namespace {
+
+using Heuristic = double (*)(ridaz_classical_state, ridaz_interpretation, void*);
+using FluentIndex = ridaz::Interpretation;
+
+// The C function and its user data as the planner's heuristic: two pointers,
+// small enough for the callable to keep without an allocation.
+class CallbackHeuristic {
+ public:
+  CallbackHeuristic(Heuristic function, void* user_data)
+      : function_(function), user_data_(user_data) {}
+
+  double operator()(const ridaz::SearchState* state, const FluentIndex& index) const {
+    return function_(ridaz_classical_state{const_cast<ridaz::SearchState*>(state)},
+                     ridaz_interpretation{const_cast<FluentIndex*>(&index)}, user_data_);
+  }
+
+ private:
+  Heuristic function_;
+  void* user_data_;
+};
+
+// A partial-order plan as a new handle; no plan is the error handle with the
+// slot untouched.
+ridaz_potplan potplan_handle(std::shared_ptr<ridaz::Plan> plan) {
+  if (!plan) return ridaz_potplan{nullptr};
+  std::shared_ptr<ridaz::POTPlan> pot = std::dynamic_pointer_cast<ridaz::POTPlan>(plan);
+  if (!pot)
+    throw ridaz::InternalError("The planner returned a plan that is not a partial-order plan");
+  return make_handle<ridaz_potplan>(std::move(pot));
+}
+
+ridaz_potplan zovezud(ridaz_problem problem,
+                      ridaz::zovezud::ZOvezudPlanner::HeuristicFunction heuristic) {
+  std::shared_ptr<ProblemInstanceImpl> p = TO_CXX_PTR(problem);
+  ridaz::zovezud::ZOvezudPlanner planner(p->env, p, 0, std::move(heuristic));
+  return potplan_handle(planner.solve());
+}
+
+}  // namespace
+
+extern "C" {
+
+ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem) {
+  return guard([&] { return zovezud(problem, nullptr); });
+}
+
+ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
+                                                              Heuristic heuristic,
+                                                              void* user_data) {
+  return guard([&] {
+    TO_CXX_PTR(problem);
+    // Refused here rather than at the first state the search evaluates.
+    if (heuristic == nullptr) {
+      throw ridaz::InvalidParameterError("A custom heuristic needs a heuristic function");
+    }
+    return zovezud(problem, CallbackHeuristic(heuristic, user_data));
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "planners/classical/h_add.hpp"
+
+namespace ridaz {
+
+// The number of distinct actions of the relaxed plan that the additive
+// relaxation's best supporters form back from the cheapest goal disjunct:
+// an action serving several goals counts once, where the additive sum
+// counts it once per goal.
+class HFF : public HAdd {
+ public:
+  HFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+      std::vector<ClassicalAction> const& actions);
+  ~HFF() override;
+
+  using HAdd::operator();
+  double operator()(SearchState const& state) override;
+
+ private:
+  // Scratch of the walk.
+  std::vector<Node*> stack_;
+  std::unordered_set<Node*> visited_;
+  std::unordered_set<ClassicalAction const*> plan_;
+};
+
+}  // namespace ridaz

@@ -1,0 +1,61 @@
+#include "planners/iw/iw_planner.hpp"
+
+#include "compilers/flattener.hpp"
+#include "compilers/forall_compiler.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "model/problem_instance.hpp"
+#include "model/user_type.hpp"
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "plans/plan.hpp"
+
+namespace ridaz {
+namespace iw {
+
+IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
+    : Planner(env, std::move(problem)) {
+  // A user type that declares only constants needs no flattening.
+  for (auto const& entry : this->problem->user_types) {
+    model::UserTypeImpl const& user_type = *entry.second;
+    if (!user_type.actions.empty() || !user_type.user_types.empty() ||
+        !user_type.fluents.empty()) {
+      apply_compiler<model::Flattener>();
+      break;
+    }
+  }
+  if (this->problem->has_forall()) apply_compiler<model::ForallCompiler>();
+  if (this->problem->has_temporal_uncertainty()) {
+    apply_compiler<model::TemporalUncertaintyCompiler>();
+  }
+  if (!this->problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+  if (this->problem->has_continuous_change()) {
+    throw InternalError("Continuous change is not supported!");
+  }
+  if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
+}
+
+IWPlanner::~IWPlanner() = default;
+
+std::string IWPlanner::name() const { return "IW"; }
+
+std::shared_ptr<Plan> IWPlanner::solve() {
+  unsigned long const fluents = problem->all_ground_fluents(false).size();
+  for (unsigned long width = 1; width <= fluents; ++width) {
+    RIDAZ_LOG(LogLevel::INFO) << "Start IW(" << width << ")";
+    // Each width gets a whole planner of its own: the novelty table, the
+    // heuristic and the search tables all depend on the width, and the
+    // compilation of the planner's own chain is cheap next to the search.
+    std::shared_ptr<Plan> plan;
+    {
+      zovezud::ZOvezudPlanner planner(env, problem, width, nullptr);
+      plan = planner.solve();
+    }
+    if (plan) return map_back(plan);
+  }
+  return nullptr;
+}
+
+}  // namespace iw
+}  // namespace ridaz

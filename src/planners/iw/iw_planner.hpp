@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "planners/classical/planner.hpp"
+
+namespace ridaz {
+namespace iw {
+
+// Iterated width: runs the best-first planner with novelty width 1, 2, ...
+// up to the number of ground fluents and returns the first plan, mapped back
+// to the caller's problem. The problem is compiled once here; each width's
+// planner does its own remaining set-up on the compiled problem.
+class IWPlanner : public Planner {
+ public:
+  // Compiles the problem (flattening, quantifier expansion, temporal
+  // uncertainty, grounding, each as needed); refuses continuous change and
+  // processes with InternalError.
+  IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
+  ~IWPlanner() override;
+
+  std::string name() const override;
+  // The plan of the caller's problem, or an empty pointer when no width
+  // finds one. Every call runs the whole loop again.
+  std::shared_ptr<Plan> solve() override;
+};
+
+}  // namespace iw
+}  // namespace ridaz

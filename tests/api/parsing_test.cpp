@@ -1,0 +1,156 @@
+// Problems read from ANML and PDDL files, written back as ANML, and the
+// problem's ANML text.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "api/api_fixture.hpp"
+
+namespace ridaz_api_test {
+namespace {
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& name) { return std::ifstream(name).is_open(); }
+
+class ParsingTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    char pattern[] = "/tmp/ridaz_api_parsing_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    for (const char* name : {"out.anml", "kept.anml", "new.anml"}) std::remove(path(name).c_str());
+    rmdir(dir.c_str());
+    ApiTest::TearDown();
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  // The ANML text of a problem dumped and read back. The reading takes an
+  // environment of its own: the user types of the first reading are still
+  // alive in this one, and a second reading would declare their members again.
+  std::string reread(ridaz_problem problem) {
+    const std::string out = path("out.anml");
+    EXPECT_EQ(ridaz_dump_anml(problem, out.c_str()), 0) << slot();
+    ridaz_env other = ridaz_env_new();
+    ridaz_problem again = ridaz_parse_anml(other, out.c_str());
+    EXPECT_FALSE(ridaz_problem_is_error(again)) << slot();
+    std::string text = take(ridaz_problem_get_anml(again));
+    ridaz_problem_destroy(again);
+    ridaz_env_destroy(other);
+    return text;
+  }
+
+  std::string dir;
+};
+
+TEST_F(ParsingTest, AnmlFixturesSurviveADumpAndARead) {
+  for (const char* name : {"rooms.anml", "depot.anml", "locked.anml"}) {
+    SCOPED_TRACE(name);
+    ridaz_problem problem = parse(name);
+    ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+    const std::string text = take(ridaz_problem_get_anml(problem));
+    EXPECT_NE(text.find("action move("), std::string::npos) << text;
+    EXPECT_EQ(reread(problem), text);
+    // The file is the text and one line end.
+    EXPECT_EQ(read_file(path("out.anml")), text + "\n");
+  }
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+TEST_F(ParsingTest, PddlFixtureReadsAndDumpsAsAnml) {
+  ridaz_problem problem = keep(ridaz_parse_pddl(env, data_file("hall-domain.pddl").c_str(),
+                                                data_file("hall-problem.pddl").c_str()));
+  ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+  const std::string text = take(ridaz_problem_get_anml(problem));
+  EXPECT_NE(text.find("walk"), std::string::npos) << text;
+  EXPECT_NE(text.find("open_door"), std::string::npos) << text;
+  EXPECT_EQ(reread(problem), text);
+}
+
+TEST_F(ParsingTest, MissingAndUnreadableInputs) {
+  const std::string missing = path("missing.anml");
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, missing.c_str())));
+  EXPECT_EQ(slot(), "File '" + missing + "' does not exist!");
+  // A directory cannot be read as a file either.
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, dir.c_str())));
+  EXPECT_EQ(slot().rfind("File '" + dir + "'", 0), 0u) << slot();
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)));
+  EXPECT_EQ(slot(), kNullText);
+  // The environment is converted before the file is looked for.
+  ridaz_env no_env{nullptr};
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(no_env, missing.c_str())));
+  EXPECT_EQ(slot(), kDeref);
+
+  const std::string domain = data_file("hall-domain.pddl");
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), missing.c_str())));
+  EXPECT_EQ(slot().rfind("InvalidParameterError: Input file '" + missing + "' does not exist!", 0),
+            0u)
+      << slot();
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, missing.c_str(), domain.c_str())));
+  EXPECT_NE(slot().find(missing), std::string::npos) << slot();
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), nullptr)));
+  EXPECT_EQ(slot(), kNullText);
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(no_env, domain.c_str(), domain.c_str())));
+  EXPECT_EQ(slot(), kDeref);
+}
+
+TEST_F(ParsingTest, SyntaxErrorsNameTheirLine) {
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, data_file("broken.anml").c_str())));
+  EXPECT_EQ(slot().rfind("ParserError: ", 0), 0u) << slot();
+  EXPECT_NE(slot().find(" at line 3"), std::string::npos) << slot();
+}
+
+TEST_F(ParsingTest, DumpsThatCannotWriteAreRefused) {
+  ridaz_problem problem = parse("rooms.anml");
+  ridaz_problem no_problem{nullptr};
+  const std::string nowhere = path("no/such/dir.anml");
+  // The file is checked before the problem.
+  for (ridaz_problem p : {problem, no_problem}) {
+    ridaz_reset_error_message();
+    EXPECT_EQ(ridaz_dump_anml(p, nowhere.c_str()), -1);
+    EXPECT_EQ(slot(), "Unable to open file '" + nowhere + "' for writing!");
+  }
+  EXPECT_EQ(ridaz_dump_anml(problem, nullptr), -1);
+  EXPECT_EQ(slot(), kNullText);
+  // A write that fails once the file is open is no success.
+  if (std::ofstream("/dev/full").is_open()) {
+    EXPECT_EQ(ridaz_dump_anml(problem, "/dev/full"), -1);
+    EXPECT_EQ(slot(), "Unable to write file '/dev/full'!");
+  }
+}
+
+TEST_F(ParsingTest, ARefusedDumpLeavesTheFileAsItWas) {
+  const std::string kept = path("kept.anml");
+  std::ofstream(kept) << "old text\n";
+  ridaz_problem no_problem{nullptr};
+  EXPECT_EQ(ridaz_dump_anml(no_problem, kept.c_str()), -1);
+  EXPECT_EQ(slot(), kDeref);
+  EXPECT_EQ(read_file(kept), "old text\n");
+  // Nor does it leave a new file behind.
+  const std::string fresh = path("new.anml");
+  EXPECT_EQ(ridaz_dump_anml(no_problem, fresh.c_str()), -1);
+  EXPECT_FALSE(exists(fresh));
+  // A successful dump replaces the old text.
+  ridaz_problem problem = parse("locked.anml");
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_dump_anml(problem, kept.c_str()), 0);
+  EXPECT_EQ(read_file(kept), take(ridaz_problem_get_anml(problem)) + "\n");
+  EXPECT_EQ(slot(), "<empty>");
+  EXPECT_EQ(ridaz_problem_get_anml(no_problem), nullptr);
+  EXPECT_EQ(slot(), kDeref);
+}
+
+}  // namespace
+}  // namespace ridaz_api_test
