@@ -2,6 +2,7 @@
 // environment and released before the call returns.
 
 #include <memory>
+#include <utility>
 
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
@@ -9,6 +10,7 @@
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "planners/iw/iw_planner.hpp"
 #include "plans/pot_plan.hpp"
 
 using namespace ridaz::api;
@@ -46,32 +48,40 @@ ridaz_potplan potplan_handle(std::shared_ptr<ridaz::Plan> plan) {
   return make_handle<ridaz_potplan>(std::move(pot));
 }
 
-ridaz_potplan zovezud(ridaz_problem problem,
-                      ridaz::zovezud::ZOvezudPlanner::HeuristicFunction heuristic) {
+// Builds the planner on the problem's environment, solves and releases it.
+template <typename Planner, typename... Args>
+ridaz_potplan solve(ridaz_problem problem, Args&&... args) {
   std::shared_ptr<ProblemInstanceImpl> p = TO_CXX_PTR(problem);
-  ridaz::zovezud::ZOvezudPlanner planner(p->env, p, 0, std::move(heuristic));
+  Planner planner(p->env, p, std::forward<Args>(args)...);
   return potplan_handle(planner.solve());
 }
+
+using ridaz::iw::IWPlanner;
+using ridaz::zovezud::ZOvezudPlanner;
 
 }  // namespace
 
 extern "C" {
 
 ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem) {
-  return guard([&] { return zovezud(problem, nullptr); });
+  return guard([&] { return solve<ZOvezudPlanner>(problem, 0ul, nullptr); });
 }
 
 ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
                                                               Heuristic heuristic,
                                                               void* user_data) {
   return guard([&] {
-    TO_CXX_PTR(problem);
+    TO_CXX_PTR(problem);  // a bad problem is the failure reported first
     // Refused here rather than at the first state the search evaluates.
     if (heuristic == nullptr) {
       throw ridaz::InvalidParameterError("A custom heuristic needs a heuristic function");
     }
-    return zovezud(problem, CallbackHeuristic(heuristic, user_data));
+    return solve<ZOvezudPlanner>(problem, 0ul, CallbackHeuristic(heuristic, user_data));
   });
+}
+
+ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem) {
+  return guard([&] { return solve<IWPlanner>(problem); });
 }
 
 }  // extern "C"

@@ -137,6 +137,10 @@ static void plan_from_file(void) {
   ridaz_ttplan_destroy(schedule);
   ridaz_potplan_destroy(plan);
 
+  plan = ridaz_do_iw_planning(problem);
+  CHECK(ridaz_potplan_get_size(plan) == 2);
+  ridaz_potplan_destroy(plan);
+
   /* Written back, the file holds the problem's text and a line end. */
   CHECK(ridaz_dump_anml(problem, name) == 0);
   ridaz_problem_destroy(problem);

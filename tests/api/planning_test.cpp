@@ -92,16 +92,34 @@ TEST_F(PlanningTest, ParseThenZovezudGivesAPlanOfTheProblem) {
   EXPECT_EQ(slot(), "<empty>");
 }
 
+// One parsed problem planned by both planners, one after the other.
+TEST_F(PlanningTest, IwPlansTheSameProblemAfterZovezud) {
+  ridaz_problem problem = parse("rooms.anml");
+  ridaz_potplan first = keep(ridaz_do_zovezud_planning(problem));
+  ridaz_potplan plan = keep(ridaz_do_iw_planning(problem));
+  ASSERT_FALSE(ridaz_potplan_is_error(first)) << slot();
+  ASSERT_FALSE(ridaz_potplan_is_error(plan)) << slot();
+  EXPECT_EQ(steps_of(plan), kRoomsSteps);
+  EXPECT_EQ(scheduled(plan), kRoomsSchedule);
+  EXPECT_EQ(scheduled(first), kRoomsSchedule);
+  EXPECT_EQ(slot(), "<empty>");
+}
+
 TEST_F(PlanningTest, NoPlanIsAnAnswerNotAFailure) {
   ridaz_problem problem = parse("locked.anml");
   ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
   EXPECT_TRUE(ridaz_potplan_is_error(ridaz_do_zovezud_planning(problem)));
+  EXPECT_EQ(slot(), "<empty>");
+  EXPECT_TRUE(ridaz_potplan_is_error(ridaz_do_iw_planning(problem)));
   EXPECT_EQ(slot(), "<empty>");
 }
 
 TEST_F(PlanningTest, TheProblemHandleIsChecked) {
   ridaz_problem none{nullptr};
   EXPECT_TRUE(ridaz_potplan_is_error(ridaz_do_zovezud_planning(none)));
+  EXPECT_EQ(slot(), kDeref);
+  ridaz_reset_error_message();
+  EXPECT_TRUE(ridaz_potplan_is_error(ridaz_do_iw_planning(none)));
   EXPECT_EQ(slot(), kDeref);
   ridaz_reset_error_message();
   Probe probe;
