@@ -26,12 +26,14 @@ static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
       Py_DECREF(args);
     }
   }
+  /* Kept before the views are released, whose release may run Python code
+   * that must not find an error set. */
+  if (result == nullptr)
+    keep_callback_error();
   for (int i = 0; i < count; ++i) {
     clear_view(views[i], types[i]);
     Py_XDECREF(views[i]);
   }
-  if (result == nullptr)
-    keep_callback_error();
   return result;
 }
 
@@ -83,7 +85,16 @@ ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_ex
     Py_INCREF(pyfunc);
   return effect;
 }
+
+/* The planner uses the callable only during this call, while the caller's
+ * argument tuple holds it. */
+ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
+                                                                 PyObject* pyfunc) {
+  return ridaz_do_zovezud_planning_with_custom_heuristic(problem, PythonHeuristic, pyfunc);
+}
 %}
 
 ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents,
                                                      int length, PyObject* pyfunc);
+ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
+                                                                 PyObject* pyfunc);
