@@ -4,9 +4,18 @@
  * handle struct. new_<T>, delete_<T>, <T>_repr_get and <T>_repr_set come from
  * SWIG's struct wrapping; these macros give them the module's behaviour. */
 
-/* One handle type `T` whose handles `DESTROY` releases (written against
- * `$self`, the struct being released). */
+/* One handle type `T` whose handles the C function `DESTROY` releases
+ * (pyozrel::no_destroy for those that own nothing). */
 %define PYOZREL_HANDLE(T, DESTROY)
+
+%{
+namespace pyozrel {
+static void discard(T handle) {
+  if (handle.repr != nullptr)
+    DESTROY(handle);
+}
+}
+%}
 
 /* Handles are plain one-pointer structs, copied by value. */
 %feature("novaluewrapper") T;
@@ -51,7 +60,7 @@
     return new T();
   }
   ~T() {
-    DESTROY;
+    DESTROY(*$self);
     delete $self;
   }
 }

@@ -17,7 +17,7 @@ struct PendingError {
 
 static PendingError* pending_error = nullptr;
 
-/* Called by a callback with a Python error set: keeps the first error of
+/* Called by a callback whose Python call failed: keeps the first error of
  * the current C call and clears the interpreter's error indicator, so that
  * the library goes on with no exception pending. */
 static void keep_callback_error() {
@@ -25,6 +25,8 @@ static void keep_callback_error() {
     PyErr_Clear();
     return;
   }
+  if (!PyErr_Occurred())
+    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
   PendingError* kept = new PendingError{nullptr, nullptr, nullptr};
   PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
   pending_error = kept;
@@ -76,37 +78,17 @@ static bool end_call(PendingError* outer) {
   return false;
 }
 
-/* What a failed call returned is released rather than converted. */
+/* What a failed call returned is released rather than converted; each
+ * handle type adds its own overload (pyozrel_handles.swg). */
 template <typename R>
 static void discard(const R&) {}
 static void discard(char* text) { std::free(text); }
-#define PYOZREL_DISCARD(T, destroy) \
-  static void discard(T handle) { if (handle.repr != nullptr) destroy(handle); }
-PYOZREL_DISCARD(ridaz_env, ridaz_env_destroy)
-PYOZREL_DISCARD(ridaz_action, ridaz_action_destroy)
-PYOZREL_DISCARD(ridaz_type, ridaz_type_destroy)
-PYOZREL_DISCARD(ridaz_problem, ridaz_problem_destroy)
-PYOZREL_DISCARD(ridaz_fluent, ridaz_fluent_destroy)
-PYOZREL_DISCARD(ridaz_constant, ridaz_constant_destroy)
-PYOZREL_DISCARD(ridaz_function_value, ridaz_function_value_destroy)
-PYOZREL_DISCARD(ridaz_param, ridaz_parameter_destroy)
-PYOZREL_DISCARD(ridaz_instance, ridaz_instance_destroy)
-PYOZREL_DISCARD(ridaz_simulated_effect, ridaz_simulated_effect_destroy)
-PYOZREL_DISCARD(ridaz_ttplan, ridaz_ttplan_destroy)
-PYOZREL_DISCARD(ridaz_ttplan_step, ridaz_ttplan_step_destroy)
-PYOZREL_DISCARD(ridaz_potplan, ridaz_potplan_destroy)
-PYOZREL_DISCARD(ridaz_potplan_step, ridaz_potplan_step_destroy)
-PYOZREL_DISCARD(ridaz_simulator, ridaz_simulator_destroy)
-PYOZREL_DISCARD(ridaz_state, ridaz_state_destroy)
-PYOZREL_DISCARD(ridaz_action_iter, ridaz_action_iter_destroy)
-PYOZREL_DISCARD(ridaz_fluent_iter, ridaz_fluent_iter_destroy)
-PYOZREL_DISCARD(ridaz_constant_iter, ridaz_constant_iter_destroy)
-PYOZREL_DISCARD(ridaz_param_iter, ridaz_param_iter_destroy)
-PYOZREL_DISCARD(ridaz_instance_iter, ridaz_instance_iter_destroy)
-PYOZREL_DISCARD(ridaz_expr_iter, ridaz_expr_iter_destroy)
-PYOZREL_DISCARD(ridaz_ttplan_step_iter, ridaz_ttplan_step_iter_destroy)
-PYOZREL_DISCARD(ridaz_potplan_step_iter, ridaz_potplan_step_iter_destroy)
-#undef PYOZREL_DISCARD
+
+/* The release of handles that own nothing (expressions, views). */
+template <typename T>
+static int no_destroy(T) {
+  return 0;
+}
 
 /* ---- Proxies -------------------------------------------------------- */
 

@@ -228,3 +228,42 @@ def test_reference_counts_are_stable_over_many_planning_calls(env, build):
              sys.getrefcount(problem), len(gc.get_objects()))
     assert after[:3] == before[:3]
     assert abs(after[3] - before[3]) < 50
+
+
+def test_a_plan_made_despite_a_failing_effect_is_released(env, build):
+    failed = []
+
+    def make(ref):
+        effect = increment(ref)
+        effect.env = env
+
+        def appends_then_raises(state, interpretation, inputs, outputs):
+            effect(state, interpretation, inputs, outputs)
+            if not failed:
+                failed.append(1)
+                raise LookupError("late")
+        return appends_then_raises
+    problem = counter_problem(env, build, make)
+    # The values appended before the error stand, so a plan is found; the
+    # error wins and the plan is released (a leak would show under ASan).
+    with pytest.raises(LookupError):
+        m._ridaz_do_zovezud_planning(problem)
+    assert plan_size(m._ridaz_do_zovezud_planning(problem)) == 3
+
+
+def test_nested_planning_calls_keep_their_own_errors(counting):
+    problem, _ = counting
+    inner_errors = []
+
+    def failing(state, interpretation):
+        raise KeyError("inner")
+
+    def outer(state, interpretation):
+        try:
+            m.py_ridaz_do_zovezud_planning_with_custom_heuristic(problem, failing)
+        except KeyError as error:
+            inner_errors.append(error)
+        return 0
+    plan = m.py_ridaz_do_zovezud_planning_with_custom_heuristic(problem, outer)
+    assert plan_size(plan) == 3
+    assert inner_errors and all(e.args == ("inner",) for e in inner_errors)
