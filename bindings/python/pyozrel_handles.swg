@@ -10,7 +10,7 @@
 
 %{
 namespace pyozrel {
-static void discard(T handle) {
+inline void discard(T handle) {
   if (handle.repr != nullptr)
     DESTROY(handle);
 }
@@ -39,7 +39,7 @@ static void discard(T handle) {
     %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
   }
 }
-%typemap(check) (T *self, void *repr) "";
+%typemap(check) (T *self, void *repr) "(void)releasing$argnum;";
 
 /* Releases only a struct its pointer object owned; the slot's text left by
  * the destroy function is raised after the struct is gone. */
