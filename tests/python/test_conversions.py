@@ -124,3 +124,16 @@ def test_handle_results_are_new_proxies(env):
     assert a is not b and a.this != b.this
     assert m.ridaz_expr_equality(a, b) == 1
     assert isinstance(a, pyozrel.ridaz_expr) and a.this.own()
+
+
+def test_file_names(env, tmp_path):
+    problem = m._ridaz_problem_new(env, [], 0, [], 0, [], 0, [], 0, [], 0, [], 0)
+    t = text("ridaz_dump_anml", 2, "char const *")
+    refused(lambda: m.ridaz_dump_anml(problem, b"out.anml"), TypeError, t)
+    refused(lambda: m.ridaz_dump_anml(problem, "\udcff.anml"), TypeError, t)
+    # None reaches the C side as a null text, which it refuses.
+    with pytest.raises(pyozrel.RidazError):
+        m.ridaz_dump_anml(problem, None)
+    target = tmp_path / "out.anml"
+    assert m.ridaz_dump_anml(problem, str(target)) == 0
+    assert target.exists()

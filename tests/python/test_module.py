@@ -132,6 +132,10 @@ def test_method_table_names_order_and_flags():
     assert records[-1].ml_name is None and records[-1].ml_meth is None
     assert all(r.ml_doc is None for r in records)
     assert actual == expected_table()
+    if len(actual) == 458:
+        flags = [flag for _, flag in actual]
+        assert (flags.count(METH_O), flags.count(METH_VARARGS), flags.count(METH_NOARGS)) == (
+            222, 205, 31)
 
 
 def test_the_header_is_wrapped_whole():
