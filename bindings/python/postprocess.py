@@ -5,11 +5,16 @@
   interface), as Python-level modules built for the older runtime expect.
 - <T>_swiginit raises its TypeError when the object to append is no pointer
   object; the stock runtime releases the null result of the failed append.
+- <T>_swigregister releases the class data it replaces; the stock runtime
+  drops it with its references held.
 
 Every patch must find its anchor exactly once, so that a different SWIG
 release fails the build here instead of producing a different module.
 """
+import re
 import sys
+
+HANDLE_TYPES = 28
 
 
 def patch(text, old, new, what):
@@ -38,6 +43,11 @@ def main(source, target):
         "      Py_DECREF(appended);\n",
         "append in SWIG_Python_InitShadowInstance",
     )
+    text, count = re.subn(
+        r"SWIG_TypeNewClientData\((SWIGTYPE_p_\w+), SWIG_NewClientData\(obj\)\);",
+        r"pyozrel_register(\1, obj);", text)
+    if count != HANDLE_TYPES:
+        sys.exit(f"postprocess: expected {HANDLE_TYPES} registrations, found {count}")
     with open(target, "w", encoding="utf-8") as f:
         f.write(text)
 

@@ -340,3 +340,16 @@ SWIGINTERN PyObject* SWIG_PyInstanceMethod_New(PyObject* SWIGUNUSEDPARM(self), P
   return PyInstanceMethod_New(func);
 }
 %}
+
+%{
+/* Registers `cls` as the class of the handle type `ty`, releasing the class
+ * data of an earlier registration. */
+SWIGINTERN void pyozrel_register(swig_type_info* ty, PyObject* cls) {
+  SwigPyClientData* replaced =
+      ty->owndata ? static_cast<SwigPyClientData*>(ty->clientdata) : nullptr;
+  ty->clientdata = nullptr;
+  SWIG_TypeNewClientData(ty, SWIG_NewClientData(cls));
+  if (replaced != nullptr)
+    SwigPyClientData_Del(replaced);
+}
+%}

@@ -22,11 +22,26 @@ def m():
     return _pyozrel
 
 
+# What the Python simulated effects of a test refer to. A simulated effect
+# keeps its callable for the rest of the process, so the callables reach
+# their handles through these cells, which are emptied with the environment.
+EFFECT_CELLS = []
+
+
+def effect_cell(**values):
+    cell = dict(values)
+    EFFECT_CELLS.append(cell)
+    return cell
+
+
 @pytest.fixture
 def env():
     """An environment released after everything the test made from it."""
     e = _pyozrel.ridaz_env_new()
     yield e
+    for cell in EFFECT_CELLS:
+        cell.clear()
+    del EFFECT_CELLS[:]
     gc.collect()
     _pyozrel.delete_ridaz_env(e)
 

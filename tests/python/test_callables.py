@@ -6,18 +6,22 @@ import pytest
 
 import pyozrel
 import _pyozrel as m
-from conftest import DATA_DIR, counter_problem
+from conftest import counter_problem, effect_cell
 
 
 def increment(ref, calls=None):
-    """A simulated effect adding 1 to the fluent `ref`."""
+    """A simulated effect adding 1 to the fluent `ref`, once its cell names
+    the environment."""
+    cell = effect_cell(ref=ref, calls=calls)
+
     def effect(state, interpretation, inputs, outputs):
-        env = effect.env
-        current = m.ridaz_state_get_value(state, interpretation, ref)
+        env = cell["env"]
+        current = m.ridaz_state_get_value(state, interpretation, cell["ref"])
         value = m._ridaz_expr_get_integer_constant(env, current)[1]
-        if calls is not None:
-            calls.append(value)
+        if cell["calls"] is not None:
+            cell["calls"].append(value)
         m.ridaz_vector_add_expr(outputs, m.ridaz_expr_make_integer_constant(env, value + 1))
+    effect.cell = cell
     return effect
 
 
@@ -29,7 +33,7 @@ def counting(env, build):
 
     def make(ref):
         effect = increment(ref, calls)
-        effect.env = env
+        effect.cell["env"] = env
         return effect
     return counter_problem(env, build, make), calls
 
@@ -148,7 +152,7 @@ def test_kept_effect_views_are_cut_off(env, build):
 
     def make(ref):
         effect = increment(ref)
-        effect.env = env
+        effect.cell["env"] = env
 
         def keeping(state, interpretation, inputs, outputs):
             kept.append(outputs)
@@ -206,7 +210,7 @@ def test_reference_counts_are_stable_over_many_planning_calls(env, build):
 
     def make(ref):
         effect = increment(ref, effect_calls)
-        effect.env = env
+        effect.cell["env"] = env
         make.effect = effect
         return effect
     problem = counter_problem(env, build, make)
@@ -235,7 +239,7 @@ def test_a_plan_made_despite_a_failing_effect_is_released(env, build):
 
     def make(ref):
         effect = increment(ref)
-        effect.env = env
+        effect.cell["env"] = env
 
         def appends_then_raises(state, interpretation, inputs, outputs):
             effect(state, interpretation, inputs, outputs)
