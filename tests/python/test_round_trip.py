@@ -30,10 +30,11 @@ def test_parse_plan_print(env):
 
 def test_unsolvable_and_broken_files(env):
     locked = m.ridaz_parse_anml(env, str(DATA_DIR / "locked.anml"))
-    plan = m._ridaz_do_zovezud_planning(locked)
-    assert m.ridaz_potplan_is_error(plan) in (0, 1)
-    with pytest.raises(pyozrel.RidazError):
+    # No plan: the error handle, without an exception.
+    assert m.ridaz_potplan_is_error(m._ridaz_do_zovezud_planning(locked)) == 1
+    with pytest.raises(pyozrel.RidazError) as raised:
         m.ridaz_parse_anml(env, str(DATA_DIR / "broken.anml"))
+    assert str(raised.value) == "ParserError: syntax error at line 3"
 
 
 def test_time_triggered_plan_file(env):
