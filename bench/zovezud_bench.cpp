@@ -5,7 +5,9 @@
 // Every iteration builds the planner (its compiler chain included) and
 // solves in a fresh environment. Reported: time to plan per run, the number
 // of expanded states and expansions per second, so that the growth of the
-// per-expansion cost with the number of actions shows.
+// per-expansion cost with the number of actions shows. Each relaxation is
+// measured, and so is iterated width, which needs width 2 here: the way
+// back visits cells already seen, new only together with the parcel held.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 #include "model/problem_instance.hpp"
 #include "model/user_type.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "planners/iw/iw_planner.hpp"
 #include "plans/plan.hpp"
 
 namespace {
@@ -91,15 +94,19 @@ Corridor corridor(Environment& env, long cells) {
   return c;
 }
 
-// The count of the DEBUG line "Explored <n> states".
+// The DEBUG lines "Explored <n> states", summed: IW writes one per width.
 unsigned long explored(std::string const& log) {
   std::string const marker = "Explored ";
-  auto at = log.rfind(marker);
-  if (at == std::string::npos) return 0;
-  return std::stoul(log.substr(at + marker.size()));
+  unsigned long total = 0;
+  for (auto at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    total += std::stoul(log.substr(at + marker.size()));
+  }
+  return total;
 }
 
-void solve_corridor(benchmark::State& state, char const* heuristic) {
+enum class Search { BEST_FIRST, ITERATED_WIDTH };
+
+void solve_corridor(benchmark::State& state, Search search, char const* heuristic) {
   long const cells = state.range(0);
   unsigned long expansions = 0;
   std::ostringstream log;
@@ -114,8 +121,14 @@ void solve_corridor(benchmark::State& state, char const* heuristic) {
     Corridor c = corridor(*env, cells);
     log.str("");
     state.ResumeTiming();
-    zovezud::ZOvezudPlanner planner(*env, c.problem, 0, nullptr);
-    std::shared_ptr<Plan> plan = planner.solve();
+    std::shared_ptr<Plan> plan;
+    if (search == Search::BEST_FIRST) {
+      zovezud::ZOvezudPlanner planner(*env, c.problem, 0, nullptr);
+      plan = planner.solve();
+    } else {
+      iw::IWPlanner planner(*env, c.problem);
+      plan = planner.solve();
+    }
     benchmark::DoNotOptimize(plan);
     state.PauseTiming();
     if (!plan) state.SkipWithError("no plan");
@@ -132,10 +145,16 @@ void solve_corridor(benchmark::State& state, char const* heuristic) {
   state.counters["actions"] = static_cast<double>(4 * cells - 2);
 }
 
-void BM_ZOvezudBlindCorridor(benchmark::State& state) { solve_corridor(state, "blind"); }
-void BM_ZOvezudHMaxCorridor(benchmark::State& state) { solve_corridor(state, "hmax"); }
+#define RIDAZ_CORRIDOR_BENCH(name, search, heuristic, largest)                     \
+  void name(benchmark::State& state) { solve_corridor(state, search, heuristic); } \
+  BENCHMARK(name)->RangeMultiplier(2)->Range(4, largest)->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_ZOvezudBlindCorridor)->RangeMultiplier(2)->Range(4, 64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZOvezudHMaxCorridor)->RangeMultiplier(2)->Range(4, 32)->Unit(benchmark::kMillisecond);
+RIDAZ_CORRIDOR_BENCH(BM_ZOvezudBlindCorridor, Search::BEST_FIRST, "blind", 64);
+RIDAZ_CORRIDOR_BENCH(BM_ZOvezudHMaxCorridor, Search::BEST_FIRST, "hmax", 32);
+RIDAZ_CORRIDOR_BENCH(BM_ZOvezudHAddCorridor, Search::BEST_FIRST, "hadd", 64);
+RIDAZ_CORRIDOR_BENCH(BM_ZOvezudHFFCorridor, Search::BEST_FIRST, "hff", 64);
+RIDAZ_CORRIDOR_BENCH(BM_ZOvezudHLandmarksCorridor, Search::BEST_FIRST, "hlandmarks", 64);
+RIDAZ_CORRIDOR_BENCH(BM_IWBlindCorridor, Search::ITERATED_WIDTH, "blind", 32);
+RIDAZ_CORRIDOR_BENCH(BM_IWHAddCorridor, Search::ITERATED_WIDTH, "hadd", 32);
 
 }  // namespace

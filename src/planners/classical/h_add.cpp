@@ -144,7 +144,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     for (Node* p : frontier_) schedule(p);
     std::sort(pass_.begin(), pass_.end());
     frontier_.clear();
-    updates_.clear();
+    updated_.clear();
 
     for (std::size_t i : pass_) {
       ClassicalAction& action = actions_[i];
@@ -153,22 +153,23 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       if (collect) reachable_.insert(action.action());
       double const candidate = action.cost() + best.second;
       for (Node* p : added_by(i)) {
-        auto updated = updates_.find(p);
+        Update& update = updates_[p];
         bool improves;
-        if (updated != updates_.end()) {
-          improves = updated->second > candidate;
+        if (update.pass == pass_number_) {
+          improves = update.cost > candidate;
         } else {
           auto known = costs.find(p);
           improves = known == costs.end() || known->second > candidate;
         }
         if (!improves) continue;
-        updates_[p] = candidate;
+        if (update.pass != pass_number_) updated_.push_back(p);
+        update = {candidate, pass_number_};
         best_supporters_[p] = {&action, best.first};
         frontier_.push_back(p);
       }
     }
     // Every action of a pass reads the costs of the pass's start.
-    for (auto const& entry : updates_) costs[entry.first] = entry.second;
+    for (Node* p : updated_) costs[p] = updates_[p].cost;
     if (frontier_.empty()) break;
   }
 
@@ -182,7 +183,8 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   std::vector<std::shared_ptr<model::FluentImpl>> result;
   for (auto const& disjunct : goals_) {
     for (Node* literal : disjunct) {
-      for (Node* reference : walker(literal)) result.push_back(f.get_fluent_from_reference(reference));
+      for (Node* reference : walker(literal))
+        result.push_back(f.get_fluent_from_reference(reference));
     }
   }
   return result;

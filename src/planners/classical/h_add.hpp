@@ -93,7 +93,15 @@ class HAdd : public Heuristic {
   std::vector<std::size_t> pass_;
   std::vector<unsigned long> scheduled_in_;
   unsigned long pass_number_ = 0;
-  CostTable updates_;
+  // A pass's improvements: an entry belongs to the pass whose number it
+  // carries, so the table is never emptied and, once every predicate has
+  // been met, no pass allocates.
+  struct Update {
+    double cost;
+    unsigned long pass;
+  };
+  std::unordered_map<Node*, Update> updates_;
+  std::vector<Node*> updated_;
 };
 
 }  // namespace ridaz

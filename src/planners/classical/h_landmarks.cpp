@@ -34,8 +34,8 @@ void erase_from(std::vector<Node*>& nodes, Node* n) {
 
 }  // namespace
 
-HLandmarks::HLandmarks(Environment& env, Interpretation const& interpretation,
-                       Dnf const& goal_dnf, std::vector<ClassicalAction> const& actions)
+HLandmarks::HLandmarks(Environment& env, Interpretation const& interpretation, Dnf const& goal_dnf,
+                       std::vector<ClassicalAction> const& actions)
     : Heuristic(env),
       interpretation_(interpretation),
       goal_dnf_(goal_dnf),
@@ -96,8 +96,7 @@ std::vector<Node*> HLandmarks::landmarks_from_dnf(Dnf const& dnf) const {
   std::vector<Node*> result;
   result.reserve(columns.size());
   for (auto const& column : columns) {
-    result.push_back(column.size() == 1 ? column.front()
-                                        : env.expression_factory.make_or(column));
+    result.push_back(column.size() == 1 ? column.front() : env.expression_factory.make_or(column));
   }
   return result;
 }
@@ -108,7 +107,8 @@ void HLandmarks::explore_from(ValueMap const& initial_values) {
   layers_.clear();
   exploration_over_ = false;
   auto first = std::make_unique<Layer>();
-  for (auto const& entry : initial_values) first->values.emplace(entry.first, ValueSet{entry.second});
+  for (auto const& entry : initial_values)
+    first->values.emplace(entry.first, ValueSet{entry.second});
   first->evaluator = std::make_unique<AllValuesEvaluator>(env, first->values);
   layers_.push_back(std::move(first));
 }
@@ -204,7 +204,7 @@ std::vector<std::size_t> HLandmarks::achievers(Node* landmark, ValueMap const& i
 }
 
 std::vector<ClassicalAction> HLandmarks::first_achievers(Node* landmark,
-                                                        ValueMap const& initial_values) {
+                                                         ValueMap const& initial_values) {
   std::vector<ClassicalAction> result;
   for (std::size_t i : achievers(landmark, initial_values)) result.push_back(actions_[i]);
   return result;
@@ -264,7 +264,8 @@ void HLandmarks::initialize(ValueMap& initial_values) {
         bool const m_or = f.is_or(m);
         if (m == candidate) known = true;
         if (!candidate_or && m_or && has_child(m, candidate)) replaced.push_back(m);
-        if (candidate_or && ((!m_or && has_child(candidate, m)) || (m_or && share_child(candidate, m)))) {
+        if (candidate_or &&
+            ((!m_or && has_child(candidate, m)) || (m_or && share_child(candidate, m)))) {
           dropped = true;
           break;
         }
@@ -292,54 +293,164 @@ void HLandmarks::initialize(ValueMap& initial_values) {
   // The layers serve only the back-chaining.
   layers_.clear();
   explored_from_.clear();
+  index_landmarks();
 }
 
-bool HLandmarks::all_predecessors_in(Node* m, std::set<Node*> const& reached) const {
-  auto found = predecessors_.find(m);
-  if (found == predecessors_.end()) return true;
-  for (Node* x : found->second) {
-    if (reached.count(x) == 0) return false;
-  }
-  return true;
+void HLandmarks::index_landmarks() {
+  landmark_positions_.clear();
+  for (Node* m : landmarks_) landmark_positions_.emplace(m, landmark_positions_.size());
+  auto links = [this](std::unordered_map<Node*, std::vector<Node*>> const& pairs) {
+    std::vector<std::vector<Link>> result(landmarks_.size());
+    std::size_t i = 0;
+    for (Node* m : landmarks_) {
+      auto found = pairs.find(m);
+      if (found != pairs.end()) {
+        for (Node* x : found->second) {
+          auto position = landmark_positions_.find(x);
+          result[i].push_back(
+              {position == landmark_positions_.end() ? kNotLandmark : position->second, x});
+        }
+      }
+      ++i;
+    }
+    return result;
+  };
+  predecessor_links_ = links(predecessors_);
+  successor_links_ = links(successors_);
 }
 
-bool HLandmarks::some_successor_missing(Node* m, std::set<Node*> const& reached) const {
-  auto found = successors_.find(m);
-  if (found == successors_.end()) return false;
-  for (Node* x : found->second) {
-    if (reached.count(x) == 0) return true;
+void HLandmarks::mark(std::set<Node*> const& reached, std::vector<char>& flags) const {
+  flags.assign(landmarks_.size(), 0);
+  for (Node* m : reached) {
+    auto found = landmark_positions_.find(m);
+    if (found != landmark_positions_.end()) flags[found->second] = 1;
   }
-  return false;
+}
+
+bool HLandmarks::holds_link(Link const& link, std::vector<char> const& flags,
+                            std::set<Node*> const& reached) {
+  // An ordering may name a landmark replaced since; only the set knows.
+  if (link.position == kNotLandmark) return reached.count(link.node) != 0;
+  return flags[link.position] != 0;
+}
+
+Node* HLandmarks::quick_value(Node* literal, ValueMap const& values) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  auto value_of = [&values, &f](Node* reference) -> Node* {
+    if (!f.is_fluent_reference(reference)) return nullptr;
+    auto found = values.find(reference);
+    return found == values.end() ? nullptr : found->second;
+  };
+  if (f.is_fluent_reference(literal)) return value_of(literal);
+  if (f.is_not(literal)) {
+    Node* v = value_of(literal->child(0));
+    if (v == true_) return false_;
+    if (v == false_) return true_;
+    return nullptr;
+  }
+  if (f.is_equals(literal)) {
+    Node* v = value_of(literal->child(0));
+    Node* c = literal->child(1);
+    if (v == nullptr) return nullptr;
+    if (v == c) return true_;
+    bool const instances = f.is_instance_reference(v) && f.is_instance_reference(c);
+    bool const truths = f.is_boolean_constant(v) && f.is_boolean_constant(c);
+    return instances || truths ? false_ : nullptr;
+  }
+  return nullptr;
+}
+
+Node* HLandmarks::landmark_value(Node* landmark, ValueMap const& values,
+                                 std::unique_ptr<ExpressionEvaluatorFromMap>& evaluator) const {
+  // Most landmarks are literals of one slot, or disjunctions of them: read
+  // straight from the values, with the answer the evaluator would give.
+  // Anything else, or a value the shortcut cannot judge, goes to the
+  // evaluator, made once per state and only when needed.
+  Node* quick = nullptr;
+  if (env.expression_factory.is_or(landmark)) {
+    bool some_true = false;
+    bool all_false = true;
+    for (Node* literal : landmark->children()) {
+      Node* v = quick_value(literal, values);
+      if (v != true_ && v != false_) {
+        all_false = false;
+        some_true = false;
+        break;
+      }
+      some_true = some_true || v == true_;
+      all_false = all_false && v == false_;
+    }
+    if (some_true) quick = true_;
+    if (all_false) quick = false_;
+  } else {
+    quick = quick_value(landmark, values);
+  }
+  if (quick != nullptr) return quick;
+  if (!evaluator) evaluator = std::make_unique<ExpressionEvaluatorFromMap>(env, values);
+  return (*evaluator)(landmark);
 }
 
 double HLandmarks::operator()(SearchState const& state) {
   ValueMap const values = fluents_value(state);
-  ExpressionEvaluatorFromMap evaluator(env, values);
+  std::unique_ptr<ExpressionEvaluatorFromMap> evaluator;
+  // Each landmark is valued once per state, in landmark order.
+  landmark_values_.clear();
+  for (Node* m : landmarks_) landmark_values_.push_back(landmark_value(m, values, evaluator));
+  auto value_of = [&](Node* m) {
+    auto found = landmark_positions_.find(m);
+    if (found != landmark_positions_.end()) return landmark_values_[found->second];
+    return landmark_value(m, values, evaluator);
+  };
+
   if (is_initial_state(state)) {
     reached_.clear();
+    std::size_t i = 0;
     for (Node* m : landmarks_) {
-      if (evaluator(m) != true_) continue;
-      auto found = predecessors_.find(m);
-      if (found == predecessors_.end() || found->second.empty()) reached_.insert(m);
+      if (landmark_values_[i] == true_ && predecessor_links_[i].empty()) reached_.insert(m);
+      ++i;
     }
   } else {
     std::set<Node*> const& parent = parent_reached(state);
+    mark(parent, parent_flags_);
     reached_ = parent;
+    std::size_t i = 0;
     for (Node* m : landmarks_) {
-      if (evaluator(m) == true_ && all_predecessors_in(m, parent)) reached_.insert(m);
+      if (landmark_values_[i] == true_) {
+        bool ready = true;
+        for (Link const& link : predecessor_links_[i]) {
+          if (!holds_link(link, parent_flags_, parent)) {
+            ready = false;
+            break;
+          }
+        }
+        if (ready) reached_.insert(m);
+      }
+      ++i;
     }
   }
   set_reached(state, reached_);
+  mark(reached_, reached_flags_);
 
   unsigned long missing = 0;
-  for (Node* m : landmarks_) {
-    if (reached_.count(m) == 0) ++missing;
+  for (char reached : reached_flags_) {
+    if (!reached) ++missing;
   }
   // A reached landmark false again is needed once more when it is a goal
   // landmark or when something ordered after it is still to come.
   for (Node* m : reached_) {
-    if (evaluator(m) != false_) continue;
-    if (goal_landmark_set_.count(m) != 0 || some_successor_missing(m, reached_)) ++missing;
+    if (value_of(m) != false_) continue;
+    if (goal_landmark_set_.count(m) != 0) {
+      ++missing;
+      continue;
+    }
+    auto position = landmark_positions_.find(m);
+    if (position == landmark_positions_.end()) continue;
+    for (Link const& link : successor_links_[position->second]) {
+      if (!holds_link(link, reached_flags_, reached_)) {
+        ++missing;
+        break;
+      }
+    }
   }
   return static_cast<double>(missing);
 }

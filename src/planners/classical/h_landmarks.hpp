@@ -14,6 +14,8 @@
 
 namespace ridaz {
 
+class ExpressionEvaluatorFromMap;
+
 // Counts the landmarks a state has not reached. Landmarks are conditions
 // (literals, or disjunctions of literals) taken to hold at some point of
 // every plan: the goal gives the first ones, and each landmark false in the
@@ -95,17 +97,35 @@ class HLandmarks : public Heuristic {
   // Adds the layer after the last one; false when the exploration is
   // over (no new value, or the layer cap reached).
   bool next_layer();
+  // The value of a literal of one slot read from the values, or null when
+  // only the evaluator can tell.
+  Node* quick_value(Node* literal, ValueMap const& values) const;
+  // The landmark's value in the state of `values`.
+  Node* landmark_value(Node* landmark, ValueMap const& values,
+                       std::unique_ptr<ExpressionEvaluatorFromMap>& evaluator) const;
   void add_ordering(Node* before, Node* after);
   void erase_ordering(Node* before, Node* after);
-  // Whether every landmark ordered before `m` is in `reached`.
-  bool all_predecessors_in(Node* m, std::set<Node*> const& reached) const;
-  // Whether some landmark ordered after `m` is not in `reached`.
-  bool some_successor_missing(Node* m, std::set<Node*> const& reached) const;
+  // The other end of an ordering: its position in the landmark set, or
+  // kNotLandmark for a landmark replaced after the ordering was made.
+  struct Link {
+    std::size_t position;
+    Node* node;
+  };
+  static constexpr std::size_t kNotLandmark = static_cast<std::size_t>(-1);
+  // Numbers the landmarks and turns the orderings into links by number, so
+  // that an evaluation tests membership by position, not by set look-up.
+  void index_landmarks();
+  // flags[i] set when the i-th landmark is in `reached`.
+  void mark(std::set<Node*> const& reached, std::vector<char>& flags) const;
+  static bool holds_link(Link const& link, std::vector<char> const& flags,
+                         std::set<Node*> const& reached);
 
-  // The orderings indexed by their elements, so that a state's evaluation
-  // reads the pairs of each landmark directly.
+  // The orderings indexed by their elements while they are being found,
+  // then by landmark position for the evaluations.
   std::unordered_map<Node*, std::vector<Node*>> predecessors_;
   std::unordered_map<Node*, std::vector<Node*>> successors_;
+  std::vector<std::vector<Link>> predecessor_links_;
+  std::vector<std::vector<Link>> successor_links_;
   std::unordered_set<Node*> goal_landmark_set_;
 
   ValueMap explored_from_;
@@ -114,8 +134,13 @@ class HLandmarks : public Heuristic {
 
   Node* const true_;
   Node* const false_;
+  // A landmark's position in the landmark set, for the values of a state.
+  std::unordered_map<Node*, std::size_t> landmark_positions_;
   // Scratch of an evaluation.
   std::set<Node*> reached_;
+  std::vector<Node*> landmark_values_;
+  std::vector<char> parent_flags_;
+  std::vector<char> reached_flags_;
 };
 
 }  // namespace ridaz

@@ -19,8 +19,7 @@ IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
   // A user type that declares only constants needs no flattening.
   for (auto const& entry : this->problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
-    if (!user_type.actions.empty() || !user_type.user_types.empty() ||
-        !user_type.fluents.empty()) {
+    if (!user_type.actions.empty() || !user_type.user_types.empty() || !user_type.fluents.empty()) {
       apply_compiler<model::Flattener>();
       break;
     }

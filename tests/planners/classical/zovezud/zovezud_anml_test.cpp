@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,25 @@ TEST_F(ZOvezudAnmlTest, RoomsWithTheMaxHeuristic) {
   EXPECT_EQ(shape_of(*plan), rooms_plan());
 }
 
+TEST_F(ZOvezudAnmlTest, RoomsWithTheRelaxations) {
+  for (std::string heuristic : {"hadd", "hff", "hlandmarks"}) {
+    auto plan = solve_file("rooms.anml", heuristic);
+    ASSERT_TRUE(plan) << heuristic;
+    EXPECT_EQ(shape_of(*plan), rooms_plan()) << heuristic;
+  }
+}
+
+TEST_F(ZOvezudAnmlTest, RoomsPrunedByTheAdditiveRelaxation) {
+  // The lamp serves no goal, and moves into the garden before the door can
+  // open are reachable only because the condition is a disjunction.
+  solve_file("rooms.anml", "hadd");
+  std::vector<std::string> names;
+  for (auto const& action : planner->actions()) names.push_back(action.action()->name());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "switch_lamp"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "take_key"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "open_door"), 1);
+}
+
 TEST_F(ZOvezudAnmlTest, RoomsWithACustomHeuristic) {
   // 0 in the garden, else 1: hardly better than blind, but any estimate
   // serves.
@@ -76,7 +97,7 @@ TEST_F(ZOvezudAnmlTest, RoomsWithACustomHeuristic) {
 }
 
 TEST_F(ZOvezudAnmlTest, StructuredRobotsAreFlattenedAndGrounded) {
-  for (std::string heuristic : {"blind", "hmax"}) {
+  for (std::string heuristic : {"blind", "hmax", "hadd", "hff", "hlandmarks"}) {
     auto plan = solve_file("depot.anml", heuristic);
     ASSERT_TRUE(plan) << heuristic;
     // Both carry a crate; both write where, so they stay ordered.
@@ -105,8 +126,18 @@ TEST_F(ZOvezudAnmlTest, QuantifiedGoalsOverASet) {
                                         {{kitchen, dirty}, {kitchen, hall}, {dirty, hall}}}));
 }
 
+TEST_F(ZOvezudAnmlTest, QuantifiedGoalsOverASetWithTheRelaxations) {
+  for (std::string heuristic : {"hadd", "hff", "hlandmarks"}) {
+    auto plan = solve_file("sweep.anml", heuristic);
+    ASSERT_TRUE(plan) << heuristic;
+    std::multiset<std::string> const expected{"dirty(hall) [1]", "sweep(hall) [4]",
+                                              "sweep(kitchen) [4]"};
+    EXPECT_EQ(shape_of(*plan).steps, expected) << heuristic;
+  }
+}
+
 TEST_F(ZOvezudAnmlTest, AnUnsolvableProblemHasNoPlan) {
-  for (std::string heuristic : {"blind", "hmax"}) {
+  for (std::string heuristic : {"blind", "hmax", "hadd", "hff", "hlandmarks"}) {
     LevelLogCapture log(LogLevel::DEBUG);
     EXPECT_FALSE(solve_file("locked.anml", heuristic)) << heuristic;
     EXPECT_EQ(log.starting_with("DEBUG: No Plan Exists!").size(), 1u);

@@ -73,7 +73,7 @@ class ZOvezudTest : public PlannerTest {
   }
 
   // The compilers the planner applied, in order.
-  static std::vector<std::string> kinds(Planner const& planner) {
+  static std::vector<std::string> kinds(ridaz::Planner const& planner) {
     std::vector<std::string> result;
     for (auto const& t : planner.transformers) {
       model::BasicTransformer const& transformer = *t;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "model/set.hpp"
+#include "planners/classical/h_add.hpp"
 #include "planners/classical/h_custom.hpp"
+#include "planners/classical/h_ff.hpp"
+#include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "zovezud_fixture.hpp"
 
@@ -129,8 +132,26 @@ TEST_F(ZOvezudSetupTest, TheHeuristicComesFromTheCallerOrTheOption) {
     Planner custom(env, problem, 0, zero);
     EXPECT_TRUE(std::dynamic_pointer_cast<HCustom>(custom.heuristic()));
   }
-  for (std::string later : {"hadd", "hff", "hlandmarks"}) {
-    env.configuration.set_value("zovezud-heuristic", later);
+  env.configuration.set_value("zovezud-heuristic", "hadd");
+  {
+    Planner planner(env, problem, 0, nullptr);
+    Heuristic const& made = *planner.heuristic();
+    EXPECT_EQ(typeid(made), typeid(HAdd));
+  }
+  env.configuration.set_value("zovezud-heuristic", "hff");
+  {
+    Planner planner(env, problem, 0, nullptr);
+    Heuristic const& made = *planner.heuristic();
+    EXPECT_EQ(typeid(made), typeid(HFF));
+  }
+  env.configuration.set_value("zovezud-heuristic", "hlandmarks");
+  {
+    Planner planner(env, problem, 0, nullptr);
+    Heuristic const& made = *planner.heuristic();
+    EXPECT_EQ(typeid(made), typeid(zovezud::HLandmarks));
+  }
+  for (std::string unknown : {"hgc", "HMAX", ""}) {
+    env.configuration.set_value("zovezud-heuristic", unknown);
     EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, nullptr); }),
               "InternalError: Heuristic not implemented!");
   }

@@ -1,0 +1,235 @@
+// The additive and FF relaxations: values on small hand-computed problems,
+// supporters and ties, the initial cost table, and the action pruning
+// (reachable and useful actions).
+
+#include "planners/classical/h_add.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/free_vars.hpp"
+#include "planners/classical/h_ff.hpp"
+#include "plans/expression_evaluator.hpp"
+#include "relaxation_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+// Opens the last run's supporters and chosen goal disjunct to the tests.
+class OpenFF : public HFF {
+ public:
+  using HFF::HFF;
+  std::size_t chosen() const { return chosen_goal_disjunct_; }
+  std::string supporter(Node* p) const {
+    auto found = best_supporters_.find(p);
+    if (found == best_supporters_.end()) return "";
+    return found->second.first->action()->name() + "/" + std::to_string(found->second.second);
+  }
+};
+
+class HAddTest : public RelaxationTest {
+ protected:
+  HAddTest() { variables({app(p), app(q), app(r), app(s), app(at), app(counter)}); }
+
+  // p, q, r, s false, at the hall, counter 0; `changes` by slot.
+  zovezud::SearchState start(std::map<unsigned long, Node*> const& changes = {}) {
+    std::vector<Node*> values{truth(false), truth(false), truth(false),
+                              truth(false), inst(hall),   num(0)};
+    for (auto const& change : changes) values[change.first] = change.second;
+    return state(values);
+  }
+
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::vector<Node*>>> actions;
+    Dnf goals;
+    std::map<unsigned long, Node*> changes;
+    double additive;
+    double ff;
+  };
+
+  std::vector<Case> cases() {
+    Node* big = f.make_gt(app(counter), num(5));
+    return {
+        {"no goal disjunct", {{"a", {set(p, truth(true))}}}, {}, {}, 0, 0},
+        {"goal holds", {{"a", {set(q, truth(true))}}}, {{app(p)}}, {{0, truth(true)}}, 0, 0},
+        {"no achiever of a fluent", {{"a", {set(p, truth(true))}}}, {{app(r)}}, {}, -1, -1},
+        {"no achiever of a negation", {}, {{no(p)}}, {{0, truth(true)}}, -1, -1},
+        {"no achiever of an instance", {}, {{in(kitchen)}}, {}, -1, -1},
+        {"one free action", {{"a", {set(p, truth(true))}}}, {{app(p)}}, {}, 1, 1},
+        {"a chain of two",
+         {{"b", {when(app(p)), set(q, truth(true))}}, {"a", {set(p, truth(true))}}},
+         {{app(q)}},
+         {},
+         2,
+         2},
+        {"a negation reached",
+         {{"off", {set(p, truth(false))}}},
+         {{no(p)}},
+         {{0, truth(true)}},
+         1,
+         1},
+        {"an instance reached",
+         {{"go", {when(in(hall)), set(at, inst(kitchen))}}},
+         {{in(kitchen)}},
+         {},
+         1,
+         1},
+        {"one action for two goals",
+         {{"both", {set(p, truth(true)), set(q, truth(true))}}},
+         {{app(p), app(q)}},
+         {},
+         2,
+         1},
+        {"a shared precondition",
+         {{"a", {set(p, truth(true))}},
+          {"b", {when(app(p)), set(q, truth(true))}},
+          {"c", {when(app(p)), set(r, truth(true))}}},
+         {{app(q), app(r)}},
+         {},
+         4,
+         3},
+        // Numeric literals are only evaluated: a false one costs 1 and has
+        // no supporter, so the relaxed plan is empty.
+        {"a numeric goal false", {}, {{big}}, {}, 1, 0},
+        {"a numeric goal true", {}, {{big}}, {{5, num(7)}}, 0, 0},
+        {"a numeric condition false",
+         {{"a", {when(big), set(p, truth(true))}}},
+         {{app(p)}},
+         {},
+         2,
+         1},
+        {"the cheaper disjunct",
+         {{"a", {set(p, truth(true))}}, {"b", {when(app(p)), set(q, truth(true))}}},
+         {{app(q)}, {app(p)}},
+         {},
+         1,
+         1},
+        {"a missing literal leaves a disjunct uncosted",
+         {{"a", {set(p, truth(true))}}},
+         {{app(p), app(r)}, {app(p)}},
+         {},
+         1,
+         1},
+        {"the cheapest condition disjunct",
+         {{"a", {set(p, truth(true))}},
+          {"b", {when(app(p)), set(q, truth(true))}},
+          {"c", {when(f.make_or(app(q), app(p))), set(r, truth(true))}}},
+         {{app(r)}},
+         {},
+         2,
+         2},
+    };
+  }
+};
+
+TEST_F(HAddTest, ValuesOfSmallProblems) {
+  for (Case const& c : cases()) {
+    actions.clear();
+    for (auto const& action : c.actions) add_action(action.first, action.second);
+    HAdd additive(env, interpretation, c.goals, actions);
+    HFF ff(env, interpretation, c.goals, actions);
+    zovezud::SearchState s0 = start(c.changes);
+    EXPECT_EQ(additive(s0), c.additive) << c.name;
+    EXPECT_EQ(ff(s0), c.ff) << c.name;
+    // A second run on the same objects starts afresh.
+    EXPECT_EQ(additive(s0), c.additive) << c.name;
+    EXPECT_EQ(ff(s0), c.ff) << c.name;
+  }
+}
+
+TEST_F(HAddTest, TheCostOfADnf) {
+  HAdd h(env, interpretation, {}, actions);
+  HAdd::CostTable table{{app(p), 0.0}, {app(q), 2.0}, {app(r), 1.0}};
+  using Result = std::pair<std::size_t, double>;
+  EXPECT_EQ(h.cost(table, {}), Result(0, 0.0));
+  EXPECT_EQ(h.cost(table, {{}}), Result(0, 0.0));
+  EXPECT_EQ(h.cost(table, {{app(q)}, {app(p), app(r)}}), Result(1, 1.0));
+  // Of equal costs the earliest stays.
+  EXPECT_EQ(h.cost(table, {{app(s)}, {app(r)}, {app(p), app(r)}}), Result(1, 1.0));
+  EXPECT_EQ(h.cost(table, {{app(s)}, {app(s), app(p)}}), Result(0, -1.0));
+}
+
+TEST_F(HAddTest, TheInitialTableHoldsWhatTheStateDecides) {
+  Node* big = f.make_gt(app(counter), num(5));
+  Node* small = f.make_lt(app(counter), num(5));
+  add_action("a", {when(big), set(p, truth(true))});
+  HAdd h(env, interpretation, {{small, app(q)}}, actions);
+  zovezud::SearchState s0 = start({{0, truth(true)}, {4, inst(kitchen)}});
+  ExpressionEvaluator evaluator(env, interpretation, s0);
+  HAdd::CostTable expected{{app(p), 0.0},      {no(q), 0.0}, {no(r), 0.0}, {no(s), 0.0},
+                           {in(kitchen), 0.0}, {big, 1.0},   {small, 0.0}};
+  EXPECT_EQ(h.initial_predicates_cost(s0, evaluator), expected);
+}
+
+TEST_F(HAddTest, SupportersAndTies) {
+  add_action("first", {set(p, truth(true))});
+  add_action("second", {set(p, truth(true)), set(q, truth(true))});
+  add_action("third", {when(f.make_or(app(r), app(p))), set(s, truth(true))});
+  OpenFF h(env, interpretation, {{app(q)}, {app(p)}}, actions);
+  EXPECT_EQ(h(start()), 1.0);
+  // Two equally cheap supporters: the one costed first keeps p.
+  EXPECT_EQ(h.supporter(app(p)), "first/0");
+  EXPECT_EQ(h.supporter(app(q)), "second/0");
+  // p is the cheap disjunct of third's condition; r has no cost.
+  EXPECT_EQ(h.supporter(app(s)), "third/1");
+  EXPECT_EQ(h.supporter(no(p)), "");
+  // Two equally cheap goal disjuncts: the earlier is chosen.
+  EXPECT_EQ(h.chosen(), 0u);
+}
+
+TEST_F(HAddTest, CollectingRunsGatherTheReachableActions) {
+  add_action("a", {set(p, truth(true))});
+  add_action("b", {when(app(p)), set(q, truth(true))});
+  add_action("never", {when(app(r)), set(s, truth(true))});
+  HAdd h(env, interpretation, {{app(q)}}, actions);
+  EXPECT_EQ(h(start()), 2.0);
+  EXPECT_TRUE(h.reachable().empty());
+  EXPECT_EQ(h(start(), true), 2.0);
+  EXPECT_EQ(h.reachable(), (HAdd::ActionSet{kept[0], kept[1]}));
+  // It only grows.
+  EXPECT_EQ(h(start({{1, truth(true)}}), true), 0.0);
+  EXPECT_EQ(h.reachable().size(), 2u);
+}
+
+TEST_F(HAddTest, UsefulActionsFollowTheGoalFluentsBackwards) {
+  // The goal is at == kitchen; any write of at is useful, whatever value,
+  // and its conditions make their fluents relevant in turn.
+  add_action("go_garden", {when(app(q)), set(at, inst(garden))});
+  add_action("lamp", {set(r, truth(true))});
+  add_action("ready", {when(app(s)), set(q, truth(true))});
+  add_action("prepare", {set(s, truth(true))});
+  add_action("cell", {set(cell, truth(true), {num(1)})});
+  HAdd h(env, interpretation, {{in(kitchen), no(p)}}, actions);
+  EXPECT_EQ(h.useful_actions(), (HAdd::ActionSet{kept[0], kept[2], kept[3]}));
+  model::ExpressionFreeVars walker(env);
+  std::vector<std::string> subgoals;
+  for (auto const& fluent : h.subgoals(walker)) subgoals.push_back(fluent->name());
+  std::sort(subgoals.begin(), subgoals.end());
+  EXPECT_EQ(subgoals, (std::vector<std::string>{"at", "p"}));
+}
+
+TEST_F(HAddTest, AWriteOfAnotherReferenceOfAGoalFluentIsUseful) {
+  add_action("second", {set(cell, truth(true), {num(2)})});
+  HAdd h(env, interpretation, {{app(cell, {num(1)})}}, actions);
+  EXPECT_EQ(h.useful_actions(), HAdd::ActionSet{kept[0]});
+}
+
+TEST_F(HAddTest, ANonBooleanLiteralFailsInTheFactory) {
+  // A non-boolean literal evaluated at the start is the factory's error.
+  Node* number = f.make_plus(app(counter), num(1));
+  HAdd h(env, interpretation, {{number}}, actions);
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { h(start()); }),
+            "InvalidParameterError: A boolean constant was expected");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
