@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 "${RIDAZ_BUILD_DIR:-build}"/plan_anml examples/house.anml
+PYTHONPATH="${RIDAZ_BUILD_DIR:-build}"/bindings/python /usr/bin/python3 examples/plan_anml.py examples/house.anml

@@ -1,0 +1,100 @@
+/* Python callables in the place of the C interface's callbacks: a fixed C
+ * callback reads its user data as the callable and calls it with proxies of
+ * the views it was lent. */
+
+%{
+namespace pyozrel {
+
+/* Calls `callable` with `args` (new references, released here) and returns
+ * its result, or null after keeping the error for the wrapper that started
+ * the C call. The views are cut off from their handle copies when the call
+ * ends, whatever the callable kept of them. */
+static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
+                                 swig_type_info* const* types, int count) {
+  PyObject* result = nullptr;
+  bool made = true;
+  for (int i = 0; i < count; ++i)
+    made = made && views[i] != nullptr;
+  if (made) {
+    PyObject* args = PyTuple_New(count);
+    if (args != nullptr) {
+      for (int i = 0; i < count; ++i) {
+        Py_INCREF(views[i]);
+        PyTuple_SET_ITEM(args, i, views[i]);
+      }
+      result = PyObject_Call(callable, args, nullptr);
+      Py_DECREF(args);
+    }
+  }
+  /* Kept before the views are released, whose release may run Python code
+   * that must not find an error set. */
+  if (result == nullptr)
+    keep_callback_error();
+  for (int i = 0; i < count; ++i) {
+    clear_view(views[i], types[i]);
+    Py_XDECREF(views[i]);
+  }
+  return result;
+}
+
+}  // namespace pyozrel
+
+/* The heuristic value of a state: the callable's result as a double; -1
+ * (a dead end) when it raises or returns no number. */
+static double PythonHeuristic(ridaz_classical_state s, ridaz_interpretation i, void* clientdata) {
+  PyObject* views[2] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
+                        pyozrel::view(&i, SWIGTYPE_p_ridaz_interpretation)};
+  swig_type_info* const types[2] = {SWIGTYPE_p_ridaz_classical_state,
+                                    SWIGTYPE_p_ridaz_interpretation};
+  PyObject* result =
+      pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 2);
+  if (result == nullptr)
+    return -1.0;
+  double value = PyFloat_AsDouble(result);
+  Py_DECREF(result);
+  if (value == -1.0 && PyErr_Occurred()) {
+    pyozrel::keep_callback_error();
+    value = -1.0;
+  }
+  return value;
+}
+
+/* A simulated effect: the callable appends the effect's values to `v`; what
+ * it returns is not looked at. */
+static void PythonCallBack(ridaz_classical_state s, ridaz_interpretation i, ridaz_vector_expr p,
+                           ridaz_vector_expr v, void* clientdata) {
+  PyObject* views[4] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
+                        pyozrel::view(&i, SWIGTYPE_p_ridaz_interpretation),
+                        pyozrel::view(&p, SWIGTYPE_p_ridaz_vector_expr),
+                        pyozrel::view(&v, SWIGTYPE_p_ridaz_vector_expr)};
+  swig_type_info* const types[4] = {SWIGTYPE_p_ridaz_classical_state,
+                                    SWIGTYPE_p_ridaz_interpretation, SWIGTYPE_p_ridaz_vector_expr,
+                                    SWIGTYPE_p_ridaz_vector_expr};
+  PyObject* result =
+      pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 4);
+  Py_XDECREF(result);
+}
+
+/* The effect may be applied at any later time and gives no notice of its
+ * end, so it keeps its callable alive for the rest of the process. */
+ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents,
+                                                     int length, PyObject* pyfunc) {
+  ridaz_simulated_effect effect =
+      ridaz_simulated_effect_new(timing, fluents, length, PythonCallBack, pyfunc);
+  if (effect.repr != nullptr)
+    Py_INCREF(pyfunc);
+  return effect;
+}
+
+/* The planner uses the callable only during this call, while the caller's
+ * argument tuple holds it. */
+ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
+                                                                 PyObject* pyfunc) {
+  return ridaz_do_zovezud_planning_with_custom_heuristic(problem, PythonHeuristic, pyfunc);
+}
+%}
+
+ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents,
+                                                     int length, PyObject* pyfunc);
+ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
+                                                                 PyObject* pyfunc);

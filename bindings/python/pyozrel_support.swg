@@ -1,0 +1,355 @@
+/* The module's own runtime: the calling frame around every C call, the
+ * arrays handed to the C interface, and the texts coming back from it. */
+
+%{
+namespace pyozrel {
+
+/* ---- Frame ---------------------------------------------------------- */
+
+/* The first Python error raised by a callable during one C call. The
+ * callback cannot raise through the library, so it keeps the error here and
+ * the wrapper that started the C call raises it once that call returns. */
+struct PendingError {
+  PyObject* type;
+  PyObject* value;
+  PyObject* traceback;
+};
+
+static PendingError* pending_error = nullptr;
+
+/* Called by a callback whose Python call failed: keeps the first error of
+ * the current C call and clears the interpreter's error indicator, so that
+ * the library goes on with no exception pending. */
+static void keep_callback_error() {
+  if (pending_error != nullptr) {
+    PyErr_Clear();
+    return;
+  }
+  if (!PyErr_Occurred())
+    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
+  PendingError* kept = new PendingError{nullptr, nullptr, nullptr};
+  PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
+  pending_error = kept;
+}
+
+/* Raises the library's error class from the module `pyozrel` with `text`.
+ * Without that module the import's own error stands; without the class,
+ * the text is raised as a RuntimeError, so a call always ends with an
+ * exception. */
+static void raise_ridaz_error(const char* slot_text) {
+  /* Importing `pyozrel` runs Python code that may call into the module
+   * again, so the slot's text is copied first. */
+  const std::string text(slot_text);
+  PyObject* module = PyImport_ImportModule("pyozrel");
+  if (module == nullptr)
+    return;
+  PyObject* cls = PyDict_GetItemString(PyModule_GetDict(module), "RidazError");
+  if (cls != nullptr && PyExceptionClass_Check(cls))
+    PyErr_SetString(cls, text.c_str());
+  else
+    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+  Py_DECREF(module);
+}
+
+/* Sets the callable errors of an enclosing C call aside (a callable may
+ * call the module again), and empties the slot. */
+static PendingError* begin_call() {
+  PendingError* outer = pending_error;
+  pending_error = nullptr;
+  ridaz_reset_error_message();
+  return outer;
+}
+
+/* Ends a C call: raises a callable's error kept during it, else the slot's
+ * text; returns whether an exception is now set. The enclosing call's kept
+ * error is put back in either case. */
+static bool end_call(PendingError* outer) {
+  PendingError* mine = pending_error;
+  pending_error = outer;
+  if (mine != nullptr) {
+    PyErr_Restore(mine->type, mine->value, mine->traceback);
+    delete mine;
+    return true;
+  }
+  if (const char* text = ridaz_get_last_error_message()) {
+    raise_ridaz_error(text);
+    return true;
+  }
+  return false;
+}
+
+/* What a failed call returned is released rather than converted; each
+ * handle type adds its own overload (pyozrel_handles.swg). */
+template <typename R>
+static void discard(const R&) {}
+static void discard(char* text) { std::free(text); }
+
+/* The release of handles that own nothing (expressions, views). */
+template <typename T>
+static int no_destroy(T) {
+  return 0;
+}
+
+/* ---- Proxies -------------------------------------------------------- */
+
+/* The pointer object of `ty` that `obj` carries (itself, or along its
+ * "this" attributes and chain), or null. */
+static SwigPyObject* pointer_object(PyObject* obj, swig_type_info* ty) {
+  for (SwigPyObject* sobj = SWIG_Python_GetSwigThis(obj); sobj != nullptr;
+       sobj = reinterpret_cast<SwigPyObject*>(sobj->next)) {
+    if (sobj->ty == ty)
+      return sobj;
+  }
+  return nullptr;
+}
+
+/* The struct argument of a proxy function. The delete function takes the
+ * struct only from a pointer object that owns it, disowning it and clearing
+ * its pointer, so that the struct is released once and a later use of the
+ * same proxy finds no struct instead of a released one; anything else (None,
+ * a view, a proxy already released) gives no struct and releases nothing. */
+static int proxy_struct(PyObject* obj, void** ptr, swig_type_info* ty, int disown) {
+  *ptr = nullptr;
+  if (obj == Py_None)
+    return SWIG_OK;
+  SwigPyObject* sobj = pointer_object(obj, ty);
+  if (sobj == nullptr) {
+    if (PyErr_Occurred())
+      PyErr_Clear();
+    return SWIG_ERROR;
+  }
+  if (!disown) {
+    *ptr = sobj->ptr;
+  } else if (sobj->own) {
+    *ptr = sobj->ptr;
+    sobj->own = 0;
+    sobj->ptr = nullptr;
+  }
+  return SWIG_OK;
+}
+
+/* A proxy for a view lent to a callback for one call: it does not own the
+ * copy of the handle it points to, and `clear_view` cuts it off when the
+ * call ends, so that a proxy the callable kept finds no struct later. */
+static PyObject* view(void* handle_copy, swig_type_info* ty) {
+  return SWIG_NewPointerObj(handle_copy, ty, 0);
+}
+
+static void clear_view(PyObject* proxy, swig_type_info* ty) {
+  if (proxy == nullptr)
+    return;
+  if (SwigPyObject* sobj = pointer_object(proxy, ty))
+    sobj->ptr = nullptr;
+}
+
+/* ---- Arrays --------------------------------------------------------- */
+
+/* Arrays made for one call carry their element count (and, for string
+ * arrays, the encoded texts they point into) in front of their first
+ * element, so that the count argument that follows can be checked and the
+ * array released without further bookkeeping. */
+struct ArrayHead {
+  Py_ssize_t length;
+  PyObject* keep;
+};
+
+static void* new_array(Py_ssize_t length, std::size_t element_size) {
+  const std::size_t slots = static_cast<std::size_t>(length > 0 ? length : 0);
+  void* block = std::malloc(sizeof(ArrayHead) + slots * element_size + 1);
+  if (block == nullptr) {
+    PyErr_NoMemory();
+    return nullptr;
+  }
+  ArrayHead* head = static_cast<ArrayHead*>(block);
+  head->length = length;
+  head->keep = nullptr;
+  return head + 1;
+}
+
+static Py_ssize_t array_length(const void* array) {
+  return array == nullptr ? 0 : (static_cast<const ArrayHead*>(array) - 1)->length;
+}
+
+static void free_array(void* array) {
+  if (array == nullptr)
+    return;
+  ArrayHead* head = static_cast<ArrayHead*>(array) - 1;
+  Py_XDECREF(head->keep);
+  std::free(head);
+}
+
+/* A Python sequence of proxies of one handle type, as a C array of handle
+ * copies; every element is checked, also those beyond the count. */
+template <typename T>
+static T* handle_array(PyObject* seq, swig_type_info* ty, const char* element_error) {
+  if (!PySequence_Check(seq)) {
+    PyErr_SetString(PyExc_TypeError, "Sequence object required");
+    return nullptr;
+  }
+  const Py_ssize_t length = PySequence_Size(seq);
+  if (length < 0)
+    return nullptr;
+  T* array = static_cast<T*>(new_array(length, sizeof(T)));
+  if (array == nullptr)
+    return nullptr;
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    PyObject* item = PySequence_GetItem(seq, i);
+    if (item == nullptr) {
+      free_array(array);
+      return nullptr;
+    }
+    void* proxy = nullptr;
+    const int res = item == Py_None ? SWIG_ERROR : SWIG_ConvertPtr(item, &proxy, ty, 0);
+    if (!SWIG_IsOK(res) || proxy == nullptr) {
+      Py_DECREF(item);
+      free_array(array);
+      PyErr_SetString(PyExc_TypeError, element_error);
+      return nullptr;
+    }
+    array[i] = *static_cast<T*>(proxy);
+    Py_DECREF(item);
+  }
+  return array;
+}
+
+/* A Python list of str, as a null-terminated C array of UTF-8 texts that
+ * stay valid until the array is released. */
+static const char** string_array(PyObject* list) {
+  if (!PyList_Check(list)) {
+    PyErr_SetString(PyExc_TypeError, "not a list");
+    return nullptr;
+  }
+  const Py_ssize_t length = PyList_Size(list);
+  const char** array = static_cast<const char**>(new_array(length + 1, sizeof(char*)));
+  if (array == nullptr)
+    return nullptr;
+  ArrayHead* head = reinterpret_cast<ArrayHead*>(array) - 1;
+  head->length = length;
+  head->keep = PyList_New(length);
+  if (head->keep == nullptr) {
+    free_array(array);
+    return nullptr;
+  }
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    PyObject* item = PyList_GetItem(list, i);
+    if (!PyUnicode_Check(item)) {
+      free_array(array);
+      PyErr_SetString(PyExc_TypeError, "list must contain strings");
+      return nullptr;
+    }
+    PyObject* encoded = PyUnicode_AsUTF8String(item);
+    if (encoded == nullptr) {
+      free_array(array);
+      return nullptr;
+    }
+    PyList_SET_ITEM(head->keep, i, encoded);
+    array[i] = PyBytes_AS_STRING(encoded);
+  }
+  array[length] = nullptr;
+  return array;
+}
+
+/* A count above the length of the array before it would make the C side
+ * read past the array's end: refused before the call. The typemap of an
+ * array names the count by its place right after the array. */
+#define PYOZREL_ARG_AFTER(n) PYOZREL_AFTER_##n
+#define PYOZREL_ARG_BEFORE(n) PYOZREL_BEFORE_##n
+#define PYOZREL_AFTER_1 arg2
+#define PYOZREL_AFTER_2 arg3
+#define PYOZREL_AFTER_3 arg4
+#define PYOZREL_AFTER_4 arg5
+#define PYOZREL_AFTER_5 arg6
+#define PYOZREL_AFTER_6 arg7
+#define PYOZREL_AFTER_7 arg8
+#define PYOZREL_AFTER_8 arg9
+#define PYOZREL_AFTER_9 arg10
+#define PYOZREL_AFTER_10 arg11
+#define PYOZREL_AFTER_11 arg12
+#define PYOZREL_AFTER_12 arg13
+#define PYOZREL_AFTER_13 arg14
+#define PYOZREL_BEFORE_2 arg1
+#define PYOZREL_BEFORE_3 arg2
+#define PYOZREL_BEFORE_4 arg3
+#define PYOZREL_BEFORE_5 arg4
+#define PYOZREL_BEFORE_6 arg5
+#define PYOZREL_BEFORE_7 arg6
+#define PYOZREL_BEFORE_8 arg7
+#define PYOZREL_BEFORE_9 arg8
+#define PYOZREL_BEFORE_10 arg9
+#define PYOZREL_BEFORE_11 arg10
+#define PYOZREL_BEFORE_12 arg11
+
+static bool refuse_count(const char* function, int position, const char* type, long long count,
+                         long long length) {
+  PyErr_Format(PyExc_ValueError,
+               "in method '%s', argument %d of type '%s': count %lld exceeds the %lld "
+               "elements given",
+               function, position, type, count, length);
+  return false;
+}
+
+static bool count_fits(const void* array, int count, const char* function, int position) {
+  const Py_ssize_t length = array_length(array);
+  return count <= length || refuse_count(function, position, "int", count, length);
+}
+
+static bool count_fits(const void* array, unsigned int count, const char* function,
+                       int position) {
+  const Py_ssize_t length = array_length(array);
+  return static_cast<Py_ssize_t>(count) <= length ||
+         refuse_count(function, position, "unsigned int", count, length);
+}
+
+/* An array followed by something other than its count (the instances of a
+ * constant field, whose count comes after the function value). */
+template <typename Other>
+static bool count_fits(const void*, const Other&, const char*, int) {
+  return true;
+}
+
+/* The one function value of a constant field stands for an array of one
+ * (of none when None was given), and the count also governs the instances
+ * before it. */
+static bool value_count_fits(const void* instances, const void* value, int count,
+                             const char* function, int position) {
+  const Py_ssize_t length = array_length(instances);
+  if (count > length)
+    return refuse_count(function, position, "int", count, length);
+  const int values = value != nullptr ? 1 : 0;
+  return count <= values || refuse_count(function, position, "int", count, values);
+}
+
+/* ---- Texts ---------------------------------------------------------- */
+
+/* A text the caller owns: decoded strictly, then freed in every case. */
+static PyObject* owned_text(char* text) {
+  if (text == nullptr)
+    Py_RETURN_NONE;
+  PyObject* str = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), nullptr);
+  std::free(text);
+  return str;
+}
+
+}  // namespace pyozrel
+%}
+
+%{
+/* The first entry of the method table: binds a module function as a method
+ * of a Python-level class. */
+SWIGINTERN PyObject* SWIG_PyInstanceMethod_New(PyObject* SWIGUNUSEDPARM(self), PyObject* func) {
+  return PyInstanceMethod_New(func);
+}
+%}
+
+%{
+/* Registers `cls` as the class of the handle type `ty`, releasing the class
+ * data of an earlier registration. */
+SWIGINTERN void pyozrel_register(swig_type_info* ty, PyObject* cls) {
+  SwigPyClientData* replaced =
+      ty->owndata ? static_cast<SwigPyClientData*>(ty->clientdata) : nullptr;
+  ty->clientdata = nullptr;
+  SWIG_TypeNewClientData(ty, SWIG_NewClientData(cls));
+  if (replaced != nullptr)
+    SwigPyClientData_Del(replaced);
+}
+%}

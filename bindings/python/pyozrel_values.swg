@@ -1,0 +1,44 @@
+/* Conversions that SWIG's defaults do not give: string lists, owned texts,
+ * out-parameters, the one function value of a constant field, and the
+ * optional arguments of the reference makers. */
+
+/* A list of str with its count. */
+%typemap(in) const char** {
+  $1 = const_cast< $1_ltype >(pyozrel::string_array($input));
+  if (!$1) SWIG_fail;
+}
+%typemap(freearg) const char** "pyozrel::free_array($1);";
+%typemap(check) const char** "if (!pyozrel::count_fits($1, PYOZREL_ARG_AFTER($argnum), \"$symname\", $argnum + 1)) SWIG_fail;";
+
+/* char* results are the caller's: decoded strictly, then freed. */
+%typemap(out) char* {
+  $result = pyozrel::owned_text($1);
+  if (!$result) SWIG_fail;
+}
+
+/* Out-parameters: no Python argument; the values follow the status in a
+ * list. */
+%typemap(in, numinputs=0, noblock=1) long* (long temp = 0) {
+  $1 = &temp;
+}
+%typemap(argout, noblock=1) long* {
+  $result = SWIG_Python_AppendOutput($result, PyLong_FromLong(*$1));
+}
+
+/* A constant field takes one function value where the C side reads an
+ * array: one proxy (None gives no array), so the count may be at most 1,
+ * and at most the number of instances. */
+%typemap(in, noblock=1) ridaz_function_value* (void *argp = 0, int res = 0) {
+  res = SWIG_ConvertPtr($input, &argp, $descriptor(ridaz_function_value *), 0);
+  if (!SWIG_IsOK(res)) {
+    %argument_fail(res, "ridaz_function_value []", $symname, $argnum);
+  }
+  $1 = %reinterpret_cast(argp, ridaz_function_value *);
+}
+%typemap(check) ridaz_function_value* {
+  if (!pyozrel::value_count_fits(PYOZREL_ARG_BEFORE($argnum), $1, PYOZREL_ARG_AFTER($argnum), "$symname", $argnum + 1)) SWIG_fail;
+}
+
+/* The argument expressions of a fluent or constant reference may be left
+ * out: no array and the count 0. */
+%typemap(default) (ridaz_expr* args, unsigned int count) "$1 = nullptr; $2 = 0;";
