@@ -1,5 +1,6 @@
 #include "compilers/step_image.hpp"
 
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -23,6 +24,8 @@ StepImage image_of(const PlanStep& step) {
   image.post_condition = step.post_condition;
   return image;
 }
+
+}  // namespace
 
 std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMapping& map_step,
                                        bool skip_foreign_predecessors) {
@@ -49,8 +52,6 @@ std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMappi
   }
   return result;
 }
-
-}  // namespace
 
 std::shared_ptr<TimeTriggeredPlan> map_time_triggered_steps(const TimeTriggeredPlan& plan,
                                                             const StepImageMapping& map_step) {
@@ -97,6 +98,19 @@ std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
     image.duration = step.duration;
     return image;
   });
+}
+
+StepImageMapping image_mapping(const BasicTransformer::StepMapping& map_step,
+                               std::function<Node*(Node*)> map_post_condition) {
+  return [map_step, map_post_condition](const StepImage& step) {
+    StepImage image = step;
+    std::tie(image.instance, image.action, image.parameters) =
+        map_step(step.instance, step.action, step.parameters);
+    if (map_post_condition && step.post_condition != nullptr) {
+      image.post_condition = map_post_condition(step.post_condition);
+    }
+    return image;
+  };
 }
 
 const std::shared_ptr<ActionImpl>& table_image(const ActionTable& table,

@@ -13,6 +13,7 @@ namespace ridaz {
 
 class Node;
 class Plan;
+class POTPlan;
 class TimeTriggeredPlan;
 
 namespace model {
@@ -47,6 +48,10 @@ std::shared_ptr<Plan> map_plan_steps(const std::shared_ptr<Plan>& plan,
                                      const std::string& unknown_kind_message,
                                      bool skip_foreign_predecessors = false);
 
+// The partial-order case of map_plan_steps.
+std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMapping& map_step,
+                                       bool skip_foreign_predecessors = false);
+
 // The time-triggered case of map_plan_steps.
 std::shared_ptr<TimeTriggeredPlan> map_time_triggered_steps(const TimeTriggeredPlan& plan,
                                                             const StepImageMapping& map_step);
@@ -59,6 +64,12 @@ std::shared_ptr<TimeTriggeredPlan> map_time_triggered_forward(
     const std::shared_ptr<TimeTriggeredPlan>& plan,
     const std::function<std::shared_ptr<ActionImpl>(const std::shared_ptr<ActionImpl>&)>& forward,
     const std::string& null_plan_message);
+
+// A step mapping of the transformer interface as an image mapping: instance,
+// action and parameters come from `map_step`; a set post-condition goes
+// through `map_post_condition` when one is given; the rest is kept.
+StepImageMapping image_mapping(const BasicTransformer::StepMapping& map_step,
+                               std::function<Node*(Node*)> map_post_condition = nullptr);
 
 // A one-to-one correspondence of actions, as most compilers keep it between
 // their source and result problems.
