@@ -86,7 +86,8 @@ class Flattener::Run {
       path_.pop_back();
     }
 
-    InstantiateWalker instantiate(env_, fl_.type_map_, fl_.fluent_map_, fl_.constant_map_, nullptr);
+    InstantiateWalker instantiate(env_, fl_.type_map_, fl_.fluent_map_, fl_.constant_map_,
+                                  nullptr);
     BorrowedMapSubstituter substitute(env_, node_map_, head_map_);
     auto rewrite = [&](Node* e) { return substitute(instantiate(e)); };
     for (const auto& entry : source_.actions) make_problem_action(entry.second, rewrite);
