@@ -1,9 +1,12 @@
 #include "core/numbers.hpp"
 
+#include "core/hash_combine.hpp"
+
 #include <boost/multiprecision/cpp_int.hpp>
 #include <boost/multiprecision/rational_adaptor.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -398,6 +401,15 @@ rational round(rational const& x, unsigned long digits) {
   big_rational rounded = round_of(x.impl_->value * scale);
   rounded /= scale;
   return rational(new rational::rational_impl(rounded));
+}
+
+std::size_t RationalKeyHash::operator()(rational const& v) const {
+  auto const& value = v.impl_->value;
+  auto const& numerator = mp::numerator(value);
+  std::uint64_t h = low_bits_of_magnitude(numerator);
+  hash_combine(h, low_bits_of_magnitude(mp::denominator(value)));
+  hash_combine(h, numerator.sign() < 0 ? 1 : 0);
+  return static_cast<std::size_t>(h);
 }
 
 }  // namespace ridaz

@@ -153,8 +153,16 @@ class rational {
   friend rational round(rational const& x);
   friend rational round(rational const& x, unsigned long digits);
   friend struct std::hash<rational>;
+  friend struct RationalKeyHash;
 
   std::unique_ptr<rational_impl> impl_;
+};
+
+// A hash of the exact value, for the caches keyed by rationals.
+// std::hash<rational> keeps only the integer part of the magnitude, so every
+// fraction of one whole part (all of (-1, 1), say) would share one bucket.
+struct RationalKeyHash {
+  std::size_t operator()(rational const& v) const;
 };
 
 // Honour the stream's base, sign and width flags.

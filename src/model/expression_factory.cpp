@@ -58,14 +58,6 @@ bool ForallParametersLess::operator()(
       });
 }
 
-std::size_t RationalKeyHash::operator()(const rational& r) const {
-  const integer numerator = r.numerator();
-  std::uint64_t h = std::hash<integer>()(numerator);
-  hash_combine(h, std::hash<integer>()(r.denominator()));
-  hash_combine(h, numerator < integer_zero() ? 1 : 0);
-  return static_cast<std::size_t>(h);
-}
-
 ExpressionFactory::ExpressionFactory(Environment& env) : EnvObject(env) {}
 
 ExpressionFactory::~ExpressionFactory() = default;

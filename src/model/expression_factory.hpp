@@ -34,13 +34,6 @@ struct ForallParametersLess {
                   const std::vector<std::shared_ptr<ParameterImpl>>& b) const noexcept;
 };
 
-// The factory's own key hash for rational constants. It mixes numerator and
-// denominator so that the many values in (-1, 1) do not share one bucket
-// (std::hash<rational> keeps only the integer part of the magnitude).
-struct RationalKeyHash {
-  std::size_t operator()(const rational& r) const;
-};
-
 // The only maker of expressions of an environment: every node is interned
 // (equal expressions are one node) and every payload is interned so that
 // hash-consing by payload address gives structural sharing. Nothing is

@@ -151,9 +151,10 @@ std::size_t IntegerPairHash::operator()(const std::pair<integer, integer>& key) 
   return h;
 }
 
+// Bounds are hashed exactly: decimal bounds of one whole part are common.
 std::size_t RationalPairHash::operator()(const std::pair<rational, rational>& key) const {
-  std::uint64_t h = std::hash<rational>()(key.first);
-  hash_combine(h, std::hash<rational>()(key.second));
+  std::uint64_t h = RationalKeyHash()(key.first);
+  hash_combine(h, RationalKeyHash()(key.second));
   return h;
 }
 
@@ -164,7 +165,7 @@ std::size_t IntegerBoundHash::operator()(const std::pair<integer, bool>& key) co
 }
 
 std::size_t RationalBoundHash::operator()(const std::pair<rational, bool>& key) const {
-  std::uint64_t h = std::hash<rational>()(key.first);
+  std::uint64_t h = RationalKeyHash()(key.first);
   hash_combine(h, key.second ? 1 : 0);
   return h;
 }

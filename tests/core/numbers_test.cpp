@@ -269,6 +269,18 @@ TEST(Numbers, HashIsTheMagnitudesIntegerPart) {
   EXPECT_EQ(set.count(rational(3, 6)), 1u);
 }
 
+// The caches' exact hash: equal values agree, and fractions of one whole
+// part, or of opposite signs, spread over the buckets.
+TEST(Numbers, KeyHashTellsFractionsOfOneWholePartApart) {
+  RationalKeyHash h;
+  EXPECT_EQ(h(rational(1, 2)), h(rational(2, 4)));
+  EXPECT_EQ(h(rational_from_string("12.50")), h(rational(25, 2)));
+  EXPECT_NE(h(rational(1, 2)), h(rational(-1, 2)));
+  std::unordered_set<std::size_t> hashes;
+  for (int n = 0; n < 1000; ++n) hashes.insert(h(rational(integer(12000 + n), integer(1000))));
+  EXPECT_GT(hashes.size(), 990u);
+}
+
 // ------------------------------------------------------------ text in, out
 
 TEST(Numbers, TextIn) {
