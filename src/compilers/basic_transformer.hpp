@@ -23,6 +23,9 @@ class ProblemInstanceImpl;
 // feature, and translate plans and steps between it and the source problem.
 // Drive it as: construct on the source problem; if `result_problem` is empty
 // call do_computation(); read `result_problem`.
+//
+// A compiler declares the whole interface with RIDAZ_TRANSFORMER_OVERRIDES
+// (below) and says beside it what its operations do differently.
 class BasicTransformer {
  public:
   // A step of one of the two problems: who performs it (empty for a
@@ -80,6 +83,19 @@ class BasicTransformer {
   [[noreturn]] static void raise_not_supported();
   [[noreturn]] static void raise_not_implemented();
 };
+
+// The overrides of every compiler: the two map_back operations, the two
+// map_forward operations and do_computation.
+#define RIDAZ_TRANSFORMER_OVERRIDES                                                           \
+  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;                  \
+  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,   \
+                std::vector<Node*> parameters) const override;                                \
+  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,              \
+                                         std::shared_ptr<ActionImpl> action,                  \
+                                         std::vector<Node*> parameters) const override;       \
+  std::shared_ptr<TimeTriggeredPlan> map_forward(std::shared_ptr<TimeTriggeredPlan> plan)     \
+      const override;                                                                         \
+  void do_computation() override
 
 }  // namespace model
 }  // namespace ridaz

@@ -31,15 +31,7 @@ class Flattener : public BasicTransformer {
   explicit Flattener(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~Flattener() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> parameters) const override;
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> parameters) const override;
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   // Makes the flat type of every user type declared in `scope` and,
   // recursively, in those types; appends them to `types` in pre-order (a

@@ -22,17 +22,9 @@ class ForallCompiler : public BasicTransformer {
   explicit ForallCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~ForallCompiler() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  // Not offered: InternalError "Not implemented yet!".
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> parameters) const override;
-  // Not offered: InternalError "Not implemented yet!".
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> parameters) const override;
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  // Step mapping is not offered: map_back and map_forward of a step raise
+  // InternalError "Not implemented yet!".
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   // The expressions that stand for `e` in the result: its instances when it
   // is a top-level quantifier (none for an empty domain), else `e` alone.

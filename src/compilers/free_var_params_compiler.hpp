@@ -24,18 +24,10 @@ class FreeVarParamsCompiler : public BasicTransformer {
   explicit FreeVarParamsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~FreeVarParamsCompiler() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  // The source action with the values of its own parameters only.
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> parameters) const override;
-  // Not offered: InternalError "Not supported!".
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> parameters) const override;
-  // Not offered: InternalError "Not supported!".
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  // map_back of a step gives the source action with the values of its own
+  // parameters only. Nothing maps forward: both map_forward operations raise
+  // InternalError "Not supported!".
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   // Action of the result -> its source action (itself when nothing was
   // lifted from it).

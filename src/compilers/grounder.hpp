@@ -22,15 +22,7 @@ class Grounder : public BasicTransformer {
            bool prune_actions);
   ~Grounder() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> arguments) const override;
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> arguments) const override;
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   // The tables that do_computation fills and the mappings read.
   const ActionBackTable& action_back_table() const noexcept { return action_back_; }

@@ -25,17 +25,9 @@ class SetCompiler : public BasicTransformer {
   explicit SetCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~SetCompiler() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> parameters) const override;
-  // One candidate: the compiled action of `action`, or an empty action when
-  // `action` was not compiled here.
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> parameters) const override;
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  // map_forward of a step gives one candidate: the compiled action of
+  // `action`, or an empty action when `action` was not compiled here.
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   ActionTable new_to_input_action;
   ActionTable input_to_new_action;

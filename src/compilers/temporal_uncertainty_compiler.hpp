@@ -34,17 +34,9 @@ class TemporalUncertaintyCompiler : public BasicTransformer {
   explicit TemporalUncertaintyCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~TemporalUncertaintyCompiler() override;
 
-  std::shared_ptr<Plan> map_back(std::shared_ptr<Plan> plan) const override;
-  Step map_back(std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-                std::vector<Node*> parameters) const override;
-  // One candidate: the compiled action of `action`, or an empty action when
-  // `action` is not an input action.
-  std::vector<CandidateStep> map_forward(std::shared_ptr<InstanceImpl> instance,
-                                         std::shared_ptr<ActionImpl> action,
-                                         std::vector<Node*> parameters) const override;
-  std::shared_ptr<TimeTriggeredPlan> map_forward(
-      std::shared_ptr<TimeTriggeredPlan> plan) const override;
-  void do_computation() override;
+  // map_forward of a step gives one candidate: the compiled action of
+  // `action`, or an empty action when `action` is not an input action.
+  RIDAZ_TRANSFORMER_OVERRIDES;
 
   // A fluent name not used so far: the fluent's name (with "_sigma" when
   // `sigma`), or that name followed by the first free number counting from
