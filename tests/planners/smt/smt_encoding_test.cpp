@@ -11,6 +11,7 @@
 
 #include "model/action.hpp"
 #include "model/constant.hpp"
+#include "model/expression_simplifier.hpp"
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
@@ -261,6 +262,26 @@ TEST_F(SmtEncodingTest, FrameAxiomsByNumberOfCauses) {
   EXPECT_TRUE(has("(mod_fluent_lit <-> ((action_light_1 & ((t_1 + t_1) > t_3)) | "
                   "(action_light_2 & ((t_2 + t_2) > t_3)) | (action_light_3 & ((t_3 + t_3) > t_3)) | "
                   "(action_light_4 & ((t_4 + t_4) > t_3))))"));
+}
+
+TEST_F(SmtEncodingTest, ObjectivesOfTheMetrics) {
+  load("choice.anml");
+  auto recorder = std::make_shared<RecordingSolver>(env);
+  std::shared_ptr<smt::SmtOptimizer> optimizer = recorder;
+  model::ExpressionSimplifier simplifier(env);
+  EXPECT_TRUE(planner->encode_optimization_objectives(3, optimizer, simplifier));
+  std::vector<std::string> makespan{"min t_2", "soft (! action_fast_3) 1 __fv_0",
+                                    "soft (! action_slow_3) 1 __fv_0", "min __fv_0"};
+  EXPECT_EQ(recorder->lines, makespan);
+
+  load("costs.anml");
+  recorder->lines.clear();
+  EXPECT_TRUE(planner->encode_optimization_objectives(2, optimizer, simplifier));
+  // The final value first, then the constant costs as soft formulas, one
+  // per step up to the abstract one.
+  std::vector<std::string> costs{"min fluent_level_1", "soft (! action_fill_1) 2 __fv_0",
+                                 "soft (! action_fill_2) 2 __fv_0", "min __fv_0"};
+  EXPECT_EQ(recorder->lines, costs);
 }
 
 TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
