@@ -419,7 +419,9 @@ int ridaz_potplan_step_destroy(ridaz_potplan_step step);
  * the error handle with the slot untouched. A heuristic receives the state
  * being evaluated, the index of its fluents (for ridaz_state_get_value) and
  * the user data, untouched; a negative or NaN value marks a dead end. */
-/* SMT planning comes here. */
+/* SMT planning tries horizons 2 .. horizon - 1 in turn; the horizon stays in
+ * the environment's option "smt-max-horizon". */
+ridaz_ttplan ridaz_do_smt_planning(ridaz_problem problem, long horizon);
 ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem);
 ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(
     ridaz_problem problem,
