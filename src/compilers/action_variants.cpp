@@ -1,5 +1,6 @@
 #include "compilers/action_variants.hpp"
 
+#include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
 #include "model/action.hpp"
@@ -21,13 +22,19 @@ const char* const kUnknownPlanKind = "Unknown plan kind to be converted by the t
 
 }  // namespace
 
-FreshParameters::FreshParameters(ExpressionFactory& factory, const ActionImpl& action) {
+FreshParameters::FreshParameters(Environment& env, const ActionImpl& action) {
+  ExpressionFactory& f = env.expression_factory;
   for (const auto& p : action.parameters()) {
-    parameters.push_back(std::make_shared<ParameterImpl>(p->name(), p->type()));
-    renaming[factory.make_parameter_reference(p)] =
-        factory.make_parameter_reference(parameters.back());
+    parameters_.push_back(std::make_shared<ParameterImpl>(p->name(), p->type()));
+    renaming_[f.make_parameter_reference(p)] = f.make_parameter_reference(parameters_.back());
   }
+  if (!renaming_.empty())
+    rename_ = std::make_unique<BorrowedMapSubstituter>(env, renaming_, no_heads_);
 }
+
+FreshParameters::~FreshParameters() = default;
+
+Node* FreshParameters::operator()(Node* e) const { return rename_ ? (*rename_)(e) : e; }
 
 std::shared_ptr<Plan> map_variants_back(const std::shared_ptr<Plan>& plan,
                                         const SourceActionTable& source_actions) {

@@ -9,9 +9,12 @@
 #include "model/node.hpp"
 
 namespace ridaz {
+
+class Environment;
+
 namespace model {
 
-class ExpressionFactory;
+class ExpressionSubstituter;
 class ParameterImpl;
 
 // The bookkeeping of the compilers that replace an action by variants, each
@@ -26,13 +29,28 @@ using SourceActionTable =
 using VariantList = std::vector<std::pair<std::shared_ptr<ActionImpl>, Node*>>;
 using VariantTable = std::unordered_map<std::shared_ptr<ActionImpl>, VariantList>;
 
-// New parameters with the names and types of an action's own, for a variant,
-// and the renaming of the action's parameter references to them.
-struct FreshParameters {
-  FreshParameters(ExpressionFactory& factory, const ActionImpl& action);
+// New parameters with the names and types of an action's own, for a
+// variant, and the rewriting of the action's expressions onto them. An
+// action without parameters needs no rewriting, which spares ground
+// problems a walk per expression and variant.
+class FreshParameters {
+ public:
+  FreshParameters(Environment& env, const ActionImpl& action);
+  ~FreshParameters();
+  FreshParameters(const FreshParameters&) = delete;
+  FreshParameters& operator=(const FreshParameters&) = delete;
 
-  std::vector<std::shared_ptr<ParameterImpl>> parameters;
-  std::unordered_map<Node*, Node*> renaming;
+  const std::vector<std::shared_ptr<ParameterImpl>>& parameters() const noexcept {
+    return parameters_;
+  }
+  // `e` over the new parameters.
+  Node* operator()(Node* e) const;
+
+ private:
+  std::vector<std::shared_ptr<ParameterImpl>> parameters_;
+  std::unordered_map<Node*, Node*> renaming_;
+  const std::unordered_map<Node*, Node*> no_heads_;
+  std::unique_ptr<ExpressionSubstituter> rename_;
 };
 
 // A plan of the result problem over the source actions: a partial-order

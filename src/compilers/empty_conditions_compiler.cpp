@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compilers/action_cost_table.hpp"
-#include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/fresh_action_name.hpp"
@@ -26,7 +25,6 @@ namespace model {
 namespace {
 
 using ActionPtr = std::shared_ptr<ActionImpl>;
-using NodeMap = std::unordered_map<Node*, Node*>;
 using Bounds = Bound<rational>;
 
 const char* const kFlatOnly = "This phase can be only applied to flattened models!";
@@ -232,32 +230,31 @@ class EmptyConditionsCompiler::Run {
       parts.pending.insert(parts.pending.end(), open.begin(), open.end());
     }
 
-    FreshParameters fresh(f_, *action);
-    BorrowedMapSubstituter rename(env_, fresh.renaming, no_nodes_);
+    FreshParameters fresh(env_, *action);
     if (parts.thresholds.empty()) {
       // The action keeps its own duration constraints as it states them.
       std::vector<Node*> body;
-      for (Node* e : parts.whole) body.push_back(rename(e));
-      add_variant(action, fresh, rename, body, f_.make_boolean_constant(true));
+      for (Node* e : parts.whole) body.push_back(fresh(e));
+      add_variant(action, fresh, body, f_.make_boolean_constant(true));
     } else {
-      Node* guard = rename(f_.make_and(parts.duration, parts.lower_guard));
+      Node* guard = fresh(f_.make_and(parts.duration, parts.lower_guard));
       Bounds lower{rational(0), false};
       Bounds upper{rational(-1), false};
       update_duration_bound(f_, guard, lower, upper);
       if (upper.value == rational(-1) || admits_some_duration(lower, upper)) {
-        add_variant(action, fresh, rename, range_body(parts, {}, rename, lower, upper), guard);
+        add_variant(action, fresh, range_body(parts, {}, fresh, lower, upper), guard);
       }
     }
     if (ec_.variants_[action].size() >= 2) changed_ = true;
   }
 
   std::vector<Node*> range_body(const ActionParts& parts, const std::vector<Node*>& extra,
-                                const BorrowedMapSubstituter& rename, const Bounds& lower,
+                                const FreshParameters& fresh, const Bounds& lower,
                                 const Bounds& upper) {
     std::vector<Node*> body;
-    for (Node* e : parts.kept) body.push_back(rename(e));
-    for (Node* e : parts.pending) body.push_back(rename(e));
-    for (Node* e : extra) body.push_back(rename(e));
+    for (Node* e : parts.kept) body.push_back(fresh(e));
+    for (Node* e : parts.pending) body.push_back(fresh(e));
+    for (Node* e : extra) body.push_back(fresh(e));
     body.push_back(update_duration_expression(f_, lower, upper));
     return body;
   }
@@ -267,28 +264,26 @@ class EmptyConditionsCompiler::Run {
   // action's duration constraints leave the range empty.
   void make_range_variant(const ActionPtr& action, const ActionParts& parts, Node* range,
                           const std::vector<Node*>& extra) {
-    FreshParameters fresh(f_, *action);
-    BorrowedMapSubstituter rename(env_, fresh.renaming, no_nodes_);
-    Node* guard = rename(parts.lower_guard == nullptr
-                             ? f_.make_and(parts.duration, range)
-                             : f_.make_and({parts.duration, parts.lower_guard, range}));
+    FreshParameters fresh(env_, *action);
+    Node* guard = fresh(parts.lower_guard == nullptr
+                            ? f_.make_and(parts.duration, range)
+                            : f_.make_and({parts.duration, parts.lower_guard, range}));
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
     update_duration_bound(f_, guard, lower, upper);
     if (!admits_some_duration(lower, upper)) return;
-    add_variant(action, fresh, rename, range_body(parts, extra, rename, lower, upper), guard);
+    add_variant(action, fresh, range_body(parts, extra, fresh, lower, upper), guard);
     changed_ = true;
   }
 
   void add_variant(const ActionPtr& action, const FreshParameters& fresh,
-                   const BorrowedMapSubstituter& rename, const std::vector<Node*>& body,
-                   Node* guard) {
+                   const std::vector<Node*>& body, Node* guard) {
     ActionPtr variant = mf_.make_action(ec_.get_action_fresh_name(action), {}, action->is_process(),
-                                        fresh.parameters, body, action->simulated_effects());
+                                        fresh.parameters(), body, action->simulated_effects());
     actions_.push_back(variant);
     ec_.source_actions_[variant] = action;
     ec_.variants_[action].emplace_back(variant, guard);
-    if (*costs_) costs_->add(variant, rename(costs_->cost_of(action)));
+    if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
   EmptyConditionsCompiler& ec_;
@@ -300,7 +295,6 @@ class EmptyConditionsCompiler::Run {
   CheckContainsWalker contains_or_;
   CheckContainsWalker contains_duration_;
   Node* duration_;
-  const NodeMap no_nodes_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
   bool changed_ = false;

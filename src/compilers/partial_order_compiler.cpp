@@ -260,20 +260,19 @@ class PartialOrderCompiler::Run {
   }
 
   void make_variant(const ActionPtr& action, Node* body_guard, Node* stored_guard) {
-    FreshParameters fresh(f_, *action);
-    BorrowedMapSubstituter rename(env_, fresh.renaming, no_nodes_);
+    FreshParameters fresh(env_, *action);
     // The guard replaces everything that mentions the duration.
     std::vector<Node*> body;
     for (Node* e : action->expressions) {
-      if (!contains_duration_(e)) body.push_back(rename(e));
+      if (!contains_duration_(e)) body.push_back(fresh(e));
     }
     body.push_back(body_guard);
     ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
-                                        fresh.parameters, body, action->simulated_effects());
+                                        fresh.parameters(), body, action->simulated_effects());
     actions_.push_back(variant);
     po_.source_actions_[variant] = action;
     po_.variants_[action].emplace_back(variant, stored_guard);
-    if (*costs_) costs_->add(variant, rename(costs_->cost_of(action)));
+    if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
   void keep(const ActionPtr& action) {
