@@ -428,6 +428,9 @@ ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(
     double (*heuristic)(ridaz_classical_state, ridaz_interpretation, void*), void* user_data);
 ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem);
 /* FTP planning and plan validation come here. */
+/* 1 when the plan solves the problem, 0 when it does not (the reason goes
+ * to the log at DEBUG level), -1 on failure. */
+int ridaz_ttplan_validate(ridaz_problem problem, ridaz_ttplan plan);
 
 /* Simulator: its functions come here, before the destroy functions. */
 int ridaz_state_destroy(ridaz_state state);
