@@ -128,7 +128,12 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL and LTL texts and the transformations come here. */
+/* The PDDL text comes here. */
+/* The problem as an SMV module whose LTL specification is the negation of
+ * its encoding, so that a counterexample is a plan; null when the encoder
+ * refuses the problem. */
+char* ridaz_problem_get_ltl(ridaz_problem problem);
+/* The transformations come here. */
 
 /* Types. */
 ridaz_type ridaz_boolean_type(ridaz_env env);
