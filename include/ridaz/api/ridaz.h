@@ -128,7 +128,11 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL and LTL texts come here. */
+/* The PDDL text comes here. */
+/* The problem as an SMV module whose LTL specification is the negation of
+ * its encoding, so that a counterexample is a plan; null when the encoder
+ * refuses the problem. */
+char* ridaz_problem_get_ltl(ridaz_problem problem);
 /* Transformations: each returns a new problem made by one compiler and
  * leaves its input as it was. A grounding flag is set only by the value 1;
  * "plan-epsilon" separates the pieces of a cut action. */
