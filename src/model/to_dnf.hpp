@@ -19,6 +19,22 @@ class ToDNF : public ExpressionWalker<std::vector<std::unordered_set<Node*>>> {
   std::vector<std::unordered_set<Node*>> name(Node* n) const override;
   RIDAZ_EXPRESSION_WALK_OPERATIONS(RIDAZ_TO_DNF_WALK)
 #undef RIDAZ_TO_DNF_WALK
+
+  // The form of a disjunction or conjunction is made when it is first asked
+  // for, not when the walk passes it: one that only its parent of the same
+  // kind reads is never stored, and the parent reads its operands' forms
+  // directly. A flat disjunction or conjunction (a chain of binary ors or
+  // ands) thus costs memory in its length, not in the square of its length.
+  const std::vector<std::unordered_set<Node*>>& memoized_value(Node* n) const override;
+  void evaluate_and_cache_expression(Node* n) const override;
+  bool is_memoized(Node* n) const override;
+  void clear_memoization() const override;
+
+ private:
+  std::vector<Node*> members(Node* n) const;
+
+  // Ands and ors walked whose form is not made yet.
+  mutable std::unordered_set<Node*> deferred_;
 };
 
 }  // namespace model
