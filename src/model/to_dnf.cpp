@@ -1,7 +1,5 @@
 #include "model/to_dnf.hpp"
 
-#include <algorithm>
-
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
@@ -22,30 +20,9 @@ Form literal(Node* n) {
 
 }  // namespace
 
-ToDNF::ToDNF(Environment& env) : ExpressionWalker<Form>(env) {}
+ToDNF::ToDNF(Environment& env) : ChainWalker<Form>(env) {}
 
 ToDNF::~ToDNF() {}
-
-// The operands whose forms make up n's form, in order: n's children, read
-// through every child of n's own kind whose form was not made, since both
-// the concatenation and the product are associative. (An and without
-// operands is never deferred: its form is true, not nothing.)
-std::vector<Node*> ToDNF::members(Node* n) const {
-  const ExpressionKind kind = expression_kind(n);
-  std::vector<Node*> result;
-  std::vector<Node*> pending(n->children().begin(), n->children().end());
-  std::reverse(pending.begin(), pending.end());
-  while (!pending.empty()) {
-    Node* member = pending.back();
-    pending.pop_back();
-    if (expression_kind(member) == kind && deferred_.count(member) != 0) {
-      for (std::size_t i = member->num_children; i-- > 0;) pending.push_back(member->child(i));
-    } else {
-      result.push_back(member);
-    }
-  }
-  return result;
-}
 
 Form ToDNF::walk_or(Node* n) const {
   Form result;
@@ -82,56 +59,6 @@ Form ToDNF::walk_and(Node* n) const {
     result = std::move(product);
   }
   return result;
-}
-
-// A deferred form is made when asked for. The deferred operands it needs are
-// made first, innermost first, with an explicit stack: a deep alternation of
-// ands and ors would otherwise make each form from within the making of its
-// parent's, one call level per level of the expression.
-const Form& ToDNF::memoized_value(Node* n) const {
-  auto known = memo.find(n);
-  if (known != memo.end()) return known->second;
-  if (deferred_.count(n) == 0) return ExpressionWalker<Form>::memoized_value(n);
-  std::vector<std::pair<Node*, bool>> stack = {{n, false}};
-  while (!stack.empty()) {
-    Node* node = stack.back().first;
-    if (memo.find(node) != memo.end()) {
-      stack.pop_back();
-    } else if (!stack.back().second) {
-      stack.back().second = true;
-      for (Node* member : members(node)) {
-        if (deferred_.count(member) != 0 && memo.find(member) == memo.end()) {
-          stack.emplace_back(member, false);
-        }
-      }
-    } else {
-      Form form = expression_kind(node) == OR ? walk_or(node) : walk_and(node);
-      deferred_.erase(node);
-      memo.emplace(node, std::move(form));
-      stack.pop_back();
-    }
-  }
-  return memo.find(n)->second;
-}
-
-// An and without operands is made at once: it makes the true node, which
-// must come in the walk's order like every node the walk makes.
-void ToDNF::evaluate_and_cache_expression(Node* n) const {
-  const ExpressionKind kind = expression_kind(n);
-  if ((kind == OR || kind == AND) && n->num_children != 0) {
-    deferred_.insert(n);
-  } else {
-    ExpressionWalker<Form>::evaluate_and_cache_expression(n);
-  }
-}
-
-bool ToDNF::is_memoized(Node* n) const {
-  return memo.find(n) != memo.end() || deferred_.count(n) != 0;
-}
-
-void ToDNF::clear_memoization() const {
-  ExpressionWalker<Form>::clear_memoization();
-  deferred_.clear();
 }
 
 // An object compared with a fluent is turned round, fluent first, the shape
