@@ -6,11 +6,18 @@
  * slot) and, with the slot left unchanged, when there is nothing to return.
  *
  * Ownership:
- * - ridaz_env owns its environment; destroy it last, after every other
- *   handle made from it.
- * - ridaz_expr is borrowed from its environment and is never destroyed.
- * - Every other non-view handle that a function returns is a new owner and
- *   is released with its kind's destroy function.
+ * - Every handle that a function returns, expressions and views excepted,
+ *   is a new owner, released with its kind's destroy function (the
+ *   environment handle too). Destroying a handle twice, or
+ *   using it after it was destroyed, is undefined, as with free().
+ * - A handle is made in the environments of the handles its function was
+ *   given (expressions count for none), and keeps them alive: an
+ *   environment lives until the environment handle and the last handle made
+ *   in it are released, in any order. ridaz_env_destroy releases the
+ *   environment handle only.
+ * - ridaz_expr is borrowed from its environment and is never destroyed; it
+ *   stays valid while its environment lives. So do the expressions held by
+ *   a function value or simulated effect made from expressions alone.
  * - ridaz_classical_state, ridaz_interpretation and ridaz_vector_expr are
  *   views lent to a callback for the length of one call.
  * - char* results are fresh copies, released with free(); const char*
@@ -61,8 +68,9 @@ typedef struct ridaz_expr_iter { void* repr; } ridaz_expr_iter;
 typedef struct ridaz_ttplan_step_iter { void* repr; } ridaz_ttplan_step_iter;
 typedef struct ridaz_potplan_step_iter { void* repr; } ridaz_potplan_step_iter;
 
-/* Last-error slot and version. The slot text stays valid until the slot is
- * next set or reset. */
+/* Last-error slot and version. Each thread has its own slot, holding the
+ * failure of its own last failed call. The slot text stays valid until the
+ * thread's slot is next set or reset. */
 const char* ridaz_get_last_error_message(void);
 void ridaz_reset_error_message(void);
 const char* ridaz_get_version(void);
