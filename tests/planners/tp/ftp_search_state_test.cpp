@@ -153,6 +153,26 @@ TYPED_TEST(FtpSearchStateTest, ALongPathIsReleasedWithoutRecursion) {
   EXPECT_EQ(keeper.path_->event_instance().second, 499999u);
 }
 
+TYPED_TEST(FtpSearchStateTest, TheScheduleGivesEveryInstanceItsEarliestTime) {
+  auto state = this->root();
+  TNInterpreter<EventInstance> numbering;
+  EXPECT_TRUE(state->tn_->get_min_makespan_solution(numbering).empty());
+
+  EventInstance const s{this->e(0), 3};
+  EventInstance const t{this->e(2), 4};
+  state->tn_->add_le(numbering, s, t, TypeParam(-2));
+  auto const schedule = state->tn_->get_min_makespan_solution(numbering);
+  EXPECT_EQ(schedule.size(), 2u);
+  EXPECT_EQ(schedule.at(s), TypeParam(0));
+  EXPECT_EQ(schedule.at(t), TypeParam(2));
+
+  state->tn_->add_le(numbering, t, s, TypeParam(0));  // t before s, but s is 2 before t
+  EXPECT_FALSE(state->tn_->consistent);
+  EXPECT_EQ(error_of<TemporalNetworkIsUnsat>(
+                [&] { state->tn_->get_min_makespan_solution(numbering); }),
+            "TemporalNetworkIsUnsat: ");
+}
+
 TEST(EventInstanceHashTest, MixesTheAddressWithTheNumber) {
   Event event;
   std::uint64_t const p = reinterpret_cast<std::uint64_t>(&event);
