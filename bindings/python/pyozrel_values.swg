@@ -1,6 +1,6 @@
 /* Conversions that SWIG's defaults do not give: string lists, owned texts,
  * out-parameters, the one function value of a constant field, and the
- * optional arguments of the reference makers. */
+ * optional arguments of the reference makers and of grounding. */
 
 /* A list of str with its count. */
 %typemap(in) const char** {
@@ -40,5 +40,8 @@
 }
 
 /* The argument expressions of a fluent or constant reference may be left
- * out: no array and the count 0. */
+ * out: no array and the count 0. So may the grounding flags: fluents kept,
+ * useless actions pruned. */
 %typemap(default) (ridaz_expr* args, unsigned int count) "$1 = nullptr; $2 = 0;";
+%typemap(default) int ground_fluents "$1 = 0;";
+%typemap(default) int prune_actions "$1 = 1;";

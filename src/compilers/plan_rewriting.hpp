@@ -24,5 +24,14 @@ std::shared_ptr<Plan> rewrite_plan(const std::shared_ptr<Plan>& plan,
                                    const PostConditionMapping& map_post_condition,
                                    const std::string& unknown_kind_message);
 
+class ExpressionFactory;
+
+// The conjunction of the members of a post-condition that `keep` accepts,
+// in their order; an empty conjunction when none is kept. A post-condition
+// that is not a conjunction (only hand-made plans carry one) counts as its
+// one member.
+Node* filter_post_condition(ExpressionFactory& f, Node* post_condition,
+                            const std::function<bool(Node*)>& keep);
+
 }  // namespace model
 }  // namespace ridaz

@@ -32,8 +32,13 @@ std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMappi
   auto result = std::make_shared<POTPlan>(plan.env);
   std::unordered_map<POTPlan::StepPtr, POTPlan::StepPtr> image;
   image.reserve(plan.steps.size());
+  POTPlan::StepSet dropped;
   for (const POTPlan::StepPtr& step : plan.steps_by_id()) {
     StepImage mapped = map_step(image_of(*step));
+    if (mapped.dropped) {
+      dropped.insert(step);
+      continue;
+    }
     image[step] =
         mapped.has_duration
             ? result->add_step(step->delay, std::move(mapped.action), mapped.parameters,
@@ -43,7 +48,11 @@ std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMappi
                                mapped.post_condition, std::move(mapped.instance));
   }
   for (const POTPlan::StepPtr& step : plan.steps) {
-    for (const POTPlan::StepPtr& before : plan.get_predecessors(step)) {
+    const POTPlan::StepSet& predecessors = plan.get_predecessors(step);
+    if (dropped.count(step) != 0) continue;
+    for (const POTPlan::StepPtr& before : predecessors) {
+      // No precedence is carried across a dropped step.
+      if (dropped.count(before) != 0) continue;
       auto it = image.find(before);
       if (it == image.end() && skip_foreign_predecessors) continue;
       // Otherwise add_precedence reports the broken plan.
@@ -59,6 +68,7 @@ std::shared_ptr<TimeTriggeredPlan> map_time_triggered_steps(const TimeTriggeredP
   for (const auto& entry : plan.steps) {
     for (const TimeTriggeredPlan::StepPtr& step : entry.second) {
       StepImage mapped = map_step(image_of(*step));
+      if (mapped.dropped) continue;
       result->add_step(mapped.has_duration
                            ? std::make_shared<TimeTriggeredStep>(
                                  step->start, std::move(mapped.action), mapped.parameters,

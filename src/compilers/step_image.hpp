@@ -32,6 +32,9 @@ struct StepImage {
   bool has_duration = false;
   rational duration;
   Node* post_condition = nullptr;
+  // The step has no image: it is left out, with the precedences that
+  // mention it (a compiler's own bookkeeping steps).
+  bool dropped = false;
 };
 
 using StepImageMapping = std::function<StepImage(const StepImage& step)>;
@@ -39,10 +42,11 @@ using StepImageMapping = std::function<StepImage(const StepImage& step)>;
 // A new plan of the same kind on the plan's environment, with every step
 // replaced by its image and the start times, delays, precedences and the
 // order of simultaneous steps kept. Steps of a partial-order plan are
-// renumbered from 1 in the order of the plan's step table. Any other kind
-// of plan, or none, raises InternalError with `unknown_kind_message`. With
-// `skip_foreign_predecessors`, a predecessor that is not a step of the plan
-// is left out instead of being reported by add_precedence.
+// renumbered from 1 in the order of their ids, dropped steps taking no
+// number. Any other kind of plan, or none, raises InternalError with
+// `unknown_kind_message`. With `skip_foreign_predecessors`, a predecessor
+// that is not a step of the plan is left out instead of being reported by
+// add_precedence.
 std::shared_ptr<Plan> map_plan_steps(const std::shared_ptr<Plan>& plan,
                                      const StepImageMapping& map_step,
                                      const std::string& unknown_kind_message,

@@ -128,7 +128,16 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL and LTL texts and the transformations come here. */
+/* The PDDL and LTL texts come here. */
+/* Transformations: each returns a new problem made by one compiler and
+ * leaves its input as it was. A grounding flag is set only by the value 1;
+ * "plan-epsilon" separates the pieces of a cut action. */
+ridaz_problem ridaz_problem_ground(ridaz_problem problem, int ground_fluents, int prune_actions);
+ridaz_problem ridaz_problem_flatten(ridaz_problem problem);
+ridaz_problem ridaz_problem_bound(ridaz_problem problem, ridaz_problem bounding_problem);
+ridaz_problem ridaz_problem_temporal_uncertainty_compiler(ridaz_problem problem);
+ridaz_problem ridaz_problem_intermediate_effects_compiler(ridaz_problem problem);
+ridaz_problem ridaz_problem_usertype_fluents_compiler(ridaz_problem problem);
 
 /* Types. */
 ridaz_type ridaz_boolean_type(ridaz_env env);
