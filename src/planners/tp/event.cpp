@@ -1,0 +1,84 @@
+#include "planners/tp/event.hpp"
+
+#include <utility>
+
+#include "model/action.hpp"
+#include "model/expression_factory.hpp"
+#include "model/free_vars.hpp"
+#include "model/print_expression.hpp"
+
+namespace ridaz {
+namespace tp {
+
+Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
+             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+             bool is_start_durative, Event* start_time_point, EventTime time)
+    : kind_(kind),
+      expression_(expression),
+      action_(std::move(action)),
+      simulated_effect_(std::move(simulated_effect)),
+      pos_(pos),
+      is_start_durative_(is_start_durative),
+      start_time_point_(start_time_point),
+      time_(std::move(time)) {}
+
+bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
+  if (kind_ != CONDITION) return false;
+  return !factory.is_point_interval(expression_->child(0));
+}
+
+bool Event::is_left_open_condition(model::ExpressionFactory& factory) const {
+  if (kind_ != CONDITION) return false;
+  Node* interval = expression_->child(0);
+  return factory.is_left_open_interval(interval) || factory.is_open_interval(interval);
+}
+
+bool Event::is_right_open_condition(model::ExpressionFactory& factory) const {
+  if (kind_ != CONDITION) return false;
+  Node* interval = expression_->child(0);
+  return factory.is_right_open_interval(interval) || factory.is_open_interval(interval);
+}
+
+std::set<Node*> Event::fluent(model::ExpressionFactory& factory,
+                              model::ExpressionFreeVars& free_vars) const {
+  std::set<Node*> result;
+  if (expression_ != nullptr) {
+    for (Node* n : free_vars(expression_)) {
+      if (factory.is_fluent_reference(n)) result.insert(n);
+    }
+  }
+  if (simulated_effect_) {
+    result.insert(simulated_effect_->fluents.begin(), simulated_effect_->fluents.end());
+  }
+  return result;
+}
+
+std::ostream& operator<<(std::ostream& os, EventKind const& kind) {
+  switch (kind) {
+    case START_PLAN:
+      return os << "START_PLAN";
+    case END_PLAN:
+      return os << "END_PLAN";
+    case START_ACTION:
+      return os << "START_ACTION";
+    case END_ACTION:
+      return os << "END_ACTION";
+    case CONDITION:
+      return os << "CONDITION";
+    case EFFECT:
+      return os << "EFFECT";
+    default:
+      return os;
+  }
+}
+
+std::ostream& operator<<(std::ostream& os, Event const& event) {
+  os << "(" << event.kind();
+  if (event.expression() != nullptr) os << ", " << print_expression{event.expression()};
+  if (event.action_ptr() != nullptr) os << ", " << event.action_ptr()->name();
+  if (event.is_start_durative()) os << ", start";
+  return os << ")";
+}
+
+}  // namespace tp
+}  // namespace ridaz

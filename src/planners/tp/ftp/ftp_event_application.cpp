@@ -1,0 +1,145 @@
+// Checking and applying one event on a fresh successor state, and the test
+// of an action's start conditions.
+
+#include <memory>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/print_expression.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/state_operations.hpp"
+#include "plans/expression_evaluator.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+Node* body(Event const* e) { return e->expression()->child(1); }
+
+// Whether every condition in force holds; one evaluator serves them all,
+// since none of them changes the state.
+bool conditions_hold(Environment& env, tp::SearchState const& state,
+                     std::set<Event*> const& active,
+                     std::unordered_map<Node*, unsigned long> const& index) {
+  if (active.empty()) return true;
+  ExpressionEvaluator evaluate(env, index, state);
+  for (Event* e : active) {
+    if (!check(evaluate, body(e))) return false;
+  }
+  return true;
+}
+
+// The values of a simulated effect, computed on the state as it is now;
+// one value per fluent it declares, none of them null.
+std::vector<Node*> simulate(model::SimulatedEffectImpl const& se, tp::SearchState const& state,
+                            std::unordered_map<Node*, unsigned long> const& index) {
+  std::vector<Node*> values = se.function(&state, index, std::vector<Node*>());
+  if (values.size() != se.fluents.size()) {
+    InternalError error("Simulated effect returned ");
+    error << values.size() << " values, expected " << se.fluents.size();
+    throw error;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == nullptr) {
+      InternalError error("Simulated effect returned no value for ");
+      error << print_expression{se.fluents[i]};
+      throw error;
+    }
+  }
+  return values;
+}
+
+// Writes simulated values reference by reference; false at the first one
+// outside its fluent's bounds.
+bool write_simulated(Environment& env, model::SimulatedEffectImpl const& se,
+                     std::vector<Node*> const& values, tp::SearchState& state,
+                     std::unordered_map<Node*, unsigned long> const& index) {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    Node* reference = se.fluents[i];
+    if (!check_bounds(env, f.get_fluent_from_reference(reference), values[i])) return false;
+    state.override_value(index, reference, values[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event) {
+  std::unique_ptr<SearchState<T>> owned(state);
+  model::ExpressionFactory& f = env.expression_factory;
+  if (event->kind() == CONDITION) {
+    if (event->is_durative_condition(f)) {
+      auto opening = state->active_conditions_.find(event->start_time_point());
+      if (event->start_time_point() != nullptr && opening != state->active_conditions_.end()) {
+        // Closing a condition in force, whichever its right end.
+        if (!check(env, *state, body(event), interpretation_)) return nullptr;
+        state->active_conditions_.erase(opening);
+        return owned.release();
+      }
+      // Opening: an open left end does not need the condition at its point.
+      if (!event->is_left_open_condition(f) && !check(env, *state, body(event), interpretation_)) {
+        return nullptr;
+      }
+      state->active_conditions_.insert(event);
+      return owned.release();
+    }
+    if (!check(env, *state, body(event), interpretation_)) return nullptr;
+    return owned.release();
+  }
+  if (!event->is_effect_like()) {
+    InternalError error("Only conditions and effects can be applied, got ");
+    error << *event;
+    throw error;
+  }
+
+  if (!conditions_hold(env, *state, state->active_conditions_, interpretation_)) return nullptr;
+  model::SimulatedEffectImpl const* se = event->simulated_effect_ptr();
+  std::vector<Node*> simulated;
+  // Simulated values are computed on the state before the event's own
+  // assignments, and override them where both write one fluent.
+  if (se != nullptr) simulated = simulate(*se, *state, interpretation_);
+  if (event->kind() == EFFECT && !apply(env, *state, body(event), interpretation_)) {
+    return nullptr;
+  }
+  if (se != nullptr && !write_simulated(env, *se, simulated, *state, interpretation_)) {
+    return nullptr;
+  }
+  if (!conditions_hold(env, *state, state->active_conditions_, interpretation_)) return nullptr;
+  return owned.release();
+}
+
+template <class T>
+bool FtpPlanner::is_applicable(SearchState<T> const* state,
+                               std::shared_ptr<model::ActionImpl> action) {
+  auto found = start_conditions_.find(action.get());
+  std::vector<Node*> computed;
+  if (found == start_conditions_.end()) computed = compute_start_conditions(*action);
+  std::vector<Node*> const& conditions =
+      found == start_conditions_.end() ? computed : found->second;
+  if (conditions.empty()) return true;
+  ExpressionEvaluator evaluate(env, interpretation_, *state);
+  for (Node* condition : conditions) {
+    if (!check(evaluate, condition)) return false;
+  }
+  return true;
+}
+
+template SearchState<double>* FtpPlanner::check_and_apply<double>(SearchState<double>*, Event*);
+template SearchState<rational>* FtpPlanner::check_and_apply<rational>(SearchState<rational>*,
+                                                                      Event*);
+template bool FtpPlanner::is_applicable<double>(SearchState<double> const*,
+                                                std::shared_ptr<model::ActionImpl>);
+template bool FtpPlanner::is_applicable<rational>(SearchState<rational> const*,
+                                                  std::shared_ptr<model::ActionImpl>);
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,70 @@
+#include "planners/tp/ftp/search_state.hpp"
+
+#include "planners/tp/event.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+template <class T>
+SearchState<T>::SearchState(unsigned long n_values, unsigned long n_f, rational const& epsilon)
+    : tp::SearchState(n_values, n_f), next_instance_(2), tn_(std::make_shared<Network>(epsilon)) {}
+
+template <class T>
+SearchState<T>::SearchState(SearchState& other)
+    : tp::SearchState(other),
+      next_instance_(other.next_instance_),
+      tn_(std::make_shared<Network>(*other.tn_)),
+      todo_(other.todo_),
+      active_conditions_(other.active_conditions_),
+      path_(other.path_) {}
+
+template <class T>
+SearchState<T>::SearchState(SearchState& other, Event* applied)
+    : tp::SearchState(other),
+      next_instance_(other.next_instance_),
+      tn_(std::make_shared<Network>(*other.tn_)),
+      active_conditions_(other.active_conditions_),
+      path_(other.path_) {
+  todo_.reserve(other.todo_.size());
+  for (TodoList const& list : other.todo_) {
+    if (list.empty()) continue;
+    TodoList kept;
+    kept.reserve(list.size());
+    for (EventInstance const& entry : list) {
+      if (entry.first != applied) kept.push_back(entry);
+    }
+    if (!kept.empty()) todo_.push_back(std::move(kept));
+  }
+}
+
+template <class T>
+SearchState<T>::~SearchState() {
+  path_.reset();
+  active_conditions_.clear();
+  todo_.clear();
+  tn_.reset();
+}
+
+template <class T>
+std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> SearchState<T>::todo_sizes()
+    const {
+  std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> sizes;
+  for (TodoList const& list : todo_) {
+    if (list.empty() || list.back().first->action_ptr() == nullptr) continue;
+    sizes[list.back().first->action()] = list.size();
+  }
+  return sizes;
+}
+
+template <class T>
+void SearchState<T>::add_to_path(EventInstance const& event_instance) {
+  path_ = std::make_shared<StatePath>(event_instance, std::move(path_));
+}
+
+template class SearchState<double>;
+template class SearchState<rational>;
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,67 @@
+#pragma once
+
+// The state of the forward temporal planner. T is the number type of its
+// temporal network: double while searching, ridaz::rational when a found
+// path is replayed exactly for the plan. A successor is always a copy of
+// its parent that is then changed; copies are cheap because the path and
+// the network's edge lists are persistent and shared.
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "core/numbers.hpp"
+#include "planners/tp/event_instance.hpp"
+#include "planners/tp/ftp/state_path.hpp"
+#include "planners/tp/search_state.hpp"
+#include "plans/temporal_network.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+template <class T>
+class SearchState : public tp::SearchState {
+ public:
+  using Network = TemporalNetwork<EventInstance, T>;
+  using TodoList = std::vector<EventInstance>;
+
+  // A root: n_values unset values, n_f slots at 0, g = 0, the instance
+  // counter at 2 (0 is the plan's start and end, 1 is never handed out), a
+  // consistent network with no time points, nothing pending or in force.
+  SearchState(unsigned long n_values, unsigned long n_f, rational const& epsilon);
+  // Plain copy: every list kept, empty ones included.
+  SearchState(SearchState& other);
+  // Copy for the step that applies `applied`: its entries leave every todo
+  // list, whatever their instance numbers, and lists left empty (or empty
+  // already) are dropped.
+  SearchState(SearchState& other, Event* applied);
+  ~SearchState() override;
+
+  unsigned long open_actions() const override { return todo_.size(); }
+  std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> todo_sizes()
+      const override;
+
+  // The path grows by a node holding the instance.
+  void add_to_path(EventInstance const& event_instance);
+
+  // The number the next event instance of this state takes.
+  unsigned long next_instance_;
+  // This state's own network; its edge lists are shared with its relatives.
+  std::shared_ptr<Network> tn_;
+  // The pending instances of each open action and of the plan, each list in
+  // the order its instances must happen.
+  std::vector<TodoList> todo_;
+  // The opening events of the interval conditions in force.
+  std::set<Event*> active_conditions_;
+  // The newest applied instance; null in a root.
+  std::shared_ptr<StatePath> path_;
+};
+
+extern template class SearchState<double>;
+extern template class SearchState<rational>;
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,42 @@
+#pragma once
+
+// The event instances applied from the root to a search state, newest
+// first, as a persistent list: every successor adds one node in front of
+// its parent's, so states with a common history share it.
+
+#include <memory>
+#include <utility>
+
+#include "planners/tp/event_instance.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+class StatePath {
+ public:
+  StatePath(EventInstance const& event_instance, std::shared_ptr<StatePath> parent)
+      : event_instance_(event_instance), parent_(std::move(parent)) {}
+  StatePath(StatePath const&) = delete;
+  StatePath& operator=(StatePath const&) = delete;
+
+  // Paths are as long as the search is deep: the nodes only this path owns
+  // are released one after another, not by recursion.
+  ~StatePath() {
+    std::shared_ptr<StatePath> rest = std::move(parent_);
+    while (rest && rest.use_count() == 1) rest = std::move(rest->parent_);
+  }
+
+  EventInstance event_instance() const noexcept { return event_instance_; }
+  std::shared_ptr<StatePath> parent() const { return parent_; }
+  // The parent without touching its reference count, for walks.
+  StatePath const* parent_ptr() const noexcept { return parent_.get(); }
+
+ private:
+  EventInstance event_instance_;
+  std::shared_ptr<StatePath> parent_;
+};
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,45 @@
+#pragma once
+
+// Reading and writing fluent values of a temporal search state through the
+// planner's fluent index. Conditions and effects are the bare bodies of
+// temporal expressions, ground.
+
+#include <memory>
+#include <unordered_map>
+
+#include "model/node.hpp"
+
+namespace ridaz {
+
+class Environment;
+class ExpressionEvaluator;
+
+namespace model {
+class FluentImpl;
+}
+
+namespace tp {
+
+class SearchState;
+
+// The truth of a ground condition in the state; InternalError when it does
+// not reduce to true or false.
+bool check(Environment& env, SearchState const& state, Node* condition,
+           std::unordered_map<Node*, unsigned long> const& fluent_index);
+
+// The same with the caller's evaluator, which must read the state; lets
+// several conditions on an unchanged state share one memo.
+bool check(ExpressionEvaluator& evaluate, Node* condition);
+
+// Applies an assignment, or a conjunction of assignments acting at once
+// (every value and target computed on the old state before any is written).
+// False, with the state untouched, when a value leaves its fluent's bounds.
+bool apply(Environment& env, SearchState& state, Node* effect,
+           std::unordered_map<Node*, unsigned long> const& fluent_index);
+
+// Whether the value lies within the bounds of a numeric fluent's type
+// (bounds included); other fluents accept any value.
+bool check_bounds(Environment& env, std::shared_ptr<model::FluentImpl> fluent, Node* value);
+
+}  // namespace tp
+}  // namespace ridaz

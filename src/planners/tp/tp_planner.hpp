@@ -1,0 +1,70 @@
+#pragma once
+
+// Base of the event-based temporal planners. It owns what does not depend on
+// how the search runs: the longest compiler chain of the library (down to a
+// ground, flat, set-free problem whose durative actions have non-empty
+// interval conditions and one fixed order of their time points), the
+// actions the search may open, the fluent numbering shared with the
+// heuristics, the heuristics themselves and the turn of heuristic values
+// into the f values of a state.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/action.hpp"
+#include "planners/classical/heuristic.hpp"
+#include "planners/classical/planner.hpp"
+
+namespace ridaz {
+namespace tp {
+
+class SearchState;
+
+class TpPlanner : public Planner {
+ public:
+  using HeuristicFunction = std::function<double(
+      ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&)>;
+
+  // Applies the compiler chain and gathers the compiled problem's actions.
+  // An empty function means no custom heuristic.
+  TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
+            HeuristicFunction custom_heuristic);
+  ~TpPlanner() override;
+
+  std::string name() const override = 0;
+  // Searches with weak equality when the option "weak-equality" asks for
+  // it, and falls back to plain tree search when that finds nothing.
+  std::shared_ptr<Plan> solve() override;
+  // The derived planner's search; a plan of the caller's problem or none.
+  virtual std::shared_ptr<Plan> _solve(bool weak_equality) = 0;
+  // A new root state owned by the caller, or null when the initial values
+  // already break a condition.
+  virtual SearchState* _initial_state() = 0;
+  // Rebuilds the heuristic list from the option "ftp-heuristic".
+  virtual void initialize_heuristic();
+
+  // Fills every f slot of the state from g and the heuristics. False for a
+  // dead end (a value of exactly -1), in which case the state is destroyed.
+  bool set_heuristics(SearchState* state);
+
+  // Ground fluent reference -> its slot in a state's values; filled by the
+  // derived planner when it builds its events.
+  std::unordered_map<Node*, unsigned long> interpretation_;
+  // One f slot per entry; a null entry is the blind heuristic.
+  std::vector<std::shared_ptr<Heuristic>> heuristics_;
+  // What the search may open, by name.
+  std::set<std::shared_ptr<model::ActionImpl>, model::ActionLt> actions_;
+  HeuristicFunction custom_heuristic_;
+
+ private:
+  void apply_transformers();
+  // Grounds the actions; refuses a problem that stays lifted.
+  void ground();
+};
+
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "model/free_vars.hpp"
+#include "planners/tp/event.hpp"
+#include "planners/tp/tp_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::CONDITION;
+using tp::EFFECT;
+using tp::END_ACTION;
+using tp::SIMULATED_EFFECT;
+using tp::START_ACTION;
+
+class EventTest : public TpTest {
+ protected:
+  std::shared_ptr<FluentImpl> p = mf.make_fluent("p", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> q = mf.make_fluent("q", boolean(), {}, {});
+  std::shared_ptr<ActionImpl> a = mf.make_action("a", {}, false, {}, {}, {});
+
+  Event condition_over(Node* interval) {
+    return Event(CONDITION, timed(interval, app(p)), a, nullptr, 1, false, nullptr);
+  }
+};
+
+TEST_F(EventTest, PrintsKindExpressionActionAndOpeningMark) {
+  Node* over_all =
+      timed(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), app(p));
+  Event opening(CONDITION, over_all, a, nullptr, 1, true, nullptr);
+  Event closing(CONDITION, over_all, a, nullptr, 2, false, &opening);
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>(
+      model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(q)}, nullptr});
+  std::string const expression = text(over_all);
+
+  EXPECT_EQ(printed(Event()), "(START_PLAN)");
+  EXPECT_EQ(printed(Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr)), "(END_ACTION, a)");
+  EXPECT_EQ(printed(Event(SIMULATED_EFFECT, nullptr, a, simulated, 3, false, nullptr)), "(, a)");
+  EXPECT_EQ(printed(opening), "(CONDITION, " + expression + ", a, start)");
+  EXPECT_EQ(printed(closing), "(CONDITION, " + expression + ", a)");
+  EXPECT_EQ(printed(tp::EventKind(7)), "");
+  EXPECT_EQ(printed(tp::EventKind(1)), "END_PLAN");
+}
+
+TEST_F(EventTest, DefaultAndGivenFieldsAreKept) {
+  Event none;
+  EXPECT_EQ(none.kind(), tp::START_PLAN);
+  EXPECT_EQ(none.expression(), nullptr);
+  EXPECT_FALSE(none.action());
+  EXPECT_FALSE(none.simulated_effect());
+  EXPECT_EQ(none.pos(), 0u);
+  EXPECT_FALSE(none.is_start_durative());
+  EXPECT_EQ(none.start_time_point(), nullptr);
+
+  long const before = a.use_count();
+  {
+    Event start(START_ACTION, nullptr, a, nullptr, 0, false, nullptr);
+    EXPECT_EQ(a.use_count(), before + 1);
+    EXPECT_EQ(start.action(), a);
+  }
+  EXPECT_EQ(a.use_count(), before);
+}
+
+TEST_F(EventTest, ConditionsAreClassifiedByTheirInterval) {
+  Node* s = f.make_start_anchor();
+  Node* e = f.make_end_anchor();
+  struct Case {
+    char const* name;
+    Node* interval;
+    bool durative, left_open, right_open;
+  };
+  Case const cases[] = {
+      {"point", point(s), false, false, false},
+      {"closed", f.make_closed_interval(s, e), true, false, false},
+      {"open", f.make_open_interval(s, e), true, true, true},
+      {"left open", f.make_left_open_interval(s, e), true, true, false},
+      {"right open", f.make_right_open_interval(s, e), true, false, true},
+  };
+  for (Case const& c : cases) {
+    Event event = condition_over(c.interval);
+    EXPECT_EQ(event.is_durative_condition(f), c.durative) << c.name;
+    EXPECT_EQ(event.is_left_open_condition(f), c.left_open) << c.name;
+    EXPECT_EQ(event.is_right_open_condition(f), c.right_open) << c.name;
+  }
+
+  // Other kinds answer false without reading their expression, even over an
+  // interval.
+  Event effect(EFFECT, timed(f.make_open_interval(s, e), app(p)), a, nullptr, 1, false, nullptr);
+  Event end(END_ACTION, nullptr, a, nullptr, 0, false, nullptr);
+  for (Event const* event : {&effect, &end}) {
+    EXPECT_FALSE(event->is_durative_condition(f));
+    EXPECT_FALSE(event->is_left_open_condition(f));
+    EXPECT_FALSE(event->is_right_open_condition(f));
+  }
+}
+
+TEST_F(EventTest, FluentsAreTheReferencesOfTheExpressionAndOfTheSimulatedEffect) {
+  model::ExpressionFreeVars free_vars(env);
+  EXPECT_TRUE(Event().fluent(f, free_vars).empty());
+  EXPECT_TRUE(Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr).fluent(f, free_vars).empty());
+
+  auto r = mf.make_fluent("r", integer_type(0, 5), {}, {});
+  Node* both = f.make_and(app(p), f.make_or(app(p), f.make_not(app(q))));
+  Event condition(CONDITION, timed(point(f.make_end_anchor()), both), a, nullptr, 1, false,
+                  nullptr);
+  EXPECT_EQ(condition.fluent(f, free_vars), (std::set<Node*>{app(p), app(q)}));
+
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>(
+      model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(r), app(q)}, nullptr});
+  Event effect(EFFECT, timed(point(f.make_end_anchor()), f.make_assign(app(p), truth(true))), a,
+               simulated, 2, false, nullptr);
+  EXPECT_EQ(effect.fluent(f, free_vars), (std::set<Node*>{app(p), app(q), app(r)}));
+  Event alone(SIMULATED_EFFECT, nullptr, a, simulated, 3, false, nullptr);
+  EXPECT_EQ(alone.fluent(f, free_vars), (std::set<Node*>{app(q), app(r)}));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "model/free_vars.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/tp_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::ftp::FtpPlanner;
+
+class FtpPlannerEventsTest : public TpTest {
+ protected:
+  std::shared_ptr<FluentImpl> p = mf.make_fluent("p", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> q = mf.make_fluent("q", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> level = mf.make_fluent("level", integer_type(0, 10), {}, {});
+
+  Node* assign(std::shared_ptr<FluentImpl> const& fl, Node* v) { return f.make_assign(app(fl), v); }
+  Node* duration_is(long d) { return f.make_assign(f.make_duration_anchor(), num(d)); }
+  Node* duration_ge(long d) { return f.make_ge(f.make_duration_anchor(), num(d)); }
+  Node* duration_le(long d) { return f.make_le(f.make_duration_anchor(), num(d)); }
+
+  std::shared_ptr<ActionImpl> action(std::string const& name, std::vector<Node*> body,
+                                     std::vector<std::shared_ptr<model::SimulatedEffectImpl>>
+                                         simulated = {}) {
+    return mf.make_action(name, {}, false, {}, body, simulated);
+  }
+  std::shared_ptr<model::SimulatedEffectImpl> simulated(Node* time,
+                                                        std::vector<Node*> fluents) {
+    return std::make_shared<model::SimulatedEffectImpl>(model::SimulatedEffectImpl{
+        point(time), std::move(fluents),
+        [](ridaz::SearchState const*, FluentIndex const&, std::vector<Node*> const&) {
+          return std::vector<Node*>();
+        }});
+  }
+
+  // A planner on the fluents above, their initial values, and the given
+  // actions and problem statements.
+  std::unique_ptr<FtpPlanner> planner(std::vector<std::shared_ptr<ActionImpl>> actions,
+                                      std::vector<Node*> statements = {}) {
+    ProblemParts parts;
+    parts.fluents = {p, q, level};
+    parts.actions = std::move(actions);
+    parts.expressions = {at_start(assign(p, truth(false))), at_start(assign(q, truth(false))),
+                         at_start(assign(level, num(0)))};
+    parts.expressions.insert(parts.expressions.end(), statements.begin(), statements.end());
+    return std::make_unique<FtpPlanner>(env, parts.make(mf), nullptr);
+  }
+
+  // The events of the action of that name in the compiled problem.
+  static std::vector<Event*> const& events_of(FtpPlanner& planner, std::string const& name) {
+    return planner.action_events_.at(planner.problem->actions.at(name));
+  }
+  static std::pair<Event*, Event*> const& ends_of(FtpPlanner& planner, std::string const& name) {
+    return planner.start_end_events_.at(planner.problem->actions.at(name));
+  }
+  std::string event_text(tp::EventKind kind, Node* expression, std::string const& action,
+                         bool opening = false) {
+    std::string s = "(" + printed(kind);
+    if (expression != nullptr) s += ", " + text(expression);
+    if (!action.empty()) s += ", " + action;
+    return s + (opening ? ", start)" : ")");
+  }
+  static std::vector<unsigned long> positions(std::vector<Event*> const& events) {
+    std::vector<unsigned long> result;
+    for (Event* e : events) result.push_back(e->pos());
+    return result;
+  }
+};
+
+TEST_F(FtpPlannerEventsTest, AnEmptyProblemHasOnlyThePlanEvents) {
+  ProblemParts parts;
+  FtpPlanner planner(env, parts.make(mf), nullptr);
+  EXPECT_EQ(planner.name(), "FTP");
+  EXPECT_EQ(planner.epsilon_, rational("1/100"));
+  EXPECT_TRUE(planner.global_start_events_.empty());
+  EXPECT_TRUE(planner.global_end_events_.empty());
+  EXPECT_TRUE(planner.interpretation_.empty());
+  ASSERT_NE(planner.start_plan_, nullptr);
+  ASSERT_NE(planner.end_plan_, nullptr);
+  EXPECT_EQ(printed(*planner.start_plan_), "(START_PLAN)");
+  EXPECT_EQ(printed(*planner.end_plan_), "(END_PLAN)");
+  EXPECT_TRUE(planner.openable_sets_.empty());
+}
+
+TEST_F(FtpPlannerEventsTest, TheEpsilonIsReadFromTheOptions) {
+  env.configuration.set_value("plan-epsilon", "0.25");
+  ProblemParts parts;
+  FtpPlanner planner(env, parts.make(mf), nullptr);
+  EXPECT_EQ(planner.epsilon_, rational("1/4"));
+}
+
+TEST_F(FtpPlannerEventsTest, InitialValuesAreNumberedByTheirText) {
+  auto thing = mf.make_user_type("Thing");
+  auto o1 = mf.make_instance("o1", thing);
+  auto g = mf.make_fluent("g", thing, {}, {param("o", thing)});
+  auto b = mf.make_fluent("b", boolean(), {}, {});
+  auto fl = mf.make_fluent("f", integer_type(0, 9), {}, {});
+  ProblemParts parts;
+  parts.user_types = {thing};
+  parts.instances = {o1};
+  parts.fluents = {fl, g, b};
+  parts.expressions = {f.make_assign(app(fl), num(1)), at_start(f.make_assign(app(g, {ref(o1)}), ref(o1))),
+                       timed(point(num(0)), f.make_assign(app(fl), num(2))),
+                       at_start(f.make_assign(app(b), truth(true))),
+                       timed(point(num(3)), f.make_assign(app(b), truth(false)))};
+  FtpPlanner planner(env, parts.make(mf), nullptr);
+  EXPECT_EQ(planner.interpretation_,
+            (FluentIndex{{app(b), 0}, {app(fl), 1}, {app(g, {ref(o1)}), 2}}));
+  // The assignment at 3 is no initial value but a timed effect.
+  ASSERT_EQ(planner.global_start_events_.size(), 1u);
+  EXPECT_EQ(planner.global_start_events_[0]->kind(), tp::EFFECT);
+}
+
+TEST_F(FtpPlannerEventsTest, PlanLevelStatementsBecomeEventsInTimeOrder) {
+  Node* at_ten = point(num(10));
+  Node* window = f.make_closed_interval(num(5), end_minus(2));
+  auto built = planner({}, {timed(at_ten, assign(p, truth(true))), timed(at_ten, assign(level, num(3))),
+                            timed(window, f.make_ge(app(level), num(0))),
+                            at_end(app(p))});
+  FtpPlanner& pl = *built;
+  Node* effect = timed(at_ten, f.make_and(assign(p, truth(true)), assign(level, num(3))));
+  Node* invariant = timed(window, f.make_and(std::vector<Node*>{f.make_ge(app(level), num(0))}));
+  Node* goal = at_end(f.make_and(std::vector<Node*>{app(p)}));
+
+  EXPECT_EQ(printed(pl.global_start_events_),
+            (std::vector<std::string>{event_text(tp::CONDITION, invariant, "", true),
+                                      event_text(tp::EFFECT, effect, "")}));
+  EXPECT_EQ(printed(pl.global_end_events_),
+            (std::vector<std::string>{event_text(tp::CONDITION, invariant, ""),
+                                      event_text(tp::CONDITION, goal, "")}));
+  // Effects are numbered first, then the conditions in text order.
+  EXPECT_EQ(positions(pl.global_start_events_), (std::vector<unsigned long>{1, 0}));
+  EXPECT_EQ(positions(pl.global_end_events_), (std::vector<unsigned long>{2, 3}));
+  Event* closing = pl.global_end_events_[0];
+  EXPECT_EQ(closing->start_time_point(), pl.global_start_events_[0]);
+  EXPECT_EQ(closing->time().offset, rational(2));
+  EXPECT_FALSE(closing->time().from_start);
+  EXPECT_EQ(pl.global_start_events_[1]->time().offset_double, 10.0);
+}
+
+TEST_F(FtpPlannerEventsTest, AStartConditionAndAnEndEffectMakeOneEffectEvent) {
+  auto built = planner({action("a", {duration_is(2), at_start(app(p)), at_end(assign(q, truth(true)))})});
+  FtpPlanner& pl = *built;
+  auto a = pl.problem->actions.at("a");
+  EXPECT_EQ(printed(events_of(pl, "a")),
+            (std::vector<std::string>{event_text(
+                tp::EFFECT, at_end(f.make_and(std::vector<Node*>{assign(q, truth(true))})), "a")}));
+  EXPECT_EQ(events_of(pl, "a")[0]->pos(), 1u);
+  Event* start = ends_of(pl, "a").first;
+  EXPECT_EQ(printed(*start),
+            event_text(tp::START_ACTION,
+                       at_start(f.make_and(std::vector<Node*>{
+                           f.make_and(std::vector<Node*>{app(p)})})),
+                       "a"));
+  EXPECT_EQ(printed(*ends_of(pl, "a").second), "(END_ACTION, a)");
+  EXPECT_EQ(pl.duration_constraints_.at(a), (std::vector<Node*>{duration_is(2)}));
+  EXPECT_EQ(pl.duration_bounds_.count(a), 0u);
+}
+
+TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
+  Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
+  Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));
+  auto built = planner({action("bounded", {e1, e2, duration_ge(4), duration_le(6)}),
+                        action("open_ended", {e1, e2, duration_ge(4)}),
+                        action("late", {timed(point(start_plus(3)), assign(p, truth(true))),
+                                        timed(point(end_minus(1)), assign(q, truth(true))),
+                                        duration_ge(1), duration_le(2)})});
+  FtpPlanner& pl = *built;
+  auto bounded = pl.problem->actions.at("bounded");
+  auto const& bounds = pl.duration_bounds_.at(bounded);
+  EXPECT_EQ(bounds.first.value, rational(4));
+  EXPECT_EQ(bounds.second.value, rational(6));
+  EXPECT_EQ(pl.duration_constraints_.count(bounded), 0u);
+  auto second_child = [](Event* e) { return e->expression()->child(0); };
+  // d = 5: start + 3 at 3 comes before end - 1 at 4.
+  EXPECT_EQ(second_child(events_of(pl, "bounded")[0]), point(start_plus(3)));
+  EXPECT_EQ(second_child(events_of(pl, "open_ended")[0]), point(start_plus(3)));
+  EXPECT_EQ(pl.duration_bounds_.at(pl.problem->actions.at("open_ended")).second.value,
+            rational(-1));
+  // d = 3/2: end - 1 at 1/2 comes first.
+  EXPECT_EQ(second_child(events_of(pl, "late")[0]), point(end_minus(1)));
+  // Positions follow the text order of the effect intervals, not time.
+  EXPECT_EQ(positions(events_of(pl, "bounded")), (std::vector<unsigned long>{2, 1}));
+}
+
+TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {
+  Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
+  Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));
+  Node* by_fluent = f.make_equals(f.make_duration_anchor(), app(level));
+  EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {e1, e2, by_fluent})}); }), "");
+  // One-sided actions keep such a constraint for the search.
+  auto built = planner({action("b", {e1, by_fluent})});
+  EXPECT_EQ(built->duration_constraints_.at(built->problem->actions.at("b")),
+            (std::vector<Node*>{by_fluent}));
+}
+
+TEST_F(FtpPlannerEventsTest, IntervalConditionsOpenAndCloseAtTheirEnds) {
+  Node* s = f.make_start_anchor();
+  Node* e = f.make_end_anchor();
+  Node* closed = timed(f.make_closed_interval(s, e), app(p));
+  Node* left_open = timed(f.make_left_open_interval(s, e), app(q));
+  auto built = planner({action("a", {duration_is(2), closed, left_open,
+                                     at_end(assign(level, num(1)))})});
+  FtpPlanner& pl = *built;
+  std::vector<Event*> const& events = events_of(pl, "a");
+  Node* closed_group = timed(closed->child(0), f.make_and(std::vector<Node*>{app(p)}));
+  Node* open_group = timed(left_open->child(0), f.make_and(std::vector<Node*>{app(q)}));
+  Node* effect = at_end(f.make_and(std::vector<Node*>{assign(level, num(1))}));
+  // d = 1: [start, end] opens at 0, (start, end] just after it (epsilon),
+  // both close at 1 (in text order) before the effect there.
+  EXPECT_EQ(printed(events),
+            (std::vector<std::string>{event_text(tp::CONDITION, closed_group, "a", true),
+                                      event_text(tp::CONDITION, open_group, "a", true),
+                                      event_text(tp::CONDITION, open_group, "a"),
+                                      event_text(tp::CONDITION, closed_group, "a"),
+                                      event_text(tp::EFFECT, effect, "a")}));
+  EXPECT_EQ(positions(events), (std::vector<unsigned long>{4, 2, 3, 5, 1}));
+  EXPECT_EQ(events[2]->start_time_point(), events[1]);
+  EXPECT_EQ(events[3]->start_time_point(), events[0]);
+  EXPECT_EQ(events[0]->start_time_point(), nullptr);
+  EXPECT_EQ(events[1]->time().offset, rational(0));  // placed at the start itself
+  // Only the closed one is part of the start conditions.
+  EXPECT_EQ(ends_of(pl, "a").first->expression(),
+            at_start(f.make_and(std::vector<Node*>{f.make_and(std::vector<Node*>{app(p)})})));
+}
+
+TEST_F(FtpPlannerEventsTest, PointConditionsAwayFromTheStartAreEvents) {
+  auto built = planner({action("a", {duration_is(2), at_start(app(p)),
+                                     timed(point(start_plus(1)), app(q)), at_end(app(p)),
+                                     app(q)})});
+  std::vector<Event*> const& events = events_of(*built, "a");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]->expression()->child(0), point(start_plus(1)));
+  EXPECT_EQ(events[1]->expression()->child(0), point(f.make_end_anchor()));
+  EXPECT_EQ(events[0]->kind(), tp::CONDITION);
+  EXPECT_FALSE(events[0]->is_start_durative());
+}
+
+TEST_F(FtpPlannerEventsTest, SimulatedEffectsRideOnTheEffectOfTheirTimeOrStandAlone) {
+  auto alone = simulated(f.make_end_anchor(), {app(level)});
+  auto first = simulated(f.make_end_anchor(), {app(level)});
+  auto last = simulated(f.make_end_anchor(), {app(p)});
+  auto built = planner({action("only", {duration_is(2)}, {alone}),
+                        action("both", {duration_is(2), at_end(assign(q, truth(true)))},
+                               {first, last})});
+  FtpPlanner& pl = *built;
+  std::vector<Event*> const& only = events_of(pl, "only");
+  ASSERT_EQ(only.size(), 1u);
+  EXPECT_EQ(only[0]->kind(), tp::SIMULATED_EFFECT);
+  EXPECT_EQ(only[0]->expression(), nullptr);
+  EXPECT_EQ(only[0]->simulated_effect(), alone);
+  EXPECT_EQ(printed(*only[0]), "(, only)");
+
+  // The last one stated at [end] joins the effect event there; the earlier
+  // one is not dropped but gets an event of its own at the same time.
+  std::vector<Event*> const& both = events_of(pl, "both");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0]->kind(), tp::EFFECT);
+  EXPECT_EQ(both[0]->simulated_effect(), last);
+  EXPECT_EQ(both[1]->kind(), tp::SIMULATED_EFFECT);
+  EXPECT_EQ(both[1]->simulated_effect(), first);
+  EXPECT_EQ(both[1]->time().offset, rational(0));
+  EXPECT_FALSE(both[1]->time().from_start);
+}
+
+TEST_F(FtpPlannerEventsTest, ASimulatedEffectOverAnIntervalIsRefused) {
+  auto spread = std::make_shared<model::SimulatedEffectImpl>(model::SimulatedEffectImpl{
+      f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), {app(level)}, nullptr});
+  EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {duration_is(2)}, {spread})}); })
+                .find("non-punctual"),
+            std::string::npos);
+}
+
+TEST_F(FtpPlannerEventsTest, FluentsOfAnEventAreComputedOnce) {
+  auto built = planner({action("a", {duration_is(2), at_end(f.make_and(app(p), app(q)))})});
+  model::ExpressionFreeVars free_vars(env);
+  Event* e = events_of(*built, "a")[0];
+  std::set<Node*> const& once = built->get_fluents(e, free_vars);
+  EXPECT_EQ(&once, &built->get_fluents(e, free_vars));
+  EXPECT_EQ(once, (std::set<Node*>{app(p), app(q)}));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "planners/tp/event.hpp"
+#include "planners/tp/ftp/search_state.hpp"
+#include "planners/tp/tp_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+template <class T>
+class FtpSearchStateTest : public TpTest {
+ protected:
+  using State = tp::ftp::SearchState<T>;
+
+  FtpSearchStateTest() {
+    for (auto const& name : {"a", "b"}) actions.push_back(mf.make_action(name, {}, false, {}, {}, {}));
+    for (int i = 0; i < 6; ++i) {
+      events.push_back(std::make_unique<Event>(tp::EFFECT, nullptr, actions[i % 2], nullptr,
+                                               i + 1, false, nullptr));
+    }
+    global = std::make_unique<Event>(tp::CONDITION, nullptr, nullptr, nullptr, 0, false, nullptr);
+  }
+
+  Event* e(int i) { return events[i].get(); }
+
+  // Lists: the plan's [global], a's [e0, e2, e4], an empty one, b's [e1].
+  std::unique_ptr<State> root() {
+    auto state = std::make_unique<State>(2, 1, rational("1/100"));
+    state->todo_ = {{{global.get(), 2}}, {{e(0), 3}, {e(2), 4}, {e(4), 5}}, {}, {{e(1), 6}}};
+    state->next_instance_ = 7;
+    state->active_conditions_ = {e(5)};
+    state->set_g(4);
+    state->set_f(2.5, 0);
+    return state;
+  }
+
+  std::vector<std::shared_ptr<ActionImpl>> actions;
+  std::vector<std::unique_ptr<Event>> events;
+  std::unique_ptr<Event> global;
+};
+
+using TimeTypes = ::testing::Types<double, rational>;
+TYPED_TEST_SUITE(FtpSearchStateTest, TimeTypes);
+
+TYPED_TEST(FtpSearchStateTest, ARootHasNothingButItsValuesAndSlots) {
+  typename TestFixture::State state(3, 2, rational("1/100"));
+  EXPECT_EQ(state.assignments(), std::vector<Node*>(3, nullptr));
+  EXPECT_EQ(state.g(), 0.0);
+  EXPECT_EQ(state.f(1), 0.0);
+  EXPECT_EQ(state.next_instance_, 2u);
+  EXPECT_TRUE(state.tn_->consistent);
+  EXPECT_TRUE(state.tn_->potentials.empty());
+  EXPECT_EQ(state.tn_->epsilon, TypeParam(rational("1/100")));
+  EXPECT_EQ(state.tn_->tolerance, TypeParam(rational("1/10000")));
+  EXPECT_EQ(state.open_actions(), 0u);
+  EXPECT_TRUE(state.todo_sizes().empty());
+  EXPECT_EQ(state.path_, nullptr);
+}
+
+TYPED_TEST(FtpSearchStateTest, APlainCopyKeepsEveryListAndSharesThePath) {
+  auto parent = this->root();
+  parent->add_to_path({this->e(3), 1});
+  typename TestFixture::State copy(*parent);
+  EXPECT_EQ(copy.todo_, parent->todo_);
+  EXPECT_EQ(copy.open_actions(), 4u);
+  EXPECT_EQ(copy.active_conditions_, parent->active_conditions_);
+  EXPECT_EQ(copy.next_instance_, 7u);
+  EXPECT_EQ(copy.g(), 4.0);
+  EXPECT_EQ(copy.f(0), 2.5);
+  EXPECT_EQ(copy.path_, parent->path_);
+  EXPECT_NE(copy.tn_, parent->tn_);
+}
+
+TYPED_TEST(FtpSearchStateTest, TheCopyForAnAppliedEventDropsItAndTheListsLeftEmpty) {
+  auto parent = this->root();
+  typename TestFixture::State after_first(*parent, this->e(0));
+  EXPECT_EQ(after_first.todo_, (std::vector<std::vector<EventInstance>>{
+                                   {{this->global.get(), 2}},
+                                   {{this->e(2), 4}, {this->e(4), 5}},
+                                   {{this->e(1), 6}}}));
+  EXPECT_EQ(after_first.open_actions(), 3u);
+
+  typename TestFixture::State after_last(after_first, this->e(1));
+  EXPECT_EQ(after_last.open_actions(), 2u);
+  EXPECT_EQ(after_last.todo_sizes(),
+            (std::unordered_map<std::shared_ptr<ActionImpl>, unsigned long>{
+                {this->actions[0], 2}}));
+  // The parent is untouched.
+  EXPECT_EQ(parent->open_actions(), 4u);
+  EXPECT_EQ(parent->todo_[1].size(), 3u);
+}
+
+TYPED_TEST(FtpSearchStateTest, AnEventLeavesEveryListItStandsInWhateverItsInstance) {
+  auto parent = this->root();
+  parent->todo_.push_back({{this->e(0), 9}, {this->e(3), 10}});
+  typename TestFixture::State child(*parent, this->e(0));
+  EXPECT_EQ(child.todo_.size(), 4u);
+  EXPECT_EQ(child.todo_[1].front(), EventInstance(this->e(2), 4));
+  EXPECT_EQ(child.todo_[3], (std::vector<EventInstance>{{this->e(3), 10}}));
+}
+
+TYPED_TEST(FtpSearchStateTest, TodoSizesCountTheListsOfActionsOnly) {
+  auto state = this->root();
+  EXPECT_EQ(state->todo_sizes(), (std::unordered_map<std::shared_ptr<ActionImpl>, unsigned long>{
+                                     {this->actions[0], 3}, {this->actions[1], 1}}));
+}
+
+TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {
+  auto parent = this->root();
+  EventInstance const s{this->e(0), 0};
+  EventInstance const t{this->e(1), 0};
+  TNInterpreter<EventInstance> numbering;
+  parent->tn_->add_le(numbering, s, t, TypeParam(0));
+  auto const potentials = parent->tn_->potentials;
+
+  typename TestFixture::State left(*parent);
+  typename TestFixture::State right(*parent, this->e(4));
+  left.tn_->add_le(numbering, s, t, TypeParam(-5));  // t at least 5 after s
+  right.tn_->add_le(numbering, t, s, TypeParam(-2));  // against s <= t: inconsistent
+
+  EXPECT_TRUE(left.tn_->consistent);
+  EXPECT_FALSE(right.tn_->consistent);
+  EXPECT_TRUE(parent->tn_->consistent);
+  EXPECT_EQ(parent->tn_->potentials, potentials);
+  EXPECT_EQ(left.tn_->potentials.at(numbering.get_id(t)), TypeParam(5));
+  // Each kept the other's edges out.
+  EXPECT_EQ(right.tn_->out_edges.at(numbering.get_id(t))->bound.value, TypeParam(-2));
+  EXPECT_EQ(left.tn_->out_edges.count(numbering.get_id(t)), 0u);
+}
+
+TYPED_TEST(FtpSearchStateTest, PathsGrowInFrontAndShareTheirHistory) {
+  auto parent = this->root();
+  parent->add_to_path({this->e(0), 3});
+  typename TestFixture::State left(*parent, this->e(2));
+  typename TestFixture::State right(*parent, this->e(1));
+  left.add_to_path({this->e(2), 4});
+  right.add_to_path({this->e(1), 6});
+  EXPECT_EQ(left.path_->parent(), parent->path_);
+  EXPECT_EQ(right.path_->parent(), parent->path_);
+  EXPECT_EQ(left.path_->event_instance(), EventInstance(this->e(2), 4));
+  EXPECT_EQ(parent->path_->event_instance(), EventInstance(this->e(0), 3));
+  EXPECT_EQ(parent->path_->parent(), nullptr);
+  parent.reset();
+  EXPECT_EQ(left.path_->parent()->event_instance(), EventInstance(this->e(0), 3));
+}
+
+TYPED_TEST(FtpSearchStateTest, ALongPathIsReleasedWithoutRecursion) {
+  auto state = this->root();
+  for (unsigned long i = 0; i < 500000; ++i) state->add_to_path({this->e(0), i});
+  typename TestFixture::State keeper(*state);
+  state.reset();  // the shared history survives in the copy
+  EXPECT_EQ(keeper.path_->event_instance().second, 499999u);
+}
+
+TYPED_TEST(FtpSearchStateTest, TheScheduleGivesEveryInstanceItsEarliestTime) {
+  auto state = this->root();
+  TNInterpreter<EventInstance> numbering;
+  EXPECT_TRUE(state->tn_->get_min_makespan_solution(numbering).empty());
+
+  EventInstance const s{this->e(0), 3};
+  EventInstance const t{this->e(2), 4};
+  state->tn_->add_le(numbering, s, t, TypeParam(-2));
+  auto const schedule = state->tn_->get_min_makespan_solution(numbering);
+  EXPECT_EQ(schedule.size(), 2u);
+  EXPECT_EQ(schedule.at(s), TypeParam(0));
+  EXPECT_EQ(schedule.at(t), TypeParam(2));
+
+  state->tn_->add_le(numbering, t, s, TypeParam(0));  // t before s, but s is 2 before t
+  EXPECT_FALSE(state->tn_->consistent);
+  EXPECT_EQ(error_of<TemporalNetworkIsUnsat>(
+                [&] { state->tn_->get_min_makespan_solution(numbering); }),
+            "TemporalNetworkIsUnsat: ");
+}
+
+TEST(EventInstanceHashTest, MixesTheAddressWithTheNumber) {
+  Event event;
+  std::uint64_t const p = reinterpret_cast<std::uint64_t>(&event);
+  std::uint64_t const n = 42;
+  EXPECT_EQ(tp::EventInstanceHash()(EventInstance(&event, n)),
+            static_cast<std::size_t>(p ^ (n + 0x9e3779b9ULL + (p << 6) + (p >> 2))));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
