@@ -1,6 +1,7 @@
 // The SMT planner through the C interface: time-triggered plans, the
 // horizon left in the options, no plan and failures.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ class SmtPlanningTest : public ApiTest {
     return steps;
   }
   long horizon_option() {
-    return static_cast<ridaz::Environment*>(env.repr)->configuration.get_integer_value(
-        "smt-max-horizon");
+    // The environment handle holds a share of the environment.
+    auto& environment = *static_cast<std::shared_ptr<ridaz::Environment>*>(env.repr);
+    return environment->configuration.get_integer_value("smt-max-horizon");
   }
 };
 
