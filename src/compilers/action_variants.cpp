@@ -49,21 +49,16 @@ std::shared_ptr<Plan> map_variants_back(const std::shared_ptr<Plan>& plan,
   if (!tt) throw InternalError(kUnknownPlanKind);
   // Unlike a partial-order plan, a step of an action the table does not
   // know is left out rather than refused.
-  auto result = std::make_shared<TimeTriggeredPlan>(tt->env);
-  for (const auto& entry : tt->steps) {
-    for (const TimeTriggeredPlan::StepPtr& step : entry.second) {
-      auto found = source_actions.find(step->action);
-      if (found == source_actions.end()) continue;
-      result->add_step(
-          step->has_duration
-              ? std::make_shared<TimeTriggeredStep>(step->start, found->second, step->parameters,
-                                                    step->duration, step->post_condition,
-                                                    step->instance)
-              : std::make_shared<TimeTriggeredStep>(step->start, found->second, step->parameters,
-                                                    step->post_condition, step->instance));
+  return map_time_triggered_steps(*tt, [&source_actions](const StepImage& step) {
+    StepImage image = step;
+    auto found = source_actions.find(step.action);
+    if (found == source_actions.end()) {
+      image.dropped = true;
+    } else {
+      image.action = found->second;
     }
-  }
-  return result;
+    return image;
+  });
 }
 
 BasicTransformer::Step variant_step_back(const SourceActionTable& source_actions,
