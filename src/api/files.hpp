@@ -1,10 +1,13 @@
 #pragma once
 
-// Input files named by a C caller. A file that cannot be opened is an
-// answer the caller reads in the slot, not an exception, so it carries no
-// error class name.
+// Files named by a C caller. A file that cannot be opened is an answer the
+// caller reads in the slot, not an exception, so it carries no error class
+// name.
 
+#include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "api/call_frame.hpp"
 
@@ -27,6 +30,53 @@ inline bool open_for_reading(std::ifstream& in, const char* name) {
   }
   ridaz_set_last_error_message(("File '" + file + "' does not exist!").c_str());
   return false;
+}
+
+// A file the dump may write. Writability is tested without truncating, so a
+// dump refused later leaves an existing file as it was; a file the test had
+// to create is removed again unless the dump is committed.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string name) : name_(std::move(name)) {
+    existed_ = std::ifstream(name_).is_open();
+    writable_ = std::ofstream(name_, std::ios::app).is_open();
+  }
+  ~OutputFile() {
+    if (writable_ && !existed_ && !committed_) std::remove(name_.c_str());
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool writable() const { return writable_; }
+
+  // Replaces the file's content by `content`; false when any part of the
+  // write, the flush or the close failed.
+  bool write(const std::string& content) {
+    committed_ = true;
+    std::ofstream out(name_, std::ios::trunc);
+    out << content;
+    out.flush();
+    out.close();
+    return !out.fail();
+  }
+
+ private:
+  std::string name_;
+  bool existed_ = false;
+  bool writable_ = false;
+  bool committed_ = false;
+};
+
+
+// The slot texts of an output file that cannot be opened or written; -1,
+// the failure value of the dumps.
+inline int unable_to_open(const std::string& name) {
+  ridaz_set_last_error_message(("Unable to open file '" + name + "' for writing!").c_str());
+  return -1;
+}
+inline int unable_to_write(const std::string& name) {
+  ridaz_set_last_error_message(("Unable to write file '" + name + "'!").c_str());
+  return -1;
 }
 
 }  // namespace api

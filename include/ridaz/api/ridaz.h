@@ -124,11 +124,17 @@ ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
 /* Writes the problem's ANML text and a line end; 0, or -1 with the file
  * left as it was when the problem is refused. */
 int ridaz_dump_anml(ridaz_problem problem, const char* filename);
-/* The PDDL dump comes here. */
+/* Writes the PDDL domain and problem texts into two files; 0, or -1 with
+ * both files left as they were when the problem is refused. */
+int ridaz_dump_pddl(ridaz_problem problem, const char* domain_filename,
+                    const char* problem_filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL and LTL texts come here. */
+/* "Domain:", the PDDL domain text, "Problem:", the PDDL problem text, each
+ * after a line end of its own and followed by one. */
+char* ridaz_problem_get_pddl(ridaz_problem problem);
+/* The LTL text comes here. */
 /* Transformations: each returns a new problem made by one compiler and
  * leaves its input as it was. A grounding flag is set only by the value 1;
  * "plan-epsilon" separates the pieces of a cut action. */
