@@ -1,18 +1,16 @@
-// Problems as text: reading ANML and PDDL files, writing ANML files and the
-// problem's ANML text.
+// Problems as text: reading ANML and PDDL files, writing ANML and PDDL
+// files and the problem's ANML and PDDL texts.
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "api/call_frame.hpp"
 #include "api/files.hpp"
 #include "api/handles.hpp"
+#include "encoders/pddl_printer.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "model/problem_printer.hpp"
@@ -32,51 +30,15 @@ std::string anml_text(ridaz_problem problem) {
   return os.str();
 }
 
-// Whether anything at all goes by `name`: a file of any kind and any
-// permissions, or a link, even a dangling one. Asked of the directory, not
-// of the file, so a file that cannot be read still counts; when even that
-// cannot be told, the name is taken to exist.
-bool name_exists(const std::string& name) {
-  struct stat status;
-  if (lstat(name.c_str(), &status) == 0) return true;
-  return errno != ENOENT && errno != ENOTDIR;
+// The domain and problem texts of the PDDL writer, made in memory.
+std::pair<std::string, std::string> pddl_texts(ridaz_problem problem) {
+  ridaz::PddlPrinter printer(TO_CXX_PTR(problem), "pddldomain", "pddlproblem");
+  std::ostringstream domain;
+  std::ostringstream problem_text;
+  printer.print_domain(domain);
+  printer.print_problem(problem_text);
+  return {domain.str(), problem_text.str()};
 }
-
-// A file the dump may write. Writability is tested without truncating, so a
-// dump refused later leaves an existing file as it was; a file the test had
-// to create is removed again unless the dump is committed. Nothing that was
-// there before the call is ever removed.
-class OutputFile {
- public:
-  explicit OutputFile(std::string name) : name_(std::move(name)) {
-    existed_ = name_exists(name_);
-    writable_ = std::ofstream(name_, std::ios::app).is_open();
-  }
-  ~OutputFile() {
-    if (writable_ && !existed_ && !committed_) std::remove(name_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  bool writable() const { return writable_; }
-
-  // Replaces the file's content by `content`; false when any part of the
-  // write, the flush or the close failed.
-  bool write(const std::string& content) {
-    committed_ = true;
-    std::ofstream out(name_, std::ios::trunc);
-    out << content;
-    out.flush();
-    out.close();
-    return !out.fail();
-  }
-
- private:
-  std::string name_;
-  bool existed_ = false;
-  bool writable_ = false;
-  bool committed_ = false;
-};
 
 }  // namespace
 
@@ -108,21 +70,40 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename) {
   return guard([&] {
     const std::string name = text(filename);
     OutputFile file(name);
-    if (!file.writable()) {
-      ridaz_set_last_error_message(("Unable to open file '" + name + "' for writing!").c_str());
-      return -1;
-    }
+    if (!file.writable()) return unable_to_open(name);
     const std::string content = anml_text(problem) + "\n";
-    if (!file.write(content)) {
-      ridaz_set_last_error_message(("Unable to write file '" + name + "'!").c_str());
-      return -1;
-    }
+    if (!file.write(content)) return unable_to_write(name);
+    return 0;
+  });
+}
+
+// Both files are checked first, then the texts are made; only then is
+// either file touched, so a refused problem leaves both files as they were.
+int ridaz_dump_pddl(ridaz_problem problem, const char* domain_filename,
+                    const char* problem_filename) {
+  return guard([&] {
+    const std::string domain_name = text(domain_filename);
+    const std::string problem_name = text(problem_filename);
+    OutputFile domain_file(domain_name);
+    if (!domain_file.writable()) return unable_to_open(domain_name);
+    OutputFile problem_file(problem_name);
+    if (!problem_file.writable()) return unable_to_open(problem_name);
+    const std::pair<std::string, std::string> texts = pddl_texts(problem);
+    if (!domain_file.write(texts.first)) return unable_to_write(domain_name);
+    if (!problem_file.write(texts.second)) return unable_to_write(problem_name);
     return 0;
   });
 }
 
 char* ridaz_problem_get_anml(ridaz_problem problem) {
   return guard([&] { return owned_copy(anml_text(problem)); });
+}
+
+char* ridaz_problem_get_pddl(ridaz_problem problem) {
+  return guard([&] {
+    const std::pair<std::string, std::string> texts = pddl_texts(problem);
+    return owned_copy("Domain:\n" + texts.first + "\nProblem:\n" + texts.second + "\n");
+  });
 }
 
 }  // extern "C"

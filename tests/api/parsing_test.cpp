@@ -1,5 +1,5 @@
-// Problems read from ANML and PDDL files, written back as ANML, and the
-// problem's ANML text.
+// Problems read from ANML and PDDL files, written back as ANML and PDDL, and
+// the problem's ANML and PDDL texts.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +33,9 @@ class ParsingTest : public ApiTest {
     dir = pattern;
   }
   void TearDown() override {
-    for (const char* name : {"out.anml", "kept.anml", "new.anml"}) std::remove(path(name).c_str());
+    for (const char* name : {"out.anml", "kept.anml", "new.anml", "domain.pddl", "problem.pddl"}) {
+      std::remove(path(name).c_str());
+    }
     rmdir(dir.c_str());
     ApiTest::TearDown();
   }
@@ -176,6 +178,66 @@ TEST_F(ParsingTest, ARefusedDumpKeepsAFileItCannotRead) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_file(kept), "old text\n");
+}
+
+TEST_F(ParsingTest, PddlTextsAreFramedAndDumpedWithoutTheFrame) {
+  ridaz_problem problem = keep(ridaz_parse_pddl(env, data_file("hall-domain.pddl").c_str(),
+                                                data_file("hall-problem.pddl").c_str()));
+  ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+  const std::string text = take(ridaz_problem_get_pddl(problem));
+  ASSERT_EQ(text.rfind("Domain:\n(define (domain pddldomain)\n", 0), 0u) << text;
+  const std::size_t middle = text.find("\nProblem:\n");
+  ASSERT_NE(middle, std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+  const std::string domain = text.substr(8, middle - 8);
+  const std::string problem_text = text.substr(middle + 10, text.size() - middle - 11);
+  EXPECT_EQ(problem_text.rfind("(define (problem pddlproblem)\n    (:domain pddldomain)\n", 0),
+            0u);
+  EXPECT_NE(domain.find("(:durative-action action_walk"), std::string::npos);
+
+  EXPECT_EQ(ridaz_dump_pddl(problem, path("domain.pddl").c_str(), path("problem.pddl").c_str()),
+            0)
+      << slot();
+  EXPECT_EQ(read_file(path("domain.pddl")), domain);
+  EXPECT_EQ(read_file(path("problem.pddl")), problem_text);
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+TEST_F(ParsingTest, RefusedPddlDumpsLeaveTheFilesAsTheyWere) {
+  // A fluent whose values are rooms has no PDDL 2.1 form here.
+  ridaz_problem rooms = parse("rooms.anml");
+  EXPECT_EQ(ridaz_problem_get_pddl(rooms), nullptr);
+  const std::string refusal =
+      "InternalError: The type of a fluent has to be boolean or rational only!";
+  EXPECT_EQ(slot(), refusal);
+  const std::string kept = path("domain.pddl");
+  const std::string fresh = path("problem.pddl");
+  std::ofstream(kept) << "old text\n";
+  EXPECT_EQ(ridaz_dump_pddl(rooms, kept.c_str(), fresh.c_str()), -1);
+  EXPECT_EQ(slot(), refusal);
+  EXPECT_EQ(read_file(kept), "old text\n");
+  EXPECT_FALSE(exists(fresh));
+
+  // The files are checked in order, before the problem.
+  const std::string nowhere = path("no/such/file.pddl");
+  ridaz_problem no_problem{nullptr};
+  EXPECT_EQ(ridaz_dump_pddl(no_problem, nowhere.c_str(), fresh.c_str()), -1);
+  EXPECT_EQ(slot(), "Unable to open file '" + nowhere + "' for writing!");
+  EXPECT_EQ(ridaz_dump_pddl(no_problem, kept.c_str(), nowhere.c_str()), -1);
+  EXPECT_EQ(slot(), "Unable to open file '" + nowhere + "' for writing!");
+  EXPECT_EQ(ridaz_dump_pddl(no_problem, kept.c_str(), fresh.c_str()), -1);
+  EXPECT_EQ(slot(), kDeref);
+  EXPECT_EQ(read_file(kept), "old text\n");
+  EXPECT_FALSE(exists(fresh));
+  EXPECT_EQ(ridaz_problem_get_pddl(no_problem), nullptr);
+  EXPECT_EQ(slot(), kDeref);
+
+  ridaz_problem hall = keep(ridaz_parse_pddl(env, data_file("hall-domain.pddl").c_str(),
+                                             data_file("hall-problem.pddl").c_str()));
+  if (std::ofstream("/dev/full").is_open()) {
+    EXPECT_EQ(ridaz_dump_pddl(hall, kept.c_str(), "/dev/full"), -1);
+    EXPECT_EQ(slot(), "Unable to write file '/dev/full'!");
+  }
 }
 
 }  // namespace

@@ -59,3 +59,23 @@ def test_plans_are_validated(env):
     with pytest.raises(pyozrel.RidazError) as raised:
         m.ridaz_ttplan_validate(ticking, schedule)
     assert str(raised.value) == "InternalError: Processes are not supported!"
+
+
+def test_pddl_texts_and_dumps(env, tmp_path):
+    problem = m.ridaz_parse_pddl(env, str(DATA_DIR / "hall-domain.pddl"),
+                                 str(DATA_DIR / "hall-problem.pddl"))
+    text = m.ridaz_problem_get_pddl(problem)
+    assert text.startswith("Domain:\n(define (domain pddldomain)\n")
+    domain, problem_text = text[len("Domain:\n"):-1].split("\nProblem:\n")
+    assert m.ridaz_dump_pddl(problem, str(tmp_path / "d.pddl"), str(tmp_path / "p.pddl")) == 0
+    assert (tmp_path / "d.pddl").read_text() == domain
+    assert (tmp_path / "p.pddl").read_text() == problem_text
+    rooms = m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m.ridaz_problem_get_pddl(rooms)
+    assert str(raised.value) == (
+        "InternalError: The type of a fluent has to be boolean or rational only!")
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m.ridaz_dump_pddl(rooms, str(tmp_path / "d.pddl"), str(tmp_path / "x" / "p.pddl"))
+    assert str(raised.value) == "Unable to open file '%s' for writing!" % (tmp_path / "x" / "p.pddl")
+    assert (tmp_path / "d.pddl").read_text() == domain

@@ -132,11 +132,16 @@ ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
 /* Writes the problem's ANML text and a line end; 0, or -1 with the file
  * left as it was when the problem is refused. */
 int ridaz_dump_anml(ridaz_problem problem, const char* filename);
-/* The PDDL dump comes here. */
+/* Writes the PDDL domain and problem texts into two files; 0, or -1 with
+ * both files left as they were when the problem is refused. */
+int ridaz_dump_pddl(ridaz_problem problem, const char* domain_filename,
+                    const char* problem_filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL text comes here. */
+/* "Domain:", the PDDL domain text, "Problem:", the PDDL problem text, each
+ * after a line end of its own and followed by one. */
+char* ridaz_problem_get_pddl(ridaz_problem problem);
 /* The problem as an SMV module whose LTL specification is the negation of
  * its encoding, so that a counterexample is a plan; null when the encoder
  * refuses the problem. */

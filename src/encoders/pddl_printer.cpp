@@ -1,0 +1,277 @@
+#include "encoders/pddl_printer.hpp"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compilers/flattener.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/intermediate_effects_compiler.hpp"
+#include "compilers/set_compiler.hpp"
+#include "core/errors.hpp"
+#include "encoders/compiler_chain.hpp"
+#include "encoders/pddl_expression_printer.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/instance.hpp"
+#include "model/parameter.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/type.hpp"
+#include "model/user_type.hpp"
+
+namespace ridaz {
+
+namespace {
+
+constexpr indent kLevel1{1, 4};
+constexpr indent kLevel2{2, 4};
+constexpr indent kLevel3{3, 4};
+
+std::ostream& line_end(std::ostream& os) { return os << std::endl; }
+
+[[noreturn]] void refuse_expression(Node* expression) {
+  InternalError error("Found a forbidden expression' ");
+  error << print_expression{expression} << "'";
+  throw error;
+}
+
+// The declarations of the fluents of one kind (predicates or functions);
+// a fluent of any other type stops the text.
+void print_fluents(std::ostream& os, model::ProblemInstanceImpl const& problem, bool boolean) {
+  for (auto const& entry : problem.fluents) {
+    model::FluentImpl const& fluent = *entry.second;
+    std::shared_ptr<model::TypeBase> type = fluent.type();
+    if (!type->is_boolean() && !type->is_rational()) {
+      throw InternalError("The type of a fluent has to be boolean or rational only!");
+    }
+    if (type->is_boolean() != boolean) continue;
+    line_end(os);
+    os << kLevel2 << "(" << fluent.name();
+    for (auto const& parameter : fluent.parameters()) {
+      os << " ?" << parameter->name() << " - " << parameter->type()->reference_name();
+    }
+    os << ")";
+  }
+}
+
+// The texts of the entries of one section in byte order, so that a text
+// does not depend on the order in which the problem's nodes were made (and
+// a problem read back from it is written the same).
+std::vector<std::string> sorted_texts(std::vector<Node*> const& entries) {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (Node* e : entries) {
+    std::ostringstream os;
+    os << print_pddl_expression{e};
+    texts.push_back(os.str());
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+bool is_timed_conjunction(model::ExpressionFactory& f, Node* e) {
+  if (!f.is_and(e) || e->num_children == 0) return false;
+  for (Node* member : e->children()) {
+    if (!f.is_temporal_expression(member)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PddlPrinter::PddlPrinter(std::shared_ptr<model::ProblemInstanceImpl> problem,
+                         std::string domain_name, std::string problem_name)
+    : env_(problem->env),
+      problem_(std::move(problem)),
+      domain_name_(std::move(domain_name)),
+      problem_name_(std::move(problem_name)),
+      contains_(env_, model::CONTAINS),
+      unresolved_(env_, model::UNRESOLVED_SYMBOL),
+      in_assign_(env_, model::IN_ASSIGN),
+      dot_(env_, model::DOT) {
+  if (has_structured_user_types(*problem_)) apply_compiler<model::Flattener>(problem_);
+  if (problem_->has_intermediate_effects()) {
+    const rational epsilon =
+        rational_from_string(env_.configuration.get_string_value("plan-epsilon"));
+    apply_compiler<model::IntermediateEffectsCompiler>(problem_, epsilon);
+  }
+  if (problem_->has_sets()) {
+    if (!problem_->is_ground(true)) apply_compiler<model::Grounder>(problem_, false, true);
+    apply_compiler<model::SetCompiler>(problem_);
+  }
+  if (problem_->has_continuous_change()) {
+    throw InternalError("Continuous change is not supported!");
+  }
+  if (problem_->has_processes()) throw InternalError("Processes are not supported!");
+}
+
+PddlPrinter::~PddlPrinter() {}
+
+void PddlPrinter::check_forbidden_kinds(Node* expression) const {
+  if (contains_(expression) || unresolved_(expression) || in_assign_(expression) ||
+      dot_(expression)) {
+    throw InternalError(
+        "The problem contains an expression operator kind that is forbidden!");
+  }
+}
+
+void PddlPrinter::print_domain(std::ostream& os) {
+  for (auto const& entry : problem_->actions) {
+    for (Node* e : entry.second->expressions) check_forbidden_kinds(e);
+  }
+  os << "(define (domain " << domain_name_ << ")";
+  line_end(os);
+  os << kLevel1
+     << "(:requirements :equality :strips :typing :durative-actions :negative-preconditions)";
+  line_end(os);
+  if (!problem_->user_types.empty()) {
+    os << kLevel1 << "(:types";
+    for (auto const& entry : problem_->user_types) os << " " << entry.second->name;
+    os << ")";
+    line_end(os);
+  }
+  os << kLevel1 << "(:predicates";
+  print_fluents(os, *problem_, true);
+  os << ")";
+  line_end(os);
+  os << kLevel1 << "(:functions";
+  print_fluents(os, *problem_, false);
+  os << ")";
+  line_end(os);
+  for (auto const& entry : problem_->actions) print_action(os, *entry.second);
+  os << ")";
+  line_end(os);
+}
+
+void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action) const {
+  model::ExpressionFactory& f = env_.expression_factory;
+  line_end(os);
+  os << kLevel1 << "(:durative-action " << action.name();
+  line_end(os);
+  os << kLevel2 << ":parameters (";
+  bool first = true;
+  for (auto const& parameter : action.parameters()) {
+    os << (first ? "" : " ") << "?" << parameter->name() << " - "
+       << parameter->type()->reference_name();
+    first = false;
+  }
+  os << ")";
+
+  std::vector<Node*> conditions;
+  std::vector<Node*> effects;
+  for (Node* e : action.expressions) {
+    // A fixed duration is an assignment in ANML and an equality as the PDDL
+    // front end reads it back; both are written in the "=" form.
+    if ((f.is_assign(e) || f.is_equals(e)) && f.is_duration_anchor(e->child(0)) &&
+        (f.is_integer_constant(e->child(1)) || f.is_rational_constant(e->child(1)))) {
+      line_end(os);
+      os << kLevel2 << ":duration " << print_pddl_expression{e};
+    } else if (f.is_temporal_expression(e)) {
+      (f.is_assign(e->child(1)) ? effects : conditions).push_back(e);
+    } else if (is_timed_conjunction(f, e)) {
+      // A condition over a closed interval, as the PDDL front end reads
+      // back the text written for it.
+      for (Node* member : e->children()) {
+        (f.is_assign(member->child(1)) ? effects : conditions).push_back(member);
+      }
+    } else {
+      refuse_expression(e);
+    }
+  }
+  if (!conditions.empty()) {
+    line_end(os);
+    os << kLevel2 << ":condition" << " (and";
+    line_end(os);
+    for (std::string const& c : sorted_texts(conditions)) os << kLevel3 << c << std::flush;
+    os << kLevel2 << ")";
+  }
+  if (!effects.empty()) {
+    line_end(os);
+    os << kLevel2 << ":effect" << " (and";
+    line_end(os);
+    for (std::string const& e : sorted_texts(effects)) os << kLevel3 << e << std::flush;
+    os << kLevel2 << ")";
+  }
+  line_end(os);
+  os << kLevel1 << ")";
+  line_end(os);
+}
+
+void PddlPrinter::print_problem(std::ostream& os) {
+  model::ExpressionFactory& f = env_.expression_factory;
+  for (Node* e : problem_->expressions) check_forbidden_kinds(e);
+  os << "(define (problem " << problem_name_ << ")";
+  line_end(os);
+  os << kLevel1 << "(:domain " << domain_name_ << ")";
+  line_end(os);
+  if (!problem_->all_instances().empty()) {
+    os << kLevel1 << "(:objects";
+    for (auto const& entry : problem_->all_instances()) {
+      line_end(os);
+      os << kLevel2 << entry.second->name() << " - " << entry.second->type()->name;
+    }
+    os << ")";
+    line_end(os);
+  }
+
+  std::vector<Node*> initial_values;
+  std::vector<Node*> goals;
+  for (Node* e : problem_->expressions) {
+    if (!f.is_temporal_expression(e)) refuse_expression(e);
+    (f.is_assign(e->child(1)) ? initial_values : goals).push_back(e);
+  }
+  if (!initial_values.empty()) {
+    line_end(os);
+    os << kLevel1 << "(:init";
+    std::vector<Node*> facts;
+    for (Node* e : initial_values) {
+      Node* interval = e->child(0);
+      if (!f.is_point_interval(interval) ||
+          !(f.is_start_anchor(interval->child(0)) || f.is_zero(interval->child(0)))) {
+        throw InternalError("Not-start assigns are forbidden!");
+      }
+      Node* assignment = e->child(1);
+      // The closed world of PDDL: a false fact is no fact.
+      if (model::expression_kind(assignment->child(1)) == model::FALSE) continue;
+      facts.push_back(assignment);
+    }
+    for (std::string const& fact : sorted_texts(facts)) {
+      line_end(os);
+      os << kLevel2 << fact;
+    }
+    line_end(os);
+    os << kLevel1 << ")";
+    line_end(os);
+  }
+  if (!goals.empty()) {
+    line_end(os);
+    os << kLevel1 << "(:goal";
+    line_end(os);
+    os << kLevel2 << "(and";
+    std::vector<Node*> bodies;
+    for (Node* e : goals) {
+      Node* interval = e->child(0);
+      if (!f.is_point_interval(interval) || !f.is_end_anchor(interval->child(0))) {
+        throw InternalError("Not-end goals are forbidden!");
+      }
+      bodies.push_back(e->child(1));
+    }
+    for (std::string const& goal : sorted_texts(bodies)) {
+      line_end(os);
+      os << kLevel3 << goal;
+    }
+    os << ")";
+    line_end(os);
+    os << kLevel1 << ")";
+    line_end(os);
+  }
+  os << ")";
+  line_end(os);
+}
+
+}  // namespace ridaz
