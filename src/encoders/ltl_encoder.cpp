@@ -148,6 +148,7 @@ void LtlEncoder::make_fluent_variables() {
       throw LtlEncoderError("Fluent type not supported");
     }
     fluent_variables_.emplace(fluent->name(), v);
+    fluent_terms_.insert(v);
   }
 }
 
@@ -353,6 +354,13 @@ void LtlEncoder::encode_action(const std::shared_ptr<ActionImpl>& action,
 
 // Once an action begins, it keeps running until a state at the effect's
 // time in which the fluent holds the assigned value.
+//
+// That reads the assigned value in the state after the effect, which is
+// right for a value that reads no fluent. A value that reads fluents
+// (energy := energy - 2) must be read in the state before the effect, or it
+// could never hold; for those the effect is stated one step earlier, as the
+// fluent's next value: in the state before the first running one for an
+// effect at the start, else in a running state whose successor is at p.
 void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
   LtlExpressionFactory& l = ltl_factory_;
   model::ExpressionFactory& f = *expression_factory_;
@@ -369,11 +377,27 @@ void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
         e = e->child(1);
       }
       Node* w = tr(e->child(1));
-      Node* reached = l.make_and(l.make_equals(time_, p), l.make_equals(v, w));
-      conjuncts.push_back(l.make_g(
-          l.make_imply(l.make_and(l.make_not(a), l.make_x(a)), l.make_x(l.make_u(a, reached)))));
+      Node* begins = l.make_and(l.make_not(a), l.make_x(a));
+      Node* effect = nullptr;
+      if (reads_fluents(w)) {
+        Node* step =
+            l.make_and(l.make_x(l.make_equals(time_, p)), l.make_equals(l.make_next(v), w));
+        effect = l.make_or(step, l.make_x(l.make_u(a, step)));
+      } else {
+        Node* reached = l.make_and(l.make_equals(time_, p), l.make_equals(v, w));
+        effect = l.make_x(l.make_u(a, reached));
+      }
+      conjuncts.push_back(l.make_g(l.make_imply(begins, effect)));
     }
   }
+}
+
+bool LtlEncoder::reads_fluents(Node* term) const {
+  if (ltl_factory_.is_variable_reference(term)) return fluent_terms_.count(term) != 0;
+  for (Node* child : term->children()) {
+    if (reads_fluents(child)) return true;
+  }
+  return false;
 }
 
 Node* LtlEncoder::encode_frame_condition(bool without_problem_assignments) {
