@@ -82,6 +82,77 @@ TEST_F(LtlModelCheckTest, EffectsReadTheStateBeforeThem) {
   EXPECT_FALSE(counter.admits_path(kSteps, {never_runs("inc")}));
 }
 
+// A run ends at exactly start + duration, in its last running state or in
+// the state after it; either way end conditions are checked, and a run
+// cannot stop early.
+TEST_F(LtlModelCheckTest, RunsEndInARunningStateAtTheirEndTime) {
+  SmvBoundedChecker blocked(smv(parse(R"(
+    fluent boolean done;
+    fluent boolean open;
+    action act() { duration := 2; [start] done := true; [end] open; };
+    [start] done := false;
+    [start] open := false;
+    goal [end] done;
+  )")));
+  EXPECT_FALSE(blocked.admits_path(kSteps));
+  SmvBoundedChecker free(smv(parse(R"(
+    fluent boolean done;
+    action act() { duration := 2; [start] done := true; };
+    [start] done := false;
+    goal [end] done;
+  )")));
+  EXPECT_TRUE(free.admits_path(kSteps, {runs("act", "f'1/1", "f'2/1")}));
+  EXPECT_TRUE(free.admits_path(
+      kSteps, {runs("act", "f'1/1", "f'2/1"), "(F (act & (X (!act & (t__ = 3)))))"}));
+  EXPECT_FALSE(free.admits_path(
+      kSteps, {runs("act", "f'1/1", "f'2/1"), "(F (act & (X (!act & (t__ = 2)))))"}));
+  // No action runs in the first state, so none starts at time 0.
+  EXPECT_FALSE(free.admits_path(kSteps, {runs("act", "0", "f'2/1")}));
+}
+
+// An effect takes place in a state of its own action's run: another action
+// changing the fluent just after the run does not stand in for it.
+TEST_F(LtlModelCheckTest, EffectsTakePlaceWithinTheRun) {
+  struct Case {
+    std::string value;
+    std::string end_condition;
+  };
+  // x is set at a's start and must be false at its end: no plan.
+  const std::vector<Case> cases = {{"true", "not x"}, {"n + 1", "n == 0"}};
+  for (const Case& c : cases) {
+    SmvBoundedChecker model(smv(parse(R"(
+      fluent boolean x;
+      fluent integer [0, 5] n;
+      fluent boolean y;
+      action a() { duration := 1; [start] )" + std::string(c.value == "true" ? "x" : "n") +
+                                      " := " + c.value + "; [end] " + c.end_condition +
+                                      R"(; [end] y := true; };
+      action b() { duration := 1; [start] x := true; [start] n := n + 1; };
+      [start] x := false;
+      [start] n := 0;
+      [start] y := false;
+      goal [end] y;
+    )")));
+    EXPECT_FALSE(model.admits_path(kSteps)) << c.value;
+  }
+}
+
+// Two actions may not set a fluent at the same time, also when one of them
+// ends in the state after its last running state.
+TEST_F(LtlModelCheckTest, SimultaneousEffectsExcludeEachOther) {
+  SmvBoundedChecker model(smv(parse(R"(
+    fluent boolean x;
+    action a() { duration := 1; [end] x := true; };
+    action b() { duration := 1; [start] x := true; };
+    [start] x := false;
+    goal [end] x;
+  )")));
+  EXPECT_TRUE(model.admits_path(kSteps, {runs("a", "f'1/1", "f'1/1")}));
+  EXPECT_TRUE(model.admits_path(kSteps, {runs("b", "f'2/1", "f'1/1")}));
+  EXPECT_FALSE(model.admits_path(
+      kSteps, {runs("a", "f'1/1", "f'1/1"), runs("b", "f'2/1", "f'1/1")}));
+}
+
 TEST_F(LtlModelCheckTest, GoalsAndConditionsOverIntervals) {
   SmvBoundedChecker goals = checker("goals");
   EXPECT_TRUE(goals.admits_path(kSteps));
