@@ -148,6 +148,7 @@ void LtlEncoder::make_fluent_variables() {
       throw LtlEncoderError("Fluent type not supported");
     }
     fluent_variables_.emplace(fluent->name(), v);
+    fluent_terms_.insert(v);
   }
 }
 
@@ -298,22 +299,29 @@ void LtlEncoder::encode_action(const std::shared_ptr<ActionImpl>& action,
   Node* d = duration_term(action);
   Node* Xa = l.make_x(a);
 
-  // Start and duration hold still while the action runs; a run starts at
-  // the time of its first running state and lasts exactly its duration.
+  // A run starts at the time of its first running state and lasts exactly
+  // its duration. Its end lies at its last running state or at the state
+  // after it (a run whose end changes nothing must stop to take a step), so
+  // start and duration hold into and out of every running state: the state
+  // that ends the run cannot pick its own. The price: two states that are
+  // not running lie between two runs of one action, so back-to-back runs
+  // need some other change between them.
+  Node* within = l.make_or(a, Xa);
   conjuncts.push_back(l.make_g(l.make_imply(
-      Xa, l.make_and(l.make_equals(l.make_next(d), d), l.make_equals(l.make_next(s), s)))));
+      within, l.make_and(l.make_equals(l.make_next(d), d), l.make_equals(l.make_next(s), s)))));
   Node* begins = l.make_and(l.make_not(a), Xa);
   Node* ends = l.make_and(l.make_x(l.make_not(a)), l.make_equals(T, l.make_plus(s, d)));
   conjuncts.push_back(l.make_g(l.make_imply(
       begins, l.make_and(l.make_x(l.make_equals(s, T)), l.make_x(l.make_u(a, ends))))));
 
-  // The step into the first running state at or after p, and the running
-  // states strictly inside the interval.
+  // The step of the run into the first state at or after p (the state that
+  // ends the run may be past its last running state), and the running states
+  // strictly inside the interval.
   auto reaching = [&](Node* p) {
-    return l.make_and({Xa, l.make_lt(T, l.make_next(p)), l.make_x(l.make_ge(T, p))});
+    return l.make_and({within, l.make_lt(T, l.make_next(p)), l.make_x(l.make_ge(T, p))});
   };
   auto passing = [&](Node* p) {
-    return l.make_and({Xa, l.make_le(T, l.make_next(p)), l.make_x(l.make_gt(T, p))});
+    return l.make_and({within, l.make_le(T, l.make_next(p)), l.make_x(l.make_gt(T, p))});
   };
 
   for (Node* e : action->expressions) {
@@ -353,6 +361,14 @@ void LtlEncoder::encode_action(const std::shared_ptr<ActionImpl>& action,
 
 // Once an action begins, it keeps running until a state at the effect's
 // time in which the fluent holds the assigned value.
+//
+// That reads the assigned value in the state after the effect, which is
+// right for a value that reads no fluent. A value that reads fluents
+// (energy := energy - 2) must be read in the state before the effect, or it
+// could never hold; for those the effect is stated one step earlier, as the
+// fluent's next value: in the state before the first running one for an
+// effect at the start, else in a running state whose successor is at p
+// (start and duration are known there, where they are not after the run).
 void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
   LtlExpressionFactory& l = ltl_factory_;
   model::ExpressionFactory& f = *expression_factory_;
@@ -369,11 +385,27 @@ void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
         e = e->child(1);
       }
       Node* w = tr(e->child(1));
-      Node* reached = l.make_and(l.make_equals(time_, p), l.make_equals(v, w));
-      conjuncts.push_back(l.make_g(
-          l.make_imply(l.make_and(l.make_not(a), l.make_x(a)), l.make_x(l.make_u(a, reached)))));
+      Node* begins = l.make_and(l.make_not(a), l.make_x(a));
+      Node* effect = nullptr;
+      if (reads_fluents(w)) {
+        Node* step =
+            l.make_and(l.make_x(l.make_equals(time_, p)), l.make_equals(l.make_next(v), w));
+        effect = l.make_or(step, l.make_x(l.make_u(a, l.make_and(a, step))));
+      } else {
+        Node* reached = l.make_and(l.make_equals(time_, p), l.make_equals(v, w));
+        effect = l.make_x(l.make_u(a, reached));
+      }
+      conjuncts.push_back(l.make_g(l.make_imply(begins, effect)));
     }
   }
+}
+
+bool LtlEncoder::reads_fluents(Node* term) const {
+  if (ltl_factory_.is_variable_reference(term)) return fluent_terms_.count(term) != 0;
+  for (Node* child : term->children()) {
+    if (reads_fluents(child)) return true;
+  }
+  return false;
 }
 
 Node* LtlEncoder::encode_frame_condition(bool without_problem_assignments) {
@@ -395,12 +427,16 @@ Node* LtlEncoder::encode_frame_condition(bool without_problem_assignments) {
         }
       }
     }
+    // An action's step into its effect's time: the state at an end time may
+    // follow the run's last running state, and the change into it must still
+    // count as the action's, or a simultaneous assignment would go unseen.
     auto it = action_assignments_.find(fluent);
     if (it != action_assignments_.end()) {
       for (const ActionAssignment& assignment : it->second) {
         Node* a = action_variables_.at(assignment.first->name());
         Node* t = translator(assignment.first)(time_of(assignment.second));
-        causes.push_back(l.make_x(l.make_and(a, l.make_equals(time_, t))));
+        causes.push_back(
+            l.make_and(l.make_or(a, l.make_x(a)), l.make_x(l.make_equals(time_, t))));
       }
     }
     std::vector<Node*> consequences{disjunction(causes)};

@@ -90,6 +90,8 @@ class LtlEncoder {
   void encode_action(const std::shared_ptr<model::ActionImpl>& action,
                      std::vector<Node*>& conjuncts);
   void encode_effects(std::vector<Node*>& conjuncts);
+  // Whether an LTL term refers to a fluent's variable.
+  bool reads_fluents(Node* term) const;
   void encode_goal(Node* qualifier, Node* goal, std::vector<Node*>& conjuncts);
   // Conjunction and disjunction of a list, TRUE and FALSE for none.
   Node* conjunction(const std::vector<Node*>& list);
@@ -110,6 +112,7 @@ class LtlEncoder {
   ActionMap start_variables_;
   ActionMap duration_variables_;
   std::map<std::string, Node*> fluent_variables_;
+  std::unordered_set<Node*> fluent_terms_;  // the values of fluent_variables_
   std::vector<Node*> fluent_bounds_;
   std::map<std::shared_ptr<model::FluentImpl>, std::vector<Node*>, FluentByName>
       problem_assignments_;

@@ -86,11 +86,11 @@ TEST_F(LtlTest, ParticularConjuncts) {
     goal [end] p;
   )"));
   EXPECT_EQ(ltl_text(three.encode_frame_condition(false)),
-            "(G (!(p = next(p)) -> (((X (t__ = f'0/1)) | (X (a & (t__ = (start_a__ + "
-            "duration_a__)))) | (X (b & (t__ = start_b__)))) & !((X (t__ = f'0/1)) & (X (a & "
-            "(t__ = (start_a__ + duration_a__))))) & !((X (t__ = f'0/1)) & (X (b & (t__ = "
-            "start_b__)))) & !((X (a & (t__ = (start_a__ + duration_a__)))) & (X (b & (t__ = "
-            "start_b__)))))))");
+            "(G (!(p = next(p)) -> (((X (t__ = f'0/1)) | ((a | (X a)) & (X (t__ = (start_a__ "
+            "+ duration_a__)))) | ((b | (X b)) & (X (t__ = start_b__)))) & !((X (t__ = f'0/1)"
+            ") & ((a | (X a)) & (X (t__ = (start_a__ + duration_a__))))) & !((X (t__ = f'0/1)"
+            ") & ((b | (X b)) & (X (t__ = start_b__)))) & !(((a | (X a)) & (X (t__ = (start_a"
+            "__ + duration_a__)))) & ((b | (X b)) & (X (t__ = start_b__)))))))");
 }
 
 TEST_F(LtlTest, EmptyProblemStillGivesAWellFormedModel) {
