@@ -88,7 +88,7 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
   ridaz_function_value value =
       ridaz_function_value_new_default_value(ridaz_expr_make_integer_constant(env, 3));
   ridaz_constant size =
-      ridaz_constant_new(env, "size", ridaz_integer_type(env), nullptr, 0, nullptr, 0, value);
+      ridaz_constant_new(env, "size", integer(), nullptr, 0, nullptr, 0, value);
   ridaz_expr lit_hall = ridaz_expr_make_fluent_reference(
       env, lit, std::vector<ridaz_expr>{ridaz_expr_make_instance_reference(env, hall)}.data(), 1);
   ridaz_expr start = ridaz_expr_make_point_interval(env, ridaz_expr_make_start_anchor(env));
@@ -108,13 +108,13 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
   ridaz_problem problem =
       ridaz_problem_new(env, &light, 1, &lit, 1, &size, 1, &hall, 1, &room, 1, facts, 2);
   ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
-  ridaz_type integer = ridaz_constant_get_type(size);
+  ridaz_type number = ridaz_constant_get_type(size);
   ASSERT_EQ(slot(), "<empty>");
   drop_env();
 
   EXPECT_EQ(std::string(ridaz_type_get_name(room)), "Room");
   EXPECT_EQ(ridaz_type_is_boolean(flag), 1);
-  EXPECT_EQ(ridaz_type_is_integer(integer), 1);
+  EXPECT_EQ(ridaz_type_is_integer(number), 1);
   EXPECT_EQ(std::string(ridaz_param_get_name(r)), "r");
   EXPECT_EQ(take(ridaz_fluent_get_anml(lit)), "lit(Room r)");
   EXPECT_EQ(std::string(ridaz_instance_get_name(hall)), "hall");
@@ -129,7 +129,7 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
                                       "[end] (lit(hall) := true)"}));
 
   // Released in an order that leaves the problem last.
-  for (ridaz_type t : {room, flag, integer}) EXPECT_EQ(ridaz_type_destroy(t), 0);
+  for (ridaz_type t : {room, flag, number}) EXPECT_EQ(ridaz_type_destroy(t), 0);
   EXPECT_EQ(ridaz_parameter_destroy(r), 0);
   EXPECT_EQ(ridaz_fluent_destroy(lit), 0);
   EXPECT_EQ(ridaz_instance_destroy(hall), 0);

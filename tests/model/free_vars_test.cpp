@@ -56,6 +56,36 @@ TEST_F(ExpressionFreeVarsTest, CollectsFluentReferencesByKind) {
   for (const auto& c : cases) EXPECT_EQ(free_vars(c.first), c.second) << text(c.first);
 }
 
+// A long chain of binary ors, then of ands, keeps no set per sub-chain: what
+// the walker stores grows with the length, not with its square. A sub-chain
+// read from elsewhere gets its own set.
+TEST_F(ExpressionFreeVarsTest, LongChainsStoreLittle) {
+  struct Probe : ExpressionFreeVars {
+    using ExpressionFreeVars::ExpressionFreeVars;
+    std::size_t stored() const {
+      std::size_t count = 0;
+      for (const auto& entry : memo) count += entry.second.size();
+      return count;
+    }
+  };
+  constexpr long kLength = 3000;
+  NodeSet all;
+  Node* chain = nullptr;
+  Node* middle = nullptr;
+  for (long i = kLength; i-- > 0;) {
+    Node* fi = ef.make_fluent_reference(f_fluent, {integer_constant(i)});
+    all.insert(fi);
+    // ands in the second half, ors in the first
+    chain = chain == nullptr ? fi : (i < kLength / 2 ? ef.make_or(fi, chain) : ef.make_and(fi, chain));
+    if (i == kLength / 2) middle = chain;
+  }
+  Probe walker(env);
+  EXPECT_EQ(walker(chain), all);
+  EXPECT_LE(walker.stored(), 3u * kLength);
+  EXPECT_EQ(walker(middle).size(), static_cast<std::size_t>(kLength - kLength / 2));
+  EXPECT_EQ(walker(ef.make_and(middle, n)).size(), static_cast<std::size_t>(kLength / 2 + 1));
+}
+
 }  // namespace
 }  // namespace model
 }  // namespace ridaz
