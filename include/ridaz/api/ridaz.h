@@ -121,12 +121,13 @@ int ridaz_problem_destroy(ridaz_problem problem);
 ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename);
 ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
                                const char* problem_filename);
-/* Writes the problem's ANML text and a line end; 0, or -1 with the file
- * left as it was when the problem is refused. */
+/* Writes the problem's ANML text (which ends with a line end) and one more
+ * line end; 0, or -1 with the file left as it was when the problem is
+ * refused. */
 int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 /* The PDDL dump comes here. */
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
-/* The problem's ANML text, without a final line end. */
+/* The problem's ANML text; it ends with a line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
 /* The PDDL and LTL texts and the transformations come here. */
 
