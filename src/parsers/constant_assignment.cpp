@@ -1,6 +1,7 @@
 #include "parsers/constant_assignment.hpp"
 
 #include <set>
+#include <unordered_set>
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
@@ -199,9 +200,11 @@ ConstantValueTables::Replacements ConstantValueTables::rebuild() const {
         if (value != nullptr) stack.push_back(value);
       }
     }
+    std::unordered_set<Node*> seen;
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
+      if (!seen.insert(n).second) continue;
       if (f.is_constant_reference(n)) {
         Constant other = f.get_constant_from_reference(n);
         if (tables_.count(other) != 0 && named.insert(other).second) {
