@@ -133,3 +133,31 @@ PYOZREL_HANDLE_ARRAY(ridaz_simulated_effect)
 /* ---- Python callables ------------------------------------------------ */
 
 %include "pyozrel_callables.swg"
+
+/* ---- Proxies ---------------------------------------------------------- */
+
+/* The proxy classes live in `pyozrel`, which imports this module; importing
+ * it from here as well registers them whichever of the two comes first, so
+ * that no handle ever comes back as a bare pointer that nothing releases.
+ * The module is listed under its name before that import, so that the
+ * other's own import finds it instead of loading it a second time. Without
+ * `pyozrel` this import fails: handles could not be released. */
+%init %{
+  {
+    PyObject* loaded = PyImport_GetModuleDict();
+    if (PyDict_SetItemString(loaded, "_pyozrel", m) < 0) {
+      Py_DECREF(m);
+      return NULL;
+    }
+    PyObject* proxies = PyImport_ImportModule("pyozrel");
+    if (proxies == NULL) {
+      PyObject *type, *value, *traceback;
+      PyErr_Fetch(&type, &value, &traceback);
+      PyDict_DelItemString(loaded, "_pyozrel");
+      PyErr_Restore(type, value, traceback);
+      Py_DECREF(m);
+      return NULL;
+    }
+    Py_DECREF(proxies);
+  }
+%}

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "model/action.hpp"
+#include "model/anml_number.hpp"
 #include "model/constant.hpp"
 #include "model/expression.hpp"
 #include "model/fluent.hpp"
@@ -39,7 +40,7 @@ struct Piece {
 // that precedes the node's first child is written at once.
 class Printer {
  public:
-  explicit Printer(std::ostream& os) : os_(os) {}
+  Printer(std::ostream& os, bool readable) : os_(os), readable_(readable) {}
 
   void print(Node* root) {
     stack_.emplace_back(root);
@@ -67,21 +68,43 @@ class Printer {
     stack_.push_back(first);
   }
 
-  // "(" c1 sep c2 sep ... cn ")".
-  void nary(Node* n, const char* open, const char* separator, const char* close) {
+  // A fraction the reader would split: read back, "1/3 * x" is 1 / (3 * x).
+  bool needs_group(Node* operand) const {
+    if (!readable_ || model::expression_kind(operand) != model::RATIONAL_CONSTANT) {
+      return false;
+    }
+    const rational& value = static_cast<const model::RationalPayload*>(operand->payload)->value;
+    return value.denominator() != integer(1) && decimal_text(value).empty();
+  }
+
+  // An operand, parenthesised when `grouped` (pushed in reverse).
+  void push_operand(Node* operand, bool grouped) {
+    if (!grouped) {
+      stack_.emplace_back(operand);
+      return;
+    }
+    push_reversed(Piece("("), Piece(operand), Piece(")"));
+  }
+
+  // "(" c1 sep c2 sep ... cn ")"; with `left_grouping`, every operand but the
+  // last is kept whole against the right grouping of the reader.
+  void nary(Node* n, const char* open, const char* separator, const char* close,
+            bool left_grouping = false) {
     os_ << open;
     stack_.emplace_back(close);
     const NodeChildren children = n->children();
     for (std::size_t i = children.size(); i-- > 0;) {
-      stack_.emplace_back(children[i]);
+      const bool grouped = left_grouping && i + 1 < children.size() && needs_group(children[i]);
+      push_operand(children[i], grouped);
       if (i > 0) stack_.emplace_back(separator);
     }
   }
 
   // "(" a op b ")".
-  void binary(Node* n, const char* op) {
+  void binary(Node* n, const char* op, bool left_grouping = false) {
     os_ << "(";
-    push_reversed(Piece(n->child(0)), Piece(op), Piece(n->child(1)), Piece(")"));
+    push_reversed(Piece(op), Piece(n->child(1)), Piece(")"));
+    push_operand(n->child(0), left_grouping && needs_group(n->child(0)));
   }
 
   // The bare name, then "(" args ")" when there are arguments.
@@ -98,7 +121,7 @@ class Printer {
       case model::OR:
         return nary(n, "(", " or ", ")");
       case model::TIMES:
-        return nary(n, "(", " * ", ")");
+        return nary(n, "(", " * ", ")", true);
       case model::PLUS:
         return nary(n, "(", " + ", ")");
       case model::NOT:
@@ -118,7 +141,7 @@ class Printer {
       case model::GE:
         return binary(n, " >= ");
       case model::DIV:
-        return binary(n, " / ");
+        return binary(n, " / ", true);
       case model::MINUS:
         return binary(n, " - ");
       case model::SQRT:
@@ -168,6 +191,13 @@ class Printer {
         return;
       case model::RATIONAL_CONSTANT: {
         const rational& value = static_cast<const model::RationalPayload*>(payload)->value;
+        if (readable_) {
+          const std::string decimal = decimal_text(value);
+          if (!decimal.empty()) {
+            os_ << decimal;
+            return;
+          }
+        }
         os_ << value;
         if (value.denominator() == integer(1)) os_ << ".0";
         return;
@@ -210,7 +240,8 @@ class Printer {
     os_ << (payload->left_closed ? "[" : "(");
     const char* close = payload->right_closed ? "]" : ")";
     if (n->num_children == 2 && model::expression_kind(n->child(0)) == model::START_ANCHOR &&
-        model::expression_kind(n->child(1)) == model::END_ANCHOR) {
+        model::expression_kind(n->child(1)) == model::END_ANCHOR &&
+        (!readable_ || payload->left_closed == payload->right_closed)) {
       os_ << "all" << close;
     } else if (n->num_children == 1) {
       push_reversed(Piece(n->child(0)), Piece(close));
@@ -252,13 +283,14 @@ class Printer {
   }
 
   std::ostream& os_;
+  const bool readable_;
   std::vector<Piece> stack_;
 };
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const print_expression& p) {
-  Printer(os).print(p.node);
+  Printer(os, p.readable).print(p.node);
   return os;
 }
 

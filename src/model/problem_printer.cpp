@@ -1,10 +1,16 @@
 #include "model/problem_printer.hpp"
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/action.hpp"
+#include "model/anml_number.hpp"
+#include "model/builtin_types.hpp"
 #include "model/constant.hpp"
+#include "model/expression.hpp"
 #include "model/expression_scope.hpp"
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
@@ -12,6 +18,7 @@
 #include "model/parameter.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
+#include "model/set.hpp"
 #include "model/type.hpp"
 #include "model/type_scope.hpp"
 #include "model/user_type.hpp"
@@ -21,11 +28,41 @@ namespace model {
 
 namespace {
 
+// Expressions of the problem text read back as the same nodes.
+print_expression readable(Node* n) { return print_expression{n, true}; }
+
+// A bound of a float range: the reader takes decimals only.
+std::string float_bound(const rational& value) {
+  const std::string decimal = decimal_text(value);
+  return decimal.empty() ? value.str() : decimal;
+}
+
+// A type as declarations write it: the reference name, but float ranges
+// with decimal bounds, as the reader takes them.
+void print_type(std::ostream& os, const std::shared_ptr<TypeBase>& type) {
+  if (type->is_set()) {
+    os << "set(";
+    print_type(os, std::static_pointer_cast<SetTypeBase>(type)->type());
+    os << ")";
+    return;
+  }
+  const auto* range = type->is_rational() ? dynamic_cast<const RationalTypeBase*>(type.get())
+                                          : nullptr;
+  if (range == nullptr || (!range->has_lower_bound() && !range->has_upper_bound())) {
+    os << type->reference_name();
+    return;
+  }
+  os << "float [" << (range->has_lower_bound() ? float_bound(range->lower_bound()) : "-infinity")
+     << ", " << (range->has_upper_bound() ? float_bound(range->upper_bound()) : "infinity") << "]";
+}
+
 // "type name" pairs separated by ", ", without the parentheses.
 void print_parameters(std::ostream& os, const std::vector<std::shared_ptr<ParameterImpl>>& ps) {
   const char* separator = "";
   for (const auto& p : ps) {
-    os << separator << p->type()->reference_name() << " " << p->name();
+    os << separator;
+    print_type(os, p->type());
+    os << " " << p->name();
     separator = ", ";
   }
 }
@@ -41,35 +78,59 @@ void print_signature(std::ostream& os, const Declaration& d) {
   }
 }
 
-void print_expressions(std::ostream& os, const ExpressionScope& scope) {
-  for (Node* e : scope.expressions) os << print_expression{e} << ";" << std::endl;
+// A statement; the reader takes an interval assignment only bare, as a
+// statement of its own.
+void print_statement(std::ostream& os, Node* e) {
+  if (model::expression_kind(e) == model::IN_ASSIGN) {
+    os << readable(e->child(0)) << " :in " << readable(e->child(1));
+  } else {
+    os << readable(e);
+  }
 }
 
-void print_arguments(std::ostream& os, const std::vector<Node*>& arguments) {
-  const char* separator = "";
-  for (Node* a : arguments) {
-    os << separator << print_expression{a};
-    separator = ", ";
+void print_expressions(std::ostream& os, const ExpressionScope& scope) {
+  for (Node* e : scope.expressions) {
+    print_statement(os, e);
+    os << ";" << std::endl;
   }
 }
 
 // The value lines of a constant: one per table entry for a constant with
 // parameters (a shortened tuple ends in "*"), else the default value alone.
+// Entries come in the order of their argument texts: the table's own order
+// follows node identities, which differ from one reading to the next.
 void print_values(std::ostream& os, const ConstantImpl& c) {
   for (const auto& entry : c.all_values()) {
     const std::string name = entry.first.empty() ? c.name() : entry.first + "." + c.name();
     const std::shared_ptr<FunctionValueImpl>& table = entry.second;
     if (!table) continue;
     if (c.arity() > 0) {
-      for (const auto& assignment : table->assignments()) {
-        const std::vector<Node*>& arguments = assignment.first;
+      std::vector<std::pair<std::vector<std::string>, Node*>> lines;
+      lines.reserve(table->assignments().size());
+      for (const auto& [arguments, value] : table->assignments()) {
+        std::vector<std::string> texts;
+        texts.reserve(arguments.size());
+        for (Node* a : arguments) {
+          std::ostringstream text;
+          text << readable(a);
+          texts.push_back(text.str());
+        }
+        lines.emplace_back(std::move(texts), value);
+      }
+      std::sort(lines.begin(), lines.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [arguments, value] : lines) {
         os << name << "(";
-        print_arguments(os, arguments);
+        const char* separator = "";
+        for (const std::string& a : arguments) {
+          os << separator << a;
+          separator = ", ";
+        }
         if (arguments.size() < c.arity()) os << (arguments.empty() ? "*" : ", *");
-        os << ") := " << print_expression{assignment.second} << ";" << std::endl;
+        os << ") := " << readable(value) << ";" << std::endl;
       }
     } else if (Node* value = table->default_value()) {
-      os << name << " := " << print_expression{value} << ";" << std::endl;
+      os << name << " := " << readable(value) << ";" << std::endl;
     }
   }
 }
@@ -87,14 +148,18 @@ void print_declarations(std::ostream& os, const TypeScope& scope) {
   section(!scope.constants.empty());
   for (const auto& entry : scope.constants) {
     const ConstantImpl& c = *entry.second;
-    os << "constant " << c.type()->reference_name() << " ";
+    os << "constant ";
+    print_type(os, c.type());
+    os << " ";
     print_signature(os, c);
     os << ";\n";
   }
   section(!scope.fluents.empty());
   for (const auto& entry : scope.fluents) {
     const FluentImpl& f = *entry.second;
-    os << "fluent " << f.type()->reference_name() << " ";
+    os << "fluent ";
+    print_type(os, f.type());
+    os << " ";
     print_signature(os, f);
     os << ";\n";
   }
@@ -112,7 +177,7 @@ void print_declarations(std::ostream& os, const TypeScope& scope) {
 
 void print_user_type(std::ostream& os, const UserTypeImpl& t) {
   os << "type " << t.name;
-  for (const auto& base : t.base_types()) os << " < " << base->reference_name();
+  for (const auto& base : t.base_types_in_order()) os << " < " << base->reference_name();
   if (!t.fluents.empty() || !t.constants.empty() || !t.user_types.empty() || !t.actions.empty()) {
     os << " with {\n";
     print_declarations(os, t);
@@ -126,7 +191,8 @@ void print_user_type(std::ostream& os, const UserTypeImpl& t) {
 }
 
 void print_action(std::ostream& os, const ActionImpl& a) {
-  os << "action " << a.name() << "(";
+  // A process written as an action would read back as one.
+  os << (a.is_process() ? "process " : "action ") << a.name() << "(";
   print_parameters(os, a.parameters());
   os << ") {\n";
   print_expressions(os, a);

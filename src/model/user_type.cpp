@@ -1,5 +1,6 @@
 #include "model/user_type.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -75,7 +76,7 @@ bool UserTypeImpl::is_finite_domain() const { return true; }
 
 void UserTypeImpl::add_base_type(std::shared_ptr<TypeBase> type) {
   if (type) refuse_cycle(*this, type);
-  base_types_.insert(std::move(type));
+  if (base_types_.insert(type).second) ordered_base_types_.push_back(std::move(type));
 }
 
 void UserTypeImpl::resolve_base_type(std::shared_ptr<TypeBase> old_type,
@@ -84,7 +85,12 @@ void UserTypeImpl::resolve_base_type(std::shared_ptr<TypeBase> old_type,
   if (it == base_types_.end()) return;
   if (new_type) refuse_cycle(*this, new_type);
   base_types_.erase(it);
-  base_types_.insert(std::move(new_type));
+  auto place = std::find(ordered_base_types_.begin(), ordered_base_types_.end(), old_type);
+  if (base_types_.insert(new_type).second) {
+    *place = std::move(new_type);
+  } else {
+    ordered_base_types_.erase(place);
+  }
 }
 
 bool UserTypeImpl::is_derived_from(std::shared_ptr<TypeBase> type, bool transitive) const {

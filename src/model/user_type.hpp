@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "model/type.hpp"
 #include "model/type_scope.hpp"
@@ -21,6 +22,11 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   bool is_finite_domain() const override;
 
   const std::unordered_set<std::shared_ptr<TypeBase>>& base_types() const { return base_types_; }
+  // The same base types in the order they were first added, for texts that
+  // must not change from run to run.
+  const std::vector<std::shared_ptr<TypeBase>>& base_types_in_order() const {
+    return ordered_base_types_;
+  }
   void add_base_type(std::shared_ptr<TypeBase> type);
   void resolve_base_type(std::shared_ptr<TypeBase> old_type, std::shared_ptr<TypeBase> new_type);
   bool is_derived_from(std::shared_ptr<TypeBase> type, bool transitive) const;
@@ -40,6 +46,7 @@ class UserTypeImpl : public TypeScope, public TypeBase {
 
  private:
   std::unordered_set<std::shared_ptr<TypeBase>> base_types_;
+  std::vector<std::shared_ptr<TypeBase>> ordered_base_types_;
 };
 
 // Placeholder for a type name used before its declaration is known.

@@ -254,7 +254,8 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     if (it->fluent) type->add_fluent(it->fluent);
     if (it->constant) type->add_constant(it->constant);
   }
-  for (const auto& base : bases) type->add_base_type(base);
+  // The inheritance list is gathered last first.
+  for (auto it = bases.rbegin(); it != bases.rend(); ++it) type->add_base_type(*it);
   return type;
 }
 

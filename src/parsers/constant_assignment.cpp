@@ -1,10 +1,14 @@
 #include "parsers/constant_assignment.hpp"
 
+#include <set>
+#include <unordered_set>
+
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "model/constant.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
+#include "model/expression_substituter.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
 #include "model/parameter.hpp"
@@ -46,6 +50,48 @@ bool compatible(const std::shared_ptr<model::TypeBase>& required,
                 const std::shared_ptr<model::TypeBase>& given) {
   return required->is_equal(given) || (required->is_integer() && given->is_integer()) ||
          (required->is_rational() && (given->is_rational() || given->is_integer()));
+}
+
+// Renames constant applications by the map of heads it borrows, which grows
+// while it walks: a value is renamed only once every constant it names is in
+// the map, so what the memo holds never misses a later entry.
+class ConstantRenamer : public model::ExpressionSubstituter {
+ public:
+  ConstantRenamer(Environment& env, const Map& heads)
+      : ExpressionSubstituter(Borrowed{}, env, no_nodes_, heads, false) {}
+
+ private:
+  static inline const Map no_nodes_{};
+};
+
+// `table` with every constant application renamed; `shared` itself when
+// nothing changes. The table is copied, not refilled, so that its entries
+// keep their order and with it the order of the problem's value lines.
+std::shared_ptr<model::FunctionValueImpl> renamed(
+    const model::FunctionValueImpl& table, ConstantRenamer& renamer,
+    const std::shared_ptr<model::FunctionValueImpl>& shared) {
+  auto rename = [&renamer](Node* n) { return n == nullptr ? nullptr : renamer(n); };
+  std::shared_ptr<model::FunctionValueImpl> result;
+  std::vector<Node*> arguments;
+  for (const auto& [old_arguments, value] : table.assignments()) {
+    arguments.clear();
+    for (Node* a : old_arguments) arguments.push_back(rename(a));
+    if (arguments != old_arguments) {
+      // A key changes: the table is made again, in its own order.
+      result = std::make_shared<model::FunctionValueImpl>();
+      for (const auto& [key, entry] : table.assignments()) {
+        arguments.clear();
+        for (Node* a : key) arguments.push_back(rename(a));
+        result->add_assignment(arguments, rename(entry));
+      }
+      return result;
+    }
+    Node* new_value = rename(value);
+    if (new_value == value) continue;
+    if (!result) result = std::make_shared<model::FunctionValueImpl>(table);
+    result->add_assignment(old_arguments, new_value);
+  }
+  return result ? result : shared;
 }
 
 [[noreturn]] void forbidden_reassignment() {
@@ -136,11 +182,69 @@ void ConstantValueTables::add(Node* s, const ConstantAssignment& a) {
 }
 
 ConstantValueTables::Replacements ConstantValueTables::rebuild() const {
+  model::ExpressionFactory& f = env_.expression_factory;
+  using Constant = std::shared_ptr<model::ConstantImpl>;
+
+  // A value that names another constant of the tables names it as declared,
+  // an object that dies with the problem being resolved; the rebuilt
+  // constant must name the rebuilt one instead, so a constant is rebuilt
+  // only after every constant its values name.
+  std::map<Constant, std::set<Constant>> waits_for;
+  std::map<Constant, std::vector<Constant>> needed_by;
+  for (const auto& [constant, per_key] : tables_) {
+    std::set<Constant>& named = waits_for[constant];
+    std::vector<Node*> stack;
+    for (const auto& entry : per_key) {
+      for (const auto& [arguments, value] : entry.second->assignments()) {
+        stack.insert(stack.end(), arguments.begin(), arguments.end());
+        if (value != nullptr) stack.push_back(value);
+      }
+    }
+    std::unordered_set<Node*> seen;
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!seen.insert(n).second) continue;
+      if (f.is_constant_reference(n)) {
+        Constant other = f.get_constant_from_reference(n);
+        if (tables_.count(other) != 0 && named.insert(other).second) {
+          needed_by[other].push_back(constant);
+        }
+      }
+      for (Node* child : n->children()) stack.push_back(child);
+    }
+  }
+
+  std::vector<Constant> ready;
+  for (const auto& [constant, named] : waits_for)
+    if (named.empty()) ready.push_back(constant);
   Replacements replacements;
-  for (const auto& [old, per_key] : tables_) {
-    replacements.emplace(old,
-                         env_.model_factory->make_constant(old->name(), old->type(), old->path(),
-                                                           old->parameters(), per_key));
+  model::ExpressionSubstituter::Map heads;
+  ConstantRenamer renamer(env_, heads);
+  while (!ready.empty()) {
+    const Constant old = ready.back();
+    ready.pop_back();
+    std::map<std::string, std::shared_ptr<model::FunctionValueImpl>> rebuilt_tables;
+    for (const auto& [key, table] : tables_.at(old)) {
+      rebuilt_tables.emplace(key, renamed(*table, renamer, table));
+    }
+    const Constant made = env_.model_factory->make_constant(old->name(), old->type(), old->path(),
+                                                            old->parameters(), rebuilt_tables);
+    replacements.emplace(old, made);
+    heads.emplace(f.make_constant_reference(old, {}), f.make_constant_reference(made, {}));
+    for (const Constant& waiting : needed_by[old])
+      if (waits_for[waiting].erase(old) != 0 && waits_for[waiting].empty())
+        ready.push_back(waiting);
+  }
+  // What is left waits on a cycle: a value that names its own constant,
+  // directly or through others, has no value to take.
+  std::set<std::string> cyclic;
+  for (const auto& [constant, named] : waits_for)
+    if (!named.empty()) cyclic.insert(constant->name());
+  if (!cyclic.empty()) {
+    InvalidParameterError err("Found constants whose values depend on themselves:");
+    for (const std::string& name : cyclic) err << " " << name;
+    throw err;
   }
   return replacements;
 }

@@ -105,7 +105,7 @@ std::vector<std::shared_ptr<ParameterImpl>> resolve_parameters(
 // front end attached to a placeholder itself are not carried over: the
 // placeholder gives way to the type its name binds to, as that type is.
 void resolve_base_types(UserTypeImpl& u, const TypeTable& bindings) {
-  const auto bases = u.base_types();
+  const auto bases = u.base_types_in_order();
   for (const auto& base : bases) {
     if (base->kind() != TypeBase::UNRESOLVED) continue;
     const std::string& name = placeholder_name(base);

@@ -1,5 +1,6 @@
 #include "plans/ttp_parser.hpp"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,32 @@ std::string decimal_text(std::string_view number) {
   return text;
 }
 
-rational read_number(std::string_view number) { return rational_from_string(decimal_text(number)); }
-
 [[noreturn]] void reject(std::string const& message, unsigned long line) {
   ParserError error(message);
   error << line;
   throw error;
+}
+
+// A number the line's syntax admits but that names no value (a zero
+// denominator) is refused like any other malformed line. The number is not
+// quoted: the line allows it to be megabytes long.
+rational read_number(std::string_view number, unsigned long line) {
+  std::string const text = decimal_text(number);
+  std::size_t const slash = text.find('/');
+  if (slash != std::string::npos && text.find_first_not_of('0', slash + 1) == std::string::npos) {
+    reject("Number not correct at line ", line);
+  }
+  return rational_from_string(text);
+}
+
+// Integer arguments are 32-bit; a longer one is refused with its line.
+integer read_integer(std::string_view digits, unsigned long line) {
+  int value = 0;
+  auto const [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    reject("Number not correct at line ", line);
+  }
+  return integer(value);
 }
 
 std::shared_ptr<model::ActionImpl> find_action(model::ProblemInstanceImpl const& problem,
@@ -74,7 +95,7 @@ std::shared_ptr<TimeTriggeredPlan> TTPParser::parse(std::istream& in) {
     TTPStepLine step;
     if (!TTPLineScanner::scan_step(line, step)) reject("at line ", number);
 
-    rational start = read_number(step.start);
+    rational start = read_number(step.start, number);
 
     std::shared_ptr<model::InstanceImpl> instance;
     if (!step.instance.empty()) {
@@ -95,9 +116,10 @@ std::shared_ptr<TimeTriggeredPlan> TTPParser::parse(std::istream& in) {
       TTPArgument arg;
       while (TTPLineScanner::scan_argument(left, arg)) {
         if (!arg.number.empty() && !arg.fraction.empty()) {
-          arguments.push_back(factory.make_rational_constant(read_number(arg.number)));
+          rational value = read_number(arg.number, number);
+          arguments.push_back(factory.make_rational_constant(value));
         } else if (!arg.number.empty()) {
-          arguments.push_back(factory.make_integer_constant(integer(std::stoi(std::string(arg.number)))));
+          arguments.push_back(factory.make_integer_constant(read_integer(arg.number, number)));
         } else if (arg.is_true || arg.is_false) {
           arguments.push_back(factory.make_boolean_constant(arg.is_true));
         } else {
@@ -113,7 +135,7 @@ std::shared_ptr<TimeTriggeredPlan> TTPParser::parse(std::istream& in) {
     if (arguments.size() != action->parameters().size())
       reject("Wrong number of parameters at line ", number);
 
-    rational duration = read_number(step.duration);
+    rational duration = read_number(step.duration, number);
     plan->add_step(std::make_shared<TimeTriggeredStep>(start, action, arguments, duration,
                                                        nullptr, instance));
   }

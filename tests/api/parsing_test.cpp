@@ -67,7 +67,9 @@ TEST_F(ParsingTest, AnmlFixturesSurviveADumpAndARead) {
     const std::string text = take(ridaz_problem_get_anml(problem));
     EXPECT_NE(text.find("action move("), std::string::npos) << text;
     EXPECT_EQ(reread(problem), text);
-    // The file is the text and one line end.
+    // The text ends with a line end, and the file is the text and one more.
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(read_file(path("out.anml")), text + "\n");
   }
   EXPECT_EQ(slot(), "<empty>");

@@ -16,7 +16,9 @@
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
+#include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
+#include "model/set.hpp"
 #include "model/user_type.hpp"
 
 namespace ridaz {
@@ -107,7 +109,7 @@ TEST_F(ProblemPrinterTest, AWholeProblem) {
             "constant integer [0, 10] speed;\n"
             "\n"
             "fluent boolean at(Robot r);\n"
-            "fluent float [0, 100] fuel;\n"
+            "fluent float [0.0, 100.0] fuel;\n"
             "\n"
             "type Robot;\n"
             "type Truck < Vehicle with {\n"
@@ -204,7 +206,113 @@ TEST_F(ProblemPrinterTest, SignaturesAndBodies) {
   std::shared_ptr<ExpressionScope> body = action;
   EXPECT_EQ(text_of(body), "true;\n(not true);\n");
   auto process = mf.make_action("proc", {}, true, {}, {}, {});
-  EXPECT_EQ(text_of(process), "action proc() {\n};");
+  EXPECT_EQ(text_of(process), "process proc() {\n};");
+}
+
+// The problem text is read back by the ANML reader: numbers, ranges and
+// statements are written the way it reads them.
+TEST_F(ProblemPrinterTest, RationalsAreWrittenAsTheReaderReadsThem) {
+  auto x = mf.make_fluent("x", mf.make_rational_type(), {}, {});
+  Node* ref = ef.make_fluent_reference(x, {});
+  auto q = [&](long n, long d) {
+    return ef.make_rational_constant(rational(integer(n), integer(d)));
+  };
+  struct Case {
+    Node* value;
+    std::string text;
+  } const cases[] = {
+      {q(1, 2), "(x := 0.5)"},
+      {q(-5, 4), "(x := -1.25)"},
+      {q(3, 1), "(x := 3.0)"},
+      {q(1, 3), "(x := 1/3)"},
+      // "*" and "/" group to the right: a fraction on their left is kept whole.
+      {ef.make_times(q(1, 3), ref), "(x := ((1/3) * x))"},
+      {ef.make_times({q(1, 3), q(2, 3), ref}), "(x := ((1/3) * (2/3) * x))"},
+      {ef.make_times(ref, q(1, 3)), "(x := (x * 1/3))"},
+      {ef.make_div(q(-1, 3), ref), "(x := ((-1/3) / x))"},
+      {ef.make_div(ref, q(1, 3)), "(x := (x / 1/3))"},
+      {ef.make_times(q(1, 2), integer_constant(2)), "(x := (0.5 * 2))"},
+      {ef.make_plus(q(1, 3), ref), "(x := (1/3 + x))"},
+  };
+  for (const Case& c : cases) {
+    auto problem = mf.make_problem_instance({}, {x}, {}, {}, {}, {ef.make_assign(ref, c.value)},
+                                            {}, {});
+    EXPECT_EQ(text_of(problem), "fluent float x;\n\n\n" + c.text + ";\n");
+  }
+  // Messages keep the plain fractions.
+  std::ostringstream message;
+  message << print_expression{ef.make_times(q(1, 2), ref)};
+  EXPECT_EQ(message.str(), "(1/2 * x)");
+}
+
+TEST_F(ProblemPrinterTest, FloatRangesAreWrittenWithDecimalBounds) {
+  auto declared = [&](std::shared_ptr<TypeBase> type) {
+    auto problem =
+        mf.make_problem_instance({}, {mf.make_fluent("f", type, {}, {})}, {}, {}, {}, {}, {}, {});
+    return text_of(problem);
+  };
+  EXPECT_EQ(declared(mf.make_rational_type(rational(0), rational(integer(3), integer(2)))),
+            "fluent float [0.0, 1.5] f;\n\n");
+  EXPECT_EQ(declared(mf.make_rational_type(rational(integer(-1), integer(4)), rational(10))),
+            "fluent float [-0.25, 10.0] f;\n\n");
+  EXPECT_EQ(declared(mf.make_set_type(mf.make_rational_type(rational(0), rational(1)))),
+            "fluent set(float [0.0, 1.0]) f;\n\n");
+  EXPECT_EQ(declared(mf.make_rational_type()), "fluent float f;\n\n");
+  EXPECT_EQ(declared(mf.make_integer_type(integer(0), integer(9))),
+            "fluent integer [0, 9] f;\n\n");
+  // The reader has no text for these: what it cannot read stays as it was.
+  EXPECT_EQ(declared(mf.make_rational_type(rational(integer(1), integer(3)), rational(2))),
+            "fluent float [1/3, 2.0] f;\n\n");
+  EXPECT_EQ(declared(mf.make_rational_type(rational(integer(1), integer(2)), true)),
+            "fluent float [0.5, infinity] f;\n\n");
+  // Type names elsewhere keep their reference names.
+  EXPECT_EQ(mf.make_rational_type(rational(0), rational(integer(3), integer(2)))->reference_name(),
+            "float [0, 3/2]");
+}
+
+TEST_F(ProblemPrinterTest, IntervalsAreWrittenAsTheReaderReadsThem) {
+  Node* bounds = ef.make_closed_interval(integer_constant(2), integer_constant(4));
+  Node* uncertain = ef.make_in_assign(ef.make_duration_anchor(), bounds);
+  auto action = mf.make_action("a", {}, false, {}, {uncertain}, {});
+  EXPECT_EQ(text_of(action), "action a() {\nduration :in [2, 4];\n};");
+
+  // "all" is written only where the reader takes it: closed or open.
+  Node* start = ef.make_start_anchor();
+  Node* end = ef.make_end_anchor();
+  Node* truth = ef.make_boolean_constant(true);
+  auto over = [&](Node* interval) {
+    auto b = mf.make_action("b", {}, false, {}, {ef.make_temporal_expression(interval, truth)}, {});
+    return text_of(b);
+  };
+  EXPECT_EQ(over(ef.make_closed_interval(start, end)), "action b() {\n[all] true;\n};");
+  EXPECT_EQ(over(ef.make_open_interval(start, end)), "action b() {\n(all) true;\n};");
+  EXPECT_EQ(over(ef.make_right_open_interval(start, end)),
+            "action b() {\n[start, end) true;\n};");
+  EXPECT_EQ(over(ef.make_left_open_interval(start, end)),
+            "action b() {\n(start, end] true;\n};");
+}
+
+TEST_F(ProblemPrinterTest, BaseTypesInTheOrderTheyWereAdded) {
+  std::vector<std::string> names{"Q", "C", "X", "B", "M", "A", "Z", "K"};
+  auto derived = mf.make_user_type("D");
+  std::string expected = "type D";
+  for (const std::string& name : names) {
+    derived->add_base_type(mf.make_user_type(name));
+    expected += " < " + name;
+  }
+  // Adding one again changes nothing.
+  derived->add_base_type(mf.make_user_type("C"));
+  EXPECT_EQ(text_of(derived), expected + ";");
+  // A base replaced keeps its place.
+  auto placeholder = mf.make_unresolved_type("P");
+  auto other = mf.make_user_type("E");
+  other->add_base_type(mf.make_user_type("F"));
+  other->add_base_type(placeholder);
+  other->add_base_type(mf.make_user_type("G"));
+  other->resolve_base_type(placeholder, mf.make_user_type("H"));
+  EXPECT_EQ(text_of(other), "type E < F < H < G;");
+  other->resolve_base_type(mf.make_user_type("H"), mf.make_user_type("G"));
+  EXPECT_EQ(text_of(other), "type E < F < G;");
 }
 
 }  // namespace

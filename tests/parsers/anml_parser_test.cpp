@@ -67,7 +67,8 @@ class AnmlParserTest : public ::testing::Test {
 
 TEST_F(AnmlParserTest, FixturesPrintAsTheirGoldenTexts) {
   for (const char* name :
-       {"types", "fluents", "actions", "goals", "expressions", "annotations", "contains"}) {
+       {"types", "fluents", "actions", "goals", "expressions", "annotations", "contains",
+        "readback"}) {
     const std::string base = std::string(RIDAZ_TEST_DATA_DIR) + "/parsers/anml/" + name;
     std::ifstream in(base + ".anml");
     ASSERT_TRUE(in) << base;

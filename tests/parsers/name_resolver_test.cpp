@@ -1,8 +1,10 @@
 #include "parsers/name_resolver.hpp"
 
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
+#include "model/problem_printer.hpp"
 #include "resolver_test_support.hpp"
 
 namespace ridaz {
@@ -484,17 +486,40 @@ TEST_F(NameResolverTest, UserTypeConstantsHideProblemConstantsInConstantAssignme
   EXPECT_EQ(at_name(t->constants, "c")->value()->default_value(), num(1));
 }
 
-TEST_F(NameResolverTest, ConstantAssignedFromAnotherConstantKeepsTheIntermediateOne) {
+// A value naming another constant names the rebuilt one, which the result
+// holds; the constant as declared dies with the intermediate problem.
+TEST_F(NameResolverTest, ConstantAssignedFromAnotherConstantNamesTheRebuiltOne) {
   constant(*raw, "c", integer_type());
   constant(*raw, "d", integer_type());
+  constant(*raw, "e", integer_type(), {param("x", integer_type())});
   add(assign(sym("c"), sym("d")));
+  add(assign(sym("e", {sym("*")}), f.make_plus(sym("c"), num(1))));
   add(assign(sym("d"), num(1)));
   auto result = resolve();
+  auto d = at_name(result->constants, "d");
   Node* value = at_name(result->constants, "c")->value()->default_value();
   ASSERT_TRUE(f.is_constant_reference(value));
-  auto stored = f.get_constant_from_reference(value);
-  EXPECT_EQ(stored->name(), "d");
-  EXPECT_NE(stored, at_name(result->constants, "d"));
+  EXPECT_EQ(f.get_constant_from_reference(value), d);
+  Node* sum = at_name(result->constants, "e")->value()->assignment({});
+  ASSERT_TRUE(sum != nullptr);
+  Node* c = f.make_constant_reference(at_name(result->constants, "c"), {});
+  EXPECT_EQ(sum, f.make_plus(c, num(1)));
+  std::ostringstream text;
+  text << result;
+  EXPECT_EQ(text.str(),
+            "constant integer c;\nconstant integer d;\nconstant integer e(integer x);\n\n\n"
+            "c := d;\nd := 1;\ne(*) := (c + 1);\n");
+}
+
+TEST_F(NameResolverTest, ConstantsWhoseValuesDependOnThemselvesAreRefused) {
+  constant(*raw, "c", integer_type());
+  constant(*raw, "d", integer_type());
+  constant(*raw, "e", integer_type());
+  add(assign(sym("c"), sym("d")));
+  add(assign(sym("d"), f.make_plus(sym("c"), num(1))));
+  add(assign(sym("e"), sym("e")));
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { resolve(); }),
+            "InvalidParameterError: Found constants whose values depend on themselves: c d e");
 }
 
 TEST_F(NameResolverTest, ConstantAssignmentInsideAnActionIsRefused) {

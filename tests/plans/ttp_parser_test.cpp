@@ -210,26 +210,28 @@ TEST_F(TTPParserTest, RejectedLinesNameTheirLine) {
   }
 }
 
-TEST_F(TTPParserTest, IntegerArgumentOutOfRange) {
-  try {
-    parse("0: one(2147483648) [1]");
-    FAIL() << "accepted";
-  } catch (std::out_of_range const& e) {
-    EXPECT_STREQ(e.what(), "stoi");
+// Numbers that the line's syntax admits but that name no value are refused
+// like any other malformed line, in the order the line is read.
+TEST_F(TTPParserTest, NumbersWithoutAValueAreRejectedWithTheirLine) {
+  struct Case {
+    std::string text;
+    std::string error;
+  } const cases[] = {
+      {"0: one(2147483648) [1]", "ParserError: Number not correct at line 1"},
+      {"0: noop() [1]\n0: move(99999999999999999999, a) [2]",
+       "ParserError: Number not correct at line 2"},
+      {"0: noop() [1/0]", "ParserError: Number not correct at line 1"},
+      {"0: noop() [3/00]", "ParserError: Number not correct at line 1"},
+      {"; start\n1/0: zz.fly() [1]", "ParserError: Number not correct at line 2"},
+      {"0: one(1/0) [1]", "ParserError: Number not correct at line 1"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(error_of(c.text), c.error);
   }
-}
-
-// A zero denominator is the number reader's own error, raised as soon as
-// the number is read.
-TEST_F(TTPParserTest, ZeroDenominatorIsTheNumberReadersError) {
-  for (std::string text : {"1/0: zz.fly() [1]", "0: noop() [3/00]", "0: one(1/0) [1]"}) {
-    try {
-      parse(text);
-      ADD_FAILURE() << "accepted " << text;
-    } catch (std::domain_error const& e) {
-      EXPECT_STREQ(e.what(), "bad rational: zero denominator") << text;
-    }
-  }
+  // The largest 32-bit value and leading zeros before it still read.
+  auto plan = parse("0: one(00002147483647) [1/01]");
+  ASSERT_EQ(plan->size(), 1u);
 }
 
 TEST_F(TTPParserTest, StepsKeepFileOrderWithinAStartTime) {
@@ -259,7 +261,8 @@ TEST_F(TTPParserTest, MegabyteLinesNeitherCrashNorHang) {
   EXPECT_EQ(error_of("0: noop(" + std::string(mb, 'x')), "ParserError: at line 1");
   EXPECT_EQ(error_of("\n0: " + std::string(mb, 'n') + "() [1]"),
             "ParserError: Action not found at line 2");
-  EXPECT_THROW(parse("0: one(" + std::string(mb, '7') + ") [1]"), std::out_of_range);
+  EXPECT_EQ(error_of("0: one(" + std::string(mb, '7') + ") [1]"),
+            "ParserError: Number not correct at line 1");
 }
 
 }  // namespace

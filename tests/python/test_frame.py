@@ -131,11 +131,33 @@ FAILING_CALL = """
 """
 
 
-def test_without_pyozrel_the_call_raises_import_error(tmp_path):
+def test_without_pyozrel_the_extension_does_not_load(tmp_path):
+    # Its handles could not be released: the import fails with pyozrel's
+    # own error, and leaves no half-made module behind.
     (tmp_path / "pyozrel.py").write_text("raise ImportError('no pyozrel here')\n")
-    done = run_isolated(FAILING_CALL, str(tmp_path))
+    done = run_isolated("""
+        import sys
+        try:
+            import _pyozrel
+        except ImportError as e:
+            print(type(e).__name__, e, "_pyozrel" in sys.modules)
+    """, str(tmp_path))
     assert done.returncode == 0, done.stderr
-    assert done.stdout.startswith("ImportError no pyozrel here")
+    assert done.stdout == "ImportError no pyozrel here False\n"
+
+
+def test_importing_the_extension_alone_registers_the_proxies(tmp_path):
+    done = run_isolated("""
+        import sys
+        import _pyozrel as m
+        env = m.ridaz_env_new()
+        t = m.ridaz_boolean_type(env)
+        print(type(env).__name__, type(t).__name__, type(t).__module__, "pyozrel" in sys.modules)
+        del t
+        m.delete_ridaz_env(env)
+    """, str(tmp_path))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "ridaz_env ridaz_type pyozrel True\n"
 
 
 def test_without_ridaz_error_the_slot_text_is_a_runtime_error(tmp_path):

@@ -129,15 +129,16 @@ int ridaz_problem_destroy(ridaz_problem problem);
 ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename);
 ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
                                const char* problem_filename);
-/* Writes the problem's ANML text and a line end; 0, or -1 with the file
- * left as it was when the problem is refused. */
+/* Writes the problem's ANML text (which ends with a line end) and one more
+ * line end; 0, or -1 with the file left as it was when the problem is
+ * refused. */
 int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 /* Writes the PDDL domain and problem texts into two files; 0, or -1 with
  * both files left as they were when the problem is refused. */
 int ridaz_dump_pddl(ridaz_problem problem, const char* domain_filename,
                     const char* problem_filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
-/* The problem's ANML text, without a final line end. */
+/* The problem's ANML text; it ends with a line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
 /* "Domain:", the PDDL domain text, "Problem:", the PDDL problem text, each
  * after a line end of its own and followed by one. */

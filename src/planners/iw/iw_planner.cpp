@@ -6,8 +6,10 @@
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "model/user_type.hpp"
+#include "planners/classical/end_conditions.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/plan.hpp"
 
@@ -16,6 +18,8 @@ namespace iw {
 
 IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
     : Planner(env, std::move(problem)) {
+  // The searches of every width would refuse it too, but only once solving.
+  refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   // A user type that declares only constants needs no flattening.
   for (auto const& entry : this->problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;

@@ -155,6 +155,15 @@ TEST_F(IWPlannerTest, ContinuousChangeAndProcessesAreRefusedAfterCompiling) {
             "InternalError: Processes are not supported!");
 }
 
+TEST_F(IWPlannerTest, ConditionsBeforeTheEndAreRefusedWhenBuilt) {
+  ProblemParts parts = graph({{"a", "b"}}, "a", "b");
+  parts.expressions.push_back(over_all(f.make_not(f.make_equals(app(pos), at("b")))));
+  auto problem = parts.make(mf);
+  EXPECT_EQ(error_of<InternalError>([&] { IW(env, problem); }),
+            "InternalError: Search planner supports only conditions at the end of the plan: "
+            "[all] (not (pos == b))");
+}
+
 TEST_F(IWPlannerTest, TimedInitialValuesFailOnlyWhenSolving) {
   ProblemParts parts = graph({{"a", "b"}}, "a", "b");
   parts.expressions.push_back(

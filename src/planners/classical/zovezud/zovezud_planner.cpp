@@ -18,6 +18,7 @@
 #include "model/to_nnf.hpp"
 #include "model/user_type.hpp"
 #include "planners/classical/h_add.hpp"
+#include "planners/classical/end_conditions.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
@@ -29,19 +30,6 @@ namespace zovezud {
 
 namespace {
 
-// A problem-level expression is an effect when the first assignment met
-// depth first (last child first) assigns something other than the duration.
-bool is_condition(model::ExpressionFactory& f, Node* expression) {
-  std::vector<Node*> stack{expression};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (f.is_assign(n)) return f.is_duration_anchor(n->child(0));
-    for (Node* child : n->children()) stack.push_back(child);
-  }
-  return true;
-}
-
 [[noreturn]] void refuse_timed_initial_effects() {
   throw InternalError("Search planner does not support TILs!");
 }
@@ -52,6 +40,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
                                unsigned long width, HeuristicFunction heuristic)
     : Planner(env, std::move(problem)), novelty_(std::make_shared<NoveltyTable>()), width_(width) {
+  refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   compile(static_cast<bool>(heuristic));
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
@@ -100,7 +89,7 @@ void ZOvezudPlanner::collect_goals_and_landmarks() {
   model::ToNNF to_nnf(env);
   model::ExpressionSimplifier simplify(env);
   for (Node* e : problem->expressions) {
-    if (!is_condition(f, e) || !f.is_temporal_expression(e)) continue;
+    if (!is_problem_condition(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
     if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
       goals_.push_back(simplify(to_nnf(e->child(1))));

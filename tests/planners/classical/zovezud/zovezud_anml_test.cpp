@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "planners/iw/iw_planner.hpp"
 #include "zovezud_fixture.hpp"
 
 namespace ridaz {
@@ -159,6 +160,16 @@ TEST_F(ZOvezudAnmlTest, AnUnsolvableProblemHasNoPlan) {
     EXPECT_FALSE(solve_file("locked.anml", heuristic)) << heuristic;
     EXPECT_EQ(log.starting_with("DEBUG: No Plan Exists!").size(), 1u);
   }
+}
+
+// Both searches would return load, deliver, which misses the deadline.
+TEST_F(ZOvezudAnmlTest, DeadlinesAreRefusedRatherThanMissed) {
+  problem = read_anml("deadline.anml");
+  std::string const refusal =
+      "InternalError: Search planner supports only conditions at the end of the plan: "
+      "[30] delivered";
+  EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, nullptr); }), refusal);
+  EXPECT_EQ(error_of<InternalError>([&] { iw::IWPlanner(env, problem); }), refusal);
 }
 
 }  // namespace

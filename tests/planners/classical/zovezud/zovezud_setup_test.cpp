@@ -48,9 +48,6 @@ TEST_F(ZOvezudSetupTest, ConditionsAtTheEndAreGoalsAndContainsConditionsLandmark
   ProblemParts parts = basic();
   Node* landmark = f.make_and(app(q), app(p));
   parts.expressions.push_back(at_end(f.make_not(f.make_and(app(p), app(q)))));
-  parts.expressions.push_back(at_start(app(q)));
-  parts.expressions.push_back(over_all(app(p)));
-  parts.expressions.push_back(f.make_not(app(p)));
   parts.expressions.push_back(f.make_temporal_expression(
       f.make_contains(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), nullptr,
                       ""),
@@ -60,6 +57,38 @@ TEST_F(ZOvezudSetupTest, ConditionsAtTheEndAreGoalsAndContainsConditionsLandmark
   EXPECT_EQ(planner.name(), "ZOvezud");
   EXPECT_EQ(texts(planner.goals()), (std::vector<std::string>{"((not p) or (not q))", "(x == 3)"}));
   EXPECT_EQ(planner.landmarks(), std::vector<Node*>{landmark});
+}
+
+// The search tests conditions in its final state only: a condition at any
+// other time would be ignored, and the plan found could break it.
+TEST_F(ZOvezudSetupTest, ConditionsBeforeTheEndAreRefused) {
+  struct Case {
+    Node* condition;
+    std::string error;
+  } const cases[] = {
+      {at_time(30, app(p)),
+       "InternalError: Search planner supports only conditions at the end of the plan: [30] p"},
+      {at_start(app(q)),
+       "InternalError: Search planner supports only conditions at the end of the plan: [start] q"},
+      {over_all(app(p)),
+       "InternalError: Search planner supports only conditions at the end of the plan: [all] p"},
+      {f.make_temporal_expression(
+           f.make_closed_interval(f.make_start_anchor(), num(612)),
+           f.make_equals(app(x), num(3))),
+       "InternalError: Search planner supports only conditions at the end of the plan: "
+       "[start, 612] (x == 3)"},
+      {f.make_not(app(p)),
+       "InternalError: Search planner supports only conditions at the end of the plan: (not p)"},
+  };
+  for (Case const& c : cases) {
+    ProblemParts parts = basic();
+    parts.expressions.push_back(at_end(app(p)));
+    parts.expressions.push_back(c.condition);
+    auto problem = parts.make(mf);
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, nullptr); }), c.error);
+    EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, zero); }), c.error);
+  }
 }
 
 TEST_F(ZOvezudSetupTest, StateVariablesFollowTheFirstInitialAssignments) {

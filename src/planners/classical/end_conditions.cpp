@@ -1,0 +1,51 @@
+#include "planners/classical/end_conditions.hpp"
+
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/expression_factory.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+
+namespace ridaz {
+
+bool is_problem_condition(model::ExpressionFactory& f, Node* expression) {
+  std::vector<Node*> stack{expression};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (f.is_assign(n)) return f.is_duration_anchor(n->child(0));
+    for (Node* child : n->children()) stack.push_back(child);
+  }
+  return true;
+}
+
+void refuse_conditions_before_the_end(model::ExpressionFactory& f,
+                                      model::ProblemInstanceImpl const& problem) {
+  std::vector<Node*> pending;
+  for (Node* top : problem.expressions) {
+    // A quantified block stands for its instances, which the compilers
+    // make later: each statement of its body is judged as they will be.
+    pending.assign(1, top);
+    while (!pending.empty()) {
+      Node* e = pending.back();
+      pending.pop_back();
+      if (f.is_forall(e)) {
+        const NodeChildren body = e->children();
+        for (std::size_t i = body.size(); i-- > 0;) pending.push_back(body[i]);
+        continue;
+      }
+      if (!is_problem_condition(f, e)) continue;
+      if (f.is_temporal_expression(e)) {
+        Node* interval = e->child(0);
+        if (f.is_contains(interval)) continue;
+        if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) continue;
+      }
+      InternalError error("Search planner supports only conditions at the end of the plan: ");
+      error << print_expression{e};
+      throw error;
+    }
+  }
+}
+
+}  // namespace ridaz

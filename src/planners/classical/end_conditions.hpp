@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/expression.hpp"
+
+namespace ridaz {
+
+namespace model {
+class ExpressionFactory;
+class ProblemInstanceImpl;
+}  // namespace model
+
+// Whether a problem-level expression is a condition rather than an effect:
+// the first assignment met depth first (last child first) assigns the
+// duration, or there is none.
+bool is_problem_condition(model::ExpressionFactory& f, Node* expression);
+
+// The classical searches test conditions in the final state only, so a plan
+// they return would ignore a condition at any other time (a deadline, an
+// invariant over the plan, a condition at the start). Such a problem is
+// refused with an InternalError naming its first such condition, in the
+// problem's expression order. Conditions at the end and the landmarks of
+// `contains` intervals, which only guide the search, are accepted.
+void refuse_conditions_before_the_end(model::ExpressionFactory& f,
+                                      model::ProblemInstanceImpl const& problem);
+
+}  // namespace ridaz
