@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "compilers/contains_compiler.hpp"
 #include "compilers/flattener.hpp"
 #include "compilers/forall_compiler.hpp"
 #include "compilers/free_var_params_compiler.hpp"
@@ -52,6 +53,7 @@ void TpPlanner::apply_transformers() {
     if (custom) throw InternalError("Custom heuristic is not supported in problems with sets!");
     apply_compiler<model::SetCompiler>();
   }
+  if (problem->has_contains()) apply_compiler<model::ContainsCompiler>();
   if (problem->has_continuous_change()) throw InternalError("Continuous change is not supported!");
   if (problem->has_processes()) throw InternalError("Processes are not supported!");
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "compilers/contains_compiler.hpp"
 #include "compilers/flattener.hpp"
 #include "compilers/free_var_params_compiler.hpp"
 #include "compilers/grounder.hpp"
@@ -55,6 +56,7 @@ class TpPlannerTest : public TpTest {
       else if (typeid(object) == typeid(model::FreeVarParamsCompiler)) result.push_back("FreeVarParams");
       else if (typeid(object) == typeid(model::TemporalUncertaintyCompiler)) result.push_back("TemporalUncertainty");
       else if (typeid(object) == typeid(model::Grounder)) result.push_back("Grounder");
+      else if (typeid(object) == typeid(model::ContainsCompiler)) result.push_back("Contains");
       else result.push_back(typeid(object).name());
     }
     return result;
@@ -205,6 +207,17 @@ goal [end] r1.busy;
                                 [](ridaz::SearchState const*, FluentIndex const&) { return 0.0; });
             }),
             "InternalError: Custom heuristic is not supported in non-flat problems!");
+}
+
+TEST_F(TpPlannerTest, ContainsExpressionsAreCompiledAway) {
+  std::ifstream in(std::string(RIDAZ_TEST_DATA_DIR) + "/compilers/features.contains.anml");
+  AnmlParser parser(env);
+  FtpPlanner planner(env, parser.parse(in), nullptr);
+  std::vector<std::string> const types = transformer_types(planner);
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types[0], "FreeVarParams");
+  EXPECT_EQ(types[1], "Contains");
+  EXPECT_FALSE(planner.problem->has_contains());
 }
 
 TEST_F(TpPlannerTest, ProcessesAreRefusedAfterTheChain) {
