@@ -10,15 +10,27 @@
 #include "core/errors.hpp"
 #include "model/version.hpp"
 
+namespace {
+
+// The calling thread's slot: empty, or an owned copy of the last failure's
+// text. Threads failing at once each write their own.
+struct ErrorSlot {
+  char* text = nullptr;
+  ~ErrorSlot() { std::free(text); }
+};
+
+thread_local ErrorSlot error_slot;
+thread_local ridaz::api::CallFrame* current_frame = nullptr;
+
+}  // namespace
+
 extern "C" {
 
-char* last_error_message = nullptr;
-
-const char* ridaz_get_last_error_message(void) { return last_error_message; }
+const char* ridaz_get_last_error_message(void) { return error_slot.text; }
 
 void ridaz_reset_error_message(void) {
-  std::free(last_error_message);
-  last_error_message = nullptr;
+  std::free(error_slot.text);
+  error_slot.text = nullptr;
 }
 
 const char* ridaz_get_version(void) { return ridaz::ridaz_version_string(); }
@@ -29,12 +41,28 @@ void ridaz_set_last_error_message(const char* text) {
   // Copy before freeing: the new text may be the slot's own. A failed copy
   // leaves the slot empty rather than holding a freed text.
   char* copy = text == nullptr ? nullptr : strdup(text);
-  std::free(last_error_message);
-  last_error_message = copy;
+  std::free(error_slot.text);
+  error_slot.text = copy;
 }
 
 namespace ridaz {
 namespace api {
+
+CallFrame::CallFrame() noexcept : outer_(current_frame) { current_frame = this; }
+
+CallFrame::~CallFrame() { current_frame = outer_; }
+
+void CallFrame::read(const EnvShares& shares) {
+  if (current_frame != nullptr) current_frame->shares_.add(shares);
+}
+
+void CallFrame::read(const std::shared_ptr<Environment>& env) {
+  if (current_frame != nullptr) current_frame->shares_.add(env);
+}
+
+EnvShares CallFrame::shares() {
+  return current_frame != nullptr ? current_frame->shares_ : EnvShares();
+}
 
 std::string text(const char* s) {
   if (s == nullptr) throw std::logic_error("basic_string::_M_construct null not valid");

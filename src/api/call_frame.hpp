@@ -3,7 +3,8 @@
 // The frame every C function runs its body in: the body may throw anything
 // derived from std::exception; the frame records the text in the last-error
 // slot and hands back its result type's failure value, so no exception ever
-// crosses the C boundary.
+// crosses the C boundary. The frame also gathers the environments of the
+// handles the call reads, which every handle the call makes keeps alive.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +14,41 @@
 #include <utility>
 #include <vector>
 
+#include "api/env_shares.hpp"
 #include "ridaz/api/ridaz.h"
 
-// The process-wide slot: null, or an owned copy of the last failure's text.
-extern "C" char* last_error_message;
-
-// Replaces the slot's text by a copy of `text` (which must not be null).
+// Replaces the calling thread's slot text by a copy of `text` (which must not
+// be null). Each thread has its own slot and reads the failures of its own
+// calls.
 void ridaz_set_last_error_message(const char* text);
 
 namespace ridaz {
 namespace api {
+
+// One per running C call on a thread; a call made from inside another (a
+// client callback calling back into the library) has a frame of its own.
+// Reading a handle adds its environments; a handle made during the call gets
+// a share of all of them. So a handle is made in the environments of its
+// call's arguments, with no function naming them.
+class CallFrame {
+ public:
+  CallFrame() noexcept;
+  ~CallFrame();
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+
+  // Records the environments of a handle the current call reads; outside a
+  // call (library code used directly), nothing is recorded.
+  static void read(const EnvShares& shares);
+  static void read(const std::shared_ptr<Environment>& env);
+  // The environments read so far by the current call: those of a handle it
+  // makes now.
+  static EnvShares shares();
+
+ private:
+  CallFrame* outer_;
+  EnvShares shares_;
+};
 
 // The failure value of each C result type: the error handle for handles,
 // null for pointers, -1 for int and long, -1.0 for double and 0 for the
@@ -45,6 +71,7 @@ R failure_value() noexcept {
 // Runs `body`; on an exception, records its text and returns `failure`.
 template <typename R, typename Body>
 R guard_or(R failure, Body&& body) noexcept {
+  CallFrame frame;
   try {
     return body();
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // Environment, options, warnings and logging.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,14 @@ int set_option(ridaz_env env, const char* name, const Value& value) {
 extern "C" {
 
 ridaz_env ridaz_env_new(void) {
-  return guard([] { return ridaz_env{new ridaz::Environment()}; });
+  return guard([] { return ridaz_env{new EnvRecord(std::make_shared<ridaz::Environment>())}; });
 }
 
+// Releases this handle's share only: the environment itself goes with the
+// last handle made in it.
 int ridaz_env_destroy(ridaz_env env) {
   return guard([&] {
-    delete static_cast<ridaz::Environment*>(env.repr);
+    delete static_cast<EnvRecord*>(env.repr);
     return 0;
   });
 }

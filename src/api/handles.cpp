@@ -30,7 +30,9 @@ using namespace ridaz::api;
 
 ridaz::Environment& TO_CXX_PTR(ridaz_env env) {
   if (env.repr == nullptr) deref_error();
-  return *static_cast<ridaz::Environment*>(env.repr);
+  const EnvRecord& record = *static_cast<const EnvRecord*>(env.repr);
+  CallFrame::read(record);
+  return *record;
 }
 
 ridaz::Node* TO_CXX_PTR(ridaz_expr expr) {
@@ -76,7 +78,7 @@ RIDAZ_API_IS_ERROR(ridaz_potplan_step_iter)
 // A step that leads nowhere hands back a state cell without a state; to the
 // client that is no state at all.
 int ridaz_state_is_error(ridaz_state state) {
-  return state.repr == nullptr || !*static_cast<const Cell<ridaz_state>*>(state.repr) ? 1 : 0;
+  return holds_object(state) ? 0 : 1;
 }
 
 #define RIDAZ_API_DESTROY(Handle, destroy_name) \

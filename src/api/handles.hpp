@@ -1,14 +1,21 @@
 #pragma once
 
 // What each C handle holds and how to get it back. Shared kinds keep one
-// heap cell with a shared reference of their own, so a handle is an
-// independent owner; the environment handle is the environment and the
-// expression handle is the node.
+// heap record with a shared reference of their own, so a handle is an
+// independent owner; the environment handle holds a share of the
+// environment, and the expression handle is the node.
+//
+// Every record also holds shares of the environments its handle was made
+// in (see CallFrame): handles are made with make_handle (or make_iterator),
+// read with deref_cell or TO_CXX_PTR and released with destroy_cell, never
+// by casting `repr`, so that each C function takes part without naming an
+// environment.
 
 #include <memory>
 #include <vector>
 
 #include "api/call_frame.hpp"
+#include "api/env_shares.hpp"
 #include "ridaz/api/ridaz.h"
 
 namespace ridaz {
@@ -72,10 +79,27 @@ RIDAZ_API_SHARED_KINDS(RIDAZ_API_DECLARE_SHARED_KIND)
 template <typename Handle>
 using Cell = std::shared_ptr<typename SharedKind<Handle>::object>;
 
-// A new handle owning its own reference (which may be empty).
+// The heap record of a shared handle. The object is released before the
+// environments, which its destructor may still need.
+template <typename Handle>
+struct SharedRecord {
+  SharedRecord(Cell<Handle> o, EnvShares e) : object(std::move(o)), envs(std::move(e)) {}
+  ~SharedRecord() { object.reset(); }
+  SharedRecord(const SharedRecord&) = delete;
+  SharedRecord& operator=(const SharedRecord&) = delete;
+
+  Cell<Handle> object;
+  EnvShares envs;
+};
+
+// The heap record of an environment handle.
+using EnvRecord = std::shared_ptr<Environment>;
+
+// A new handle owning its own reference (which may be empty), made in the
+// environments the current call has read.
 template <typename Handle>
 Handle make_handle(Cell<Handle> object) {
-  return Handle{new Cell<Handle>(std::move(object))};
+  return Handle{new SharedRecord<Handle>(std::move(object), CallFrame::shares())};
 }
 
 // Throws InternalError "Error-object passed to deref function".
@@ -86,9 +110,17 @@ Handle make_handle(Cell<Handle> object) {
 template <typename Handle>
 Cell<Handle> deref_cell(Handle handle) {
   if (handle.repr == nullptr) deref_error();
-  Cell<Handle> object = *static_cast<const Cell<Handle>*>(handle.repr);
-  if (!object) deref_error();
-  return object;
+  const SharedRecord<Handle>& record = *static_cast<const SharedRecord<Handle>*>(handle.repr);
+  if (!record.object) deref_error();
+  CallFrame::read(record.envs);
+  return record.object;
+}
+
+// Whether a shared handle's record holds an object (the error handle holds
+// none); reads nothing else.
+template <typename Handle>
+bool holds_object(Handle handle) noexcept {
+  return handle.repr != nullptr && static_cast<const SharedRecord<Handle>*>(handle.repr)->object;
 }
 
 // Throws InvalidParameterError for a null array that claims entries.
@@ -112,7 +144,7 @@ std::vector<Node*> deref_nodes(const ridaz_expr* exprs, long count);
 // Releases the cell of a shared handle; the error handle is left alone.
 template <typename Handle>
 void destroy_cell(Handle handle) noexcept {
-  delete static_cast<Cell<Handle>*>(handle.repr);
+  delete static_cast<SharedRecord<Handle>*>(handle.repr);
 }
 
 // The identity functions of the shared kinds: the same object, and the low

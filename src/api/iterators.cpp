@@ -53,9 +53,11 @@ typename IteratorKind<Iterator>::result next(Iterator iterator) {
   using Result = typename IteratorKind<Iterator>::result;
   return guard([&] {
     if (iterator.repr == nullptr) deref_error();
+    RecordOf<Iterator>& record = *static_cast<RecordOf<Iterator>*>(iterator.repr);
+    CallFrame::read(record.envs);
     typename IteratorKind<Iterator>::element element{};
     // The end is an answer, not a failure: the slot stays as it is.
-    if (!static_cast<RecordOf<Iterator>*>(iterator.repr)->next(element)) return Result{nullptr};
+    if (!record.next(element)) return Result{nullptr};
     return wrap<Result>(element);
   });
 }

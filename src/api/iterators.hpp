@@ -3,6 +3,8 @@
 // Iterator handles. A record walks one table of its owner and holds a share
 // of that owner, so releasing the owner's handle while walking is safe. The
 // end is read at every step; the owner's tables must not change meanwhile.
+// Like every handle, a record keeps the environments it was made in alive,
+// and the handles it yields are made in them.
 
 #include <memory>
 #include <unordered_set>
@@ -19,6 +21,9 @@ class IteratorRecord {
   virtual ~IteratorRecord() = default;
   // The next element; false at the end, and at every call after it.
   virtual bool next(Element& out) = 0;
+
+  // Released after the derived record's members, its owner among them.
+  EnvShares envs = CallFrame::shares();
 };
 
 // What each iterator kind yields and in which handle it returns it.

@@ -1,6 +1,9 @@
 // Problems as text: reading ANML and PDDL files, writing ANML files and the
 // problem's ANML text.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -29,13 +32,24 @@ std::string anml_text(ridaz_problem problem) {
   return os.str();
 }
 
+// Whether anything at all goes by `name`: a file of any kind and any
+// permissions, or a link, even a dangling one. Asked of the directory, not
+// of the file, so a file that cannot be read still counts; when even that
+// cannot be told, the name is taken to exist.
+bool name_exists(const std::string& name) {
+  struct stat status;
+  if (lstat(name.c_str(), &status) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
 // A file the dump may write. Writability is tested without truncating, so a
 // dump refused later leaves an existing file as it was; a file the test had
-// to create is removed again unless the dump is committed.
+// to create is removed again unless the dump is committed. Nothing that was
+// there before the call is ever removed.
 class OutputFile {
  public:
   explicit OutputFile(std::string name) : name_(std::move(name)) {
-    existed_ = std::ifstream(name_).is_open();
+    existed_ = name_exists(name_);
     writable_ = std::ofstream(name_, std::ios::app).is_open();
   }
   ~OutputFile() {

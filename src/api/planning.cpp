@@ -1,4 +1,4 @@
-// The classical planners: one planner per call, built on the problem's own
+// The planners: one planner per call, built on the problem's own
 // environment and released before the call returns.
 
 #include <memory>
@@ -11,7 +11,9 @@
 #include "model/problem_instance.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
+#include "planners/smt/smt_planner.hpp"
 #include "plans/pot_plan.hpp"
+#include "plans/time_triggered_plan.hpp"
 
 using namespace ridaz::api;
 using ridaz::model::ProblemInstanceImpl;
@@ -48,6 +50,13 @@ ridaz_potplan potplan_handle(std::shared_ptr<ridaz::Plan> plan) {
   return make_handle<ridaz_potplan>(std::move(pot));
 }
 
+ridaz_ttplan ttplan_handle(std::shared_ptr<ridaz::Plan> plan) {
+  if (!plan) return ridaz_ttplan{nullptr};
+  auto tt = std::dynamic_pointer_cast<ridaz::TimeTriggeredPlan>(plan);
+  if (!tt) throw ridaz::InternalError("The planner returned a plan that is not a time-triggered plan");
+  return make_handle<ridaz_ttplan>(std::move(tt));
+}
+
 // Builds the planner on the problem's environment, solves and releases it.
 template <typename Planner, typename... Args>
 ridaz_potplan solve(ridaz_problem problem, Args&&... args) {
@@ -62,6 +71,16 @@ using ridaz::zovezud::ZOvezudPlanner;
 }  // namespace
 
 extern "C" {
+
+ridaz_ttplan ridaz_do_smt_planning(ridaz_problem problem, long horizon) {
+  return guard([&] {
+    std::shared_ptr<ProblemInstanceImpl> p = TO_CXX_PTR(problem);
+    // Set before the planner is built and left set, whatever the outcome.
+    p->env.configuration.set_value("smt-max-horizon", horizon);
+    ridaz::SmtPlanner planner(p->env, p);
+    return ttplan_handle(planner.solve());
+  });
+}
 
 ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem) {
   return guard([&] { return solve<ZOvezudPlanner>(problem, 0ul, nullptr); });

@@ -1,5 +1,6 @@
 // Time-triggered and partial-order plans: building them step by step,
-// reading their steps, their texts and the conversions between the kinds.
+// reading their steps, their texts, the conversions between the kinds and
+// the validation of a time-triggered plan against a problem.
 // The steps of the two kinds are twins, so their getters come from one
 // pattern.
 
@@ -16,6 +17,7 @@
 #include "api/iterators.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "encoders/tt_validator.hpp"
 #include "model/action.hpp"
 #include "model/environment.hpp"
 #include "model/instance.hpp"
@@ -266,6 +268,16 @@ ridaz_potplan ridaz_potplan_from_ttplan(ridaz_ttplan plan) {
 ridaz_ttplan ridaz_ttplan_from_potplan(ridaz_potplan plan) {
   return guard([&] {
     return make_handle<ridaz_ttplan>(std::make_shared<TimeTriggeredPlan>(TO_CXX_PTR(plan)));
+  });
+}
+
+// An invalid plan is an answer (0), not a failure: why it is invalid goes
+// to the log only.
+int ridaz_ttplan_validate(ridaz_problem problem, ridaz_ttplan plan) {
+  return guard([&] {
+    std::shared_ptr<ridaz::model::ProblemInstanceImpl> p = TO_CXX_PTR(problem);
+    ridaz::TTValidator validator(p->env, p);
+    return validator.check_validity(TO_CXX_PTR(plan)) ? 1 : 0;
   });
 }
 

@@ -7,13 +7,13 @@
 namespace ridaz {
 namespace model {
 
-ActionCostTable::ActionCostTable(const Metrics& metrics) {
+ActionCostTable::ActionCostTable(const Metrics& metrics, const char* multiple_message) {
   for (const auto& metric : metrics) {
     if (metric->kind != MINIMIZE_ACTION_COST) {
       others_.push_back(metric);
       continue;
     }
-    if (source_) throw InternalError("Multiple MINIMIZE_ACTION_COST metrics");
+    if (source_) throw InternalError(multiple_message);
     source_ = std::static_pointer_cast<MinimizeActionCost>(metric);
   }
 }
@@ -31,6 +31,8 @@ Node* ActionCostTable::cost_of(const std::shared_ptr<ActionImpl>& action) const 
 void ActionCostTable::add(const std::shared_ptr<ActionImpl>& action, Node* cost) {
   costs_.try_emplace(action, cost);
 }
+
+void ActionCostTable::keep_source_costs() { costs_ = source_->costs; }
 
 std::shared_ptr<MinimizeActionCost> ActionCostTable::rebuilt_metric() const {
   auto metric = std::make_shared<MinimizeActionCost>();

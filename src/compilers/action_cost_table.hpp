@@ -21,8 +21,9 @@ class ActionCostTable {
  public:
   using Metrics = std::vector<std::shared_ptr<PlanQualityMetric>>;
 
-  // InternalError "Multiple MINIMIZE_ACTION_COST metrics" for a second one.
-  explicit ActionCostTable(const Metrics& metrics);
+  // InternalError `multiple_message` for a second one.
+  explicit ActionCostTable(const Metrics& metrics,
+                           const char* multiple_message = "Multiple MINIMIZE_ACTION_COST metrics");
 
   // Whether the source problem has an action-cost metric.
   explicit operator bool() const noexcept { return source_ != nullptr; }
@@ -34,6 +35,9 @@ class ActionCostTable {
   Node* cost_of(const std::shared_ptr<ActionImpl>& action) const;
   // Records a compiled action's cost; the first record for an action stays.
   void add(const std::shared_ptr<ActionImpl>& action, Node* cost);
+  // Forgets the costs recorded so far for the source table itself, for a
+  // compiler that ends up keeping the source actions.
+  void keep_source_costs();
   // A new metric over the costs recorded so far.
   std::shared_ptr<MinimizeActionCost> rebuilt_metric() const;
 

@@ -137,6 +137,7 @@ class Flattener::Run {
       Node* flat_reference = f_.make_instance_reference(flat);
       node_map_[source_reference] = flat_reference;
       fl_.source_references_[flat_reference] = source_reference;
+      fl_.flat_references_[source_reference] = flat_reference;
       instances_.push_back(flat);
       fl_.instance_map_[entry.first] = flat;
     }
@@ -496,20 +497,33 @@ BasicTransformer::Step Flattener::map_back(std::shared_ptr<InstanceImpl>,
 std::shared_ptr<ActionImpl> Flattener::flat_action(
     const std::shared_ptr<ActionImpl>& action) const {
   auto found = action_map_.find(action);
-  if (found == action_map_.end()) {
-    throw InternalError("Found an action that is unknown to the flattener!");
+  if (found != action_map_.end()) return found->second;
+  // A problem-level action is known by its name: a plan written for the
+  // source problem names the source action, a plan mapped back (by this or
+  // another flattening of the source problem) a flat one.
+  if (action && source_problem->actions.count(action->name()) != 0) {
+    auto flat = result_problem->actions.find(action->name());
+    if (flat != result_problem->actions.end() &&
+        flat->second->parameters().size() == action->parameters().size()) {
+      return flat->second;
+    }
   }
-  return found->second;
+  throw InternalError("Found an action that is unknown to the flattener!");
 }
 
 std::vector<Node*> Flattener::flat_values(const std::shared_ptr<InstanceImpl>& instance,
                                           const std::vector<Node*>& parameters) const {
   std::vector<Node*> values;
   values.reserve(parameters.size() + 1);
+  auto flat_value = [&](Node* value) {
+    auto found = flat_references_.find(value);
+    return found == flat_references_.end() ? value : found->second;
+  };
   if (instance) {
-    values.push_back(source_problem->env.expression_factory.make_instance_reference(instance));
+    values.push_back(
+        flat_value(source_problem->env.expression_factory.make_instance_reference(instance)));
   }
-  values.insert(values.end(), parameters.begin(), parameters.end());
+  for (Node* value : parameters) values.push_back(flat_value(value));
   return values;
 }
 

@@ -64,8 +64,12 @@ class Flattener : public BasicTransformer {
   // Equalities on flat member fluents become equalities on scoped members.
   Node* map_post_condition_back(Node* post_condition) const;
   Node* source_value(Node* value) const;
-  // The parameter values of the flat image of a step.
+  // The flat image of a step's action: a member action's flat action, and
+  // for a problem-level action (the source one, or a flat one that a plan
+  // mapped back names) the result problem's action of that name and arity.
   std::shared_ptr<ActionImpl> flat_action(const std::shared_ptr<ActionImpl>& action) const;
+  // The parameter values of the flat image of a step: the performer first,
+  // and every source instance made again replaced by its flat instance.
   std::vector<Node*> flat_values(const std::shared_ptr<InstanceImpl>& instance,
                                  const std::vector<Node*>& parameters) const;
 
@@ -76,8 +80,10 @@ class Flattener : public BasicTransformer {
   InstanceMap instance_map_;
   ActionMap inverse_action_map_;
   FluentMap inverse_fluent_map_;
-  // Reference of each instance made again -> reference of its source.
+  // Reference of each instance made again -> reference of its source, and
+  // the other way round.
   ReferenceMap source_references_;
+  ReferenceMap flat_references_;
   const ReferenceMap no_heads_;
 };
 

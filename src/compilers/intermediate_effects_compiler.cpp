@@ -133,15 +133,15 @@ class IntermediateEffectsCompiler::Run {
       throw InternalError("ICE compiler cannot be applied to problem with simulated effects");
     }
     NodeMap anchor_values{{f_.make_start_anchor(), f_.make_rational_constant(rational(0))}};
-    duration_ = nullptr;
+    Node* duration = nullptr;
     for (Node* e : action->expressions) {
       Node* assignment = f_.is_temporal_expression(e) ? e->child(1) : e;
       if (!is_duration_assignment(assignment)) continue;
-      if (duration_ != nullptr) {
+      if (duration != nullptr) {
         throw InternalError("Found two different duration assignments for the same action!");
       }
-      duration_ = assignment->child(1);
-      anchor_values[f_.make_end_anchor()] = duration_;
+      duration = assignment->child(1);
+      anchor_values[f_.make_end_anchor()] = duration;
     }
     anchors_ = std::make_unique<ExpressionSubstituter>(env_, anchor_values, NodeMap{}, false);
 
@@ -251,7 +251,7 @@ class IntermediateEffectsCompiler::Run {
     Part& n;
   };
 
-  enum class Openness { KEEP, OPEN_START, OPEN_END };
+  enum class Openness { CLOSED, OPEN_START, OPEN_END };
 
   // [start, end] on the receiving piece, or open at the start (end) when
   // the source interval is open there and `openness` asks for it.
@@ -330,7 +330,7 @@ class IntermediateEffectsCompiler::Run {
           over(it.p, whole(interval, Openness::OPEN_START));
         }
       } else if (u > it.time) {
-        over(it.p, whole(interval, Openness::KEEP));
+        over(it.p, whole(interval, Openness::CLOSED));
       } else if (u == it.time) {
         over(it.p, whole(interval, Openness::OPEN_END));
       }
@@ -338,7 +338,7 @@ class IntermediateEffectsCompiler::Run {
       const rational l = evaluate(*anchors_, left, kBoundNotConstant);
       if (it.i < it.k) {
         if (l < it.time) {
-          over(it.n, whole(interval, Openness::KEEP));
+          over(it.n, whole(interval, Openness::CLOSED));
         } else if (l == it.time) {
           over(it.n, whole(interval, Openness::OPEN_START));
         }
@@ -353,7 +353,7 @@ class IntermediateEffectsCompiler::Run {
       if (l == it.previous && u == it.time) {
         over(it.p, rebound(interval, start, end));
       } else if (l < it.previous && u > it.time) {
-        over(it.p, whole(interval, Openness::KEEP));
+        over(it.p, whole(interval, Openness::CLOSED));
       } else if (l < it.previous && u == it.time) {
         over(it.p, whole(interval, Openness::OPEN_END));
       } else if (l == it.previous && u > it.time) {
@@ -368,9 +368,7 @@ class IntermediateEffectsCompiler::Run {
   ExpressionFactory& f_;
   ModelFactory& mf_;
   ExpressionSimplifier simplify_;
-  // Of the action being compiled: its duration (null: none) and the
-  // evaluation of its anchors.
-  Node* duration_ = nullptr;
+  // The evaluation of the anchors of the action being compiled.
   std::unique_ptr<ExpressionSubstituter> anchors_;
   std::vector<std::shared_ptr<FluentImpl>> fluents_;
   std::vector<std::shared_ptr<ActionImpl>> actions_;

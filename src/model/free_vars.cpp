@@ -9,7 +9,16 @@ using NodeSet = std::unordered_set<Node*>;
 
 }  // namespace
 
-ExpressionFreeVars::ExpressionFreeVars(Environment& env) : ExpressionWalker<NodeSet>(env) {}
+NodeSet ExpressionFreeVars::union_of(const std::vector<Node*>& operands) const {
+  NodeSet result;
+  for (Node* operand : operands) {
+    const NodeSet& inner = memoized_value(operand);
+    result.insert(inner.begin(), inner.end());
+  }
+  return result;
+}
+
+ExpressionFreeVars::ExpressionFreeVars(Environment& env) : ChainWalker<NodeSet>(env) {}
 
 ExpressionFreeVars::~ExpressionFreeVars() {}
 
@@ -48,6 +57,9 @@ NodeSet ExpressionFreeVars::walk_fluent_reference(Node* n) const {
   return result;
 }
 
+NodeSet ExpressionFreeVars::walk_and(Node* n) const { return union_of(members(n)); }
+NodeSet ExpressionFreeVars::walk_or(Node* n) const { return union_of(members(n)); }
+
 // A constant reference contributes the fluents of its arguments, not itself.
 #define RIDAZ_FREE_VARS_UNION(name)                 \
   NodeSet ExpressionFreeVars::name(Node* n) const { \
@@ -58,8 +70,6 @@ NodeSet ExpressionFreeVars::walk_fluent_reference(Node* n) const {
     }                                               \
     return result;                                  \
   }
-RIDAZ_FREE_VARS_UNION(walk_and)
-RIDAZ_FREE_VARS_UNION(walk_or)
 RIDAZ_FREE_VARS_UNION(walk_imply)
 RIDAZ_FREE_VARS_UNION(walk_iff)
 RIDAZ_FREE_VARS_UNION(walk_equals)

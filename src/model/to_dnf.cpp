@@ -20,27 +20,34 @@ Form literal(Node* n) {
 
 }  // namespace
 
-ToDNF::ToDNF(Environment& env) : ExpressionWalker<Form>(env) {}
+ToDNF::ToDNF(Environment& env) : ChainWalker<Form>(env) {}
 
 ToDNF::~ToDNF() {}
 
 Form ToDNF::walk_or(Node* n) const {
   Form result;
-  for (Node* child : n->children()) {
-    const Form& form = memoized_value(child);
+  for (Node* member : members(n)) {
+    const Form& form = memoized_value(member);
     result.insert(result.end(), form.begin(), form.end());
   }
   return result;
 }
 
-// The product of the children's forms, in order: each conjunction of the
-// list so far, extended by each conjunction of the next child. An and without
-// operands is true, kept as a literal like every other constant.
+// The product of the operands' forms, in order: each conjunction of the
+// list so far, extended by each conjunction of the next operand. An operand
+// of one conjunction extends the list in place, so a long conjunction is
+// built once rather than copied at every operand. An and without operands is
+// true, kept as a literal like every other constant.
 Form ToDNF::walk_and(Node* n) const {
   if (n->num_children == 0) return literal(env.expression_factory.make_boolean_constant(true));
-  Form result = memoized_value(n->child(0));
-  for (std::size_t i = 1; i < n->num_children; ++i) {
-    const Form& next = memoized_value(n->child(i));
+  const std::vector<Node*> operands = members(n);
+  Form result = memoized_value(operands.front());
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    const Form& next = memoized_value(operands[i]);
+    if (next.size() == 1) {
+      for (Conjunction& r : result) r.insert(next.front().begin(), next.front().end());
+      continue;
+    }
     Form product;
     product.reserve(result.size() * next.size());
     for (const Conjunction& r : result) {

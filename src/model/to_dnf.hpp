@@ -3,14 +3,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/expression_walker.hpp"
+#include "model/chain_walker.hpp"
 
 namespace ridaz {
 namespace model {
 
 // Disjunctive normal form of a condition already in negation normal form: a
-// list of conjunctions, each a set of literals.
-class ToDNF : public ExpressionWalker<std::vector<std::unordered_set<Node*>>> {
+// list of conjunctions, each a set of literals. Concatenation and product
+// are associative, so ands and ors read through their sub-chains.
+class ToDNF : public ChainWalker<std::vector<std::unordered_set<Node*>>> {
  public:
   explicit ToDNF(Environment& env);
   ~ToDNF() override;

@@ -1,5 +1,7 @@
 #include "model/to_nnf.hpp"
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "model/constant.hpp"
@@ -30,6 +32,184 @@ bool is_boolean_operand(const ExpressionFactory& f, Node* a) {
   }
 }
 
+// One conversion at a time, with an explicit stack, so that the depth of an
+// expression costs heap rather than call stack. Each frame is one pending
+// conv(e, polarity); its results are pushed on a value stack, where the
+// frame that asked for them finds them. The frames ask for their
+// sub-conversions in the order the plain recursion would make them, so new
+// nodes are made in the same order.
+//
+// Conversions are memoised by (node, polarity) for the length of one call:
+// without it a sub-expression shared by both operands of every level is
+// converted once per path, exponentially often. A repeat would only find the
+// nodes hash-consing already holds, so the memo changes no result and no
+// creation order.
+class Conversion {
+ public:
+  explicit Conversion(ExpressionFactory& f) : f_(f) {}
+
+  Node* run(Node* root, bool positive) {
+    push(root, positive);
+    while (!frames_.empty()) step();
+    return values_.back();
+  }
+
+ private:
+  // What a frame is doing: an n-ary connective counts the children it asked
+  // for; the equivalence walks its fixed list of stages.
+  struct Frame {
+    Node* node;
+    bool positive;
+    ExpressionKind kind;
+    std::size_t stage;
+  };
+
+  // Equivalence stages: the four conversions, in the order (b, !p),
+  // (a, false), (b, p), (a, true), with the second conjunction made after
+  // the first two and the first after the last two.
+  enum IffStage : std::size_t {
+    kIffB2 = 0,
+    kIffA2,
+    kIffSecond,
+    kIffA1,
+    kIffFirst,
+    kIffDone,
+  };
+
+  static std::uintptr_t key(Node* e, bool positive) {
+    return reinterpret_cast<std::uintptr_t>(e) | (positive ? 1u : 0u);
+  }
+
+  // Asks for conv(e, positive): answered at once from the memo or for an
+  // atom, otherwise by a new frame.
+  void push(Node* e, bool positive) {
+    auto known = memo_.find(key(e, positive));
+    if (known != memo_.end()) {
+      values_.push_back(known->second);
+      return;
+    }
+    ExpressionKind kind = expression_kind(e);
+    // An equality of booleans is an equivalence.
+    const bool equivalence = kind == IFF || (kind == EQUALS && is_boolean_operand(f_, e->child(0)));
+    if (equivalence) kind = IFF;
+    if (equivalence || kind == NOT || kind == AND || kind == OR || kind == IMPLY) {
+      frames_.push_back(Frame{e, positive, kind, 0});
+    } else {
+      done(e, positive, positive ? e : f_.make_not(e));
+    }
+  }
+
+  void done(Node* e, bool positive, Node* result) {
+    memo_.emplace(key(e, positive), result);
+    values_.push_back(result);
+  }
+
+  // The last `count` values, taken off the value stack in order.
+  std::vector<Node*> take(std::size_t count) {
+    std::vector<Node*> taken(values_.end() - static_cast<std::ptrdiff_t>(count), values_.end());
+    values_.resize(values_.size() - count);
+    return taken;
+  }
+
+  Node* take_one() {
+    Node* value = values_.back();
+    values_.pop_back();
+    return value;
+  }
+
+  // Advances the top frame by one stage. The frame is copied out first: a
+  // push may grow the frame stack and move it.
+  void step() {
+    const Frame top = frames_.back();
+    const std::size_t at = frames_.size() - 1;
+    Node* e = top.node;
+    const bool p = top.positive;
+    switch (top.kind) {
+      case NOT:
+        if (top.stage == 0) {
+          frames_[at].stage = 1;
+          push(e->child(0), !p);
+        } else {
+          finish(e, p, take_one());
+        }
+        return;
+      case AND:
+      case OR:
+        if (top.stage < e->num_children) {
+          frames_[at].stage = top.stage + 1;
+          push(e->child(top.stage), p);
+        } else {
+          const std::vector<Node*> operands = take(e->num_children);
+          finish(e, p, (top.kind == AND) == p ? f_.make_and(operands) : f_.make_or(operands));
+        }
+        return;
+      case IMPLY:
+        // The second operand first, as the recursion did.
+        if (top.stage == 0) {
+          frames_[at].stage = 1;
+          push(e->child(1), p);
+        } else if (top.stage == 1) {
+          frames_[at].stage = 2;
+          push(e->child(0), !p);
+        } else {
+          Node* a = take_one();
+          Node* b = take_one();
+          finish(e, p, p ? f_.make_or(a, b) : f_.make_and(a, b));
+        }
+        return;
+      default:
+        iff_step(top, at);
+    }
+  }
+
+  // positive: (a and b) or (not a and not b);
+  // negative: (a and not b) or (not a and b).
+  void iff_step(const Frame& top, std::size_t at) {
+    Node* e = top.node;
+    const bool p = top.positive;
+    frames_[at].stage = top.stage + 1;
+    switch (top.stage) {
+      case kIffB2:
+        push(e->child(1), !p);
+        return;
+      case kIffA2:
+        push(e->child(0), false);
+        return;
+      case kIffSecond: {
+        Node* a2 = take_one();
+        Node* b2 = take_one();
+        values_.push_back(f_.make_and(a2, b2));
+        push(e->child(1), p);
+        return;
+      }
+      case kIffA1:
+        push(e->child(0), true);
+        return;
+      case kIffFirst: {
+        Node* a1 = take_one();
+        Node* b1 = take_one();
+        values_.push_back(f_.make_and(a1, b1));
+        return;
+      }
+      default: {
+        Node* first = take_one();
+        Node* second = take_one();
+        finish(e, p, f_.make_or(first, second));
+      }
+    }
+  }
+
+  void finish(Node* e, bool positive, Node* result) {
+    frames_.pop_back();
+    done(e, positive, result);
+  }
+
+  ExpressionFactory& f_;
+  std::vector<Frame> frames_;
+  std::vector<Node*> values_;
+  std::unordered_map<std::uintptr_t, Node*> memo_;
+};
+
 }  // namespace
 
 ToNNF::ToNNF(Environment& env) : EnvObject(env) {}
@@ -38,49 +218,8 @@ ToNNF::~ToNNF() {}
 
 Node* ToNNF::operator()(Node* e) const { return recursive_conversion(e, true); }
 
-// The operands of the binary connectives are converted right to left, second
-// conjunct first, so that new nodes get their identifiers in one fixed order.
-// No memo: a shared sub-expression is converted once per occurrence, and
-// hash-consing makes the results one node.
 Node* ToNNF::recursive_conversion(Node* e, bool positive) const {
-  ExpressionFactory& f = env.expression_factory;
-  const ExpressionKind kind = expression_kind(e);
-  switch (kind) {
-    case NOT:
-      return recursive_conversion(e->child(0), !positive);
-    case AND:
-    case OR: {
-      std::vector<Node*> operands;
-      operands.reserve(e->num_children);
-      for (Node* child : e->children()) operands.push_back(recursive_conversion(child, positive));
-      return (kind == AND) == positive ? f.make_and(operands) : f.make_or(operands);
-    }
-    case IMPLY: {
-      Node* b = recursive_conversion(e->child(1), positive);
-      Node* a = recursive_conversion(e->child(0), !positive);
-      return positive ? f.make_or(a, b) : f.make_and(a, b);
-    }
-    case EQUALS:
-      if (!is_boolean_operand(f, e->child(0))) break;
-      // An equality of booleans is an equivalence.
-      [[fallthrough]];
-    case IFF: {
-      Node* a = e->child(0);
-      Node* b = e->child(1);
-      // positive: (a and b) or (not a and not b);
-      // negative: (a and not b) or (not a and b).
-      Node* b2 = recursive_conversion(b, !positive);
-      Node* a2 = recursive_conversion(a, false);
-      Node* second = f.make_and(a2, b2);
-      Node* b1 = recursive_conversion(b, positive);
-      Node* a1 = recursive_conversion(a, true);
-      Node* first = f.make_and(a1, b1);
-      return f.make_or(first, second);
-    }
-    default:
-      break;
-  }
-  return positive ? e : f.make_not(e);
+  return Conversion(env.expression_factory).run(e, positive);
 }
 
 }  // namespace model

@@ -1,6 +1,9 @@
 #include "api/call_frame.hpp"
 
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
@@ -220,6 +223,31 @@ TEST(CallFrame, FailureValues) {
   EXPECT_EQ(guard([]() -> int { throw 42; }), -1);
   EXPECT_EQ(slot(), "Unknown error");
   ridaz_reset_error_message();
+}
+
+// Each thread reads the failures of its own calls, while other threads fail
+// at the same time, each in an environment of its own.
+TEST(CallFrame, EachThreadHasItsOwnSlot) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 400;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      ridaz_env env = ridaz_env_new();
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string name =
+            "/nonexistent/" + std::to_string(t) + "-" + std::to_string(i) + ".anml";
+        ridaz_reset_error_message();
+        const bool failed = ridaz_problem_is_error(ridaz_parse_anml(env, name.c_str())) == 1;
+        if (!failed || slot() != "File '" + name + "' does not exist!") ++wrong[t];
+      }
+      ridaz_reset_error_message();
+      ridaz_env_destroy(env);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Problems read from ANML and PDDL files, written back as ANML, and the
 // problem's ANML text.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -150,6 +152,30 @@ TEST_F(ParsingTest, ARefusedDumpLeavesTheFileAsItWas) {
   EXPECT_EQ(slot(), "<empty>");
   EXPECT_EQ(ridaz_problem_get_anml(no_problem), nullptr);
   EXPECT_EQ(slot(), kDeref);
+}
+
+// A file the process may write but not read was there all the same: a
+// refused dump leaves it. Root reads any file, so the check runs as an
+// unprivileged user then, in a child process.
+TEST_F(ParsingTest, ARefusedDumpKeepsAFileItCannotRead) {
+  const std::string kept = path("kept.anml");
+  std::ofstream(kept) << "old text\n";
+  ASSERT_EQ(chmod(kept.c_str(), 0200), 0);
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (root) {
+    ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(kept.c_str(), nobody, nobody), 0);
+  }
+  EXPECT_EXIT(
+      {
+        if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) std::_Exit(2);
+        if (std::ifstream(kept).is_open()) std::_Exit(3);  // readable after all
+        const int result = ridaz_dump_anml(ridaz_problem{nullptr}, kept.c_str());
+        std::_Exit(result == -1 && access(kept.c_str(), F_OK) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(kept), "old text\n");
 }
 
 }  // namespace

@@ -297,5 +297,37 @@ TEST_F(TtplanTest, PlanFileFailures) {
   EXPECT_NE(slot().find(" at line 2"), std::string::npos) << slot();
 }
 
+TEST_F(TtplanTest, ValidationAnswersOneOrZeroAndFailsWithTheSlotText) {
+  ridaz_ttplan plan = keep(ridaz_parse_ttplan(problem, data_file("rooms.ttplan").c_str()));
+  ASSERT_FALSE(ridaz_ttplan_is_error(plan)) << slot();
+  EXPECT_EQ(ridaz_ttplan_validate(problem, plan), 1) << slot();
+  EXPECT_EQ(slot(), "<empty>");
+
+  // The key is in the kitchen, not in the hall: an answer, not a failure.
+  ridaz_ttplan early = keep(ridaz_ttplan_new(env));
+  ridaz_ttplan_add_step(early, step("0", take_key));
+  EXPECT_EQ(ridaz_ttplan_validate(problem, early), 0);
+  EXPECT_EQ(slot(), "<empty>");
+
+  ridaz_ttplan short_step = keep(ridaz_ttplan_new(env));
+  ridaz_ttplan_add_step(short_step, step("0", move, {hall}, "2"));
+  EXPECT_EQ(ridaz_ttplan_validate(problem, short_step), -1);
+  EXPECT_EQ(slot(),
+            "InvalidParameterError: Wrong number of parameter values for action move: 1 given, "
+            "2 expected");
+
+  ridaz_problem no_problem{nullptr};
+  ridaz_ttplan no_plan{nullptr};
+  EXPECT_EQ(ridaz_ttplan_validate(no_problem, plan), -1);
+  EXPECT_EQ(slot(), kDeref);
+  EXPECT_EQ(ridaz_ttplan_validate(problem, no_plan), -1);
+  EXPECT_EQ(slot(), kDeref);
+
+  ridaz_problem ticking = parse("ticking.anml");
+  ASSERT_FALSE(ridaz_problem_is_error(ticking)) << slot();
+  EXPECT_EQ(ridaz_ttplan_validate(ticking, keep(ridaz_ttplan_new(env))), -1);
+  EXPECT_EQ(slot(), "InternalError: Processes are not supported!");
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -142,8 +142,20 @@ TEST_F(FlattenerMappingTest, StepsMapForwardWithTheInstanceFirst) {
   EXPECT_EQ(std::get<1>(candidates[0]), flat("_Robot_Arm_grasp"));
   EXPECT_EQ(std::get<2>(candidates[0]), (std::vector<Node*>{instance("a1"), instance("l1")}));
   EXPECT_EQ(std::get<3>(candidates[0]), nullptr);
-  EXPECT_EQ(error_of<InternalError>([&] { flattener->map_forward(nullptr, swap, {}); }),
+  auto stranger = mf.make_action("stranger", {}, false, {}, {}, {});
+  EXPECT_EQ(error_of<InternalError>([&] { flattener->map_forward(nullptr, stranger, {}); }),
             "InternalError: Found an action that is unknown to the flattener!");
+}
+
+TEST_F(FlattenerMappingTest, ProblemLevelStepsMapForwardToTheirFlatAction) {
+  // By the source action or by the flat one that a step mapped back names;
+  // source instances become the flat instances made for them.
+  for (auto const& action : {swap, flat("swap")}) {
+    auto candidates = flattener->map_forward(nullptr, action, {source(r1)});
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(std::get<1>(candidates[0]), flat("swap"));
+    EXPECT_EQ(std::get<2>(candidates[0]), std::vector<Node*>{instance("r1")});
+  }
 }
 
 TEST_F(FlattenerMappingTest, TimeTriggeredPlansMapForwardWithoutPostConditionsOrInstances) {
@@ -161,9 +173,18 @@ TEST_F(FlattenerMappingTest, TimeTriggeredPlansMapForwardWithoutPostConditionsOr
   EXPECT_TRUE(steps[0]->has_duration);
 
   auto top = std::make_shared<TimeTriggeredPlan>(env);
-  top->add_step(std::make_shared<TimeTriggeredStep>(rational(0), swap, std::vector<Node*>{},
-                                                    nullptr, nullptr));
-  EXPECT_EQ(error_of<InternalError>([&] { flattener->map_forward(top); }),
+  top->add_step(std::make_shared<TimeTriggeredStep>(rational(0), swap,
+                                                    std::vector<Node*>{source(r1)}, nullptr,
+                                                    nullptr));
+  auto flat_top = flattener->map_forward(top);
+  EXPECT_EQ(flat_top->steps.at(rational(0))[0]->action, flat("swap"));
+  EXPECT_EQ(flat_top->steps.at(rational(0))[0]->parameters, std::vector<Node*>{instance("r1")});
+
+  auto stranger = std::make_shared<TimeTriggeredPlan>(env);
+  stranger->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(0), mf.make_action("stranger", {}, false, {}, {}, {}), std::vector<Node*>{},
+      nullptr, nullptr));
+  EXPECT_EQ(error_of<InternalError>([&] { flattener->map_forward(stranger); }),
             "InternalError: Found an action that is unknown to the flattener!");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -16,7 +17,8 @@ namespace {
 using testing_support::error_text;
 using testing_support::text;
 using testing_support::WalkerTest;
-using Form = std::vector<std::unordered_set<Node*>>;
+using Conjunction = std::unordered_set<Node*>;
+using Form = std::vector<Conjunction>;
 
 std::string form_text(const Form& form) {
   std::string result;
@@ -105,6 +107,11 @@ TEST_F(NormalFormsTest, DisjunctiveNormalForm) {
       {ef.make_or(x, x), {{x}, {x}}},
       {ef.make_and(ef.make_or(x, y), x), {{x}, {y, x}}},
       {ef.make_or(ef.make_and(x, y), z), {{x, y}, {z}}},
+      // A disjunction read by a disjunction and by a conjunction.
+      {ef.make_and(ef.make_or(x, ef.make_or(y, z)), ef.make_or(y, z)),
+       {{x, y}, {x, z}, {y}, {y, z}, {z, y}, {z}}},
+      {ef.make_or(ef.make_or(x, y), ef.make_or(ef.make_or(x, y), ef.make_or({}))),
+       {{x}, {y}, {x}, {y}}},
       {ef.make_and({x, y, ef.make_or(z, w)}), {{x, y, z}, {x, y, w}}},
       // An object compared with a fluent is turned round.
       {ef.make_equals(a, x), {{equals_fa}}},
@@ -166,6 +173,143 @@ TEST_F(NormalFormsTest, NegationThenDisjunctiveNormalForm) {
   ToDNF dnf(env);
   Node* condition = ef.make_not(ef.make_and(x, ef.make_imply(y, z)));
   EXPECT_EQ(dnf(nnf(condition)), (Form{{ef.make_not(x)}, {y, ef.make_not(z)}}));
+}
+
+// Far deeper than any call stack: or(not(..), y) nested, so that the
+// polarity flips at every level, converted level by level.
+TEST_F(NormalFormsTest, NegationNormalFormOfAVeryDeepExpression) {
+  constexpr int kDepth = 100000;
+  Node* e = x;
+  Node* positive = x;  // the expected forms of e and of not(e)
+  Node* negative = ef.make_not(x);
+  Node* not_y = ef.make_not(y);
+  for (int i = 0; i < kDepth; ++i) {
+    e = ef.make_or(ef.make_not(e), y);
+    Node* next_positive = ef.make_or(negative, y);
+    negative = ef.make_and(positive, not_y);
+    positive = next_positive;
+  }
+  ToNNF nnf(env);
+  EXPECT_EQ(nnf(e), positive);
+  EXPECT_EQ(nnf.recursive_conversion(e, false), negative);
+}
+
+// and(e, e) nested: each level doubles the paths to x. Each shared
+// sub-expression is converted once, so this ends.
+TEST_F(NormalFormsTest, NegationNormalFormConvertsASharedPartOnce) {
+  Node* e = ef.make_imply(x, y);
+  Node* expected = ef.make_and(x, ef.make_not(y));
+  for (int i = 0; i < 64; ++i) {
+    e = ef.make_and(e, ef.make_not(ef.make_not(e)));
+    expected = ef.make_or(expected, expected);
+  }
+  ToNNF nnf(env);
+  EXPECT_EQ(nnf(ef.make_not(e)), expected);
+}
+
+// The nodes of a conversion are made in the order of the plain recursion: in
+// two environments built alike, the recursion and the converter give nodes
+// of the same ids.
+TEST(NormalForms, NegationNormalFormMakesItsNodesInTheRecursionsOrder) {
+  struct Scene : testing_support::WalkerTest {
+    using WalkerTest::ef;
+    using WalkerTest::env;
+    void TestBody() override {}
+    Node* expression() {
+      Node* shared = ef.make_iff(x, ef.make_imply(y, z));
+      return ef.make_and({ef.make_or(shared, ef.make_not(shared)),
+                          ef.make_imply(shared, ef.make_equals(x, y)),
+                          ef.make_not(ef.make_iff(shared, ef.make_not(z)))});
+    }
+    // The conversion as a plain recursion, without memo.
+    Node* recursion(Node* e, bool p) {
+      switch (expression_kind(e)) {
+        case NOT:
+          return recursion(e->child(0), !p);
+        case AND:
+        case OR: {
+          std::vector<Node*> operands;
+          for (Node* c : e->children()) operands.push_back(recursion(c, p));
+          return (expression_kind(e) == AND) == p ? ef.make_and(operands) : ef.make_or(operands);
+        }
+        case IMPLY: {
+          Node* b = recursion(e->child(1), p);
+          Node* a = recursion(e->child(0), !p);
+          return p ? ef.make_or(a, b) : ef.make_and(a, b);
+        }
+        case EQUALS:
+        case IFF: {
+          Node* b2 = recursion(e->child(1), !p);
+          Node* a2 = recursion(e->child(0), false);
+          Node* second = ef.make_and(a2, b2);
+          Node* b1 = recursion(e->child(1), p);
+          Node* a1 = recursion(e->child(0), true);
+          return ef.make_or(ef.make_and(a1, b1), second);
+        }
+        default:
+          return p ? e : ef.make_not(e);
+      }
+    }
+  };
+  Scene plain;
+  Scene converted;
+  const std::uint64_t before = plain.ef.make_boolean_constant(true)->id;
+  ASSERT_EQ(converted.ef.make_boolean_constant(true)->id, before);
+  Node* expected = plain.recursion(plain.expression(), false);
+  Node* got = ToNNF(converted.env).recursive_conversion(converted.expression(), false);
+  // Both walked together: the same shape, node for node the same id.
+  std::vector<std::pair<Node*, Node*>> pending = {{expected, got}};
+  std::size_t compared = 0;
+  while (!pending.empty()) {
+    auto [a, b] = pending.back();
+    pending.pop_back();
+    ASSERT_EQ(a->id, b->id) << text(a) << " / " << text(b);
+    ASSERT_EQ(a->num_children, b->num_children);
+    for (std::size_t i = 0; i < a->num_children; ++i) pending.emplace_back(a->child(i), b->child(i));
+    ++compared;
+  }
+  EXPECT_GT(compared, 20u);
+}
+
+// A flat disjunction or conjunction (binary ors or ands, grouped to the
+// right as the parser builds them, or to the left) keeps no form per
+// sub-expression: what the walker stores grows with the length, not with its
+// square.
+TEST_F(NormalFormsTest, NormalFormsOfLongChains) {
+  struct Probe : ToDNF {
+    using ToDNF::ToDNF;
+    std::size_t stored_literals() const {
+      std::size_t count = 0;
+      for (const auto& entry : memo) {
+        for (const Conjunction& c : entry.second) count += c.size();
+      }
+      return count;
+    }
+  };
+  constexpr std::size_t kLength = 2000;
+  std::vector<Node*> literals;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    literals.push_back(i == 0 ? x : ef.make_lt(n, integer_constant(static_cast<long>(i))));
+  }
+  const Conjunction all(literals.begin(), literals.end());
+  for (bool disjunction : {true, false}) {
+    auto join = [&](Node* a, Node* b) { return disjunction ? ef.make_or(a, b) : ef.make_and(a, b); };
+    Node* right = literals.back();
+    for (std::size_t i = kLength - 1; i-- > 0;) right = join(literals[i], right);
+    Node* left = literals.front();
+    for (std::size_t i = 1; i < kLength; ++i) left = join(left, literals[i]);
+    for (Node* chain : {right, left}) {
+      Probe dnf(env);
+      const Form& form = dnf(chain);
+      if (disjunction) {
+        ASSERT_EQ(form.size(), kLength);
+        for (std::size_t i = 0; i < kLength; ++i) EXPECT_EQ(form[i], Conjunction{literals[i]});
+      } else {
+        EXPECT_EQ(form, Form{all});
+      }
+      EXPECT_LE(dnf.stored_literals(), 3 * kLength);
+    }
+  }
 }
 
 }  // namespace

@@ -44,3 +44,18 @@ def test_time_triggered_plan_file(env):
     it = m._ridaz_ttplan_get_steps(plan)
     first = m.ridaz_ttplan_step_iter_next(it)
     assert m.ridaz_ttplan_step_get_start_time(first) is not None
+
+
+def test_plans_are_validated(env):
+    problem = m.ridaz_parse_anml(env, str(EXAMPLES_DIR / "house.anml"))
+    schedule = m.ridaz_ttplan_from_potplan(m._ridaz_do_zovezud_planning(problem))
+    assert m.ridaz_ttplan_validate(problem, schedule) == 1
+    # No step: the goals do not hold. An answer, not an exception.
+    assert m.ridaz_ttplan_validate(problem, m.ridaz_ttplan_new(env)) == 0
+    with pytest.raises(TypeError) as raised:
+        m.ridaz_ttplan_validate(problem)
+    assert str(raised.value) == "ridaz_ttplan_validate expected 2 arguments, got 1"
+    ticking = m.ridaz_parse_anml(env, str(DATA_DIR / "ticking.anml"))
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m.ridaz_ttplan_validate(ticking, schedule)
+    assert str(raised.value) == "InternalError: Processes are not supported!"

@@ -6,11 +6,18 @@
  * slot) and, with the slot left unchanged, when there is nothing to return.
  *
  * Ownership:
- * - ridaz_env owns its environment; destroy it last, after every other
- *   handle made from it.
- * - ridaz_expr is borrowed from its environment and is never destroyed.
- * - Every other non-view handle that a function returns is a new owner and
- *   is released with its kind's destroy function.
+ * - Every handle that a function returns, expressions and views excepted,
+ *   is a new owner, released with its kind's destroy function (the
+ *   environment handle too). Destroying a handle twice, or
+ *   using it after it was destroyed, is undefined, as with free().
+ * - A handle is made in the environments of the handles its function was
+ *   given (expressions count for none), and keeps them alive: an
+ *   environment lives until the environment handle and the last handle made
+ *   in it are released, in any order. ridaz_env_destroy releases the
+ *   environment handle only.
+ * - ridaz_expr is borrowed from its environment and is never destroyed; it
+ *   stays valid while its environment lives. So do the expressions held by
+ *   a function value or simulated effect made from expressions alone.
  * - ridaz_classical_state, ridaz_interpretation and ridaz_vector_expr are
  *   views lent to a callback for the length of one call.
  * - char* results are fresh copies, released with free(); const char*
@@ -61,8 +68,9 @@ typedef struct ridaz_expr_iter { void* repr; } ridaz_expr_iter;
 typedef struct ridaz_ttplan_step_iter { void* repr; } ridaz_ttplan_step_iter;
 typedef struct ridaz_potplan_step_iter { void* repr; } ridaz_potplan_step_iter;
 
-/* Last-error slot and version. The slot text stays valid until the slot is
- * next set or reset. */
+/* Last-error slot and version. Each thread has its own slot, holding the
+ * failure of its own last failed call. The slot text stays valid until the
+ * thread's slot is next set or reset. */
 const char* ridaz_get_last_error_message(void);
 void ridaz_reset_error_message(void);
 const char* ridaz_get_version(void);
@@ -128,7 +136,11 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename);
 int ridaz_problem_has_temporal_uncertainty(ridaz_problem problem);
 /* The problem's ANML text, without a final line end. */
 char* ridaz_problem_get_anml(ridaz_problem problem);
-/* The PDDL and LTL texts come here. */
+/* The PDDL text comes here. */
+/* The problem as an SMV module whose LTL specification is the negation of
+ * its encoding, so that a counterexample is a plan; null when the encoder
+ * refuses the problem. */
+char* ridaz_problem_get_ltl(ridaz_problem problem);
 /* Transformations: each returns a new problem made by one compiler and
  * leaves its input as it was. A grounding flag is set only by the value 1;
  * "plan-epsilon" separates the pieces of a cut action. */
@@ -419,13 +431,18 @@ int ridaz_potplan_step_destroy(ridaz_potplan_step step);
  * the error handle with the slot untouched. A heuristic receives the state
  * being evaluated, the index of its fluents (for ridaz_state_get_value) and
  * the user data, untouched; a negative or NaN value marks a dead end. */
-/* SMT planning comes here. */
+/* SMT planning tries horizons 2 .. horizon - 1 in turn; the horizon stays in
+ * the environment's option "smt-max-horizon". */
+ridaz_ttplan ridaz_do_smt_planning(ridaz_problem problem, long horizon);
 ridaz_potplan ridaz_do_zovezud_planning(ridaz_problem problem);
 ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(
     ridaz_problem problem,
     double (*heuristic)(ridaz_classical_state, ridaz_interpretation, void*), void* user_data);
 ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem);
 /* FTP planning and plan validation come here. */
+/* 1 when the plan solves the problem, 0 when it does not (the reason goes
+ * to the log at DEBUG level), -1 on failure. */
+int ridaz_ttplan_validate(ridaz_problem problem, ridaz_ttplan plan);
 
 /* Simulator: its functions come here, before the destroy functions. */
 int ridaz_state_destroy(ridaz_state state);

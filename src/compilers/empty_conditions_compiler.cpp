@@ -1,0 +1,338 @@
+#include "compilers/empty_conditions_compiler.hpp"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "compilers/action_cost_table.hpp"
+#include "compilers/duration_expression.hpp"
+#include "compilers/flat_problem_check.hpp"
+#include "compilers/fresh_action_name.hpp"
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/contains.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/metrics.hpp"
+#include "model/model_factory.hpp"
+#include "model/problem_instance.hpp"
+#include "plans/duration_bounds.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+using ActionPtr = std::shared_ptr<ActionImpl>;
+using Bounds = Bound<rational>;
+
+const char* const kFlatOnly = "This phase can be only applied to flattened models!";
+const char* const kMultipleCosts = "Multiple MINIMIZE_ACTION_COST metric";
+const char* const kDisjunction = "Duration disjunctions not supported!";
+
+[[noreturn]] void refuse_condition_shape() {
+  throw InternalError(std::string("Durative conditions must have the form: ") +
+                      "[start + c1, start + c2], [start + c1, end - c2] or " +
+                      "[end - c1, end - c2] with c1>=0 and c2>=0");
+}
+
+// Whether some duration lies within the bounds.
+bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
+  return lower.value < upper.value ||
+         (lower.value == upper.value && !lower.strict && !upper.strict);
+}
+
+// What one action contributes, gathered before its variants are made.
+struct ActionParts {
+  // Expressions that go into every variant, in body order.
+  std::vector<Node*> kept;
+  // Every expression but the dropped conditions, for an action kept whole.
+  std::vector<Node*> whole;
+  // The conjunction of the duration constraints.
+  Node* duration = nullptr;
+  // Conditions [start + c1, end - c2] by c1 + c2, ascending.
+  std::map<rational, std::vector<Node*>> thresholds;
+  // Threshold conditions non-empty over the ranges still to come.
+  std::vector<Node*> pending;
+  // The lower limit of the ranges still to come.
+  Node* lower_guard = nullptr;
+};
+
+}  // namespace
+
+// The working state of one do_computation.
+class EmptyConditionsCompiler::Run {
+ public:
+  explicit Run(EmptyConditionsCompiler& compiler)
+      : ec_(compiler),
+        source_(*compiler.source_problem),
+        env_(source_.env),
+        f_(env_.expression_factory),
+        mf_(*env_.model_factory),
+        simplify_(env_),
+        contains_or_(env_, OR),
+        contains_duration_(env_, DURATION_ANCHOR),
+        duration_(f_.make_duration_anchor()) {}
+
+  std::shared_ptr<ProblemInstanceImpl> compile() {
+    require_flat_problem(source_, kFlatOnly);
+    std::vector<std::shared_ptr<FluentImpl>> fluents;
+    for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
+    std::vector<std::shared_ptr<ConstantImpl>> constants;
+    for (const auto& entry : source_.constants) constants.push_back(entry.second);
+    std::vector<std::shared_ptr<InstanceImpl>> instances;
+    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
+    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
+    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+
+    ActionCostTable costs(source_.metrics(), kMultipleCosts);
+    costs_ = &costs;
+    for (const auto& entry : source_.actions) compile_action(entry.second);
+
+    if (!changed_) {
+      // The variants made above all stand for their whole action: the
+      // source actions serve as they are.
+      actions_.clear();
+      ec_.source_actions_.clear();
+      ec_.variants_.clear();
+      for (const auto& entry : source_.actions) {
+        const ActionPtr& action = entry.second;
+        actions_.push_back(action);
+        ec_.source_actions_[action] = action;
+        ec_.variants_[action] = {{action, f_.make_boolean_constant(true)}};
+      }
+      if (costs) costs.keep_source_costs();
+    }
+
+    std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
+    if (costs) metrics.push_back(costs.rebuilt_metric());
+    std::vector<Node*> expressions(source_.expressions.begin(), source_.expressions.end());
+    std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
+                                                   source_.labels_orderings().end());
+    return mf_.make_problem_instance(actions_, fluents, constants, instances, user_types,
+                                     expressions, orderings, metrics);
+  }
+
+ private:
+  bool number(Node* n, rational& c) const {
+    if (f_.is_rational_constant(n)) {
+      c = f_.get_rational_constant(n);
+      return true;
+    }
+    if (f_.is_integer_constant(n)) {
+      c = rational(f_.get_integer_constant(n));
+      return true;
+    }
+    return false;
+  }
+  // `t` is start + c, or the start anchor itself (c = 0) when `bare` is set.
+  bool after_start(Node* t, bool bare, rational& c) const {
+    if (bare && f_.is_start_anchor(t)) {
+      c = rational(0);
+      return true;
+    }
+    return f_.is_plus(t) && t->num_children == 2 && f_.is_start_anchor(t->child(0)) &&
+           number(t->child(1), c);
+  }
+  // `t` is end - c, or the end anchor itself (c = 0) when `bare` is set.
+  bool before_end(Node* t, bool bare, rational& c) const {
+    if (bare && f_.is_end_anchor(t)) {
+      c = rational(0);
+      return true;
+    }
+    return f_.is_minus(t) && t->num_children == 2 && f_.is_end_anchor(t->child(0)) &&
+           number(t->child(1), c);
+  }
+  // Only half-open intervals move the emptiness threshold; an interval open
+  // at both ends is judged as a closed one.
+  bool is_open(Node* interval) const {
+    return f_.is_left_open_interval(interval) || f_.is_right_open_interval(interval);
+  }
+
+  // A condition whose interval does not move with the duration is kept when
+  // it holds some point, and dropped otherwise.
+  void keep_if_nonempty(Node* condition, bool nonempty, ActionParts& parts) {
+    if (!nonempty) {
+      changed_ = true;
+      return;
+    }
+    parts.kept.push_back(condition);
+    parts.whole.push_back(condition);
+  }
+
+  void classify_interval_condition(Node* v, ActionParts& parts) {
+    Node* interval = v->child(0);
+    Node* l = interval->child(0);
+    Node* u = interval->child(1);
+    const bool open = is_open(interval);
+    rational c1;
+    rational c2;
+    if (after_start(l, true, c1)) {
+      if (after_start(u, false, c2)) return keep_if_nonempty(v, open ? c2 > c1 : c2 >= c1, parts);
+      if (before_end(u, true, c2)) {
+        parts.thresholds[c1 + c2].push_back(v);
+        parts.whole.push_back(v);
+        return;
+      }
+    } else if (before_end(l, false, c1) && before_end(u, true, c2)) {
+      return keep_if_nonempty(v, open ? c1 > c2 : c1 >= c2, parts);
+    }
+    refuse_condition_shape();
+  }
+
+  ActionParts classify(const ActionImpl& action) {
+    ActionParts parts;
+    std::vector<Node*> duration_constraints;
+    for (Node* e : action.expressions) {
+      Node* v = simplify_(e);
+      const bool temporal = f_.is_temporal_expression(v);
+      if (temporal && !f_.is_point_interval(v->child(0)) && !f_.is_assign(v->child(1))) {
+        classify_interval_condition(v, parts);
+      } else if (temporal || !contains_duration_(v)) {
+        parts.kept.push_back(v);
+        parts.whole.push_back(v);
+      } else {
+        if (contains_or_(v)) throw InternalError(kDisjunction);
+        duration_constraints.push_back(f_.is_assign(v) ? f_.make_equals(v->child(0), v->child(1))
+                                                       : v);
+        parts.whole.push_back(v);
+      }
+    }
+    parts.duration = f_.make_and(duration_constraints);
+    return parts;
+  }
+
+  void compile_action(const ActionPtr& action) {
+    ec_.variants_[action].clear();
+    ActionParts parts = classify(*action);
+
+    for (const auto& threshold : parts.thresholds) {
+      std::vector<Node*> closed;
+      std::vector<Node*> open;
+      for (Node* condition : threshold.second) {
+        (is_open(condition->child(0)) ? open : closed).push_back(condition);
+      }
+      Node* s = f_.make_rational_constant(threshold.first);
+      if (open.empty()) {
+        make_range_variant(action, parts, f_.make_lt(duration_, s), {});
+        parts.lower_guard = f_.make_ge(duration_, s);
+      } else if (closed.empty()) {
+        make_range_variant(action, parts, f_.make_le(duration_, s), {});
+        parts.lower_guard = f_.make_gt(duration_, s);
+      } else {
+        // At exactly s only the closed conditions hold a point.
+        make_range_variant(action, parts, f_.make_lt(duration_, s), {});
+        make_range_variant(action, parts, f_.make_equals(duration_, s), closed);
+        parts.lower_guard = f_.make_gt(duration_, s);
+      }
+      parts.pending.insert(parts.pending.end(), closed.begin(), closed.end());
+      parts.pending.insert(parts.pending.end(), open.begin(), open.end());
+    }
+
+    FreshParameters fresh(env_, *action);
+    if (parts.thresholds.empty()) {
+      // The action keeps its own duration constraints as it states them.
+      std::vector<Node*> body;
+      for (Node* e : parts.whole) body.push_back(fresh(e));
+      add_variant(action, fresh, body, f_.make_boolean_constant(true));
+    } else {
+      Node* guard = fresh(f_.make_and(parts.duration, parts.lower_guard));
+      Bounds lower{rational(0), false};
+      Bounds upper{rational(-1), false};
+      update_duration_bound(f_, guard, lower, upper);
+      if (upper.value == rational(-1) || admits_some_duration(lower, upper)) {
+        add_variant(action, fresh, range_body(parts, {}, fresh, lower, upper), guard);
+      }
+    }
+    if (ec_.variants_[action].size() >= 2) changed_ = true;
+  }
+
+  std::vector<Node*> range_body(const ActionParts& parts, const std::vector<Node*>& extra,
+                                const FreshParameters& fresh, const Bounds& lower,
+                                const Bounds& upper) {
+    std::vector<Node*> body;
+    for (Node* e : parts.kept) body.push_back(fresh(e));
+    for (Node* e : parts.pending) body.push_back(fresh(e));
+    for (Node* e : extra) body.push_back(fresh(e));
+    body.push_back(update_duration_expression(f_, lower, upper));
+    return body;
+  }
+
+  // The variant for the durations of `range` above the ranges made so far,
+  // with the conditions non-empty there (and `extra`); none when the
+  // action's duration constraints leave the range empty.
+  void make_range_variant(const ActionPtr& action, const ActionParts& parts, Node* range,
+                          const std::vector<Node*>& extra) {
+    FreshParameters fresh(env_, *action);
+    Node* guard = fresh(parts.lower_guard == nullptr
+                            ? f_.make_and(parts.duration, range)
+                            : f_.make_and({parts.duration, parts.lower_guard, range}));
+    Bounds lower{rational(0), false};
+    Bounds upper{rational(-1), false};
+    update_duration_bound(f_, guard, lower, upper);
+    if (!admits_some_duration(lower, upper)) return;
+    add_variant(action, fresh, range_body(parts, extra, fresh, lower, upper), guard);
+    changed_ = true;
+  }
+
+  void add_variant(const ActionPtr& action, const FreshParameters& fresh,
+                   const std::vector<Node*>& body, Node* guard) {
+    ActionPtr variant = mf_.make_action(ec_.get_action_fresh_name(action), {}, action->is_process(),
+                                        fresh.parameters(), body, action->simulated_effects());
+    actions_.push_back(variant);
+    ec_.source_actions_[variant] = action;
+    ec_.variants_[action].emplace_back(variant, guard);
+    if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
+  }
+
+  EmptyConditionsCompiler& ec_;
+  const ProblemInstanceImpl& source_;
+  Environment& env_;
+  ExpressionFactory& f_;
+  ModelFactory& mf_;
+  ExpressionSimplifier simplify_;
+  CheckContainsWalker contains_or_;
+  CheckContainsWalker contains_duration_;
+  Node* duration_;
+  ActionCostTable* costs_ = nullptr;
+  std::vector<ActionPtr> actions_;
+  bool changed_ = false;
+};
+
+EmptyConditionsCompiler::EmptyConditionsCompiler(
+    const std::shared_ptr<ProblemInstanceImpl>& problem)
+    : BasicTransformer(problem) {}
+
+EmptyConditionsCompiler::~EmptyConditionsCompiler() = default;
+
+void EmptyConditionsCompiler::do_computation() { result_problem = Run(*this).compile(); }
+
+const std::string& EmptyConditionsCompiler::get_action_fresh_name(
+    const std::shared_ptr<ActionImpl>& action) {
+  return fresh_action_name(action->name(), counter_, used_names_);
+}
+
+std::shared_ptr<Plan> EmptyConditionsCompiler::map_back(std::shared_ptr<Plan> plan) const {
+  return map_variants_back(plan, source_actions_);
+}
+
+BasicTransformer::Step EmptyConditionsCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
+                                                         std::shared_ptr<ActionImpl> action,
+                                                         std::vector<Node*> parameters) const {
+  return variant_step_back(source_actions_, std::move(instance), action, std::move(parameters));
+}
+
+std::vector<BasicTransformer::CandidateStep> EmptyConditionsCompiler::map_forward(
+    std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
+    std::vector<Node*> parameters) const {
+  return variant_candidates(variants_, instance, action, parameters);
+}
+
+std::shared_ptr<TimeTriggeredPlan> EmptyConditionsCompiler::map_forward(
+    std::shared_ptr<TimeTriggeredPlan> plan) const {
+  return map_variants_forward(plan, variants_);
+}
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "compilers/action_variants.hpp"
+#include "compilers/basic_transformer.hpp"
+
+namespace ridaz {
+namespace model {
+
+// Rewrites a flat temporal problem so that no action keeps an interval
+// condition that can be empty. A condition empty for every duration is
+// dropped; a condition [start + c1, end - c2], empty below the duration
+// c1 + c2, splits its action into variants over ranges of the duration, each
+// keeping exactly the conditions non-empty over its range and constrained to
+// that range. When no action needs a change the source actions are kept.
+class EmptyConditionsCompiler : public BasicTransformer {
+ public:
+  explicit EmptyConditionsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
+  ~EmptyConditionsCompiler() override;
+
+  // Plans go back through `source_actions_` and forward through the guards
+  // of `variants_`.
+  RIDAZ_TRANSFORMER_OVERRIDES;
+
+  // The name of a new variant of `action`: its name followed by the counter.
+  const std::string& get_action_fresh_name(const std::shared_ptr<ActionImpl>& action);
+
+  int counter_ = 0;
+  std::unordered_set<std::string> used_names_;
+  // Result action -> the source action it stands for.
+  SourceActionTable source_actions_;
+  // Source action -> its result actions with their duration guards.
+  VariantTable variants_;
+
+ private:
+  class Run;
+};
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,338 @@
+#include "compilers/partial_order_compiler.hpp"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "compilers/action_cost_table.hpp"
+#include "compilers/borrowed_map_substituter.hpp"
+#include "compilers/duration_expression.hpp"
+#include "compilers/flat_problem_check.hpp"
+#include "compilers/fresh_action_name.hpp"
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/contains.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/metrics.hpp"
+#include "model/model_factory.hpp"
+#include "model/problem_instance.hpp"
+#include "plans/duration_bounds.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+using ActionPtr = std::shared_ptr<ActionImpl>;
+using NodeMap = std::unordered_map<Node*, Node*>;
+using Bounds = Bound<rational>;
+
+const char* const kFlatOnly = "This phase can be only applied to flattened models!";
+const char* const kZeroDuration = "Zero-duration action not allowed!";
+
+bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
+  return lower.value < upper.value ||
+         (lower.value == upper.value && !lower.strict && !upper.strict);
+}
+
+// The time points of one action that decide whether it is split.
+struct TimePoints {
+  // Offsets of the points anchored at the start (start + c), 0 included.
+  std::set<rational> start_offsets;
+  // The points anchored at the end, as written.
+  std::vector<Node*> end_points;
+  std::vector<Node*> duration_constraints;
+  // Some start-anchored, respectively end-anchored, point has a non-zero
+  // offset.
+  bool after_start = false;
+  bool before_end = false;
+};
+
+}  // namespace
+
+// The working state of one do_computation.
+class PartialOrderCompiler::Run {
+ public:
+  explicit Run(PartialOrderCompiler& compiler)
+      : po_(compiler),
+        source_(*compiler.source_problem),
+        env_(source_.env),
+        f_(env_.expression_factory),
+        mf_(*env_.model_factory),
+        simplify_(env_),
+        contains_start_(env_, START_ANCHOR),
+        contains_end_(env_, END_ANCHOR),
+        contains_duration_(env_, DURATION_ANCHOR),
+        start_(f_.make_start_anchor()),
+        end_(f_.make_end_anchor()),
+        duration_(f_.make_duration_anchor()),
+        anchors_at_zero_{{start_, f_.make_integer_constant(integer(0))},
+                         {end_, f_.make_integer_constant(integer(0))}},
+        at_zero_(env_, anchors_at_zero_, no_nodes_) {}
+
+  std::shared_ptr<ProblemInstanceImpl> compile() {
+    require_flat_problem(source_, kFlatOnly);
+    std::vector<std::shared_ptr<FluentImpl>> fluents;
+    for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
+    std::vector<std::shared_ptr<ConstantImpl>> constants;
+    for (const auto& entry : source_.constants) constants.push_back(entry.second);
+    std::vector<std::shared_ptr<InstanceImpl>> instances;
+    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
+    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
+    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+
+    ActionCostTable costs(source_.metrics());
+    costs_ = &costs;
+    for (const auto& entry : source_.actions) compile_action(entry.second);
+
+    std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
+    if (costs) metrics.push_back(costs.rebuilt_metric());
+    std::vector<Node*> expressions(source_.expressions.begin(), source_.expressions.end());
+    std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
+                                                   source_.labels_orderings().end());
+    return mf_.make_problem_instance(actions_, fluents, constants, instances, user_types,
+                                     expressions, orderings, metrics);
+  }
+
+ private:
+  // The number `e` comes to under `substitute`; InvalidParameterError when
+  // it does not fold to a constant.
+  rational fold(Node* e, const ExpressionSubstituter& substitute) const {
+    Node* value = simplify_(substitute(e));
+    if (f_.is_rational_constant(value)) return f_.get_rational_constant(value);
+    return rational(f_.get_integer_constant(value));
+  }
+
+  // Records a time point anchored at the start or the end; false for one
+  // anchored at neither.
+  bool classify_point(Node* point, TimePoints& points) const {
+    if (contains_start_(point)) {
+      const rational c = fold(point, at_zero_);
+      points.start_offsets.insert(c);
+      if (c != rational(0)) points.after_start = true;
+      return true;
+    }
+    if (contains_end_(point)) {
+      points.end_points.push_back(point);
+      if (fold(point, at_zero_) != rational(0)) points.before_end = true;
+      return true;
+    }
+    return false;
+  }
+
+  TimePoints classify(const ActionImpl& action) const {
+    TimePoints points;
+    for (Node* e : action.expressions) {
+      Node* v = simplify_(e);
+      if (!f_.is_temporal_expression(v)) {
+        if (contains_duration_(v)) points.duration_constraints.push_back(v);
+        continue;
+      }
+      Node* interval = v->child(0);
+      if (f_.is_point_interval(interval)) {
+        if (!classify_point(interval->child(0), points) && contains_duration_(v->child(1))) {
+          points.duration_constraints.push_back(v->child(1));
+        }
+      } else {
+        classify_point(interval->child(0), points);
+        classify_point(interval->child(1), points);
+      }
+    }
+    for (const auto& effect : action.simulated_effects()) {
+      Node* point = effect->timing->child(0);
+      const std::pair<bool, rational> at = timing(f_, point);
+      if (at.second <= rational(0)) continue;
+      if (at.first) {
+        points.start_offsets.insert(at.second);
+        points.after_start = true;
+      } else {
+        points.end_points.push_back(point);
+        points.before_end = true;
+      }
+    }
+    return points;
+  }
+
+  void compile_action(const ActionPtr& action) {
+    po_.variants_[action].clear();
+    const TimePoints points = classify(*action);
+    if (!points.after_start || !points.before_end) return keep(action);
+    Bounds lower{rational(0), false};
+    Bounds upper{rational(-1), false};
+    for (Node* constraint : points.duration_constraints) {
+      update_duration_bound(f_, constraint, lower, upper);
+    }
+    if (upper.value == rational(0)) throw InternalError(kZeroDuration);
+    // Without an upper bound the breakpoints never end; such an action is
+    // kept whole.
+    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action);
+    if (!sweep(action, points, lower, upper)) keep(action);
+  }
+
+  // Makes the variants between the breakpoints of the action's bounds, in
+  // ascending order of duration; false when there is no breakpoint to split
+  // at.
+  bool sweep(const ActionPtr& action, const TimePoints& points, const Bounds& lower,
+             const Bounds& upper) {
+    const std::set<rational>& offsets = points.start_offsets;
+    std::vector<rational> end_times(points.end_points.size());
+    rational d = lower.value;
+    bool split = false;
+    while (d <= upper.value) {
+      const NodeMap end_at_d{{end_, f_.make_rational_constant(d)}};
+      BorrowedMapSubstituter at_d(env_, end_at_d, no_nodes_);
+      for (std::size_t i = 0; i < end_times.size(); ++i) {
+        end_times[i] = fold(points.end_points[i], at_d);
+      }
+      // The distance to the next duration at which an end-anchored point
+      // passes a start-anchored one.
+      rational gap = upper.value;
+      for (const rational& t : end_times) {
+        auto next = offsets.upper_bound(t);
+        if (next != offsets.end() && *next - t < gap) gap = *next - t;
+      }
+      bool at_breakpoint = false;
+      if (!split) {
+        rational meet = upper.value;
+        for (const rational& t : end_times) {
+          auto next = offsets.lower_bound(t);
+          if (next != offsets.end() && *next - t < meet) meet = *next - t;
+        }
+        if (meet == rational(0)) {
+          at_breakpoint = true;
+          make_point_variant(action, d, lower, upper);
+        } else if (gap == upper.value) {
+          return false;
+        }
+      }
+      Node* next = f_.make_rational_constant(d + gap);
+      Node* range = !split && !at_breakpoint
+                        ? f_.make_lt(duration_, next)
+                        : f_.make_and(f_.make_gt(duration_, f_.make_rational_constant(d)),
+                                      f_.make_lt(duration_, next));
+      Bounds low = lower;
+      Bounds high = upper;
+      update_duration_bound(f_, range, low, high);
+      if (admits_some_duration(low, high)) {
+        make_variant(action, update_duration_expression(f_, low, high), range);
+      }
+      make_point_variant(action, d + gap, lower, upper);
+      d += gap;
+      split = true;
+    }
+    return split;
+  }
+
+  // The variant for exactly the duration `at`, when the action's bounds
+  // admit it and no two of its assignments then write one fluent at once.
+  void make_point_variant(const ActionPtr& action, const rational& at, const Bounds& lower,
+                          const Bounds& upper) {
+    Node* guard = f_.make_equals(duration_, f_.make_rational_constant(at));
+    Bounds low = lower;
+    Bounds high = upper;
+    update_duration_bound(f_, guard, low, high);
+    if (low.value != high.value || low.strict || high.strict) return;
+    if (assignments_clash(*action, at)) return;
+    make_variant(action, update_duration_expression(f_, low, high), guard);
+  }
+
+  bool assignments_clash(const ActionImpl& action, const rational& duration) const {
+    const NodeMap anchors{{start_, f_.make_integer_constant(integer(0))},
+                          {end_, f_.make_rational_constant(duration)}};
+    BorrowedMapSubstituter at(env_, anchors, no_nodes_);
+    std::set<std::pair<rational, Node*>> written;
+    for (Node* e : action.expressions) {
+      if (contains_duration_(e) || !f_.is_temporal_expression(e)) continue;
+      Node* assignment = e->child(1);
+      if (!f_.is_assign(assignment)) continue;
+      const rational time = fold(e->child(0)->child(0), at);
+      if (!written.emplace(time, assignment->child(0)).second) return true;
+    }
+    for (const auto& effect : action.simulated_effects()) {
+      const rational time = fold(effect->timing->child(0), at);
+      for (Node* fluent : effect->fluents) {
+        if (!written.emplace(time, fluent).second) return true;
+      }
+    }
+    return false;
+  }
+
+  void make_variant(const ActionPtr& action, Node* body_guard, Node* stored_guard) {
+    FreshParameters fresh(env_, *action);
+    // The guard replaces everything that mentions the duration.
+    std::vector<Node*> body;
+    for (Node* e : action->expressions) {
+      if (!contains_duration_(e)) body.push_back(fresh(e));
+    }
+    body.push_back(body_guard);
+    ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
+                                        fresh.parameters(), body, action->simulated_effects());
+    actions_.push_back(variant);
+    po_.source_actions_[variant] = action;
+    po_.variants_[action].emplace_back(variant, stored_guard);
+    if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
+  }
+
+  void keep(const ActionPtr& action) {
+    actions_.push_back(action);
+    po_.source_actions_[action] = action;
+    po_.variants_[action].emplace_back(action, f_.make_boolean_constant(true));
+    if (*costs_) costs_->add(action, costs_->cost_of(action));
+  }
+
+  PartialOrderCompiler& po_;
+  const ProblemInstanceImpl& source_;
+  Environment& env_;
+  ExpressionFactory& f_;
+  ModelFactory& mf_;
+  ExpressionSimplifier simplify_;
+  CheckContainsWalker contains_start_;
+  CheckContainsWalker contains_end_;
+  CheckContainsWalker contains_duration_;
+  Node* start_;
+  Node* end_;
+  Node* duration_;
+  const NodeMap no_nodes_;
+  const NodeMap anchors_at_zero_;
+  BorrowedMapSubstituter at_zero_;
+  ActionCostTable* costs_ = nullptr;
+  std::vector<ActionPtr> actions_;
+};
+
+PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)
+    : BasicTransformer(problem) {}
+
+PartialOrderCompiler::~PartialOrderCompiler() = default;
+
+void PartialOrderCompiler::do_computation() { result_problem = Run(*this).compile(); }
+
+const std::string& PartialOrderCompiler::get_action_fresh_name(
+    const std::shared_ptr<ActionImpl>& action) {
+  return fresh_action_name(action->name(), counter_, used_names_);
+}
+
+std::shared_ptr<Plan> PartialOrderCompiler::map_back(std::shared_ptr<Plan> plan) const {
+  return map_variants_back(plan, source_actions_);
+}
+
+BasicTransformer::Step PartialOrderCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
+                                                      std::shared_ptr<ActionImpl> action,
+                                                      std::vector<Node*> parameters) const {
+  return variant_step_back(source_actions_, std::move(instance), action, std::move(parameters));
+}
+
+std::vector<BasicTransformer::CandidateStep> PartialOrderCompiler::map_forward(
+    std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
+    std::vector<Node*> parameters) const {
+  return variant_candidates(variants_, instance, action, parameters);
+}
+
+std::shared_ptr<TimeTriggeredPlan> PartialOrderCompiler::map_forward(
+    std::shared_ptr<TimeTriggeredPlan> plan) const {
+  return map_variants_forward(plan, variants_);
+}
+
+}  // namespace model
+}  // namespace ridaz

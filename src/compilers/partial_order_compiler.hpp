@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "compilers/action_variants.hpp"
+#include "compilers/basic_transformer.hpp"
+
+namespace ridaz {
+namespace model {
+
+// Rewrites a flat temporal problem so that, within every durative action
+// with time points both after its start (start + c) and before its end
+// (end - c), the order of these points no longer depends on the duration.
+// Such an action with a bounded duration is replaced by variants, each
+// restricted either to one breakpoint (a duration at which an end-anchored
+// point meets a start-anchored one) or to the range between two consecutive
+// breakpoints or a bound and a breakpoint. Every other action is kept.
+class PartialOrderCompiler : public BasicTransformer {
+ public:
+  explicit PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
+  ~PartialOrderCompiler() override;
+
+  // Plans go back through `source_actions_` and forward through the guards
+  // of `variants_`.
+  RIDAZ_TRANSFORMER_OVERRIDES;
+
+  // The name of a new variant of `action`: its name followed by the counter.
+  const std::string& get_action_fresh_name(const std::shared_ptr<ActionImpl>& action);
+
+  int counter_ = 0;
+  std::unordered_set<std::string> used_names_;
+  // Result action -> the source action it stands for.
+  SourceActionTable source_actions_;
+  // Source action -> its result actions with their duration guards.
+  VariantTable variants_;
+
+ private:
+  class Run;
+};
+
+}  // namespace model
+}  // namespace ridaz

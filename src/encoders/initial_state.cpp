@@ -1,0 +1,91 @@
+#include "encoders/initial_state.hpp"
+
+#include "compilers/effect.hpp"
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/expression_substituter.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+
+namespace ridaz {
+
+rational time_of(model::ExpressionFactory const& f, Node* n) {
+  if (f.is_rational_constant(n)) return f.get_rational_constant(n);
+  return rational(f.get_integer_constant(n));
+}
+
+void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& problem,
+                        rational horizon, unsigned long digits,
+                        std::unordered_map<Node*, Node*>& initial_state,
+                        std::vector<Event>& events) {
+  Environment& env = problem->env;
+  model::ExpressionFactory& f = env.expression_factory;
+  // One simplifier for both passes: expressions shared between problem
+  // expressions are simplified once.
+  model::ExpressionSimplifier simplify(env);
+  model::ExpressionSubstituter::Map anchors{{f.make_start_anchor(), f.make_rational_constant(0)}};
+  const model::ExpressionSubstituter::Map no_heads;
+
+  std::vector<Node*> conditions;
+  {
+    model::ExpressionSubstituter substitute(env, anchors, no_heads, false);
+    for (Node* e : problem->expressions) {
+      Node* e1 = simplify(substitute(e));
+      std::shared_ptr<Effect> effect = get_effect(f, e1, nullptr);
+      if (!effect) {
+        conditions.push_back(e1);
+        continue;
+      }
+      Node* application = f.make_fluent_reference(effect->fluent, effect->arguments);
+      Node* time = effect->time;
+      if (f.is_zero(time)) {
+        initial_state[application] = effect->value;
+      } else if (f.is_rational_constant(time) || f.is_integer_constant(time)) {
+        const rational t = round(time_of(f, time), digits);
+        if (t > horizon) horizon = t;
+        events.emplace_back(t, t, effect->value, application, nullptr, true, true, true);
+      } else {
+        InvalidParameterError error("Unsupported timing for expression: ");
+        error << print_expression{e};
+        throw error;
+      }
+    }
+  }
+
+  // The end anchor is known only now that the timed initial effects are.
+  anchors[f.make_end_anchor()] = f.make_rational_constant(horizon + rational(1));
+  model::ExpressionSubstituter substitute(env, anchors, no_heads, false);
+  for (Node* e1 : conditions) {
+    Node* c = simplify(substitute(e1));
+    if (!f.is_temporal_expression(c)) {
+      events.emplace_back(rational(0), rational(0), c, nullptr, nullptr, true, true, false);
+      continue;
+    }
+    Node* interval = c->child(0);
+    Node* body = c->child(1);
+    if (f.is_point_interval(interval)) {
+      const rational t = round(time_of(f, interval->child(0)), digits);
+      events.emplace_back(t, t, body, nullptr, nullptr, true, true, false);
+      continue;
+    }
+    const bool contains = f.is_contains(interval);
+    if (contains) {
+      if (interval->num_children > 1 && interval->child(1) != nullptr) {
+        throw InternalError("Unsupported contains with duration");
+      }
+      interval = interval->child(0);
+    }
+    // A contains window may be a single point; its one bound is both ends.
+    const rational lo = round(time_of(f, interval->child(0)), digits);
+    const rational hi =
+        interval->num_children > 1 ? round(time_of(f, interval->child(1)), digits) : lo;
+    const bool start_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
+    const bool end_included = f.is_closed_interval(interval) || f.is_left_open_interval(interval);
+    events.emplace_back(lo, hi, body, nullptr, nullptr, start_included, end_included, false);
+    events.back().is_contains = contains;
+  }
+}
+
+}  // namespace ridaz

@@ -1,0 +1,331 @@
+#include "encoders/tt_validator.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "compilers/effect.hpp"
+#include "compilers/flattener.hpp"
+#include "compilers/forall_compiler.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/set_compiler.hpp"
+#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "encoders/compiler_chain.hpp"
+#include "encoders/dur_simplifier.hpp"
+#include "encoders/initial_state.hpp"
+#include "encoders/validation_event.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "plans/expression_evaluator.hpp"
+#include "plans/search_state.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+
+namespace {
+
+// Event times are rounded to this many decimal places, so that a schedule
+// computed in floating point meets the exact times of the problem.
+constexpr unsigned long kDigits = 5;
+
+// The tolerance of comparisons with the duration: the double 1e-05 read
+// exactly (a little above 1/100000), as schedules computed in doubles see it.
+rational duration_tolerance() { return rational(1e-05); }
+
+[[noreturn]] void refuse_non_constant(Node* expression, Node* value) {
+  InvalidParameterError error("Unable to simplify to a constant! ");
+  error << print_expression{expression} << " -> " << print_expression{value};
+  throw error;
+}
+
+// The steps must be read against the actions' parameter lists, so a step
+// that does not fit its action is refused before anything reads past it.
+void check_arity(TimeTriggeredStep const& step) {
+  if (!step.action) throw InternalError("Found a step without an action");
+  const std::size_t expected = step.action->parameters().size();
+  if (step.parameters.size() != expected) {
+    InvalidParameterError error("Wrong number of parameter values for action ");
+    error << step.action->name() << ": " << step.parameters.size() << " given, " << expected
+          << " expected";
+    throw error;
+  }
+}
+
+}  // namespace
+
+TTValidator::TTValidator(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
+    : EnvObject(env), problem_(std::move(problem)) {
+  if (has_structured_user_types(*problem_)) {
+    transformers_.push_back(apply_compiler<model::Flattener>(problem_));
+  }
+  if (problem_->has_forall()) {
+    transformers_.push_back(apply_compiler<model::ForallCompiler>(problem_));
+  }
+  if (problem_->has_temporal_uncertainty()) {
+    transformers_.push_back(apply_compiler<model::TemporalUncertaintyCompiler>(problem_));
+  }
+  // Lifted actions are read by substituting each step's values; only sets
+  // need a ground problem.
+  if (problem_->has_sets()) {
+    if (!problem_->is_ground(true)) {
+      transformers_.push_back(apply_compiler<model::Grounder>(problem_, false, true));
+    }
+    transformers_.push_back(apply_compiler<model::SetCompiler>(problem_));
+  }
+  if (problem_->has_continuous_change()) {
+    throw InternalError("Continuous change is not supported!");
+  }
+  if (problem_->has_processes()) throw InternalError("Processes are not supported!");
+}
+
+TTValidator::~TTValidator() {
+  for (auto& transformer : transformers_) transformer.reset();
+  transformers_.clear();
+  problem_.reset();
+}
+
+bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
+  if (!plan) throw InvalidParameterError("No plan to validate");
+  for (auto const& entry : plan->steps) {
+    for (auto const& step : entry.second) check_arity(*step);
+  }
+  for (auto const& transformer : transformers_) plan = transformer->map_forward(plan);
+
+  std::vector<Event> events;
+  rational horizon(0);
+  add_step_events(*plan, events, horizon);
+  Map state;
+  fill_initial_state(problem_, horizon, kDigits, state, events);
+  // Stable, so that events of one key replay (and log) in the order they
+  // were made: steps by time, then the problem's own.
+  std::stable_sort(events.begin(), events.end(), event_cmp);
+  return replay(events, state);
+}
+
+void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Event>& events,
+                                  rational& horizon) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  const rational tolerance = duration_tolerance();
+  for (auto const& entry : plan.steps) {
+    const rational start = round(entry.first, kDigits);
+    for (auto const& step : entry.second) {
+      check_arity(*step);
+      auto known = problem_->actions.find(step->action->name());
+      if (known == problem_->actions.end() || known->second != step->action) {
+        InternalError error("Found an action that is unknown to the validator: ");
+        error << step->action->name();
+        throw error;
+      }
+      model::ActionImpl const& action = *step->action;
+      const rational& duration = step->duration;
+      const rational end = start + duration;
+      if (end > horizon) horizon = end;
+
+      Map map{{f.make_start_anchor(), f.make_rational_constant(start)},
+              {f.make_duration_anchor(), f.make_rational_constant(duration)},
+              {f.make_end_anchor(), f.make_rational_constant(end)}};
+      for (std::size_t i = 0; i < step->parameters.size(); ++i) {
+        map[f.make_parameter_reference(action.parameters()[i])] = step->parameters[i];
+      }
+      DurSimplifier walk(env, map, tolerance);
+
+      for (Node* x : action.expressions) {
+        std::shared_ptr<Effect> effect = get_effect(f, x, nullptr);
+        if (effect) {
+          std::vector<Node*> arguments;
+          arguments.reserve(effect->arguments.size());
+          for (Node* a : effect->arguments) arguments.push_back(walk(a));
+          Node* application = f.make_fluent_reference(effect->fluent, arguments);
+          const rational t = round(time_of(f, walk(effect->time)), kDigits);
+          events.emplace_back(t, t, walk(effect->value), application, nullptr, true, true, true);
+          if (t > horizon) horizon = t;
+          continue;
+        }
+        // Conditions and duration constraints; a constraint is tested at the
+        // step's start, with the tolerance.
+        Node* v = walk(x);
+        if (!f.is_temporal_expression(v)) {
+          events.emplace_back(start, start, v, nullptr, nullptr, true, true, false);
+          continue;
+        }
+        Node* interval = v->child(0);
+        Node* body = v->child(1);
+        if (f.is_point_interval(interval)) {
+          const rational t = round(time_of(f, interval->child(0)), kDigits);
+          events.emplace_back(t, t, body, nullptr, nullptr, true, true, false);
+          continue;
+        }
+        const rational lo = round(time_of(f, interval->child(0)), kDigits);
+        const rational hi = round(time_of(f, interval->child(1)), kDigits);
+        const bool start_included =
+            f.is_closed_interval(interval) || f.is_right_open_interval(interval);
+        const bool end_included =
+            f.is_closed_interval(interval) || f.is_left_open_interval(interval);
+        events.emplace_back(lo, hi, body, nullptr, nullptr, start_included, end_included, false);
+        if (hi > horizon) horizon = hi;
+      }
+
+      for (auto const& source : action.simulated_effects()) {
+        // The timing is a point interval; a bare time point is read as well,
+        // rather than reading a child it does not have.
+        Node* timing = source->timing;
+        if (timing == nullptr) throw InternalError("Found a simulated effect without a timing");
+        Node* point = f.is_point_interval(timing) ? timing->child(0) : timing;
+        rational t = time_of(f, walk(point));
+        if (t > horizon) horizon = t;
+        std::vector<Node*> fluents;
+        fluents.reserve(source->fluents.size());
+        for (Node* x : source->fluents) fluents.push_back(walk(x));
+        // The step's values reach the user's function as its arguments.
+        model::SimulatedEffectImpl::Function function =
+            [source, values = step->parameters](SearchState const* state,
+                                                 SearchState::FluentIndex const& index,
+                                                 std::vector<Node*> const&) {
+              return source->function(state, index, values);
+            };
+        auto wrapper = std::make_shared<model::SimulatedEffectImpl>(
+            model::SimulatedEffectImpl{source->timing, std::move(fluents), std::move(function)});
+        t = round(t, kDigits);
+        events.emplace_back(t, t, nullptr, nullptr, std::move(wrapper), true, true, true);
+      }
+    }
+  }
+}
+
+bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  SearchState::FluentIndex index;
+  for (auto const& entry : state) index.emplace(entry.first, index.size());
+
+  Map pending;
+  std::vector<Event> open;
+  rational now(0);
+  DurSimplifier evaluate(env, state, duration_tolerance());
+
+  // A fluent application whose arguments are expressions is named by their
+  // values in the current state.
+  auto ground = [&](Node* application) {
+    if (application->num_children == 0) return application;
+    std::vector<Node*> arguments;
+    arguments.reserve(application->num_children);
+    for (Node* a : application->children()) arguments.push_back(evaluate(a));
+    return f.make_fluent_reference(f.get_fluent_from_reference(application), arguments);
+  };
+  auto double_effect = [&](Node* application) {
+    if (pending.find(application) == pending.end()) return false;
+    RIDAZ_LOG(LogLevel::DEBUG) << "Double effect on " << print_expression{application}
+                               << " at the same time!";
+    return true;
+  };
+  auto record = [&](Node* application, Node* value) {
+    RIDAZ_LOG(LogLevel::DEBUG) << "Assigning " << print_expression{application} << " := "
+                               << print_expression{value};
+    pending.emplace(application, value);
+  };
+  auto condition_value = [&](Node* condition) {
+    Node* v = evaluate(condition);
+    if (!f.is_boolean_constant(v)) refuse_non_constant(condition, v);
+    return f.get_boolean_constant(v);
+  };
+
+  for (Event const& e : events) {
+    const rational& t = e.time;
+    if (t != now) {
+      if (!pending.empty()) {
+        for (auto const& p : pending) state[p.first] = p.second;
+        evaluate.clear_memoization();
+        pending.clear();
+      }
+      now = t;
+    }
+    RIDAZ_LOG(LogLevel::DEBUG) << "Simulation Time: " << t;
+    if (Log::reporting_level_ >= LogLevel::TRACE) {
+      for (auto const& entry : state) {
+        RIDAZ_LOG(LogLevel::TRACE) << "Current State:";
+        RIDAZ_LOG(LogLevel::TRACE) << print_expression{entry.first} << " := "
+                                   << print_expression{entry.second};
+      }
+    }
+
+    if (!e.is_effect) {
+      if (e.time == e.end && !e.is_contains) {
+        if (!condition_value(e.expression)) {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Condition " << print_expression{e.expression}
+                                     << " is violated!";
+          return false;
+        }
+      } else {
+        open.push_back(e);
+      }
+    } else if (e.simulated_effect) {
+      model::SimulatedEffectImpl const& effect = *e.simulated_effect;
+      SearchState view(index.size(), 0);
+      for (auto const& entry : state) view.set_value(index, entry.first, entry.second);
+      const std::vector<Node*> values = effect.function(&view, index, {});
+      if (values.size() != effect.fluents.size()) {
+        throw InternalError("Simulated effect returned " + std::to_string(values.size()) +
+                            " values for " + std::to_string(effect.fluents.size()) + " fluents");
+      }
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        Node* application = ground(effect.fluents[i]);
+        if (!check_domain(f, values[i], f.get_fluent_from_reference(application)->type())) {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Simulated value " << print_expression{values[i]}
+                                     << " of " << print_expression{application}
+                                     << " is out of bounds!";
+          return false;
+        }
+        if (double_effect(application)) return false;
+        record(application, values[i]);
+      }
+    } else {
+      Node* application = ground(e.fluent);
+      if (double_effect(application)) return false;
+      Node* v = evaluate(e.expression);
+      if (!f.is_constant(v) && !f.is_instance_reference(v)) refuse_non_constant(e.expression, v);
+      record(application, v);
+    }
+
+    // Windows are tested at every event inside them; one that excludes its
+    // start is not tested at an event at its start.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      Event& w = open[i];
+      bool keep = true;
+      if (t > w.end) {
+        if (w.is_contains) {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                                     << " is violated!";
+          return false;
+        }
+        keep = false;
+      } else if (w.start_included || w.time < t) {
+        const bool holds = condition_value(w.expression);
+        if (w.is_contains) {
+          if (holds) {
+            RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                                       << " satisfied at time " << t;
+            keep = false;
+          }
+        } else if (!holds) {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Durative Condition " << print_expression{w.expression}
+                                     << " is violated at time " << w.end;
+          return false;
+        }
+      }
+      if (keep) {
+        if (kept != i) open[kept] = std::move(w);
+        ++kept;
+      }
+    }
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
+  }
+  return true;
+}
+
+}  // namespace ridaz

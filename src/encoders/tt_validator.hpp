@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/numbers.hpp"
+#include "model/env_object.hpp"
+
+namespace ridaz {
+
+class Node;
+class TimeTriggeredPlan;
+struct Event;
+
+namespace model {
+class BasicTransformer;
+class ProblemInstanceImpl;
+}  // namespace model
+
+// Decides whether a time-triggered plan solves a problem by replaying it:
+// every step and every timed expression of the problem becomes an event,
+// and the events are replayed in time order over an exact clock, conditions
+// tested on the state before the effects of their instant. Why a plan is
+// refused goes to the log at DEBUG level; the state can be traced at TRACE.
+class TTValidator : EnvObject {
+ public:
+  // Compiles away what the replay cannot read (structured user types,
+  // quantifiers, uncertain durations, sets); continuous change and processes
+  // are refused.
+  TTValidator(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
+  ~TTValidator() override;
+
+  // False when the replay meets a violated condition, two assignments to one
+  // fluent at one instant or a contains window that passes unsatisfied.
+  // Throws when an expression does not reduce to a constant, and for a step
+  // that does not fit the problem (an action it does not have, a wrong
+  // number of parameter values).
+  bool check_validity(std::shared_ptr<TimeTriggeredPlan> plan);
+
+ private:
+  using Map = std::unordered_map<Node*, Node*>;
+
+  void check_steps(TimeTriggeredPlan const& plan) const;
+  void add_step_events(TimeTriggeredPlan const& plan, std::vector<Event>& events,
+                       rational& horizon) const;
+  bool replay(std::vector<Event> const& events, Map& state) const;
+
+  std::shared_ptr<model::ProblemInstanceImpl> problem_;
+  std::vector<std::shared_ptr<model::BasicTransformer>> transformers_;
+};
+
+}  // namespace ridaz

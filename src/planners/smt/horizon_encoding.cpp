@@ -1,0 +1,197 @@
+// The formula of the plans of one horizon: time order, problem expressions,
+// action occurrences, frame axioms, and either the plain end constraints or
+// the abstract step (modification, concrete goal, density), then the type
+// constraints; and the objectives of the problem's metrics.
+
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/metrics.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/type.hpp"
+#include "planners/smt/smt_planner.hpp"
+
+namespace ridaz {
+
+namespace {
+
+// The time points that bound a timed problem expression: the point of a
+// point interval, else the lower bound when the upper one is the end anchor
+// and the upper bound otherwise. A contains node is read through its
+// interval. Null for a point at the end anchor.
+Node* bounding_point(model::ExpressionFactory& ef, Node* e) {
+  Node* interval = e->child(0);
+  if (ef.is_contains(interval)) interval = interval->child(0);
+  if (ef.is_point_interval(interval)) {
+    Node* p = interval->child(0);
+    return ef.is_end_anchor(p) ? nullptr : p;
+  }
+  return ef.is_end_anchor(interval->child(1)) ? interval->child(0) : interval->child(1);
+}
+
+}  // namespace
+
+void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier,
+                        bool abstract) {
+  model::ExpressionFactory& ef = env.expression_factory;
+  smt::SmtFactory& F = factory_;
+  unsigned long n = abstract ? h : h - 1;
+  for (unsigned long i = 0; i < n; ++i) solver->add_assertion(F.make_lt(t(i), t(i + 1)));
+  for (Node* e : problem->expressions) {
+    solver->add_assertion(to_smt(nullptr, simplifier(e), 0, 0, 0, h, abstract));
+  }
+  for (auto const& entry : problem->actions) {
+    ActionPtr const& a = entry.second;
+    for (unsigned long i = 1; i <= n; ++i) {
+      std::vector<Node*> body;
+      for (Node* e : a->expressions) body.push_back(to_smt(a, simplifier(e), i, i, i, h, abstract));
+      solver->add_assertion(F.make_imply(action(a, i), F.make_and(body)));
+    }
+  }
+  encode_frame_axioms(h, solver, abstract);
+  if (abstract) {
+    encode_mod_formula(h, solver, true);
+    encode_concrete_goal(h, simplifier);
+    encode_density_formula(h, solver);
+  } else {
+    Node* last = t(h - 1);
+    for (auto const& entry : problem->actions) {
+      ActionPtr const& a = entry.second;
+      for (unsigned long i = 1; i < h; ++i) {
+        solver->add_assertion(
+            F.make_imply(action(a, i), F.make_lt(F.make_plus(t(i), dur(a, i)), last)));
+      }
+    }
+    for (Node* e : problem->expressions) {
+      if (!ef.is_temporal_expression(e)) continue;
+      Node* x = bounding_point(ef, e);
+      if (x != nullptr) solver->add_assertion(F.make_lt(to_smt(nullptr, x, 0, 0, 0, h, false), last));
+    }
+  }
+  // By index: the list is the planner's and only grows.
+  for (std::size_t k = 0; k < type_constraints_.size(); ++k) solver->add_assertion(type_constraints_[k]);
+}
+
+void SmtPlanner::encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier) {
+  model::ExpressionFactory& ef = env.expression_factory;
+  smt::SmtFactory& F = factory_;
+  Node* last = t(h - 1);
+  std::vector<Node*> goal;
+  for (Node* e : problem->expressions) {
+    if (!ef.is_temporal_expression(e)) continue;
+    Node* interval = e->child(0);
+    if (ef.is_point_interval(interval) && ef.is_end_anchor(interval->child(0))) {
+      goal.push_back(to_smt(nullptr, simplifier(e->child(1)), h - 1, 0, h - 1, h, true));
+      continue;
+    }
+    Node* x = bounding_point(ef, e);
+    goal.push_back(F.make_lt(to_smt(nullptr, x, 0, 0, 0, h, true), last));
+  }
+  for (auto const& entry : problem->actions) {
+    ActionPtr const& a = entry.second;
+    for (unsigned long i = 1; i < h; ++i) {
+      goal.push_back(F.make_imply(action(a, i), F.make_lt(F.make_plus(t(i), dur(a, i)), last)));
+    }
+  }
+  concrete_goal_ = F.make_and(goal);
+}
+
+void SmtPlanner::encode_density_formula(unsigned long h, SolverPtr& solver) {
+  smt::SmtFactory& F = factory_;
+  std::vector<Node*> steps;
+  for (unsigned long i = 1; i < h; ++i) {
+    std::vector<Node*> events(step_causes_[i]);
+    for (auto const& entry : problem->actions) events.push_back(action(entry.second, i));
+    steps.push_back(F.make_or(events));
+  }
+  solver->add_assertion(F.make_imply(F.make_not(concrete_goal_), F.make_and(steps)));
+}
+
+namespace {
+
+bool is_numeric(std::shared_ptr<model::TypeBase> const& type) {
+  return type->is_integer() || type->is_rational();
+}
+
+[[noreturn]] void refuse_objective(char const* text, std::shared_ptr<model::TypeBase> const& type,
+                                   Node* expression) {
+  InternalError error(text);
+  error << type << ": " << print_expression{expression};
+  throw error;
+}
+
+}  // namespace
+
+bool SmtPlanner::encode_optimization_objectives(unsigned long h,
+                                                std::shared_ptr<smt::SmtOptimizer>& optimizer,
+                                                model::ExpressionSimplifier& simplifier) {
+  model::ExpressionFactory& ef = env.expression_factory;
+  smt::SmtFactory& F = factory_;
+  for (auto const& metric : problem->metrics()) {
+    switch (metric->kind) {
+      case model::MINIMIZE_MAKESPAN: {
+        optimizer->add_minimization_objective(t(h - 1));
+        Node* v = F.make_fresh_variable(F.real_type(), nullptr);
+        for (auto const& entry : problem->actions) {
+          optimizer->assert_soft(F.make_not(action(entry.second, h)), F.make_integer_constant(1),
+                                 F.get_variable_name(v));
+        }
+        optimizer->add_minimization_objective(v);
+        return true;
+      }
+      case model::MINIMIZE_ACTION_COST: {
+        auto const& costs = static_cast<model::MinimizeActionCost const&>(*metric).costs;
+        std::vector<Node*> terms;
+        std::vector<std::pair<Node*, Node*>> soft;
+        bool all_constant = true;
+        for (auto const& entry : costs) {
+          ActionPtr const& a = entry.first;
+          Node* c = entry.second;
+          auto type = env.type_checker(c);
+          if (!is_numeric(type)) refuse_objective("Impossible to minimize cost of type ", type, c);
+          if (!ef.is_rational_constant(c) && !ef.is_integer_constant(c)) all_constant = false;
+          for (unsigned long k = 1; k <= h; ++k) {
+            Node* x = to_smt(a, c, k, k, k, h, true);
+            terms.push_back(F.make_ite(action(a, k), x, F.make_integer_constant(0)));
+            soft.emplace_back(F.make_not(action(a, k)), x);
+          }
+        }
+        if (!all_constant) {
+          optimizer->add_minimization_objective(F.make_plus(terms));
+        } else {
+          Node* v = F.make_fresh_variable(F.real_type(), nullptr);
+          for (auto const& s : soft) optimizer->assert_soft(s.first, s.second, F.get_variable_name(v));
+          optimizer->add_minimization_objective(v);
+        }
+        return true;
+      }
+      case model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      case model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE: {
+        bool minimize = metric->kind == model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE;
+        Node* x = minimize ? static_cast<model::MinimizeExpressionOnFinalValue const&>(*metric).expression
+                           : static_cast<model::MaximizeExpressionOnFinalValue const&>(*metric).expression;
+        auto type = env.type_checker(x);
+        if (!is_numeric(type)) {
+          refuse_objective(minimize ? "Impossible to minimize objective of type "
+                                    : "Impossible to maximize objective of type ",
+                           type, x);
+        }
+        Node* term = to_smt(nullptr, simplifier(x), h - 1, h - 1, h - 1, h, false);
+        if (minimize) {
+          optimizer->add_minimization_objective(term);
+        } else {
+          optimizer->add_maximization_objective(term);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace ridaz

@@ -1,0 +1,199 @@
+#include "planners/smt/smt_planner.hpp"
+
+#include <iostream>
+
+#include "compilers/effect.hpp"
+#include "compilers/finite_domains.hpp"
+#include "compilers/flattener.hpp"
+#include "compilers/forall_compiler.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/set_compiler.hpp"
+#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/fluent.hpp"
+#include "model/instance.hpp"
+#include "model/parameter.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/user_type.hpp"
+#include "plans/time_triggered_plan.hpp"
+#include "planners/smt/to_smt_walker.hpp"
+
+namespace ridaz {
+
+SmtPlanner::SmtPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
+    : Planner(env, std::move(problem)), factory_(env) {
+  try {
+    compile();
+    collect_effects();
+    domains_.reset(new model::FiniteDomains(env, this->problem->all_instances()));
+    unsigned long k = 0;
+    for (auto const& entry : this->problem->all_instances()) {
+      instances_.emplace(entry.second, factory_.make_rational_constant(rational(k++)));
+    }
+  } catch (...) {
+    for (auto& w : walkers_) delete w.second;
+    walkers_.clear();
+    throw;
+  }
+}
+
+SmtPlanner::~SmtPlanner() {
+  for (auto& w : walkers_) delete w.second;
+  walkers_.clear();
+}
+
+std::string SmtPlanner::name() const { return "SMT Planner"; }
+
+void SmtPlanner::compile() {
+  for (auto const& entry : problem->user_types) {
+    model::UserTypeImpl const& user_type = *entry.second;
+    if (!user_type.actions.empty() || !user_type.user_types.empty() || !user_type.fluents.empty()) {
+      apply_compiler<model::Flattener>();
+      break;
+    }
+  }
+  if (problem->has_forall()) apply_compiler<model::ForallCompiler>();
+  if (problem->has_temporal_uncertainty()) apply_compiler<model::TemporalUncertaintyCompiler>();
+  if (problem->has_sets()) {
+    if (!problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+    apply_compiler<model::SetCompiler>();
+  }
+  if (problem->has_continuous_change()) throw InternalError("Continuous change is not supported!");
+  if (problem->has_processes()) throw InternalError("Processes are not supported!");
+}
+
+void SmtPlanner::collect_effects() {
+  model::ExpressionSimplifier simplifier(env);
+  model::ExpressionFactory& ef = env.expression_factory;
+  auto add = [&](Node* e, ActionPtr const& a) {
+    std::shared_ptr<Effect> effect = get_effect(ef, simplifier(e), a);
+    if (effect) effects_[effect->fluent].push_back(effect);
+  };
+  for (Node* e : problem->expressions) add(e, nullptr);
+  for (auto const& entry : problem->actions) {
+    for (Node* e : entry.second->expressions) add(e, entry.second);
+  }
+}
+
+std::shared_ptr<Plan> SmtPlanner::solve() {
+  model::ExpressionSimplifier simplifier(env);
+  long m = env.configuration.get_integer_value("smt-max-horizon");
+  if (m <= 2) return nullptr;
+  for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
+    bool optimal = env.configuration.get_boolean_value("smt-optimal");
+    SolverPtr solver = factory_.make_smt_solver(optimal);
+    RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
+    bool abstract = false;
+    if (optimal) {
+      auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
+      abstract = encode_optimization_objectives(h, optimizer, simplifier);
+    }
+    encode(h, solver, simplifier, abstract);
+    smt::SmtResult result = solver->solve();
+    if (abstract) {
+      // Only an unsatisfiable relaxation proves that no plan exists; an
+      // undecided one leaves the next horizon to try.
+      if (result == smt::UNSAT) {
+        RIDAZ_LOG(LogLevel::INFO)
+            << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
+        return nullptr;
+      }
+      if (result == smt::SAT && factory_.is_true(solver->get_value(concrete_goal_))) {
+        return map_back(build_plan(h, solver));
+      }
+      // The optimum of the relaxation can always shrink the concrete steps
+      // by pushing every action to the abstract step, so a model whose
+      // concrete goal is false says nothing about the plans of this horizon:
+      // they are asked for directly before the next horizon is tried.
+      if (result == smt::SAT && solver->solve({concrete_goal_}) == smt::SAT) {
+        return map_back(build_plan(h, solver));
+      }
+    } else if (result == smt::SAT) {
+      return map_back(build_plan(h, solver));
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<TimeTriggeredPlan> SmtPlanner::build_plan(unsigned long h, SolverPtr const& solver) {
+  model::ExpressionFactory& ef = env.expression_factory;
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  // Step 0 is the initial state: the encoding starts no action there.
+  for (unsigned long i = 1; i < h; ++i) {
+    rational start = factory_.get_rational_constant(solver->get_value(t(i)));
+    for (auto const& entry : problem->actions) {
+      ActionPtr const& a = entry.second;
+      if (!factory_.is_true(solver->get_value(action(a, i)))) continue;
+      rational duration = factory_.get_rational_constant(solver->get_value(dur(a, i)));
+      std::vector<Node*> values;
+      for (auto const& p : a->parameters()) {
+        Node* v = solver->get_value(parameter(p, i));
+        auto type = p->type();
+        if (type->is_boolean()) {
+          values.push_back(ef.make_boolean_constant(factory_.is_true(v)));
+        } else if (type->is_rational() || type->is_integer()) {
+          values.push_back(factory_.is_integer_constant(v)
+                               ? ef.make_integer_constant(factory_.get_integer_constant(v))
+                               : ef.make_rational_constant(factory_.get_rational_constant(v)));
+        } else if (type->is_user_defined()) {
+          Node* reference = nullptr;
+          for (auto const& o : instances_) {
+            if (o.second == v) reference = ef.make_instance_reference(o.first);
+          }
+          if (reference == nullptr) {
+            InvalidParameterError error("Found an unknown instance ");
+            error << "in the SMT model: " << p->name();
+            throw error;
+          }
+          values.push_back(reference);
+        } else {
+          InvalidParameterError error("Unknown parameter type: ");
+          error << p->name();
+          throw error;
+        }
+      }
+      plan->add_step(std::make_shared<TimeTriggeredStep>(start, a, values, duration, nullptr, nullptr));
+    }
+  }
+  return plan;
+}
+
+void SmtPlanner::print_debug_information(SolverPtr const& solver) {
+  std::ostream& out = std::cout;
+  std::string const rule(40, '/');
+  auto line = [&](Node* v) {
+    out << smt::print_formula{v} << " = " << smt::print_formula{solver->get_value(v)} << std::endl;
+  };
+  out << std::endl << rule << std::endl;
+  out << "T FORMULAE:" << std::endl;
+  for (auto const& e : t_vars_) line(e.second);
+  out << std::endl << "DUR FORMULAE:" << std::endl;
+  for (auto const& e : dur_vars_) line(e.second);
+  out << std::endl << "FLUENT FORMULAE:" << std::endl;
+  for (auto const& e : fluent_vars_) line(e.second);
+  out << std::endl << "FLUENT FUNCTION FORMULAE:" << std::endl;
+  for (auto const& e : fluent_function_vars_) line(e.second);
+  out << std::endl << "PARAM FORMULAE:" << std::endl;
+  for (auto const& e : parameter_vars_) line(e.second);
+  out << std::endl << "ACTION FORMULAE:" << std::endl;
+  for (auto const& e : action_vars_) line(e.second);
+  out << std::endl << "INSTANCES:" << std::endl;
+  for (auto const& e : instances_) {
+    out << e.first->name() << " = " << smt::print_formula{solver->get_value(e.second)} << std::endl;
+  }
+  out << std::endl << "CONCRETE GOAL:" << std::endl;
+  if (concrete_goal_ != nullptr) out << smt::print_formula{concrete_goal_} << std::endl;
+  out << std::endl << "MOD FLUENTS:" << std::endl;
+  for (auto const& e : mod_fluent_vars_) line(e.second);
+  out << std::endl << "MOD FLUENT FUNCTIONS:" << std::endl;
+  for (auto const& e : mod_fluent_function_vars_) line(e.second);
+  out << rule << std::endl << std::endl;
+}
+
+}  // namespace ridaz

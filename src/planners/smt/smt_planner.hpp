@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/hash_combine.hpp"
+#include "planners/classical/planner.hpp"
+#include "planners/smt/smt_factory.hpp"
+#include "planners/smt/smt_solver.hpp"
+
+namespace ridaz {
+
+struct Effect;
+class TimeTriggeredPlan;
+class ToSmtWalker;
+
+namespace model {
+class ActionImpl;
+class FiniteDomains;
+class ExpressionSimplifier;
+class FluentImpl;
+class InstanceImpl;
+class ParameterImpl;
+class TypeBase;
+}  // namespace model
+
+namespace smt_keys {
+
+using ActionPtr = std::shared_ptr<model::ActionImpl>;
+using FluentPtr = std::shared_ptr<model::FluentImpl>;
+using ParameterPtr = std::shared_ptr<model::ParameterImpl>;
+
+// Composite keys of the step-variable tables: model objects by identity,
+// argument lists element by element (nodes are interned), steps by value.
+struct ObjectStep {
+  void const* object;
+  std::uint64_t step;
+  bool operator==(ObjectStep const& o) const { return object == o.object && step == o.step; }
+};
+struct ArgumentsStep {
+  void const* fluent;
+  std::vector<Node*> arguments;
+  std::uint64_t step;
+  bool operator==(ArgumentsStep const& o) const {
+    return fluent == o.fluent && step == o.step && arguments == o.arguments;
+  }
+};
+struct ActionParameterStep {
+  void const* action;
+  void const* parameter;
+  std::uint64_t step;
+  bool operator==(ActionParameterStep const& o) const {
+    return action == o.action && parameter == o.parameter && step == o.step;
+  }
+};
+struct Placement {
+  void const* action;
+  std::uint64_t state_step, occurrence_step, argument_step, horizon;
+  bool abstract_step;
+  bool operator==(Placement const& o) const {
+    return action == o.action && state_step == o.state_step && occurrence_step == o.occurrence_step &&
+           argument_step == o.argument_step && horizon == o.horizon && abstract_step == o.abstract_step;
+  }
+};
+
+struct KeyHash {
+  std::size_t operator()(ObjectStep const& k) const;
+  std::size_t operator()(ArgumentsStep const& k) const;
+  std::size_t operator()(ActionParameterStep const& k) const;
+  std::size_t operator()(Placement const& k) const;
+};
+
+}  // namespace smt_keys
+
+// The bounded-horizon planner: for h = 2, 3, ... it encodes the plans of h
+// steps as one formula, asks a fresh solver for a model and reads the first
+// model into a time-triggered plan. Step variables, their type constraints
+// and the translators live across horizons; only the solver is per horizon.
+class SmtPlanner : public Planner {
+ public:
+  using ActionPtr = std::shared_ptr<model::ActionImpl>;
+  using FluentPtr = std::shared_ptr<model::FluentImpl>;
+  using ParameterPtr = std::shared_ptr<model::ParameterImpl>;
+  using InstancePtr = std::shared_ptr<model::InstanceImpl>;
+  using TypePtr = std::shared_ptr<model::TypeBase>;
+  using SolverPtr = std::shared_ptr<smt::SmtSolver>;
+
+  SmtPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
+  ~SmtPlanner() override;
+
+  std::string name() const override;
+  std::shared_ptr<Plan> solve() override;
+
+  std::shared_ptr<TimeTriggeredPlan> build_plan(unsigned long h, SolverPtr const& solver);
+  void print_debug_information(SolverPtr const& solver);
+
+  // Step variables, made on first request and the same node ever after.
+  Node* t(unsigned long i);
+  Node* action(ActionPtr const& a, unsigned long i);
+  Node* dur(ActionPtr const& a, unsigned long i);
+  Node* parameter(ParameterPtr const& p, unsigned long i);
+  Node* fluent(FluentPtr const& f, unsigned long i);
+  Node* fluent_function(FluentPtr const& f, std::vector<Node*> const& args, unsigned long i);
+  Node* mod_fluent(FluentPtr const& f);
+  Node* mod_fluent_function(FluentPtr const& f, std::vector<Node*> const& args);
+  Node* instance(InstancePtr const& o);
+  smt::SmtType* smt_type(TypePtr const& type);
+  // Null when the type does not restrict the variable.
+  Node* smt_type_constraints(Node* x, TypePtr const& type);
+
+  ToSmtWalker* to_smt_walker(ActionPtr const& a, unsigned long state_step,
+                             unsigned long occurrence_step, unsigned long argument_step,
+                             unsigned long horizon, bool abstract_step);
+  Node* to_smt(ActionPtr const& a, Node* expression, unsigned long state_step,
+               unsigned long occurrence_step, unsigned long argument_step, unsigned long horizon,
+               bool abstract_step);
+
+  void encode(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier,
+              bool abstract);
+  bool encode_optimization_objectives(unsigned long h, std::shared_ptr<smt::SmtOptimizer>& optimizer,
+                                      model::ExpressionSimplifier& simplifier);
+  void encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier);
+  void encode_density_formula(unsigned long h, SolverPtr& solver);
+  void encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract);
+  void encode_mod_formula(unsigned long h, SolverPtr& solver, bool abstract);
+  Node* fluent_encoding(FluentPtr const& f, std::vector<Node*> const& args, unsigned long step,
+                        bool abstract);
+
+  // The value lists of the ground tuples of a fluent's parameters, in tuple
+  // order (first parameter least significant), as model constants; none for
+  // an empty domain. InternalError for a parameter of infinite domain.
+  std::vector<std::vector<Node*>> const& ground_tuples(FluentPtr const& f);
+
+  smt::SmtFactory& formula_factory() { return factory_; }
+  Node* concrete_goal() const { return concrete_goal_; }
+
+ private:
+  void compile();
+  void collect_effects();
+  // A variable named `name` for the key, or, when another key already holds
+  // that name, `name` with the first free suffix "#1", "#2", ...
+  std::string unique_name(std::string const& name) const;
+  Node* typed_variable(std::string const& name, TypePtr const& type);
+  std::vector<std::shared_ptr<Effect>>& effects_of(FluentPtr const& f);
+
+  smt::SmtFactory factory_;
+  std::unordered_map<smt_keys::Placement, ToSmtWalker*, smt_keys::KeyHash> walkers_;
+  std::unordered_map<std::uint64_t, Node*> t_vars_;
+  std::unordered_map<smt_keys::ObjectStep, Node*, smt_keys::KeyHash> dur_vars_;
+  std::unordered_map<smt_keys::ObjectStep, Node*, smt_keys::KeyHash> fluent_vars_;
+  std::unordered_map<smt_keys::ArgumentsStep, Node*, smt_keys::KeyHash> fluent_function_vars_;
+  std::unordered_map<smt_keys::ActionParameterStep, Node*, smt_keys::KeyHash> parameter_vars_;
+  std::unordered_map<smt_keys::ObjectStep, Node*, smt_keys::KeyHash> action_vars_;
+  std::unordered_map<InstancePtr, Node*> instances_;
+  std::unordered_map<FluentPtr, std::vector<std::shared_ptr<Effect>>> effects_;
+  std::vector<Node*> type_constraints_;
+  Node* concrete_goal_ = nullptr;
+  std::unordered_map<FluentPtr, Node*> mod_fluent_vars_;
+  std::unordered_map<smt_keys::ArgumentsStep, Node*, smt_keys::KeyHash> mod_fluent_function_vars_;
+  std::vector<std::vector<Node*>> step_causes_;
+
+  // The model objects of the keys above belong to the compiled problem,
+  // which the planner holds, so the keys need not own them.
+  std::unordered_set<std::string> claimed_names_;
+  // Domains of the compiled problem: the ground tuples of fluents and the
+  // objects a user-typed variable may take come from the same instances.
+  std::unique_ptr<model::FiniteDomains> domains_;
+  std::unordered_map<FluentPtr, std::vector<std::vector<Node*>>> tuples_;
+};
+
+}  // namespace ridaz

@@ -1,0 +1,154 @@
+// Temporal expressions into formulas: an effect at a point, a condition over
+// an interval, or a condition contained in an interval, over the time points
+// t(k) and the states of the encoding. Effects at t(k) write state k; a
+// condition at a point p with t(k-1) < p <= t(k) reads state k-1.
+
+#include <algorithm>
+#include <vector>
+
+#include "compilers/finite_domains.hpp"
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/parameter.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/type.hpp"
+#include "planners/smt/smt_planner.hpp"
+#include "planners/smt/to_smt_walker.hpp"
+
+namespace ridaz {
+
+namespace {
+
+// Whether the expression assigns something other than the duration: the
+// first assignment met (last operand first) decides.
+bool is_effect(model::ExpressionFactory& ef, Node* e) {
+  std::vector<Node*> stack{e};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (ef.is_assign(n)) return !ef.is_duration_anchor(n->child(0));
+    for (Node* c : n->children()) stack.push_back(c);
+  }
+  return false;
+}
+
+}  // namespace
+
+Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
+  smt::SmtFactory& f = smt_factory;
+  model::ExpressionFactory& ef = expr_factory;
+  Node* qualifier = n->child(0);
+  Node* e = n->child(1);
+  unsigned long o = occurrence_step, h = horizon;
+  auto T = [&](Node* x, unsigned long s, unsigned long occ, unsigned long c, bool ab) {
+    Node* r = planner.to_smt(action, x, s, occ, c, h, ab);
+    if (r == nullptr) {
+      InternalError error("Found an expression with no formula inside ");
+      error << print_expression{n};
+      throw error;
+    }
+    return r;
+  };
+  auto cond = [&](unsigned long k) { return T(e, k, o, k, abstract_step); };
+  auto t = [&](unsigned long k) { return planner.t(k); };
+  if (h == 0) throw InternalError("A temporal expression needs a horizon of at least 1");
+
+  if (is_effect(ef, e)) {
+    if (!ef.is_point_interval(qualifier))
+      throw InternalError("Effects on non-point intervals are not supported");
+    Node* point = qualifier->child(0);
+    Node* P = T(point, state_step, o, argument_step, abstract_step);
+    std::vector<Node*> items;
+    for (unsigned long i = o; i < h; ++i) {
+      items.push_back(f.make_and(f.make_equals(t(i), P), T(e, i, o, i, abstract_step)));
+    }
+    if (abstract_step) items.push_back(f.make_lt(t(h - 1), T(point, state_step, o, argument_step, true)));
+    return f.make_or(items);
+  }
+
+  if (ef.is_contains(qualifier)) {
+    if (abstract_step) throw InternalError("Unsupported abstract step encoding with contains");
+    if (qualifier->num_children > 1 && qualifier->child(1) != nullptr)
+      throw InternalError("Unsupported contains with duration");
+    Node* interval = qualifier->child(0);
+    if (ef.is_point_interval(interval))
+      throw InternalError("Malformed problem, no condition can be contained in a single-point interval.");
+    Node* lo = T(interval->child(0), o, o, o, abstract_step);
+    Node* hi = T(interval->child(1), o, o, o, abstract_step);
+    if (!ef.is_closed_interval(interval)) throw InternalError("Unsupported contains on non-closed intervals");
+    std::vector<Node*> B, I;
+    for (unsigned long i = std::max(o, 1ul); i < h; ++i)
+      B.push_back(f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo), cond(i - 1)));
+    for (unsigned long j = o; j < h; ++j)
+      I.push_back(f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo), cond(j)));
+    Node* E = f.make_ge(t(h - 1), hi);
+    Node* Z = f.make_and(f.make_equals(lo, t(0)), cond(0));
+    return f.make_or(f.make_and(E, f.make_or(B)), f.make_and(E, f.make_or(I)), Z);
+  }
+
+  enum Kind { POINT, CLOSED, OPEN } kind;
+  Node* lo = T(qualifier->child(0), o, o, o, abstract_step);
+  Node* hi = nullptr;
+  if (ef.is_point_interval(qualifier)) {
+    kind = POINT;
+  } else if (ef.is_closed_interval(qualifier) || ef.is_right_open_interval(qualifier)) {
+    kind = CLOSED;
+  } else if (ef.is_open_interval(qualifier) || ef.is_left_open_interval(qualifier)) {
+    kind = OPEN;
+  } else {
+    throw InternalError("Unreachable code: unexpected type of interval found");
+  }
+  if (kind != POINT) hi = T(qualifier->child(1), o, o, o, abstract_step);
+
+  std::vector<Node*> B, I;
+  for (unsigned long i = std::max(o, 1ul); i < h; ++i) {
+    Node* window = kind == OPEN ? f.make_and(f.make_le(t(i - 1), lo), f.make_gt(t(i), lo))
+                                : f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo));
+    B.push_back(f.make_imply(window, cond(i - 1)));
+  }
+  if (kind != POINT) {
+    for (unsigned long j = o; j < h; ++j) {
+      Node* inside = kind == OPEN ? f.make_and(f.make_lt(t(j), hi), f.make_gt(t(j), lo))
+                                  : f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo));
+      I.push_back(f.make_imply(inside, cond(j)));
+    }
+  }
+  Node* Z = kind == OPEN ? nullptr : f.make_imply(f.make_equals(lo, t(0)), cond(0));
+
+  if (!abstract_step) {
+    Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);
+    switch (kind) {
+      case POINT: return f.make_and(H, f.make_and(B), Z);
+      case CLOSED: return f.make_and(H, f.make_and(B), f.make_and(I), Z);
+      default: return f.make_and(H, f.make_and(B), f.make_and(I));
+    }
+  }
+
+  // Past the last concrete step: the condition holds in the last state, or
+  // something it reads is changed by the abstract step.
+  std::vector<Node*> M{T(e, h - 1, o, h - 1, true)};
+  for (Node* reference : free_vars(e)) {
+    if (!ef.is_fluent_reference(reference)) continue;
+    auto fluent = ef.get_fluent_from_reference(reference);
+    if (!fluent->has_parameters()) {
+      M.push_back(planner.mod_fluent(fluent));
+      continue;
+    }
+    for (auto const& tuple : planner.ground_tuples(fluent)) {
+      M.push_back(planner.mod_fluent_function(fluent, tuple));
+    }
+  }
+  Node* X = f.make_imply(f.make_lt(t(h - 1), lo), f.make_or(M));
+  switch (kind) {
+    case POINT: return B.empty() ? f.make_and(Z, X) : f.make_and(f.make_and(B), Z, X);
+    case CLOSED:
+      return B.empty() || I.empty() ? f.make_and(Z, X)
+                                    : f.make_and(f.make_and(B), f.make_and(I), Z, X);
+    default: return B.empty() || I.empty() ? X : f.make_and(f.make_and(B), f.make_and(I), X);
+  }
+}
+
+}  // namespace ridaz

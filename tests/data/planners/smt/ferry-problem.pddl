@@ -1,0 +1,5 @@
+(define (problem ferry-one)
+  (:domain ferry)
+  (:objects c1 - car left right - place)
+  (:init (at-ferry left) (at-car c1 left) (empty))
+  (:goal (and (at-car c1 right))))

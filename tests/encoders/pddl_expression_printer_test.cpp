@@ -1,0 +1,151 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoders/encoder_fixture.hpp"
+#include "encoders/pddl_expression_printer.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+class PddlExpressionPrinterTest : public EncoderTest {
+ protected:
+  std::shared_ptr<FluentImpl> p = mf.make_fluent("p", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> q = mf.make_fluent("q", boolean(), {}, {});
+  std::shared_ptr<UserTypeImpl> room = mf.make_user_type("room");
+  std::shared_ptr<ParameterImpl> x = param("x", room);
+  std::shared_ptr<FluentImpl> at = mf.make_fluent("at", boolean(), {}, {x, param("y", room)});
+  std::shared_ptr<FluentImpl> level = mf.make_fluent("level", rational_type(), {}, {});
+  std::shared_ptr<InstanceImpl> o1 = mf.make_instance("o1", room);
+
+  Node* start() { return f.make_start_anchor(); }
+  Node* end() { return f.make_end_anchor(); }
+  Node* over(Node* interval, Node* e) { return f.make_temporal_expression(interval, e); }
+
+  static std::string pddl(Node* n) {
+    std::ostringstream os;
+    os << print_pddl_expression{n};
+    return os.str();
+  }
+  // What was written before the failure, and the failure's text.
+  static std::pair<std::string, std::string> failure(Node* n) {
+    std::ostringstream os;
+    try {
+      os << print_pddl_expression{n};
+    } catch (InternalError const& e) {
+      return {os.str(), e.what()};
+    }
+    return {os.str(), "no failure"};
+  }
+};
+
+TEST_F(PddlExpressionPrinterTest, ExpressionsInPrefixNotation) {
+  Node* half = f.make_rational_constant(rational(1, 2));
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {app(p), "(p)"},
+      {app(at, {ref(x), ref(o1)}), "(at ?x o1)"},
+      {f.make_and(app(p), app(q)), "(and(p)\n(q))"},
+      {f.make_and(std::vector<Node*>{}), "(and)"},
+      {f.make_or(app(p), app(q)), "(or(p)\n(q))"},
+      {f.make_plus(std::vector<Node*>{app(level), num(1), half}), "(+(level)\n1\n1/2)"},
+      {f.make_times(app(level), num(2)), "(*(level)\n2)"},
+      {f.make_not(app(p)), "(not (p))"},
+      {f.make_imply(app(p), app(q)), "(imply (p) (q))"},
+      {f.make_equals(app(p), truth(true)), "(p)"},
+      {f.make_iff(app(p), truth(false)), "(not (p))"},
+      {f.make_assign(app(level), num(3)), "(= (level) 3)"},
+      {f.make_equals(app(level), app(level)), "(= (level) (level))"},
+      {f.make_lt(app(level), num(1)), "(< (level) 1)"},
+      {f.make_le(app(level), num(1)), "(<= (level) 1)"},
+      {f.make_gt(app(level), num(1)), "(> (level) 1)"},
+      {f.make_ge(app(level), num(1)), "(>= (level) 1)"},
+      {f.make_div(app(level), num(2)), "(/ (level) 2)"},
+      {f.make_minus(app(level), num(2)), "(- (level) 2)"},
+      {half, "1/2"},
+      {f.make_rational_constant(rational(-1, 2)), "-1/2"},
+      {f.make_rational_constant(rational(3)), "3"},
+      {num(-7), "-7"},
+      {truth(true), "true"},
+      {truth(false), "false"},
+      {f.make_duration_anchor(), "?duration"},
+      {f.make_assign(f.make_duration_anchor(), f.make_rational_constant(rational(5, 2))),
+       "(= ?duration 5/2)"},
+      {f.make_point_interval(start()), "at start"},
+      {f.make_open_interval(start(), end()), "over all"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
+}
+
+TEST_F(PddlExpressionPrinterTest, TimedConditionsAndEffects) {
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {at_start(f.make_assign(app(p), truth(true))), "(at start (p))\n"},
+      {at_end(f.make_assign(app(p), truth(false))), "(at end (not (p)))\n"},
+      {at_end(f.make_assign(app(level), num(2))), "(at end (= (level) 2))\n"},
+      {at_start(app(p)), "(at start (p))\n"},
+      {over(f.make_point_interval(f.make_plus(start(), num(1))), app(p)),
+       "(at (+start\n1) (p))\n"},
+      {over(f.make_open_interval(start(), end()), app(p)), "(over all (p))\n"},
+      {over(f.make_closed_interval(start(), end()), app(p)),
+       "(and (at start (p))\n                (over all (p))\n                (at end (p)))\n"},
+      {over(f.make_right_open_interval(start(), end()), app(p)),
+       "(and (at start (p))\n                (over all (p)))\n"},
+      {over(f.make_left_open_interval(start(), end()), app(p)),
+       "(and (over all (p))\n                (at end (p)))\n"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
+}
+
+TEST_F(PddlExpressionPrinterTest, KindsWithoutAPddlFormFail) {
+  const std::string unknown = "InternalError: Unknown Node type Encountered in Pddl Expression Printing";
+  const std::string bounds =
+      "InternalError: Intervals with arity greater than 1 must have START and END as bounds!";
+  auto constant = mf.make_constant("c", boolean(), {}, {}, {});
+  struct Case {
+    Node* node;
+    std::string written;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {f.make_increase(app(level), num(1)), "", unknown},
+      {f.make_not(app(constant)), "(not ", unknown},
+      {f.make_time_anchor(), "", unknown},
+      {f.make_sqrt(num(4), num(2)), "", unknown},
+      {over(f.make_closed_interval(start(), end()), f.make_assign(app(p), truth(true))), "",
+       "InternalError: Temporal expression of an effect must has only point interval!"},
+      {f.make_open_interval(num(1), end()), "", bounds},
+      // The at-start part is on the stream when the interval's own text is needed.
+      {over(f.make_closed_interval(num(1), num(2)), app(p)), "(and (at 1 (p))\n                (",
+       bounds},
+      {over(f.make_open_interval(num(1), num(2)), app(p)), "(", bounds},
+      {over(f.make_point_interval(start()), f.make_increase(app(level), num(1))), "(at start ",
+       unknown},
+  };
+  for (Case const& c : cases) {
+    auto result = failure(c.node);
+    EXPECT_EQ(result.first, c.written) << c.error;
+    EXPECT_EQ(result.second, c.error);
+  }
+}
+
+TEST_F(PddlExpressionPrinterTest, ReferencesToObjectsThatAreGoneFail) {
+  Node* gone;
+  {
+    auto temporary = mf.make_fluent("temporary", boolean(), {}, {});
+    gone = app(temporary);
+  }
+  auto result = failure(gone);
+  EXPECT_EQ(result.first, "(");
+  EXPECT_EQ(result.second, "InternalError: Trying to lock an expired weak_ptr!");
+}
+
+TEST_F(PddlExpressionPrinterTest, IndentWritesLevelTimesWidthBlanks) {
+  std::ostringstream os;
+  os << indent{4, 4} << "|" << indent{0, 4} << "|" << indent{3, 0} << "|" << indent{1, 4} << "|";
+  EXPECT_EQ(os.str(), std::string(16, ' ') + "||" + "|" + std::string(4, ' ') + "|");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz

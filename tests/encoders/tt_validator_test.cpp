@@ -1,0 +1,257 @@
+#include <memory>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "encoders/encoder_fixture.hpp"
+#include "plans/search_state.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+
+class TTValidatorTest : public EncoderTest {
+ protected:
+  std::shared_ptr<ProblemInstanceImpl> lamp = read_fixture("lamp.anml");
+};
+
+constexpr char kGoodPlan[] =
+    "0: move(hall, kitchen) [2]\n"
+    "0: switch_on() [1]\n"
+    "1.01: read_book() [4]\n";
+
+struct PlanCase {
+  const char* name;
+  const char* plan;
+  bool valid;
+  const char* reason;  // the first line that says why, when invalid
+};
+
+const PlanCase kPlanCases[] = {
+    {"a plan that reaches the goals", kGoodPlan, true, ""},
+    // The second move starts at the instant the first one arrives: the
+    // arrival is not visible yet.
+    {"condition at the instant of the effect it needs",
+     "0: move(hall, kitchen) [2]\n2: move(kitchen, hall) [2]\n2.01: move(hall, kitchen) [2]\n"
+     "0: switch_on() [1]\n1.01: read_book() [4]\n",
+     false, "Condition (robot_at == kitchen) is violated!"},
+    {"duration other than the constraint", "0: move(hall, kitchen) [3]\n", false,
+     "Condition false is violated!"},
+    {"duration within the tolerance",
+     "0: move(hall, kitchen) [1.999996]\n0: switch_on() [1]\n1.01: read_book() [4.000004]\n", true,
+     ""},
+    {"duration outside the tolerance",
+     "0: move(hall, kitchen) [2.0001]\n0: switch_on() [1]\n1.01: read_book() [4]\n", false,
+     "Condition false is violated!"},
+    // 1.000004 is rounded to 1, where the lamp is not on yet.
+    {"start rounded to five digits", "0: switch_on() [1]\n1.000004: switch_off() [1]\n", false,
+     "Condition lamp is violated!"},
+    {"two assignments at one instant, equal values", "0: switch_on() [1]\n0: switch_on() [1]\n",
+     false, "Double effect on lamp at the same time!"},
+    {"over-all condition broken by another step",
+     "0: move(hall, kitchen) [2]\n0: switch_on() [1]\n1.01: read_book() [4]\n"
+     "2: switch_off() [1]\n",
+     false, "Durative Condition lamp is violated at time 501/100"},
+    {"empty plan: the goals are tested at 1", "", false,
+     "Condition (robot_at == kitchen) is violated!"},
+};
+
+TEST_F(TTValidatorTest, PlansAreAcceptedOrRefusedWithTheirReason) {
+  for (PlanCase const& c : kPlanCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    EXPECT_EQ(validate(lamp, c.plan, &log), c.valid);
+    std::vector<std::string> why = reasons(log);
+    if (c.valid) {
+      EXPECT_TRUE(why.empty());
+    } else {
+      ASSERT_FALSE(why.empty());
+      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
+    }
+  }
+}
+
+// Windows of every closedness, watched by the events of other steps.
+constexpr char kWindows[] =
+    "fluent boolean p;\n"
+    "fluent boolean q;\n"
+    "fluent boolean done;\n"
+    "action set_p() { duration := 1; [end] p := true; };\n"
+    "action clear_p() { duration := 1; [end] p := false; };\n"
+    "action set_q() { duration := 1; [end] q := true; };\n"
+    "action closed_watch() { duration := 2; [start, end] p; [end] done := true; };\n"
+    "action open_watch() { duration := 2; (start, end] p; };\n"
+    "action left_watch() { duration := 2; (start, end] p; [end] done := true; };\n"
+    "[start] p := false;\n"
+    "[start] q := false;\n"
+    "[start] done := false;\n";
+
+TEST_F(TTValidatorTest, WindowsAreTestedAtTheEventsInsideThem) {
+  auto problem = parse_anml(kWindows);
+  const PlanCase cases[] = {
+      // Closed at its start: tested at 1, before p is set at that instant.
+      {"closed window at the instant of its enabler", "0: set_p() [1]\n1: closed_watch() [2]\n",
+       false, "Durative Condition p is violated at time 3"},
+      {"closed window after its enabler", "0: set_p() [1]\n1.01: closed_watch() [2]\n", true, ""},
+      // Open at its start, and no event after it up to its end.
+      {"open window with no event inside", "0: set_p() [1]\n1: open_watch() [2]\n", true, ""},
+      {"open window never true but never tested", "0: open_watch() [2]\n", true, ""},
+      // The end effect of the step tests the window at 3, after p is cleared
+      // at 2.5.
+      {"window broken inside", "0: set_p() [1]\n1: left_watch() [2]\n1.5: clear_p() [1]\n", false,
+       "Durative Condition p is violated at time 3"},
+      // Cleared exactly at the window's end: not visible there.
+      {"window broken at its end", "0: set_p() [1]\n1: left_watch() [2]\n2: clear_p() [1]\n", true,
+       ""},
+  };
+  for (PlanCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
+    std::vector<std::string> why = reasons(log);
+    if (c.valid) {
+      EXPECT_TRUE(why.empty());
+    } else {
+      ASSERT_FALSE(why.empty());
+      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
+    }
+  }
+}
+
+TEST_F(TTValidatorTest, TimedInitialEffectsMoveTheGoalsAndConflictWithSteps) {
+  auto late = parse_anml(
+      "fluent boolean p;\naction set_p() { duration := 1; [end] p := true; };\n"
+      "[start] p := false;\n[5] p := true;\ngoal [end] p;\n");
+  std::vector<std::string> log;
+  EXPECT_TRUE(validate(late, "", &log));
+  EXPECT_TRUE(has_line(log, "DEBUG: Simulation Time: 6"));
+
+  EXPECT_FALSE(validate(late, "4: set_p() [1]\n", &log));
+  EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Double effect on p at the same time!"});
+}
+
+TEST_F(TTValidatorTest, ContainsWindowsMustBecomeTrueBeforeTheirEnd) {
+  auto problem = parse_anml(
+      "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"
+      "action set_p() { duration := 1; [end] p := true; };\n"
+      "action set_q() { duration := 1; [end] q := true; };\n"
+      "action set_r() { duration := 1; [end] r := true; };\n"
+      "[start] p := false;\n[start] q := false;\n[start] r := false;\n"
+      "[1, 3] contains p;\n");
+  std::vector<std::string> log;
+  // p is set at 2 and seen at 2.5, the next event inside the window.
+  EXPECT_TRUE(validate(problem, "1: set_p() [1]\n1.5: set_q() [1]\n", &log));
+  EXPECT_TRUE(has_line(log, "DEBUG: Contains condition p satisfied at time 5/2"));
+  // An event after the window's end finds it unsatisfied.
+  EXPECT_FALSE(validate(problem, "1.5: set_q() [1]\n3: set_r() [1]\n", &log));
+  EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Contains condition p is violated!"});
+  // Still open when the events run out: not reported.
+  EXPECT_TRUE(validate(problem, "1.5: set_q() [1]\n", &log));
+}
+
+TEST_F(TTValidatorTest, ExpressionsThatDoNotReduceToConstantsAreErrors) {
+  auto unset = parse_anml(
+      "fluent boolean p;\nfluent boolean r;\n"
+      "action look() { duration := 1; [start] r; };\n[start] p := false;\n");
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { validate(unset, "0: look() [1]\n"); }),
+            "InvalidParameterError: Unable to simplify to a constant! r -> r");
+  auto increase = parse_anml(
+      "fluent integer [0, 5] n;\n"
+      "action count() { duration := 1; [end] n :+= 1; };\n[start] n := 0;\n");
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { validate(increase, "0: count() [1]\n"); })
+                .rfind("InvalidParameterError: Unable to simplify to a constant! ", 0),
+            0u);
+}
+
+TEST_F(TTValidatorTest, StepsThatDoNotFitTheProblemAreRefused) {
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  auto ghost = mf.make_action("ghost", {}, false, {}, {}, {});
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(0), ghost, std::vector<Node*>{},
+                                                     rational(1), nullptr, nullptr));
+  EXPECT_EQ(error_of<InternalError>([&] { validate(lamp, plan); }),
+            "InternalError: Found an action that is unknown to the validator: ghost");
+
+  Node* hall = f.make_instance_reference(lamp->all_instances().at("hall"));
+  auto short_step = std::make_shared<TimeTriggeredPlan>(env);
+  short_step->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(0), lamp->actions.at("move"), std::vector<Node*>{hall}, rational(2), nullptr,
+      nullptr));
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { validate(lamp, short_step); }),
+            "InvalidParameterError: Wrong number of parameter values for action move: 1 given, "
+            "2 expected");
+}
+
+TEST_F(TTValidatorTest, ProcessesAndContinuousChangeAreRefused) {
+  auto process = parse_anml(
+      "fluent boolean p;\nprocess tick() { [start] p := true; };\n[start] p := false;\n");
+  EXPECT_EQ(error_of<InternalError>([&] { TTValidator(env, process); }),
+            "InternalError: Processes are not supported!");
+  auto change = parse_anml(
+      "fluent float x;\naction drain() { duration := 2; [end] x := 5 - #t; };\n[start] x := 5;\n");
+  EXPECT_EQ(error_of<InternalError>([&] { TTValidator(env, change); }),
+            "InternalError: Continuous change is not supported!");
+}
+
+TEST_F(TTValidatorTest, SimulatedEffectsWriteCheckedValues) {
+  auto level = mf.make_fluent("level", integer_type(0, 10), {}, {});
+  auto count = std::make_shared<std::vector<Node*>>();
+  Node* result = num(7);
+  auto effect = std::make_shared<model::SimulatedEffectImpl>(model::SimulatedEffectImpl{
+      f.make_point_interval(f.make_end_anchor()),
+      {app(level)},
+      [&](ridaz::SearchState const* state, std::unordered_map<Node*, unsigned long> const& index,
+          std::vector<Node*> const& arguments) {
+        *count = arguments;
+        EXPECT_EQ(state->value(index, app(level)), num(1));
+        return std::vector<Node*>(result == nullptr ? 0 : 1, result);
+      }});
+  auto lifted = param("v", integer_type(0, 3));
+  ProblemParts parts;
+  parts.fluents = {level};
+  parts.actions = {mf.make_action("fill", {}, false, {lifted},
+                                  {f.make_assign(f.make_duration_anchor(), num(1))}, {effect})};
+  parts.expressions = {at_start(f.make_assign(app(level), num(1))),
+                       at_end(f.make_equals(app(level), num(7)))};
+  auto problem = parts.make(mf);
+  auto plan = [&] {
+    auto p = std::make_shared<TimeTriggeredPlan>(env);
+    p->add_step(std::make_shared<TimeTriggeredStep>(rational(0), problem->actions.at("fill"),
+                                                    std::vector<Node*>{num(2)}, rational(1),
+                                                    nullptr, nullptr));
+    return p;
+  };
+  EXPECT_TRUE(validate(problem, plan()));
+  EXPECT_EQ(*count, std::vector<Node*>{num(2)});  // the step's values, not the caller's
+
+  std::vector<std::string> log;
+  result = num(11);
+  EXPECT_FALSE(validate(problem, plan(), &log));
+  EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Simulated value 11 of level is out of bounds!"});
+
+  result = nullptr;
+  EXPECT_EQ(error_of<InternalError>([&] { validate(problem, plan()); }),
+            "InternalError: Simulated effect returned 0 values for 1 fluents");
+}
+
+TEST_F(TTValidatorTest, ValidationLeavesTheValidatorReusable) {
+  TTValidator validator(env, lamp);
+  EXPECT_TRUE(validator.check_validity(parse_plan(lamp, kGoodPlan)));
+  EXPECT_FALSE(validator.check_validity(parse_plan(lamp, "")));
+  EXPECT_TRUE(validator.check_validity(parse_plan(lamp, kGoodPlan)));
+}
+
+TEST_F(TTValidatorTest, TheLogComesInTheSameOrderEveryTime) {
+  std::vector<std::string> first;
+  std::vector<std::string> again;
+  validate(lamp, kGoodPlan, &first);
+  for (int i = 0; i < 5; ++i) {
+    validate(lamp, kGoodPlan, &again);
+    EXPECT_EQ(again, first);
+  }
+  EXPECT_TRUE(has_line(first, "DEBUG: Assigning robot_at := kitchen"));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz

@@ -1,0 +1,166 @@
+// The SMT planner end to end: plans of small ANML and PDDL problems,
+// checked by replaying them; optimal makespans; unsolvable problems; the
+// horizon bound.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/environment.hpp"
+#include "model/problem_instance.hpp"
+#include "parsers/concat_if_stream.hpp"
+#include "parsers/pddl_parser.hpp"
+#include "planners/planner_fixture.hpp"
+#include "planners/smt/plan_replay.hpp"
+#include "planners/smt/smt_planner.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+class SmtPlannerTest : public PlannerTest {
+ protected:
+  std::shared_ptr<ProblemInstanceImpl> read_pddl(std::string const& name) {
+    std::string base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/smt/" + name;
+    PddlParser parser(env);
+    ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+    return parser.parse(*in.stream);
+  }
+  std::shared_ptr<TimeTriggeredPlan> plan(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                                          long horizon, bool optimal = false) {
+    env.configuration.set_value("smt-max-horizon", horizon);
+    env.configuration.set_value("smt-optimal", optimal);
+    SmtPlanner planner(env, problem);
+    auto result = planner.solve();
+    if (!result) return nullptr;
+    auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(result);
+    EXPECT_TRUE(tt != nullptr);
+    return tt;
+  }
+  static rational makespan(TimeTriggeredPlan const& plan) {
+    rational end;
+    for (auto const& entry : plan.steps) {
+      for (auto const& step : entry.second) {
+        if (end < step->start + step->duration) end = step->start + step->duration;
+      }
+    }
+    return end;
+  }
+  static std::size_t count(TimeTriggeredPlan const& plan) {
+    std::size_t n = 0;
+    for (auto const& entry : plan.steps) n += entry.second.size();
+    return n;
+  }
+};
+
+TEST_F(SmtPlannerTest, PlansReplayOnTheirProblems) {
+  struct Case {
+    char const* name;
+    bool pddl;
+    long horizon;
+  } cases[] = {
+      {"rooms.anml", false, 12},       // parameters, objects, a constant
+      {"smt/overlap.anml", false, 8},  // two actions must overlap
+      {"ferry", true, 12},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto problem = c.pddl ? read_pddl(c.name) : read_anml(c.name);
+    auto result = plan(problem, c.horizon);
+    ASSERT_TRUE(result != nullptr);
+    EXPECT_GT(count(*result), 0u);
+    EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+  }
+}
+
+TEST_F(SmtPlannerTest, StructuredTypesAreFlattenedFirst) {
+  auto result = plan(read_anml("depot.anml"), 12);
+  ASSERT_TRUE(result != nullptr);
+  ASSERT_GT(count(*result), 0u);
+  // Mapped back to the robots' own actions.
+  for (auto const& entry : result->steps) {
+    for (auto const& step : entry.second) EXPECT_TRUE(step->instance != nullptr);
+  }
+}
+
+TEST_F(SmtPlannerTest, OverlapIsNeeded) {
+  auto problem = read_anml("smt/overlap.anml");
+  auto result = plan(problem, 8);
+  ASSERT_TRUE(result != nullptr);
+  ASSERT_EQ(count(*result), 2u);
+  std::vector<TimeTriggeredStep const*> steps;
+  for (auto const& entry : result->steps) {
+    for (auto const& step : entry.second) steps.push_back(step.get());
+  }
+  // The fuse is mended inside the burning of the match.
+  EXPECT_EQ(steps[0]->action->name(), "light_match");
+  EXPECT_LT(steps[0]->start, steps[1]->start);
+  EXPECT_LE(steps[1]->start + steps[1]->duration, steps[0]->start + steps[0]->duration);
+}
+
+TEST_F(SmtPlannerTest, ReplayCatchesBrokenPlans) {
+  // Guards the checker the other tests rely on.
+  auto problem = read_anml("smt/overlap.anml");
+  auto result = plan(problem, 8);
+  ASSERT_TRUE(result != nullptr);
+  TimeTriggeredPlan only_mend(env);
+  for (auto const& entry : result->steps) {
+    for (auto const& step : entry.second) {
+      if (step->action->name() == "mend_fuse") only_mend.add_step(step);
+    }
+  }
+  EXPECT_NE(PlanReplay(env, *problem).check(only_mend), "");
+  TimeTriggeredPlan empty(env);
+  EXPECT_EQ(PlanReplay(env, *problem).check(empty), "goal mended fails");
+}
+
+TEST_F(SmtPlannerTest, OptimalPlansHaveMinimalMakespan) {
+  auto problem = read_anml("smt/choice.anml");
+  auto result = plan(problem, 10, true);
+  ASSERT_TRUE(result != nullptr);
+  EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+  ASSERT_EQ(count(*result), 1u);
+  // Time points after 0 are strictly positive, so the best makespan is
+  // approached, not reached: what matters is the fast action.
+  EXPECT_EQ(result->steps.begin()->second[0]->action->name(), "fast");
+  EXPECT_LT(makespan(*result), rational(10));
+}
+
+TEST_F(SmtPlannerTest, UnsolvableProblems) {
+  {
+    // Without optimisation every horizon up to the bound is tried.
+    LevelLogCapture log(3);
+    EXPECT_EQ(plan(read_anml("smt/unsolvable.anml"), 5), nullptr);
+    EXPECT_EQ(log.starting_with("INFO: [SMTPlanner] h: ").size(), 3u);
+  }
+  {
+    // With it the abstract step proves at once that no plan exists.
+    LevelLogCapture log(3);
+    EXPECT_EQ(plan(read_anml("smt/unsolvable.anml"), 50, true), nullptr);
+    std::vector<std::string> expected{
+        "INFO: [SMTPlanner] h: 2",
+        "INFO: [SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable."};
+    EXPECT_EQ(log.lines(), expected);
+  }
+  EXPECT_EQ(plan(read_anml("locked.anml"), 5), nullptr);
+}
+
+TEST_F(SmtPlannerTest, HorizonBound) {
+  auto problem = read_anml("smt/overlap.anml");
+  for (long m : {-3L, 0L, 1L, 2L}) {
+    LevelLogCapture log(3);
+    EXPECT_EQ(plan(problem, m), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+  }
+  LevelLogCapture log(3);
+  EXPECT_EQ(plan(problem, 3), nullptr);
+  std::vector<std::string> expected{"INFO: [SMTPlanner] h: 2"};
+  EXPECT_EQ(log.lines(), expected);
+  EXPECT_EQ(SmtPlanner(env, problem).name(), "SMT Planner");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
