@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "compilers/contains_compiler.hpp"
+#include "compilers/empty_conditions_compiler.hpp"
 #include "compilers/flattener.hpp"
 #include "compilers/forall_compiler.hpp"
 #include "compilers/free_var_params_compiler.hpp"
 #include "compilers/grounder.hpp"
+#include "compilers/partial_order_compiler.hpp"
 #include "compilers/set_compiler.hpp"
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
@@ -52,6 +55,9 @@ void TpPlanner::apply_transformers() {
     if (custom) throw InternalError("Custom heuristic is not supported in problems with sets!");
     apply_compiler<model::SetCompiler>();
   }
+  if (problem->has_contains()) apply_compiler<model::ContainsCompiler>();
+  apply_compiler<model::EmptyConditionsCompiler>();
+  apply_compiler<model::PartialOrderCompiler>();
   if (problem->has_continuous_change()) throw InternalError("Continuous change is not supported!");
   if (problem->has_processes()) throw InternalError("Processes are not supported!");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "model/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
@@ -163,26 +165,48 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
   Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
   Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));
   auto built = planner({action("bounded", {e1, e2, duration_ge(4), duration_le(6)}),
-                        action("open_ended", {e1, e2, duration_ge(4)}),
-                        action("late", {timed(point(start_plus(3)), assign(p, truth(true))),
-                                        timed(point(end_minus(1)), assign(q, truth(true))),
-                                        duration_ge(1), duration_le(2)})});
+                        action("late", {e1, e2, duration_ge(1), duration_le(2)})});
   FtpPlanner& pl = *built;
-  auto bounded = pl.problem->actions.at("bounded");
-  auto const& bounds = pl.duration_bounds_.at(bounded);
-  EXPECT_EQ(bounds.first.value, rational(4));
-  EXPECT_EQ(bounds.second.value, rational(6));
-  EXPECT_EQ(pl.duration_constraints_.count(bounded), 0u);
-  auto second_child = [](Event* e) { return e->expression()->child(0); };
-  // d = 5: start + 3 at 3 comes before end - 1 at 4.
-  EXPECT_EQ(second_child(events_of(pl, "bounded")[0]), point(start_plus(3)));
-  EXPECT_EQ(second_child(events_of(pl, "open_ended")[0]), point(start_plus(3)));
-  EXPECT_EQ(pl.duration_bounds_.at(pl.problem->actions.at("open_ended")).second.value,
-            rational(-1));
-  // d = 3/2: end - 1 at 1/2 comes first.
-  EXPECT_EQ(second_child(events_of(pl, "late")[0]), point(end_minus(1)));
-  // Positions follow the text order of the effect intervals, not time.
-  EXPECT_EQ(positions(events_of(pl, "bounded")), (std::vector<unsigned long>{2, 1}));
+  // The compiler chain splits such actions into variants over duration
+  // ranges; every variant orders its two effects by the middle of its range.
+  std::map<std::string, int> variants;
+  for (auto const& entry : pl.problem->actions) {
+    std::shared_ptr<ActionImpl> const& a = entry.second;
+    std::string const source = entry.first.rfind("bounded", 0) == 0 ? "bounded" : "late";
+    ++variants[source];
+    auto const& bounds = pl.duration_bounds_.at(a);
+    EXPECT_EQ(pl.duration_constraints_.count(a), 0u) << entry.first;
+    ASSERT_NE(bounds.second.value, rational(-1)) << entry.first;
+    rational const d = (bounds.first.value + bounds.second.value) / rational(2);
+    std::vector<Event*> const& events = pl.action_events_.at(a);
+    ASSERT_EQ(events.size(), 2u) << entry.first;
+    // At one key effects keep their text order: "[end - 1]" first.
+    Node* first = d - rational(1) <= rational(3) ? point(end_minus(1)) : point(start_plus(3));
+    EXPECT_EQ(events[0]->expression()->child(0), first) << entry.first << " d = " << d;
+    // Positions follow the text order of the effect intervals, not time.
+    EXPECT_EQ(events[0]->pos() + events[1]->pos(), 3u);
+    EXPECT_EQ(events[0]->pos(), first == point(end_minus(1)) ? 1u : 2u) << entry.first;
+  }
+  EXPECT_GE(variants["bounded"], 1);
+  EXPECT_GE(variants["late"], 1);
+}
+
+TEST_F(FtpPlannerEventsTest, AnOpenEndedDurationOrdersByItsLowerBoundPlusOne) {
+  Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
+  Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));
+  auto built = planner({action("open_ended", {e1, e2, duration_ge(4)})});
+  FtpPlanner& pl = *built;
+  int unbounded = 0;
+  for (auto const& entry : pl.problem->actions) {
+    auto const& bounds = pl.duration_bounds_.at(entry.second);
+    if (bounds.second.value != rational(-1)) continue;
+    ++unbounded;
+    // d = lower + 1 >= 5: start + 3 comes first.
+    EXPECT_GE(bounds.first.value, rational(4));
+    EXPECT_EQ(pl.action_events_.at(entry.second)[0]->expression()->child(0),
+              point(start_plus(3)));
+  }
+  EXPECT_EQ(unbounded, 1);
 }
 
 TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {

@@ -4,9 +4,12 @@
 #include <limits>
 #include <typeinfo>
 
+#include "compilers/contains_compiler.hpp"
+#include "compilers/empty_conditions_compiler.hpp"
 #include "compilers/flattener.hpp"
 #include "compilers/free_var_params_compiler.hpp"
 #include "compilers/grounder.hpp"
+#include "compilers/partial_order_compiler.hpp"
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
@@ -55,6 +58,9 @@ class TpPlannerTest : public TpTest {
       else if (typeid(object) == typeid(model::FreeVarParamsCompiler)) result.push_back("FreeVarParams");
       else if (typeid(object) == typeid(model::TemporalUncertaintyCompiler)) result.push_back("TemporalUncertainty");
       else if (typeid(object) == typeid(model::Grounder)) result.push_back("Grounder");
+      else if (typeid(object) == typeid(model::ContainsCompiler)) result.push_back("Contains");
+      else if (typeid(object) == typeid(model::EmptyConditionsCompiler)) result.push_back("EmptyConditions");
+      else if (typeid(object) == typeid(model::PartialOrderCompiler)) result.push_back("PartialOrder");
       else result.push_back(typeid(object).name());
     }
     return result;
@@ -144,18 +150,16 @@ TEST_F(TpPlannerTest, TheHeuristicListHoldsTheCustomFunctionFirstAndOneBlindEntr
 
 TEST_F(TpPlannerTest, OnlyALiftedProblemIsGrounded) {
   FtpPlanner planner(env, read_anml("rooms.anml"), nullptr);
-  std::vector<std::string> const types = transformer_types(planner);
-  ASSERT_GE(types.size(), 2u);
-  EXPECT_EQ(types[0], "FreeVarParams");
-  EXPECT_EQ(types[1], "Grounder");
+  EXPECT_EQ(transformer_types(planner),
+            (std::vector<std::string>{"FreeVarParams", "Grounder", "EmptyConditions",
+                                      "PartialOrder"}));
   EXPECT_TRUE(planner.problem->is_ground(true));
   // Every action of the compiled problem may be opened, by name.
   EXPECT_EQ(planner.actions_.size(), planner.problem->actions.size());
 
   FtpPlanner ground(env, empty_problem(), nullptr);
-  std::vector<std::string> const ground_types = transformer_types(ground);
-  EXPECT_EQ(std::count(ground_types.begin(), ground_types.end(), "Grounder"), 0);
-  EXPECT_EQ(ground_types.front(), "FreeVarParams");
+  EXPECT_EQ(transformer_types(ground),
+            (std::vector<std::string>{"FreeVarParams", "EmptyConditions", "PartialOrder"}));
 }
 
 TEST_F(TpPlannerTest, UncertainDurationsAreCompiledBeforeGrounding) {
@@ -173,10 +177,9 @@ action go(Room from, Room to) {
 goal [end] at(b);
 )");
   FtpPlanner planner(env, problem, nullptr);
-  std::vector<std::string> const types = transformer_types(planner);
-  ASSERT_GE(types.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(types.begin(), types.begin() + 3),
-            (std::vector<std::string>{"FreeVarParams", "TemporalUncertainty", "Grounder"}));
+  EXPECT_EQ(transformer_types(planner),
+            (std::vector<std::string>{"FreeVarParams", "TemporalUncertainty", "Grounder",
+                                      "EmptyConditions", "PartialOrder"}));
 }
 
 TEST_F(TpPlannerTest, StructuredProblemsAreFlattenedOnceAndRefuseACustomHeuristic) {
@@ -196,15 +199,25 @@ goal [end] r1.busy;
 )";
   auto problem = parse(text);
   FtpPlanner planner(env, problem, nullptr);
-  std::vector<std::string> const types = transformer_types(planner);
-  EXPECT_EQ(std::count(types.begin(), types.end(), "Flattener"), 1);
-  EXPECT_EQ(types.front(), "Flattener");
+  EXPECT_EQ(transformer_types(planner),
+            (std::vector<std::string>{"Flattener", "FreeVarParams", "Grounder",
+                                      "EmptyConditions", "PartialOrder"}));
 
   EXPECT_EQ(error_of<InternalError>([&] {
               FtpPlanner custom(env, problem,
                                 [](ridaz::SearchState const*, FluentIndex const&) { return 0.0; });
             }),
             "InternalError: Custom heuristic is not supported in non-flat problems!");
+}
+
+TEST_F(TpPlannerTest, ContainsExpressionsAreCompiledAway) {
+  std::ifstream in(std::string(RIDAZ_TEST_DATA_DIR) + "/compilers/features.contains.anml");
+  AnmlParser parser(env);
+  FtpPlanner planner(env, parser.parse(in), nullptr);
+  EXPECT_EQ(transformer_types(planner),
+            (std::vector<std::string>{"FreeVarParams", "Contains", "EmptyConditions",
+                                      "PartialOrder"}));
+  EXPECT_FALSE(planner.problem->has_contains());
 }
 
 TEST_F(TpPlannerTest, ProcessesAreRefusedAfterTheChain) {

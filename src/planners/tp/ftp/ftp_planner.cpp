@@ -234,6 +234,12 @@ void FtpPlanner::build_global_events() {
 
 void FtpPlanner::build_action_events() {
   model::ExpressionFactory& f = env.expression_factory;
+  // Ground problems have tens of thousands of actions: no rehashing.
+  std::size_t const n = problem->actions.size();
+  action_events_.reserve(n);
+  start_end_events_.reserve(n);
+  duration_constraints_.reserve(n);
+  start_conditions_.reserve(n);
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
