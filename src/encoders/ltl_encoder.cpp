@@ -300,13 +300,13 @@ void LtlEncoder::encode_action(const std::shared_ptr<ActionImpl>& action,
   Node* Xa = l.make_x(a);
 
   // A run starts at the time of its first running state and lasts exactly
-  // its duration. Its end lies at its last running state or at the state
-  // after it (a run whose end changes nothing must stop to take a step), so
-  // start and duration hold into and out of every running state: the state
-  // that ends the run cannot pick its own. The price: two states that are
-  // not running lie between two runs of one action, so back-to-back runs
-  // need some other change between them.
-  Node* within = l.make_or(a, Xa);
+  // its duration. Its end lies at its last running state or, when that is
+  // earlier (a run whose end changes nothing must stop to take a step), at
+  // the state after it; so start and duration hold on every step of the run,
+  // and the state that ends it cannot pick its own. A run that ends in its
+  // last running state leaves the next state free, so the action may start
+  // again right after it.
+  Node* within = run_step(action);
   conjuncts.push_back(l.make_g(l.make_imply(
       within, l.make_and(l.make_equals(l.make_next(d), d), l.make_equals(l.make_next(s), s)))));
   Node* begins = l.make_and(l.make_not(a), Xa);
@@ -367,8 +367,9 @@ void LtlEncoder::encode_action(const std::shared_ptr<ActionImpl>& action,
 // (energy := energy - 2) must be read in the state before the effect, or it
 // could never hold; for those the effect is stated one step earlier, as the
 // fluent's next value: in the state before the first running one for an
-// effect at the start, else in a running state whose successor is at p
-// (start and duration are known there, where they are not after the run).
+// effect at the start, else in a running state whose successor is at p.
+// Until the effect, the run is before its end time: only then are start and
+// duration the run's own in the state after (see encode_action).
 void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
   LtlExpressionFactory& l = ltl_factory_;
   model::ExpressionFactory& f = *expression_factory_;
@@ -390,14 +391,26 @@ void LtlEncoder::encode_effects(std::vector<Node*>& conjuncts) {
       if (reads_fluents(w)) {
         Node* step =
             l.make_and(l.make_x(l.make_equals(time_, p)), l.make_equals(l.make_next(v), w));
-        effect = l.make_or(step, l.make_x(l.make_u(a, l.make_and(a, step))));
+        effect = l.make_or(step, l.make_x(l.make_u(a, l.make_and(before_end(action), step))));
       } else {
         Node* reached = l.make_and(l.make_equals(time_, p), l.make_equals(v, w));
-        effect = l.make_x(l.make_u(a, reached));
+        effect = l.make_x(l.make_u(before_end(action), reached));
       }
       conjuncts.push_back(l.make_g(l.make_imply(begins, effect)));
     }
   }
+}
+
+Node* LtlEncoder::before_end(const std::shared_ptr<ActionImpl>& action) {
+  LtlExpressionFactory& l = ltl_factory_;
+  Node* end = l.make_plus(start_term(action), duration_term(action));
+  return l.make_and(action_variables_.at(action->name()),
+                    l.make_not(l.make_equals(time_, end)));
+}
+
+Node* LtlEncoder::run_step(const std::shared_ptr<ActionImpl>& action) {
+  return ltl_factory_.make_or(ltl_factory_.make_x(action_variables_.at(action->name())),
+                              before_end(action));
 }
 
 bool LtlEncoder::reads_fluents(Node* term) const {
@@ -433,10 +446,9 @@ Node* LtlEncoder::encode_frame_condition(bool without_problem_assignments) {
     auto it = action_assignments_.find(fluent);
     if (it != action_assignments_.end()) {
       for (const ActionAssignment& assignment : it->second) {
-        Node* a = action_variables_.at(assignment.first->name());
         Node* t = translator(assignment.first)(time_of(assignment.second));
         causes.push_back(
-            l.make_and(l.make_or(a, l.make_x(a)), l.make_x(l.make_equals(time_, t))));
+            l.make_and(run_step(assignment.first), l.make_x(l.make_equals(time_, t))));
       }
     }
     std::vector<Node*> consequences{disjunction(causes)};

@@ -92,6 +92,11 @@ class LtlEncoder {
   void encode_effects(std::vector<Node*>& conjuncts);
   // Whether an LTL term refers to a fluent's variable.
   bool reads_fluents(Node* term) const;
+  // A running state before the run's end time, and a step of the run: into
+  // a running state, or out of one before the end time. Start and duration
+  // are the run's own in the states these reach.
+  Node* before_end(const std::shared_ptr<model::ActionImpl>& action);
+  Node* run_step(const std::shared_ptr<model::ActionImpl>& action);
   void encode_goal(Node* qualifier, Node* goal, std::vector<Node*>& conjuncts);
   // Conjunction and disjunction of a list, TRUE and FALSE for none.
   Node* conjunction(const std::vector<Node*>& list);

@@ -85,12 +85,15 @@ TEST_F(LtlTest, ParticularConjuncts) {
     [start] p := false;
     goal [end] p;
   )"));
+  // An action's cause is a step of its run into the effect's time.
+  const std::string step_a = "((X a) | (a & !(t__ = (start_a__ + duration_a__))))";
+  const std::string step_b = "((X b) | (b & !(t__ = (start_b__ + duration_b__))))";
+  const std::string c1 = "(X (t__ = f'0/1))";
+  const std::string c2 = "(" + step_a + " & (X (t__ = (start_a__ + duration_a__))))";
+  const std::string c3 = "(" + step_b + " & (X (t__ = start_b__)))";
   EXPECT_EQ(ltl_text(three.encode_frame_condition(false)),
-            "(G (!(p = next(p)) -> (((X (t__ = f'0/1)) | ((a | (X a)) & (X (t__ = (start_a__ "
-            "+ duration_a__)))) | ((b | (X b)) & (X (t__ = start_b__)))) & !((X (t__ = f'0/1)"
-            ") & ((a | (X a)) & (X (t__ = (start_a__ + duration_a__))))) & !((X (t__ = f'0/1)"
-            ") & ((b | (X b)) & (X (t__ = start_b__)))) & !(((a | (X a)) & (X (t__ = (start_a"
-            "__ + duration_a__)))) & ((b | (X b)) & (X (t__ = start_b__)))))))");
+            "(G (!(p = next(p)) -> ((" + c1 + " | " + c2 + " | " + c3 + ") & !(" + c1 + " & " +
+                c2 + ") & !(" + c1 + " & " + c3 + ") & !(" + c2 + " & " + c3 + "))))");
 }
 
 TEST_F(LtlTest, EmptyProblemStillGivesAWellFormedModel) {

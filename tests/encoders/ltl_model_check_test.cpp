@@ -85,7 +85,7 @@ TEST_F(LtlModelCheckTest, EffectsReadTheStateBeforeThem) {
 // A run ends at exactly start + duration, in its last running state or in
 // the state after it; either way end conditions are checked, and a run
 // cannot stop early.
-TEST_F(LtlModelCheckTest, RunsEndInARunningStateAtTheirEndTime) {
+TEST_F(LtlModelCheckTest, RunsEndExactlyAtTheirEndTime) {
   SmvBoundedChecker blocked(smv(parse(R"(
     fluent boolean done;
     fluent boolean open;
@@ -106,6 +106,15 @@ TEST_F(LtlModelCheckTest, RunsEndInARunningStateAtTheirEndTime) {
       kSteps, {runs("act", "f'1/1", "f'2/1"), "(F (act & (X (!act & (t__ = 3)))))"}));
   EXPECT_FALSE(free.admits_path(
       kSteps, {runs("act", "f'1/1", "f'2/1"), "(F (act & (X (!act & (t__ = 2)))))"}));
+  // An action may run again right after a run that ends in its last running
+  // state.
+  SmvBoundedChecker twice(smv(parse(R"(
+    fluent integer [0, 5] n;
+    action inc() { duration := 1; [end] n := n + 1; };
+    [start] n := 0;
+    goal [end] n == 2;
+  )")));
+  EXPECT_TRUE(twice.admits_path(kSteps + 1));
   // No action runs in the first state, so none starts at time 0.
   EXPECT_FALSE(free.admits_path(kSteps, {runs("act", "0", "f'2/1")}));
 }
