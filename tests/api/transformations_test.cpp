@@ -69,8 +69,8 @@ TEST_F(TransformationsTest, PlanEpsilonSeparatesThePieces) {
     const char* epsilon;
     const char* clip_duration;
   };
-  for (const Case& c : {Case{nullptr, "(duration := 1/50);"}, Case{"0.5", "(duration := 1.0);"},
-                        Case{"3/4", "(duration := 3/2);"}}) {
+  for (const Case& c : {Case{nullptr, "(duration := 0.02);"}, Case{"0.5", "(duration := 1.0);"},
+                        Case{"3/4", "(duration := 1.5);"}}) {
     if (c.epsilon != nullptr) {
       ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", c.epsilon), 0) << slot();
     }

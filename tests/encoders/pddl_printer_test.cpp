@@ -231,7 +231,9 @@ TEST_F(PddlPrinterTest, RefusalsAndWhatIsWrittenBeforeThem) {
       message = e.what();
     }
     EXPECT_EQ(message, std::string("InternalError: ") + r.message);
-    if (r.written != nullptr) EXPECT_EQ(os.str(), r.written);
+    if (r.written != nullptr) {
+      EXPECT_EQ(os.str(), r.written);
+    }
   }
 }
 
