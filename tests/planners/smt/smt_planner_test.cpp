@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
@@ -72,13 +73,16 @@ TEST_F(SmtPlannerTest, PlansReplayOnTheirProblems) {
     ASSERT_TRUE(result != nullptr);
     EXPECT_GT(count(*result), 0u);
     EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
   }
 }
 
 TEST_F(SmtPlannerTest, StructuredTypesAreFlattenedFirst) {
-  auto result = plan(read_anml("depot.anml"), 12);
+  auto problem = read_anml("depot.anml");
+  auto result = plan(problem, 12);
   ASSERT_TRUE(result != nullptr);
   ASSERT_GT(count(*result), 0u);
+  EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
   // Mapped back to the robots' own actions.
   for (auto const& entry : result->steps) {
     for (auto const& step : entry.second) EXPECT_TRUE(step->instance != nullptr);
