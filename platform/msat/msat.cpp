@@ -116,8 +116,6 @@ Type* basic_type(Env* env, Z3_sort s) {
   return env->types.back().get();
 }
 
-bool valid(msat_env e) { return e.repr != nullptr; }
-
 Z3_sort_kind sort_kind(Env* env, Z3_ast a) {
   return Z3_get_sort_kind(env->ctx, Z3_get_sort(env->ctx, a));
 }

@@ -1,4 +1,4 @@
-// The problem as an SMV model with an LTL specification.
+// The problem as an SMV model and its LTLSPEC formula.
 
 #include <memory>
 #include <sstream>

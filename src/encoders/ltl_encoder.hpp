@@ -57,7 +57,7 @@ class LtlEncoder {
   Node* encode_problem();
 
   // The SMV module: the declarations, then the negation of the whole
-  // encoding as its LTL specification, so that a counterexample is a plan.
+  // encoding as its LTLSPEC formula, so that a counterexample is a plan.
   void print_smv_planning_model(std::ostream& os);
 
   // The terms the translators give to anchors, fluents and instances; an

@@ -1,4 +1,4 @@
-// The problem's SMV model with its LTL specification.
+// The problem's SMV model and its LTLSPEC formula.
 
 #include <fstream>
 #include <sstream>

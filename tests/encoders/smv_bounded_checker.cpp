@@ -12,7 +12,7 @@ namespace testing {
 
 namespace {
 
-// A formula of the specification: an operator with operands, or a leaf
+// A formula of the LTLSPEC section: an operator with operands, or a leaf
 // (a variable name, TRUE/FALSE, an integer, or a real "n/d").
 struct Formula {
   std::string op;  // "var", "bool", "int", "real", or the operator's text
@@ -274,7 +274,7 @@ SmvBoundedChecker::SmvBoundedChecker(const std::string& smv_text) : model_(new M
   std::string formula = smv_text.substr(spec + 9);
   if (formula.size() < 3 || formula.compare(formula.size() - 2, 2, ";\n") != 0 ||
       formula[0] != '!') {
-    throw std::runtime_error("the specification is not a negation ending in ';'");
+    throw std::runtime_error("the LTLSPEC formula is not a negation ending in ';'");
   }
   const Formula* negation =
       Parser(formula.substr(0, formula.size() - 2), model_->arena).parse_all();

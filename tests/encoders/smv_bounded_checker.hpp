@@ -1,7 +1,7 @@
 #pragma once
 
 // A test-only bounded model check of the SMV planning models, in place of
-// an SMV model checker: the LTL specification's negation (the encoding) is
+// an SMV model checker: the negated LTLSPEC formula (the encoding) is
 // unrolled over paths of at most k steps whose last state repeats forever,
 // and Z3 decides whether such a path exists. Those are exactly the paths of
 // a plan that ends: from the end of time on the encoding freezes the state.
@@ -21,7 +21,7 @@ class SmvBoundedChecker {
   ~SmvBoundedChecker();
 
   // Whether some path of `steps` steps satisfies the encoding and each of
-  // the `extra` LTL formulas (same syntax as the specification). A shorter
+  // the `extra` LTL formulas (same syntax as the LTLSPEC formula). A shorter
   // path counts too: repeating its last state lengthens it.
   bool admits_path(unsigned steps, const std::vector<std::string>& extra = {}) const;
 

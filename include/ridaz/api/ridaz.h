@@ -143,7 +143,7 @@ char* ridaz_problem_get_anml(ridaz_problem problem);
 /* "Domain:", the PDDL domain text, "Problem:", the PDDL problem text, each
  * after a line end of its own and followed by one. */
 char* ridaz_problem_get_pddl(ridaz_problem problem);
-/* The problem as an SMV module whose LTL specification is the negation of
+/* The problem as an SMV module whose LTLSPEC formula is the negation of
  * its encoding, so that a counterexample is a plan; null when the encoder
  * refuses the problem. */
 char* ridaz_problem_get_ltl(ridaz_problem problem);
