@@ -178,6 +178,32 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   return result.second;
 }
 
+double HAdd::relaxed_plan_cost() {
+  plan_stack_.clear();
+  plan_visited_.clear();
+  plan_.clear();
+  if (goals_.empty()) return 0.0;
+  for (Node* literal : goals_[chosen_goal_disjunct_]) plan_stack_.push_back(literal);
+  // A predicate needed by several actions is followed once: what it brings
+  // to the plan is the same every time, and without the mark the walk could
+  // grow exponentially with the depth of the supporters.
+  while (!plan_stack_.empty()) {
+    Node* p = plan_stack_.back();
+    plan_stack_.pop_back();
+    if (!plan_visited_.insert(p).second) continue;
+    auto supporter = best_supporters_.find(p);
+    if (supporter == best_supporters_.end()) continue;
+    ClassicalAction const* action = supporter->second.first;
+    plan_.insert(action);
+    auto const& dnf = action->dnf_condition();
+    if (dnf.empty()) continue;
+    for (Node* literal : dnf[supporter->second.second]) plan_stack_.push_back(literal);
+  }
+  double total = 0.0;
+  for (ClassicalAction const* action : plan_) total += action->cost();
+  return total;
+}
+
 std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::ExpressionFreeVars& walker) {
   model::ExpressionFactory& f = env.expression_factory;
   std::vector<std::shared_ptr<model::FluentImpl>> result;

@@ -73,6 +73,11 @@ class HAdd : public Heuristic {
   std::unordered_map<Node*, std::vector<ClassicalAction*>> predicate_index_;
   ActionSet reachable_;
 
+  // The summed cost of the distinct actions of the relaxed plan that the
+  // best supporters of the last run form back from its cheapest goal
+  // disjunct: an action serving several goals counts once.
+  double relaxed_plan_cost();
+
  private:
   // What the action adds, asked of the action once: the answer is fixed for
   // the life of the copy anyway, and an empty answer would otherwise be
@@ -102,6 +107,10 @@ class HAdd : public Heuristic {
   };
   std::unordered_map<Node*, Update> updates_;
   std::vector<Node*> updated_;
+  // Scratch of the relaxed-plan walk.
+  std::vector<Node*> plan_stack_;
+  std::unordered_set<Node*> plan_visited_;
+  std::unordered_set<ClassicalAction const*> plan_;
 };
 
 }  // namespace ridaz

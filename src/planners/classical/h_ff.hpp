@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_set>
 #include <vector>
 
 #include "planners/classical/h_add.hpp"
@@ -19,12 +18,6 @@ class HFF : public HAdd {
 
   using HAdd::operator();
   double operator()(SearchState const& state) override;
-
- private:
-  // Scratch of the walk.
-  std::vector<Node*> stack_;
-  std::unordered_set<Node*> visited_;
-  std::unordered_set<ClassicalAction const*> plan_;
 };
 
 }  // namespace ridaz

@@ -132,7 +132,7 @@ void HMax::log_cap() const {
 
 AssignmentMap HMax::assignments(SearchState const& state) {
   AssignmentMap reached = initial_assignments(state);
-  unsigned long previous = state.assignments().size();
+  unsigned long previous = get_num_assignments(reached);
   if (previous == 0) return reached;
   for (unsigned long layer = 0;; ++layer) {
     AllValuesEvaluator evaluator(env, reached);
@@ -157,7 +157,9 @@ AssignmentMap HMax::assignments(SearchState const& state) {
 double HMax::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
   AssignmentMap current = initial_assignments(state);
-  unsigned long previous = state.assignments().size();
+  // Counted on the sets, not on the state: a subclass may value variables
+  // the state does not hold.
+  unsigned long previous = get_num_assignments(current);
   if (previous == 0) return -1.0;
   AssignmentMap next;
   for (double h = 0.0;; h += 1.0) {

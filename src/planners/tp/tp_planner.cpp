@@ -16,11 +16,39 @@
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "model/user_type.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/to_dnf.hpp"
+#include "model/to_nnf.hpp"
+#include "planners/classical/classical_action.hpp"
 #include "planners/classical/h_custom.hpp"
+#include "planners/tp/h_add.hpp"
+#include "planners/tp/h_ff.hpp"
+#include "planners/tp/h_landmarks.hpp"
+#include "planners/tp/h_max.hpp"
+#include "planners/tp/h_size.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {
 namespace tp {
+
+namespace {
+
+// Whether the statement is an effect: the first assignment met depth first
+// (children in reverse order, as a stack gives them) sets something other
+// than the duration.
+bool is_effect(model::ExpressionFactory& f, Node* e) {
+  std::vector<Node*> stack{e};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (f.is_assign(n)) return !f.is_duration_anchor(n->child(0));
+    for (Node* child : n->children()) stack.push_back(child);
+  }
+  return false;
+}
+
+}  // namespace
 
 TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                      HeuristicFunction custom_heuristic)
@@ -87,11 +115,90 @@ void TpPlanner::initialize_heuristic() {
   heuristics_.clear();
   std::vector<std::string> const& requested =
       env.configuration.get_vector_string_value("ftp-heuristic");
-  std::set<std::string> names(requested.begin(), requested.end());
+  std::set<std::string> const names(requested.begin(), requested.end());
+  auto wanted = [&names](char const* name) { return names.count(name) != 0; };
   if (custom_heuristic_) {
     heuristics_.push_back(std::make_shared<HCustom>(env, interpretation_, custom_heuristic_));
   }
-  if (names.count("blind") != 0) heuristics_.push_back(nullptr);
+  if (wanted("blind")) heuristics_.push_back(nullptr);
+  if (wanted("hsize")) heuristics_.push_back(std::make_shared<HSize>(env));
+  bool const additive = wanted("hadd") || wanted("hff");
+  if (!additive && !wanted("hmax") && !wanted("hlandmarks")) return;
+
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ExpressionSimplifier simplify(env);
+  model::ToNNF to_nnf(env);
+  auto relaxer = std::make_shared<model::TemporallyAwareRelaxer>(problem);
+  if (!relaxer->result_problem) relaxer->do_computation();
+  std::shared_ptr<model::ProblemInstanceImpl> const relaxed = relaxer->result_problem;
+  PhaseFluentTable const& phase_fluents = relaxer->get_new_fluent();
+
+  std::vector<Node*> goals;
+  for (Node* e : relaxed->expressions) {
+    if (is_effect(f, e) || !f.is_temporal_expression(e)) continue;
+    Node* interval = e->child(0);
+    if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
+      goals.push_back(simplify(to_nnf(e->child(1))));
+    }
+  }
+  for (auto const& action : phase_fluents) {
+    for (auto const& phase : action.second) {
+      Node* literal = phase.first == 1 ? phase.second : f.make_not(phase.second);
+      goals.push_back(simplify(to_nnf(literal)));
+    }
+  }
+  std::vector<ClassicalAction> actions;
+  actions.reserve(relaxed->actions.size());
+  for (auto const& entry : relaxed->actions) actions.emplace_back(relaxed, entry.second);
+
+  model::ToDNF to_dnf(env);
+  if (additive) {
+    ClassicalAction::Dnf const goal_dnf = to_dnf(f.make_and(goals));
+    std::shared_ptr<HAdd> probe;
+    if (wanted("hff")) {
+      probe = std::make_shared<HFF>(env, phase_fluents, interpretation_, goal_dnf, actions);
+      heuristics_.push_back(probe);
+    }
+    if (wanted("hadd")) {
+      probe = std::make_shared<HAdd>(env, phase_fluents, interpretation_, goal_dnf, actions);
+      heuristics_.push_back(probe);
+    }
+    std::unique_ptr<SearchState> initial(_initial_state());
+    if (initial) prune_actions(*probe, *initial, relaxer->get_new_action());
+  }
+  if (wanted("hlandmarks")) {
+    ClassicalAction::Dnf const goal_dnf = to_dnf(f.make_and(goals));
+    // Without an initial state there is nothing to search from, and no
+    // values to find landmarks from.
+    SearchState* initial = _initial_state();
+    if (initial != nullptr) {
+      heuristics_.push_back(std::make_shared<HLandmarks>(env, phase_fluents, interpretation_,
+                                                         goal_dnf, actions, initial));
+    }
+  }
+  if (wanted("hmax")) {
+    heuristics_.push_back(
+        std::make_shared<HMax>(env, phase_fluents, interpretation_, goals, actions));
+  }
+}
+
+void TpPlanner::prune_actions(HAdd& probe, SearchState const& initial,
+                              model::TemporallyAwareRelaxer::PhaseActionTable const& phases) {
+  probe(initial, true);
+  HAdd::ActionSet const& reachable = probe.reachable();
+  HAdd::ActionSet const useful = probe.useful_actions();
+  actions_.clear();
+  for (auto const& entry : problem->actions) {
+    auto found = phases.find(entry.second);
+    if (found == phases.end() || found->second.empty()) continue;
+    bool some_useful = false;
+    bool all_reachable = true;
+    for (auto const& phase : found->second) {
+      some_useful = some_useful || useful.count(phase) != 0;
+      all_reachable = all_reachable && reachable.count(phase) != 0;
+    }
+    if (some_useful && all_reachable) actions_.insert(entry.second);
+  }
 }
 
 bool TpPlanner::set_heuristics(SearchState* state) {

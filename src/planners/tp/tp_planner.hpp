@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compilers/temporally_aware_relaxer.hpp"
 #include "model/action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
@@ -23,6 +24,7 @@ namespace ridaz {
 namespace tp {
 
 class SearchState;
+class HAdd;
 
 class TpPlanner : public Planner {
  public:
@@ -62,6 +64,10 @@ class TpPlanner : public Planner {
 
  private:
   void apply_transformers();
+  // Keeps the actions with some phase action useful for the goals and every
+  // phase action reachable from the initial state in the relaxation.
+  void prune_actions(HAdd& probe, SearchState const& initial,
+                     model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
   // Grounds the actions; refuses a problem that stays lifted.
   void ground();
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "planners/classical/h_add.hpp"
+#include "planners/tp/phase_literals.hpp"
+
+namespace ridaz {
+namespace tp {
+
+// The additive relaxation of a temporal state on the phase-action
+// relaxation: an action that is not open sits in its idle first phase, an
+// open one in the phase its pending events give, and the phase goals ask
+// every action back to its idle phase. States must be temporal states.
+class HAdd : public ridaz::HAdd {
+ public:
+  // Copies every argument.
+  HAdd(Environment& env, PhaseFluentTable const& phase_fluents,
+       Interpretation const& interpretation, Dnf const& goals,
+       std::vector<ClassicalAction> const& actions);
+  ~HAdd() override;
+
+  using ridaz::HAdd::operator();
+
+  // The problem's own goal fluents: phase fluents would make every phase
+  // action useful by themselves.
+  std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
+      model::ExpressionFreeVars& walker) override;
+  // The base's seed plus the phase literals of every action, at cost 0.
+  CostTable initial_predicates_cost(ridaz::SearchState const& state,
+                                    ExpressionEvaluator& evaluator) override;
+
+  PhaseFluentTable phase_fluents_;
+
+ private:
+  PhaseLiterals literals_;
+};
+
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,20 @@
+#include "planners/tp/h_ff.hpp"
+
+namespace ridaz {
+namespace tp {
+
+HFF::HFF(Environment& env, PhaseFluentTable const& phase_fluents,
+         Interpretation const& interpretation, Dnf const& goals,
+         std::vector<ClassicalAction> const& actions)
+    : HAdd(env, phase_fluents, interpretation, goals, actions) {}
+
+HFF::~HFF() = default;
+
+double HFF::operator()(ridaz::SearchState const& state) {
+  double const h = ridaz::HAdd::operator()(state, false);
+  if (h == 0.0 || h == -1.0) return h;
+  return relaxed_plan_cost();
+}
+
+}  // namespace tp
+}  // namespace ridaz

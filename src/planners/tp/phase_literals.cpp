@@ -1,0 +1,32 @@
+#include "planners/tp/phase_literals.hpp"
+
+#include "core/errors.hpp"
+#include "model/expression_factory.hpp"
+
+namespace ridaz {
+namespace tp {
+
+PhaseLiterals::PhaseLiterals(model::ExpressionFactory& f, PhaseFluentTable const& table) {
+  for (auto const& action : table) {
+    for (auto const& phase : action.second) {
+      Node* negation = f.make_not(phase.second);
+      literals_.push_back({phase.second, negation, phase.first == 1});
+      negations_.emplace(phase.second, negation);
+    }
+  }
+}
+
+std::pair<Node*, Node*> PhaseLiterals::open_phase(PhaseFluentTable const& table,
+                                                  std::shared_ptr<model::ActionImpl> const& action,
+                                                  unsigned long pending) {
+  auto phases = table.find(action);
+  if (phases == table.end()) throw InternalError("");
+  auto const& map = phases->second;
+  auto current = map.find(model::phase_of_open_action(map.size(), pending));
+  auto idle = map.find(1);
+  if (current == map.end() || idle == map.end()) throw InternalError("");
+  return {current->second, idle->second};
+}
+
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,56 @@
+#pragma once
+
+// The phase fluents of a relaxation laid out for the evaluation of many
+// states: the temporal heuristics set every action's phase fluents on every
+// state they see, so the literals (and the negations, which the expression
+// factory would otherwise intern again each time) are gathered once.
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compilers/temporally_aware_relaxer.hpp"
+#include "model/node.hpp"
+
+namespace ridaz {
+
+namespace model {
+class ActionImpl;
+class ExpressionFactory;
+}  // namespace model
+
+namespace tp {
+
+// Source action -> phase number (1 .. N) -> reference of its phase fluent.
+using PhaseFluentTable = model::TemporallyAwareRelaxer::PhaseFluentTable;
+
+class PhaseLiterals {
+ public:
+  struct Literal {
+    Node* fluent;
+    Node* negation;
+    // Phase 1, the phase of an action that is not running.
+    bool idle;
+  };
+
+  PhaseLiterals(model::ExpressionFactory& f, PhaseFluentTable const& table);
+
+  // Every phase fluent of every action, in table order.
+  std::vector<Literal> const& all() const noexcept { return literals_; }
+  // The negation of a phase fluent of the table.
+  Node* negation(Node* fluent) const { return negations_.at(fluent); }
+  // (current phase fluent, phase-1 fluent) of an open action with `pending`
+  // events still to happen. InternalError (no message) when the action or
+  // one of the two phases is missing from the table.
+  static std::pair<Node*, Node*> open_phase(PhaseFluentTable const& table,
+                                            std::shared_ptr<model::ActionImpl> const& action,
+                                            unsigned long pending);
+
+ private:
+  std::vector<Literal> literals_;
+  std::unordered_map<Node*, Node*> negations_;
+};
+
+}  // namespace tp
+}  // namespace ridaz
