@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "planners/rl/rl_fixture.hpp"
+#include "planners/rl/rl_heuristic.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::RLHeuristic;
+
+constexpr Switches kFluentsOnly{true, false, false, false, false, false, false, false, false, false};
+
+// A network over the three fluent entries of errands that answers
+// weight_lamp * lamp_on + weight_level * level + bias, with one stored test
+// case.
+class RLHeuristicTest : public RLTest {
+ protected:
+  RLHeuristicTest() : path_(::testing::TempDir() + "rl_heuristic_model.json") {
+    write_model(1.0f, 0.0f, 0.0f);
+  }
+  ~RLHeuristicTest() override { std::remove(path_.c_str()); }
+
+  void write_model(float weight_lamp, float weight_level, float bias) {
+    using json = nlohmann::json;
+    auto layer = [](char const* kind, json config) {
+      return json{{"class_name", kind}, {"config", config}};
+    };
+    json m;
+    m["architecture"] = {
+        {"class_name", "Sequential"},
+        {"config",
+         {{"layers",
+           {layer("InputLayer", {{"name", "in"}, {"shape", {3}}}),
+            layer("Dense", {{"name", "v"}, {"units", 1}, {"activation", "linear"}})}}}}};
+    m["trainable_params"] = {
+        {"v", {{"weights", {weight_lamp, weight_level, 0.0f}}, {"bias", {bias}}}}};
+    m["tests"] = {{{"inputs", {{{"shape", {1, 1, 1, 1, 3}}, {"values", {1, 1, 0}}}}},
+                   {"outputs",
+                    {{{"shape", {1, 1, 1, 1, 1}}, {"values", {weight_lamp + weight_level + bias}}}}}}};
+    std::ofstream(path_) << m.dump();
+  }
+
+  void options(std::vector<std::string> const& names, std::string const& model) {
+    env.configuration.set_value("ftp-heuristic", names);
+    env.configuration.set_value("rlftp-model", model);
+  }
+
+  std::string path_;
+};
+
+TEST_F(RLHeuristicTest, OutputsBecomeValuesOrDistances) {
+  auto sim = errands(kFluentsOnly, 1200);
+  RLHeuristic value(env, *sim, path_, true);
+  EXPECT_DOUBLE_EQ(value.value_of(0.5f), 1.5);
+  EXPECT_EQ(value.weight(), 1.0);
+
+  env.configuration.set_value("rlftp-gamma", 0.5);
+  env.configuration.set_value("weight", 0.25);
+  RLHeuristic distance(env, *sim, path_, false);
+  EXPECT_EQ(distance.weight(), 0.25);
+  struct Case {
+    float output;
+    double h;
+  };
+  for (Case c : {Case{0, 1200}, Case{0.25f, 2}, Case{0.125f, 3}, Case{1, 0}, Case{3, 0},
+                 Case{-0.25f, 2398}, Case{-1, 2400}, Case{-7, 2400}}) {
+    EXPECT_NEAR(distance.value_of(c.output), c.h, 1e-9) << c.output;
+  }
+  env.configuration.set_value("rlftp-gamma", 0.99);
+  EXPECT_DOUBLE_EQ(RLHeuristic(env, *sim, path_, false).value_of(0.0000001f), 1200);
+}
+
+TEST_F(RLHeuristicTest, EvaluatesTheStateVector) {
+  write_model(0.5f, 2.0f, 0.25f);
+  auto sim = errands(kFluentsOnly);
+  RLHeuristic value(env, *sim, path_, true);
+  // lamp_on 1, level 5 of 10: 0.5 + 1 + 0.25.
+  EXPECT_DOUBLE_EQ(value(*state(*sim, true, 5, "hall")), 2.0 - 1.75);
+  EXPECT_DOUBLE_EQ(value(*state(*sim, false, 0, "hall")), 2.0 - 0.25);
+  // A network made for another vector length refuses the state.
+  auto wider = errands({true, true, false, false, false, false, false, false, false, false});
+  RLHeuristic mismatched(env, *wider, path_, true);
+  EXPECT_THROW(mismatched(*state(*wider, true, 5, "hall")), std::runtime_error);
+}
+
+TEST_F(RLHeuristicTest, HeuristicSetUp) {
+  auto sim = errands(kFluentsOnly);
+  options({"blind", "rldistance"}, path_);
+  sim->initialize_heuristic();
+  ASSERT_EQ(sim->heuristics_.size(), 2u);
+  EXPECT_EQ(sim->heuristics_[0], nullptr);
+  auto learned = std::dynamic_pointer_cast<RLHeuristic>(sim->heuristics_[1]);
+  ASSERT_NE(learned, nullptr);
+  EXPECT_EQ(learned->weight(), env.configuration.get_float_value("weight"));
+
+  options({"rldistance", "rlvalue"}, path_);
+  sim->initialize_heuristic();
+  ASSERT_EQ(sim->heuristics_.size(), 1u);
+  EXPECT_EQ(sim->heuristics_[0]->weight(), 1.0);  // value mode wins
+
+  options({"rlvalue"}, "");
+  sim->initialize_heuristic();
+  EXPECT_TRUE(sim->heuristics_.empty());
+
+  options({"rlvalue"}, path_ + ".missing");
+  EXPECT_THROW(sim->initialize_heuristic(), std::runtime_error);
+  write_model(1.0f, 0.0f, 0.0f);
+  // A model whose stored case does not hold is refused as it loads.
+  std::ifstream in(path_);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.replace(text.rfind("[1.0]"), 5, "[1.5]");
+  std::ofstream(path_) << text;
+  options({"rlvalue"}, path_);
+  EXPECT_THROW(sim->initialize_heuristic(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
