@@ -133,6 +133,30 @@ TEST_F(RLTablesTest, RefusesWhatHasNoNumber) {
   }
 }
 
+// Constants enumerate their applications with the first parameter fastest:
+// booleans true first, integers upwards, instances of exactly the
+// parameter's type by name.
+TEST_F(RLTablesTest, ConstantApplicationsInDomainOrder) {
+  auto sim = make(parse(
+      "type Room; instance Room a, b;\n"
+      "constant integer [0, 10] pick(boolean x, integer [1, 2] i);\n"
+      "pick(true, 1) := 1; pick(false, 1) := 2; pick(true, 2) := 3; pick(false, 2) := 4;\n"
+      "constant Room home(Room r); home(a) := b; home(b) := b;\n"
+      "fluent boolean lit; [start] lit := false;"),
+                  {false, false, false, false, false, true, false, false, false, false});
+  // home first (by name), numbered as instances among both: a 0, b 1 of 2.
+  EXPECT_EQ(sim->constant_values_,
+            (std::vector<float>{0.5f, 0.5f, 0.1f, 0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(sim->get_constant_index("home(a)"), 0u);
+  EXPECT_EQ(sim->get_constant_index("home(b)"), 1u);
+  EXPECT_EQ(sim->get_constant_index("pick(true, 1)"), 0u);
+  EXPECT_EQ(sim->get_constant_index("pick(false, 1)"), 1u);
+  EXPECT_EQ(sim->get_constant_index("pick(true, 2)"), 2u);
+  EXPECT_EQ(sim->get_constant_index("pick(false, 2)"), 3u);
+  EXPECT_EQ(sim->constants_number(), 6u);
+  EXPECT_EQ(sim->get_state_size(), 6u);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
