@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "encoders/tt_validator.hpp"
+#include "planners/rl/rl_fixture.hpp"
+#include "planners/rl/rl_heuristic.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+// errands: broken 0, charge 1, idle 2, move_0 (hall -> garden) 3,
+// move_1 (garden -> hall) 4; the root has one todo list, the goals.
+class RLStepTest : public RLTest {
+ protected:
+  RLStepTest() { env.configuration.set_value("ftp-heuristic", std::vector<std::string>{"blind"}); }
+
+  Node* value(RLSimulator& sim, RLSimulator::State const& s, std::string const& fluent) {
+    return s.value(sim.interpretation_, fluent_ref(sim, fluent));
+  }
+};
+
+TEST_F(RLStepTest, InitialStateAndSteps) {
+  auto sim = errands();
+  auto root = sim->initial_state();
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(sim->initial_state(), root);  // a new object each time
+  EXPECT_EQ(sim->heuristic_value(root), 0.0);
+  EXPECT_EQ(root->g(), 0.0);
+  ASSERT_EQ(root->todo_.size(), 1u);
+  EXPECT_FALSE(sim->done(root));
+
+  // Opening charge; the same state and number give the same successor,
+  // whatever with_heuristics says.
+  auto opened = sim->step(root, 1, true);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(sim->step(root, 1, false), opened);
+  EXPECT_EQ(opened->g(), 1.0);
+  EXPECT_TRUE(sim->is_running(opened, 1));
+  EXPECT_EQ(root->todo_.size(), 1u);  // the parent is not changed
+  ASSERT_EQ(opened->todo_.size(), 2u);
+
+  // The number of a running action continues it: the lamp comes on.
+  auto lit = sim->step(opened, 1, false);
+  ASSERT_NE(lit, nullptr);
+  EXPECT_EQ(value(*sim, *lit, "lamp_on"), truth(true));
+  EXPECT_EQ(lit->todo_.size(), 2u);
+  // Numbers 5 and 6 name the opened state's lists: the goals, then charge.
+  auto lit_by_list = sim->step(opened, 6, false);
+  ASSERT_NE(lit_by_list, nullptr);
+  EXPECT_EQ(value(*sim, *lit_by_list, "lamp_on"), truth(true));
+
+  // The goals cannot be closed yet, and broken never starts: no successor,
+  // remembered as such.
+  EXPECT_EQ(sim->step(root, 5, false), nullptr);
+  EXPECT_EQ(sim->step(root, 0, false), nullptr);
+  EXPECT_EQ(sim->step(root, 0, false), nullptr);
+
+  try {
+    sim->step(root, 6, false);
+    ADD_FAILURE() << "no error";
+  } catch (std::out_of_range const& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "vector::_M_range_check: __n (which is 1) >= this->size() (which is 1)");
+  }
+}
+
+TEST_F(RLStepTest, AnEpisodeToTheGoals) {
+  env.configuration.set_value("subgoals-reward", 1L);
+  auto sim = errands();
+  auto s = sim->initial_state();
+  double total = 0.0;
+  auto take = [&](unsigned long a) {
+    ASSERT_FALSE(sim->done(s)) << a;
+    auto next = sim->step(s, a, false);
+    ASSERT_NE(next, nullptr) << a;
+    total += sim->reward(s, next);
+    s = next;
+  };
+  // Charge (open, light the lamp, fill up), then move to the garden until
+  // the move is over, then close the goals, the only list left.
+  for (unsigned long a : {1UL, 1UL, 1UL, 3UL}) take(a);
+  while (sim->is_running(s, 3)) take(3);
+  ASSERT_EQ(s->todo_.size(), 1u);
+  take(5);
+  EXPECT_TRUE(sim->done(s));
+  EXPECT_EQ(value(*sim, *s, "robot_at"), room(*sim, "garden"));
+  // Each goal once at 1e-5 / 2, then 1 for the final state.
+  EXPECT_DOUBLE_EQ(total, 1e-5 + 1.0);
+  // With the episode limit reached first.
+  auto short_sim = errands(kAllOn, 2);
+  auto t = short_sim->step(short_sim->step(short_sim->initial_state(), 1, false), 1, false);
+  EXPECT_TRUE(short_sim->done(t));
+}
+
+TEST_F(RLStepTest, StepCacheCapacity) {
+  auto none = errands(kAllOn, 10, 0);
+  auto root = none->initial_state();
+  auto first = none->step(root, 1, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(none->step(root, 1, false), first);
+
+  auto one = errands(kAllOn, 10, 1);
+  root = one->initial_state();
+  first = one->step(root, 1, false);
+  EXPECT_EQ(one->step(root, 1, false), first);
+  auto other = one->step(root, 2, false);
+  EXPECT_EQ(one->step(root, 2, false), other);
+  EXPECT_NE(one->step(root, 1, false), first);  // pushed out by the idle step
+}
+
+// A value network that likes the lamp on and the robot in the garden
+// guides the planner's search; the plan is valid.
+TEST_F(RLStepTest, LearnedHeuristicGuidesTheSearch) {
+  using json = nlohmann::json;
+  std::string const path = ::testing::TempDir() + "rl_guide_model.json";
+  auto layer = [](char const* kind, json config) {
+    return json{{"class_name", kind}, {"config", config}};
+  };
+  json m;
+  m["architecture"] = {
+      {"class_name", "Sequential"},
+      {"config",
+       {{"layers",
+         {layer("InputLayer", {{"name", "in"}, {"shape", {3}}}),
+          layer("Dense", {{"name", "v"}, {"units", 1}, {"activation", "sigmoid"}})}}}}};
+  m["trainable_params"] = {{"v", {{"weights", {1.0f, 0.0f, -2.0f}}, {"bias", {0.0f}}}}};
+  std::ofstream(path) << m.dump();
+  env.configuration.set_value("ftp-heuristic", std::vector<std::string>{"rlvalue"});
+  env.configuration.set_value("rlftp-model", path);
+
+  auto problem = read_anml("rl/errands.anml");
+  auto sim = make(problem, {true, false, false, false, false, false, false, false, false, false});
+  std::shared_ptr<Plan> plan = sim->solve();
+  std::remove(path.c_str());
+  ASSERT_EQ(sim->heuristics_.size(), 1u);
+  EXPECT_NE(std::dynamic_pointer_cast<tp::RLHeuristic>(sim->heuristics_[0]), nullptr);
+  auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+  ASSERT_NE(tt, nullptr);
+  EXPECT_TRUE(TTValidator(env, problem).check_validity(tt));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
