@@ -3,6 +3,9 @@
 // locations), none of them pruned. Each iteration grounds in a fresh
 // environment, so no node made by an earlier run is found already interned.
 // Reported: time per run and the process's peak resident memory.
+// The second benchmark adds a first condition over a constant, road(from,
+// to), true only between neighbouring locations: most pairs of locations
+// are dropped, each for all the robots at once.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -35,7 +38,8 @@ using namespace ridaz::model;
 //     [start] at(r, from); [start] at(r, from) := false;
 //     [all] not blocked(to); [end] at(r, to) := true;
 //   }
-std::shared_ptr<ProblemInstanceImpl> logistics(Environment& env, long robots, long locations) {
+std::shared_ptr<ProblemInstanceImpl> logistics(Environment& env, long robots, long locations,
+                                               bool roads = false) {
   ModelFactory& mf = *env.model_factory;
   ExpressionFactory& f = env.expression_factory;
   auto robot = mf.make_user_type("robot");
@@ -64,6 +68,18 @@ std::shared_ptr<ProblemInstanceImpl> logistics(Environment& env, long robots, lo
                                 std::make_shared<ParameterImpl>("b", location)},
                                {{"", distances}});
 
+  auto links = std::make_shared<FunctionValueImpl>();
+  for (long a = 0; roads && a < locations; ++a) {
+    for (long b = 0; b < locations; ++b) {
+      links->add_assignment({places[a], places[b]},
+                            f.make_boolean_constant(a - b == 1 || b - a == 1));
+    }
+  }
+  auto road = mf.make_constant("road", boolean, {},
+                               {std::make_shared<ParameterImpl>("a", location),
+                                std::make_shared<ParameterImpl>("b", location)},
+                               {{"", links}});
+
   auto r = std::make_shared<ParameterImpl>("r", robot);
   auto from = std::make_shared<ParameterImpl>("from", location);
   auto to = std::make_shared<ParameterImpl>("to", location);
@@ -73,6 +89,10 @@ std::shared_ptr<ProblemInstanceImpl> logistics(Environment& env, long robots, lo
   Node* start = f.make_point_interval(f.make_start_anchor());
   Node* end = f.make_point_interval(f.make_end_anchor());
   Node* all = f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor());
+  // Made first, so that it comes first in the body.
+  Node* on_road =
+      roads ? f.make_temporal_expression(start, f.make_constant_reference(road, {rf, rt}))
+            : nullptr;
   std::vector<Node*> body = {
       f.make_assign(f.make_duration_anchor(), f.make_constant_reference(dist, {rf, rt})),
       f.make_temporal_expression(start, f.make_fluent_reference(at, {rr, rf})),
@@ -82,9 +102,12 @@ std::shared_ptr<ProblemInstanceImpl> logistics(Environment& env, long robots, lo
       f.make_temporal_expression(
           end, f.make_assign(f.make_fluent_reference(at, {rr, rt}), f.make_boolean_constant(true))),
   };
+  if (roads) body.push_back(on_road);
   auto move = mf.make_action("move", {}, false, {r, from, to}, body, {});
-  return mf.make_problem_instance({move}, {at, blocked}, {dist}, instances, {location, robot}, {},
-                                  {}, {});
+  std::vector<std::shared_ptr<ConstantImpl>> constants = {dist};
+  if (roads) constants.push_back(road);
+  return mf.make_problem_instance({move}, {at, blocked}, constants, instances, {location, robot},
+                                  {}, {}, {});
 }
 
 long peak_rss_kb() {
@@ -93,14 +116,14 @@ long peak_rss_kb() {
   return usage.ru_maxrss;
 }
 
-void BM_GroundActions(benchmark::State& state) {
+void ground(benchmark::State& state, bool roads) {
   const long robots = 10;
   const long locations = state.range(0);
   std::size_t ground_actions = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto env = std::make_unique<Environment>();
-    auto problem = logistics(*env, robots, locations);
+    auto problem = logistics(*env, robots, locations, roads);
     auto grounder = std::make_unique<Grounder>(problem, false, true);
     state.ResumeTiming();
 
@@ -118,8 +141,14 @@ void BM_GroundActions(benchmark::State& state) {
   state.SetComplexityN(static_cast<long>(ground_actions));
 }
 
+void BM_GroundActions(benchmark::State& state) { ground(state, false); }
+
+void BM_GroundActionsOnRoads(benchmark::State& state) { ground(state, true); }
+
 }  // namespace
 
 // 10 * L^2 ground actions: 10^3, 10^4 and 10^5.
 BENCHMARK(BM_GroundActions)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+// 10 * 2 * (L - 1) ground actions out of 10 * L^2 combinations.
+BENCHMARK(BM_GroundActionsOnRoads)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "compilers/finite_domains.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "compilers/grounding_errors.hpp"
@@ -16,6 +17,10 @@ namespace ridaz {
 namespace model {
 
 namespace {
+
+// Wider domains are not remembered value by value: their values are made
+// again whenever a digit changes.
+constexpr unsigned long kKnownLimit = 1ul << 20;
 
 [[noreturn]] void throw_undefined_domain() {
   throw InternalError("Found an undefined finite-domain type");
@@ -112,6 +117,10 @@ Node* FiniteDomains::value(const std::shared_ptr<TypeBase>& type, unsigned long 
   }
 }
 
+const std::vector<Node*>* FiniteDomains::all_values(const std::shared_ptr<TypeBase>& type) {
+  return type->kind() == TypeBase::USER_DEFINED ? &instances_of(type) : nullptr;
+}
+
 DomainCombinations::DomainCombinations(
     FiniteDomains& domains, const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
     const std::string& owner)
@@ -137,16 +146,61 @@ DomainCombinations::DomainCombinations(
   }
   digits_.assign(sizes_.size(), 0);
   values_.reserve(sizes_.size());
-  for (const auto& type : types_) values_.push_back(domains.value(type, 0));
+  known_.resize(sizes_.size());
+  for (std::size_t j = 0; j < types_.size(); ++j) {
+    values_.push_back(domains.value(types_[j], 0));
+    if (const std::vector<Node*>* all = domains.all_values(types_[j])) {
+      known_[j] = *all;
+    } else {
+      known_[j].push_back(values_.back());
+    }
+  }
 }
 
 void DomainCombinations::next() {
   for (std::size_t j = 0; j < digits_.size(); ++j) {
     const bool carry = ++digits_[j] == sizes_[j];
     if (carry) digits_[j] = 0;
-    values_[j] = domains_.value(types_[j], digits_[j]);
+    std::vector<Node*>& known = known_[j];
+    if (sizes_[j] > kKnownLimit) {
+      values_[j] = domains_.value(types_[j], digits_[j]);
+    } else {
+      if (digits_[j] == known.size()) known.push_back(domains_.value(types_[j], digits_[j]));
+      values_[j] = known[digits_[j]];
+    }
     if (!carry) return;
   }
+}
+
+// The values of the skipped digits are left as they were: the caller moves
+// on with next(), which carries through every one of them and resets it.
+unsigned long DomainCombinations::skip_block(std::size_t level) {
+  level = std::min(level, digits_.size());
+  unsigned long skipped = 0;
+  auto all_known = [&] {
+    for (std::size_t j = 0; j < level; ++j) {
+      if (known_[j].size() != sizes_[j]) return false;
+    }
+    return true;
+  };
+  auto at_block_end = [&] {
+    for (std::size_t j = 0; j < level; ++j) {
+      if (digits_[j] != sizes_[j] - 1) return false;
+    }
+    return true;
+  };
+  while (!all_known()) {
+    if (at_block_end()) return skipped;
+    next();
+    ++skipped;
+  }
+  unsigned long weight = 1;
+  for (std::size_t j = 0; j < level; ++j) {
+    skipped += (sizes_[j] - 1 - digits_[j]) * weight;
+    digits_[j] = sizes_[j] - 1;
+    weight *= sizes_[j];
+  }
+  return skipped;
 }
 
 }  // namespace model

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ class FiniteDomains {
   // The i-th value; InternalError "Required element is out-of-bounds!" past
   // the instances of a user type.
   Node* value(const std::shared_ptr<TypeBase>& type, unsigned long i);
+  // Every value of a user type, in order; null for the other types, whose
+  // values are made one by one on demand.
+  const std::vector<Node*>* all_values(const std::shared_ptr<TypeBase>& type);
 
  private:
   const std::vector<Node*>& instances_of(const std::shared_ptr<TypeBase>& type);
@@ -68,8 +72,18 @@ class DomainCombinations {
   // The values of the current combination, in parameter order; combination
   // 0 at first. Only meaningful when count() > 0.
   const std::vector<Node*>& values() const noexcept { return values_; }
+  // The digit of each parameter in the current combination.
+  const std::vector<unsigned long>& digits() const noexcept { return digits_; }
+  const std::vector<unsigned long>& sizes() const noexcept { return sizes_; }
   // Moves to the next combination (after the last, back to the first).
   void next();
+  // Moves to the last combination that agrees with the current one on the
+  // parameters from `level` on (the more significant ones) and returns the
+  // number of combinations passed over; next() then leaves that block.
+  // While a value of a lower parameter has not been reached yet, it steps
+  // one combination at a time, so that values are made in the order a walk
+  // through every combination would make them.
+  unsigned long skip_block(std::size_t level);
 
  private:
   FiniteDomains& domains_;
@@ -77,6 +91,10 @@ class DomainCombinations {
   std::vector<unsigned long> sizes_;
   std::vector<unsigned long> digits_;
   std::vector<Node*> values_;
+  // The values of each parameter by digit, read from the domains the first
+  // time a digit is reached (the domains make integer values on demand, and
+  // their order of creation is kept).
+  std::vector<std::vector<Node*>> known_;
   unsigned long count_ = 1;
 };
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/hash_combine.hpp"
 #include "model/function_value.hpp"
 #include "model/node.hpp"
 
@@ -22,12 +21,19 @@ class FluentImpl;
 template <typename T>
 using GroundKey = std::pair<std::shared_ptr<T>, std::vector<Node*>>;
 
-// The object by address, the values by node identifier and in order.
+// The object by address, the values by node identifier and in order. The
+// identifiers of the values of one table are small and dense, and the
+// shared combination step maps many tuples of them onto few hashes; each
+// step here multiplies, so that every digit reaches the high bits.
 struct GroundKeyHash {
   template <typename T>
   std::size_t operator()(const GroundKey<T>& key) const noexcept {
-    std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first.get());
-    hash_combine(h, std::hash<std::vector<Node*>>()(key.second));
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first.get()) * kMultiplier;
+    for (const Node* n : key.second) {
+      h = (h ^ (n == nullptr ? 0 : n->id)) * kMultiplier;
+      h ^= h >> 32;
+    }
     return static_cast<std::size_t>(h);
   }
 };

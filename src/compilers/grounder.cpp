@@ -1,9 +1,11 @@
 #include "compilers/grounder.hpp"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "compilers/borrowed_map_substituter.hpp"
+#include "compilers/bound_expression_cache.hpp"
 #include "compilers/constant_checker.hpp"
 #include "compilers/effect.hpp"
 #include "compilers/finite_domains.hpp"
@@ -283,23 +285,116 @@ class Grounder::Run {
     BorrowedMapSubstituter bind(env_, binding, kNoHeads);
     auto rewrite = [&](Node* e) { return checker_(simplifier_(fun_apply_(bind(e)))); };
 
-    std::unordered_set<std::pair<Node*, Node*>> assigned;
-    std::vector<Node*> body;
-    for (unsigned long k = 0; k < combinations.count(); ++k) {
-      if (k != 0) combinations.next();
+    // Without other parameters every rewriting depends on the values alone
+    // and is looked up; with them each combination has parameter copies of
+    // its own, and every expression is rewritten afresh.
+    const bool cached = others.empty();
+    std::vector<BoundExpressionCache> caches;
+    caches.reserve(action->expressions.size());
+    for (Node* e : action->expressions) {
+      caches.emplace_back(e, finite_references, combinations.sizes(), other_references);
+    }
+    std::unique_ptr<BoundExpressionCache> cost_cache;
+
+    // The binding is brought to the current combination only when something
+    // is walked, since a combination met before needs no walk at all.
+    unsigned long bound = 0;
+    bool bound_valid = false;
+    unsigned long k = 0;
+    auto bind_current = [&] {
+      if (bound_valid && bound == k) return;
       const std::vector<Node*>& values = combinations.values();
-      ParameterList copies;
-      copies.reserve(others.size());
-      for (std::size_t i = 0; i < others.size(); ++i) {
-        copies.push_back(copy_of(*others[i]));
-        binding[other_references[i]] = f_.make_parameter_reference(copies.back());
-      }
       for (std::size_t i = 0; i < finite.size(); ++i) binding[finite_references[i]] = values[i];
       bind.clear_memoization();
+      bound = k;
+      bound_valid = true;
+    };
+    BoundOutcome scratch;
+    auto outcome = [&](BoundExpressionCache& cache, bool analyse_effect) -> BoundOutcome& {
+      if (!cached) {
+        cache.forget_texts();
+        scratch = BoundOutcome();
+        bind_current();
+        fill(scratch, cache, rewrite, analyse_effect);
+        return scratch;
+      }
+      BoundOutcome& out = cache.entry(combinations.digits());
+      if (out.state == BoundOutcome::UNKNOWN) {
+        bind_current();
+        fill(out, cache, rewrite, analyse_effect);
+      }
+      return out;
+    };
 
-      if (!ground_body(*action, rewrite, assigned, body)) continue;
+    std::vector<Node*> body;
+    std::vector<std::pair<Node*, Node*>> assigned;
+    const bool prune = g_.prune_actions_;
+    const std::string prefix = action->name() + "_";
+    const bool may_clash = g_.names_start_with(prefix);
+    for (k = 0; k < combinations.count(); ++k) {
+      if (k != 0) combinations.next();
+      ParameterList copies;
+      if (!cached) {
+        copies.reserve(others.size());
+        for (std::size_t i = 0; i < others.size(); ++i) {
+          copies.push_back(copy_of(*others[i]));
+          binding[other_references[i]] = f_.make_parameter_reference(copies.back());
+        }
+        bound_valid = false;
+      }
 
+      // The body, in the order of the lifted body; a dropped combination
+      // stops the walk over the expressions.
+      body.clear();
+      assigned.clear();
+      bool dropped = false;
+      const BoundExpressionCache* undefined = nullptr;
+      std::uint32_t undefined_text = 0;
+      // The lowest finite-domain parameter that the walk so far depended on.
+      std::size_t level = finite.size();
+      for (BoundExpressionCache& cache : caches) {
+        level = std::min(level, cache.lowest_position());
+        const BoundOutcome& out = outcome(cache, true);
+        if (out.state == BoundOutcome::UNDEFINED) {
+          undefined = &cache;
+          undefined_text = out.undefined;
+          log_undefined(*action, cache.text(out.undefined));
+          dropped = true;
+          break;
+        }
+        if (out.truth == TRUE) continue;
+        body.push_back(out.result);
+        if (out.truth == FALSE) {
+          if (prune) {
+            dropped = true;
+            break;
+          }
+          continue;
+        }
+        if (out.effect_target != nullptr && !insert_assignment(assigned, out) && prune) {
+          dropped = true;
+          break;
+        }
+      }
+      if (dropped) {
+        // Every later combination that agrees on the parameters the walk
+        // read makes the very same walk, over forms already made, and is
+        // dropped the same way: the whole block is passed over.
+        if (cached && level > 0) {
+          const unsigned long skipped = combinations.skip_block(level);
+          k += skipped;
+          if (undefined != nullptr && Log::reporting_level_ >= LogLevel::DEBUG) {
+            for (unsigned long i = 0; i < skipped; ++i) {
+              log_undefined(*action, undefined->text(undefined_text));
+            }
+          }
+        }
+        continue;
+      }
+
+      const std::vector<Node*>& values = combinations.values();
       std::vector<std::shared_ptr<SimulatedEffectImpl>> effects;
+      if (!action->simulated_effects().empty()) bind_current();
       for (const auto& lifted : action->simulated_effects()) {
         auto effect = std::make_shared<SimulatedEffectImpl>();
         effect->timing = lifted->timing;
@@ -307,60 +402,80 @@ class Grounder::Run {
         effect->function = GroundSimulatedEffect{lifted, values};
         effects.push_back(std::move(effect));
       }
-      auto ground = mf_.make_action(g_.fresh_name(action->name(), g_.action_counter_), {},
-                                    action->is_process(), copies, body, effects);
+      std::string name;
+      if (may_clash) {
+        name = g_.fresh_name(action->name(), g_.action_counter_);
+      } else {
+        name.reserve(prefix.size() + 20);
+        name = prefix;
+        name += std::to_string(g_.action_counter_++);
+      }
+      auto ground = mf_.make_action(name, {}, action->is_process(), copies, body, effects);
       record(ground, action, values);
       if (cost_metric_) {
-        Node* cost = lifted_cost(action);
-        try {
-          ground_costs_->add_cost(ground, rewrite(cost));
-        } catch (const UndefinedConstantError&) {
-          // The action stays, without a cost entry.
+        if (!cost_cache) {
+          cost_cache = std::make_unique<BoundExpressionCache>(
+              lifted_cost(action), finite_references, combinations.sizes(), other_references);
         }
+        const BoundOutcome& out = outcome(*cost_cache, false);
+        // Without a value the action stays, without a cost entry.
+        if (out.state == BoundOutcome::VALUE) ground_costs_->add_cost(ground, out.result);
       }
     }
   }
 
-  // The body of one combination, in the order of the lifted body; false
-  // when the combination is dropped.
+  // Rewrites the lifted expression of `cache` under the current binding. An
+  // undefined constant is recorded, not thrown: it drops the combination.
+  // The assignment test follows the kinds: neither a true nor a false result
+  // is looked at for an assignment.
   template <typename Rewrite>
-  bool ground_body(const ActionImpl& action, const Rewrite& rewrite,
-                   std::unordered_set<std::pair<Node*, Node*>>& assigned,
-                   std::vector<Node*>& body) {
-    const bool prune = g_.prune_actions_;
-    assigned.clear();
-    body.clear();
-    for (Node* e : action.expressions) {
-      Node* r;
-      try {
-        r = rewrite(e);
-      } catch (const UndefinedConstantError& error) {
-        RIDAZ_LOG(LogLevel::DEBUG) << "--> Pruning action " << action.name()
-                                   << " because it contains a constant that "
-                                   << "is not initialized: " << error.what();
-        return false;
-      }
-      Node* truth = f_.is_temporal_expression(r) ? r->child(1) : r;
-      const ExpressionKind kind = expression_kind(truth);
-      if (kind == TRUE) continue;
-      body.push_back(r);
-      if (kind == FALSE) {
-        if (prune) return false;
-        continue;
-      }
-      const TimedAssignment effect = find_timed_assignment(f_, r);
-      if (effect.assignment != nullptr &&
-          !assigned.emplace(effect.time, effect.assignment->child(0)).second && prune) {
-        return false;
-      }
+  void fill(BoundOutcome& out, BoundExpressionCache& cache, const Rewrite& rewrite,
+            bool analyse_effect) {
+    Node* r;
+    try {
+      r = rewrite(cache.lifted());
+    } catch (const UndefinedConstantError& error) {
+      out.state = BoundOutcome::UNDEFINED;
+      out.undefined = cache.add_text(error.what());
+      return;
     }
+    out.state = BoundOutcome::VALUE;
+    out.result = r;
+    out.effect_time = nullptr;
+    out.effect_target = nullptr;
+    Node* truth = f_.is_temporal_expression(r) ? r->child(1) : r;
+    out.truth = expression_kind(truth);
+    if (!analyse_effect || out.truth == TRUE || out.truth == FALSE) return;
+    const TimedAssignment effect = find_timed_assignment(f_, r);
+    if (effect.assignment != nullptr) {
+      out.effect_time = effect.time;
+      out.effect_target = effect.assignment->child(0);
+    }
+  }
+
+  // False when the application is already assigned at that time. Bodies
+  // assign few applications, so a scan beats a hash set that allocates.
+  static bool insert_assignment(std::vector<std::pair<Node*, Node*>>& assigned,
+                                const BoundOutcome& out) {
+    const std::pair<Node*, Node*> key(out.effect_time, out.effect_target);
+    for (const auto& entry : assigned) {
+      if (entry == key) return false;
+    }
+    assigned.push_back(key);
     return true;
+  }
+
+  static void log_undefined(const ActionImpl& action, const std::string& text) {
+    RIDAZ_LOG(LogLevel::DEBUG) << "--> Pruning action " << action.name()
+                               << " because it contains a constant that "
+                               << "is not initialized: " << text;
   }
 
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values) {
-    g_.action_back_[ground] = GroundKey<ActionImpl>(lifted, values);
-    g_.action_forward_[GroundKey<ActionImpl>(lifted, values)] = ground;
+    GroundKey<ActionImpl> key(lifted, values);
+    g_.action_back_[ground] = key;
+    g_.action_forward_[std::move(key)] = ground;
     actions_.push_back(ground);
   }
 
@@ -404,6 +519,24 @@ std::string Grounder::fresh_name(const std::string& lifted, unsigned long& count
     candidate = lifted + "_" + std::to_string(counter++);
   }
   return candidate;
+}
+
+namespace {
+
+template <typename Map>
+bool has_key_with_prefix(const Map& map, const std::string& prefix) {
+  auto found = map.lower_bound(prefix);
+  return found != map.end() && found->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool Grounder::names_start_with(const std::string& prefix) const {
+  const ProblemInstanceImpl& p = *source_problem;
+  return has_key_with_prefix(p.actions, prefix) || has_key_with_prefix(p.user_types, prefix) ||
+         has_key_with_prefix(p.labels(), prefix) || has_key_with_prefix(p.fluents, prefix) ||
+         has_key_with_prefix(p.constants, prefix) ||
+         has_key_with_prefix(p.all_instances(), prefix);
 }
 
 std::vector<Node*> Grounder::lifted_arguments(const GroundKey<ActionImpl>& origin,

@@ -40,6 +40,10 @@ class Grounder : public BasicTransformer {
   // The lifted name, "_" and the counter, skipping names the source problem
   // already uses; the counter moves past the name taken.
   std::string fresh_name(const std::string& lifted, unsigned long& counter) const;
+  // Whether a name of the source problem starts with `lifted` and "_": only
+  // then can a fresh name be taken already (looking each one up is costly
+  // when an action has many ground actions).
+  bool names_start_with(const std::string& prefix) const;
   // The arguments of the lifted step of a ground step: stored values at the
   // finite-domain parameters, the ground step's arguments elsewhere.
   static std::vector<Node*> lifted_arguments(const GroundKey<ActionImpl>& origin,

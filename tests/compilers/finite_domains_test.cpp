@@ -69,6 +69,37 @@ TEST_F(FiniteDomainsTest, CombinationsTurnTheFirstParameterFastest) {
                                             "true r3", "false r3"}));
 }
 
+// Passing over the rest of a block lands where a walk through every
+// combination would land, with the same values afterwards.
+TEST_F(FiniteDomainsTest, SkippingABlockMatchesWalkingThroughIt) {
+  struct Case {
+    unsigned long start;   // combinations walked before the skip
+    std::size_t level;     // parameters from here on stay as they are
+    unsigned long skipped;
+  };
+  // b (2) fastest, then i (3 values), then r (3 robots): 18 combinations.
+  for (const Case& c : {Case{0, 0, 0}, Case{0, 1, 1}, Case{1, 1, 0}, Case{2, 2, 3},
+                        Case{7, 2, 4}, Case{0, 3, 17}, Case{13, 3, 4}, Case{17, 3, 0}}) {
+    FiniteDomains domains(env, instances);
+    const std::vector<std::shared_ptr<ParameterImpl>> parameters = {
+        param("b", boolean()), param("i", integer_type(4, 6)), param("r", robot)};
+    DomainCombinations skipping(domains, parameters, "f");
+    DomainCombinations walking(domains, parameters, "f");
+    for (unsigned long k = 0; k < c.start; ++k) {
+      skipping.next();
+      walking.next();
+    }
+    EXPECT_EQ(skipping.skip_block(c.level), c.skipped) << c.start << " " << c.level;
+    for (unsigned long k = 0; k < c.skipped; ++k) walking.next();
+    EXPECT_EQ(skipping.digits(), walking.digits()) << c.start << " " << c.level;
+    if (c.start + c.skipped + 1 < 18) {
+      skipping.next();
+      walking.next();
+      EXPECT_EQ(skipping.values(), walking.values()) << c.start << " " << c.level;
+    }
+  }
+}
+
 TEST_F(FiniteDomainsTest, ValuesFollowTheDomainItems) {
   FiniteDomains domains(env, instances);
   for (unsigned long i = 0; i < 3; ++i) {

@@ -161,6 +161,36 @@ TEST_F(GrounderTest, UndefinedConstantsDropTheCombinationEvenWithoutPruning) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), pruned), messages.end());
 }
 
+// The location is the more significant parameter: once a location is seen
+// to have no capacity, the other robots' combinations at that location are
+// dropped without a walk, yet each still gets its log line, and the kept
+// combinations are those and in the order that a walk through all gives.
+TEST_F(GrounderTest, CombinationsDroppedByTheirSlowerValuesAlone) {
+  auto capacity = mf.make_constant("capacity", integer_type(0, 9), {}, {param("l", location)},
+                                   {{"", table({{{ref(l1)}, num(0)}, {{ref(l3)}, num(2)}})}});
+  parts.constants = {capacity};
+  auto r = param("r", robot);
+  auto l = param("l", location);
+  parts.actions = {mf.make_action(
+      "park", {}, false, {r, l},
+      {at_start(f.make_gt(app(capacity, {ref(l)}), num(0))),
+       at_end(f.make_assign(app(at, {ref(r), ref(l)}), truth(true)))},
+      {})};
+  LogCapture log;
+  auto grounder = ground(false, true);
+  const auto& actions = grounder->result_problem->actions;
+  ASSERT_EQ(names(actions), (std::vector<std::string>{"park_0", "park_1"}));
+  EXPECT_EQ(values_of(*grounder, actions.at("park_0")), (std::vector<std::string>{"r1", "l3"}));
+  EXPECT_EQ(values_of(*grounder, actions.at("park_1")), (std::vector<std::string>{"r2", "l3"}));
+  EXPECT_EQ(body(*actions.at("park_1")), (std::vector<std::string>{"[end] (at(r2, l3) := true)"}));
+  const std::string pruned =
+      "--> Pruning action park because it contains a constant that is not initialized: "
+      "UndefinedConstantError: No value for constant " +
+      text(app(capacity, {ref(l2)}));
+  const auto messages = log.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), pruned), 2);
+}
+
 TEST_F(GrounderTest, ActionsWithoutFiniteDomainParametersKeepTheirName) {
   auto still = mf.make_action("still", {}, false, {}, {truth(true), app(at, {ref(r1), ref(l1)})},
                               {});

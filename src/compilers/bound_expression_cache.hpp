@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/expression.hpp"
+
+namespace ridaz {
+
+class Node;
+
+namespace model {
+
+// What rewriting one lifted expression under one combination of parameter
+// values gave: a node, or the text of the undefined constant that dropped
+// the combination. For a node that assigns a fluent at a time point, that
+// time and the assigned application (the key of the duplicate-effect test).
+struct BoundOutcome {
+  enum State : std::uint8_t { UNKNOWN, VALUE, UNDEFINED };
+  State state = UNKNOWN;
+  // The kind of the truth value: the node's own, or that of the body of a
+  // temporal expression.
+  ExpressionKind truth = TRUE;
+  Node* result = nullptr;
+  Node* effect_time = nullptr;
+  Node* effect_target = nullptr;
+  std::uint32_t undefined = 0;  // index into the cache's texts
+};
+
+// The rewritten forms of one lifted expression of an action, one per
+// combination of values of the finite-domain parameters that the expression
+// mentions. Rewriting depends on nothing else, so the combinations of an
+// action that agree on those values share one rewriting: the grounder walks
+// and interns each distinct form once, the first time a combination needs
+// it, which is also when a fresh walk would have made its new nodes.
+class BoundExpressionCache {
+ public:
+  // `finite` holds the references to the action's finite-domain parameters,
+  // `sizes` their domain sizes. An expression that mentions one of `others`
+  // is not cacheable: its rewriting holds the fresh copies of the other
+  // parameters made for each combination.
+  BoundExpressionCache(Node* lifted, const std::vector<Node*>& finite,
+                       const std::vector<unsigned long>& sizes, const std::vector<Node*>& others);
+
+  Node* lifted() const noexcept { return lifted_; }
+  bool cacheable() const noexcept { return cacheable_; }
+  // The lowest position, among the finite-domain parameters, of one that
+  // the expression mentions; the number of those parameters when it
+  // mentions none.
+  std::size_t lowest_position() const noexcept { return lowest_; }
+
+  // The entry for the combination with these digits (one per finite-domain
+  // parameter); UNKNOWN until it is filled. Only for a cacheable expression.
+  BoundOutcome& entry(const std::vector<unsigned long>& digits);
+  // Stores the text of an undefined constant and returns its index.
+  std::uint32_t add_text(std::string text);
+  const std::string& text(std::uint32_t index) const { return texts_[index]; }
+  // Drops the stored texts, for a caller that does not keep entries.
+  void forget_texts() noexcept { texts_.clear(); }
+
+ private:
+  Node* lifted_;
+  bool cacheable_ = true;
+  std::size_t lowest_;
+  std::vector<std::size_t> positions_;
+  std::vector<std::uint64_t> strides_;
+  // Small value spaces get a table indexed by the combined digits, larger
+  // ones a hash map holding only the combinations met.
+  std::vector<BoundOutcome> dense_;
+  std::unordered_map<std::uint64_t, BoundOutcome> sparse_;
+  bool use_dense_ = true;
+  std::vector<std::string> texts_;
+};
+
+}  // namespace model
+}  // namespace ridaz
