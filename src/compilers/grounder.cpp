@@ -64,6 +64,8 @@ std::shared_ptr<ParameterImpl> copy_of(const ParameterImpl& parameter) {
 
 const std::unordered_map<Node*, Node*> kNoHeads;
 
+constexpr unsigned long kReserveLimit = 1ul << 20;
+
 }  // namespace
 
 // The working state of one do_computation: the shared walkers, the finite
@@ -331,6 +333,13 @@ class Grounder::Run {
     const bool prune = g_.prune_actions_;
     const std::string prefix = action->name() + "_";
     const bool may_clash = g_.names_start_with(prefix);
+    // Room for every combination (up to a bound, as pruning may keep few):
+    // growing these tables step by step reallocates them again and again.
+    const std::size_t expected =
+        static_cast<std::size_t>(std::min(combinations.count(), kReserveLimit));
+    actions_.reserve(actions_.size() + expected);
+    g_.action_back_.reserve(g_.action_back_.size() + expected);
+    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
     for (k = 0; k < combinations.count(); ++k) {
       if (k != 0) combinations.next();
       ParameterList copies;
