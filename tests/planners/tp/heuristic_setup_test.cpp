@@ -176,6 +176,32 @@ TEST_F(HeuristicSetupTest, TheAdditiveHeuristicsPruneToUsefulReachableActions) {
   }
 }
 
+// The pruned additive heuristics drop what cannot matter to the states the
+// search makes: idle ones and ones with the kept action open.
+TEST_F(HeuristicSetupTest, PruningLeavesTheAdditiveValuesAsTheyWere) {
+  for (std::string const name : {"hadd", "hff"}) {
+    auto p = planner({name});
+    p->no_initial_state = true;
+    p->initialize_heuristic();
+    std::shared_ptr<Heuristic> const full = p->heuristics_.at(0);
+    p->no_initial_state = false;
+    p->initialize_heuristic();
+    std::shared_ptr<Heuristic> const pruned = p->heuristics_.at(0);
+    ASSERT_NE(full, pruned);
+    ASSERT_EQ(p->actions_.size(), 1u);
+    auto const action = *p->actions_.begin();
+    Event end(tp::END_ACTION, nullptr, action, nullptr, 0, false, nullptr);
+    for (unsigned long pending = 0; pending < 4; ++pending) {
+      std::unique_ptr<tp::ftp::SearchState<double>> state(
+          static_cast<tp::ftp::SearchState<double>*>(p->_initial_state()));
+      if (pending > 0) state->todo_.emplace_back(pending, EventInstance{&end, 2});
+      double const value = (*full)(*state);
+      EXPECT_GT(value, 0.0) << name << " " << pending;
+      EXPECT_EQ((*pruned)(*state), value) << name << " " << pending;
+    }
+  }
+}
+
 TEST_F(HeuristicSetupTest, WithoutAnInitialStateNoLandmarkHeuristicIsBuilt) {
   auto p = planner({"hlandmarks", "hmax"});
   p->no_initial_state = true;
