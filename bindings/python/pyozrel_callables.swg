@@ -86,8 +86,13 @@ ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_ex
   return effect;
 }
 
-/* The planner uses the callable only during this call, while the caller's
+/* The planners use the callable only during the call, while the caller's
  * argument tuple holds it. */
+ridaz_ttplan py_ridaz_do_ftp_planning_with_custom_heuristic(ridaz_problem problem,
+                                                            PyObject* pyfunc) {
+  return ridaz_do_ftp_planning_with_custom_heuristic(problem, PythonHeuristic, pyfunc);
+}
+
 ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
                                                                  PyObject* pyfunc) {
   return ridaz_do_zovezud_planning_with_custom_heuristic(problem, PythonHeuristic, pyfunc);
@@ -96,5 +101,7 @@ ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem p
 
 ridaz_simulated_effect py_ridaz_simulated_effect_new(ridaz_expr timing, ridaz_expr* fluents,
                                                      int length, PyObject* pyfunc);
+ridaz_ttplan py_ridaz_do_ftp_planning_with_custom_heuristic(ridaz_problem problem,
+                                                            PyObject* pyfunc);
 ridaz_potplan py_ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem problem,
                                                                  PyObject* pyfunc);

@@ -12,6 +12,7 @@
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
 #include "planners/smt/smt_planner.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
 
@@ -66,7 +67,14 @@ ridaz_potplan solve(ridaz_problem problem, Args&&... args) {
 }
 
 using ridaz::iw::IWPlanner;
+using ridaz::tp::ftp::FtpPlanner;
 using ridaz::zovezud::ZOvezudPlanner;
+
+ridaz_ttplan solve_ftp(ridaz_problem problem, FtpPlanner::HeuristicFunction heuristic) {
+  std::shared_ptr<ProblemInstanceImpl> p = TO_CXX_PTR(problem);
+  FtpPlanner planner(p->env, p, std::move(heuristic));
+  return ttplan_handle(planner.solve());
+}
 
 }  // namespace
 
@@ -101,6 +109,21 @@ ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(ridaz_problem prob
 
 ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem) {
   return guard([&] { return solve<IWPlanner>(problem); });
+}
+
+ridaz_ttplan ridaz_do_ftp_planning(ridaz_problem problem) {
+  return guard([&] { return solve_ftp(problem, FtpPlanner::HeuristicFunction()); });
+}
+
+ridaz_ttplan ridaz_do_ftp_planning_with_custom_heuristic(ridaz_problem problem,
+                                                         Heuristic heuristic, void* user_data) {
+  return guard([&] {
+    TO_CXX_PTR(problem);  // a bad problem is the failure reported first
+    if (heuristic == nullptr) {
+      throw ridaz::InvalidParameterError("A custom heuristic needs a heuristic function");
+    }
+    return solve_ftp(problem, CallbackHeuristic(heuristic, user_data));
+  });
 }
 
 }  // extern "C"

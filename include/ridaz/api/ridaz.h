@@ -445,7 +445,13 @@ ridaz_potplan ridaz_do_zovezud_planning_with_custom_heuristic(
     ridaz_problem problem,
     double (*heuristic)(ridaz_classical_state, ridaz_interpretation, void*), void* user_data);
 ridaz_potplan ridaz_do_iw_planning(ridaz_problem problem);
-/* FTP planning and plan validation come here. */
+/* FTP planning: a heuristic value of exactly -1 marks a dead end. Without
+ * weak equality (or when it finds nothing) the search is a tree search,
+ * which may not end on a problem without a plan. */
+ridaz_ttplan ridaz_do_ftp_planning(ridaz_problem problem);
+ridaz_ttplan ridaz_do_ftp_planning_with_custom_heuristic(
+    ridaz_problem problem,
+    double (*heuristic)(ridaz_classical_state, ridaz_interpretation, void*), void* user_data);
 /* 1 when the plan solves the problem, 0 when it does not (the reason goes
  * to the log at DEBUG level), -1 on failure. */
 int ridaz_ttplan_validate(ridaz_problem problem, ridaz_ttplan plan);

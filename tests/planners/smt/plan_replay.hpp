@@ -81,6 +81,14 @@ class PlanReplay {
       } else if (ef_.is_temporal_expression(e) && ef_.is_point_interval(e->child(0)) &&
                  ef_.is_end_anchor(e->child(0)->child(0))) {
         goals_.push_back(e->child(1));
+      } else if (ef_.is_temporal_expression(e) && ef_.is_point_interval(e->child(0))) {
+        // Timed effects and conditions of the problem at a constant time.
+        rational at = time_of(e->child(0)->child(0));
+        if (ef_.is_assign(e->child(1))) {
+          effects_.push_back({at, e->child(1)});
+        } else {
+          conditions_.push_back({POINT, at, at, e->child(1)});
+        }
       } else {
         throw std::runtime_error("problem expression not replayed");
       }

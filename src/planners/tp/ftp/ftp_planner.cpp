@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compilers/effect.hpp"
+#include "core/configuration.hpp"
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/contains.hpp"
@@ -17,6 +18,7 @@
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
+#include "plans/plan_epsilon.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -100,10 +102,11 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
 FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                        HeuristicFunction custom_heuristic)
     : TpPlanner(env, problem, std::move(custom_heuristic)),
-      epsilon_(rational_from_string(env.configuration.get_string_value("plan-epsilon"))) {
+      epsilon_(plan_epsilon(env.configuration)) {
   try {
     build_global_events();
     build_action_events();
+    build_openable_sets();
   } catch (...) {
     delete_events();
     throw;
@@ -135,12 +138,32 @@ void FtpPlanner::delete_events() {
 
 std::string FtpPlanner::name() const { return "FTP"; }
 
-std::shared_ptr<Plan> FtpPlanner::_solve(bool) {
-  throw InternalError("The FTP search is not available in this build");
+tp::SearchState* FtpPlanner::_initial_state() { return initial_state<double>(); }
+
+FtpPlanner::SearchOptionsScope::SearchOptionsScope(FtpPlanner& planner)
+    : planner_(planner), outer_(planner.search_options_) {
+  Configuration const& options = planner.env.configuration;
+  options_.simultaneity = options.get_boolean_value("simultaneity");
+  options_.deordering = options.get_boolean_value("ftp-deordering");
+  options_.diamond = options.get_integer_value("ftp-diamond");
+  planner_.search_options_ = &options_;
 }
 
-tp::SearchState* FtpPlanner::_initial_state() {
-  throw InternalError("The FTP initial state is not available in this build");
+FtpPlanner::SearchOptionsScope::~SearchOptionsScope() { planner_.search_options_ = outer_; }
+
+bool FtpPlanner::option_simultaneity() const {
+  if (search_options_ != nullptr) return search_options_->simultaneity;
+  return env.configuration.get_boolean_value("simultaneity");
+}
+
+bool FtpPlanner::option_deordering() const {
+  if (search_options_ != nullptr) return search_options_->deordering;
+  return env.configuration.get_boolean_value("ftp-deordering");
+}
+
+long FtpPlanner::option_diamond() const {
+  if (search_options_ != nullptr) return search_options_->diamond;
+  return env.configuration.get_integer_value("ftp-diamond");
 }
 
 EventTime FtpPlanner::event_time(Node* time_node) {

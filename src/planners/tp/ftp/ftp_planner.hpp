@@ -23,6 +23,7 @@
 #include "planners/tp/tp_planner.hpp"
 #include "plans/bound.hpp"
 #include "plans/temporal_network.hpp"
+#include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {
 
@@ -60,6 +61,56 @@ class FtpPlanner : public TpPlanner {
   template <class T>
   bool is_applicable(SearchState<T> const* state, std::shared_ptr<model::ActionImpl> action);
 
+  // The root of a search (double) or of a replay (rational), owned by the
+  // caller; null when a condition due at time 0 fails on the initial values.
+  template <class T>
+  SearchState<T>* initial_state();
+  // Opens the action in the state, in place: its pending events become the
+  // state's last todo list (none when it has no pending event) and its own
+  // constraints enter the network. Returns its start instance.
+  template <class T>
+  EventInstance add_action(SearchState<T>* state, std::shared_ptr<model::ActionImpl> action);
+
+  // Successors. None changes the state given; each returns a new state the
+  // caller owns, or null when the step is impossible. `evaluate` asks for
+  // the heuristics of the result (a dead end is then null as well).
+  template <class T>
+  SearchState<T>* get_new_state(SearchState<T>* state, EventInstance event_instance,
+                                model::ExpressionFreeVars& free_vars, bool evaluate);
+  template <class T>
+  SearchState<T>* get_new_state(SearchState<T>* state, std::shared_ptr<model::ActionImpl> action,
+                                model::ExpressionFreeVars& free_vars, bool evaluate);
+  SearchState<double>* get_new_state(SearchState<double>* state,
+                                     std::set<std::shared_ptr<model::ActionImpl>> const& actions,
+                                     model::ExpressionFreeVars& free_vars, bool evaluate);
+
+  // Orders the instance just applied against the path and the pending
+  // instances of the state.
+  template <class T>
+  void add_temporal_constraints(SearchState<T>* state, EventInstance applied,
+                                model::ExpressionFreeVars& free_vars);
+  // Orders the start instance of the action just opened against the path
+  // and the pending instances of the state.
+  template <class T>
+  void add_temporal_constraints_in_action_opening(SearchState<T>* state, EventInstance start,
+                                                  model::ExpressionFreeVars& free_vars);
+  // Whether the state's network forces two interfering effects onto one
+  // instant. TemporalNetworkIsUnsat for an inconsistent network.
+  template <class T>
+  bool to_prune_for_temporal_reason(SearchState<T>* state, model::ExpressionFreeVars& free_vars);
+
+  // The plan of the caller's problem from a goal state of the search; the
+  // state stays the caller's.
+  std::shared_ptr<Plan> build_plan(SearchState<double>* goal);
+  // Replays the events with exact times; a plan of the compiled problem.
+  std::shared_ptr<TimeTriggeredPlan> get_plan_from_event_list(std::vector<Event*> const& events);
+
+  // Whether effects at one offset from the two actions' starts touch a
+  // common fluent.
+  bool action_mutex_relation(std::shared_ptr<model::ActionImpl> a,
+                             std::shared_ptr<model::ActionImpl> b,
+                             model::ExpressionFreeVars& free_vars) const;
+
   // The one numbering of event instances as time points, shared by every
   // network of the planner.
   TNInterpreter<EventInstance> tn_interpreter_;
@@ -87,15 +138,58 @@ class FtpPlanner : public TpPlanner {
   // The sets of actions that may be opened in one step.
   std::vector<std::set<std::shared_ptr<model::ActionImpl>>> openable_sets_;
 
+  // States expanded by the last search, the goal included.
+  unsigned long expansions_ = 0;
+
+ protected:
+  // The options the successor operations read, taken from the
+  // configuration once per search (and once per replay, which changes some
+  // of them) instead of at every expansion; outside a search they are read
+  // at each call.
+  struct SearchOptions {
+    bool simultaneity;
+    bool deordering;
+    long diamond;
+  };
+  class SearchOptionsScope {
+   public:
+    explicit SearchOptionsScope(FtpPlanner& planner);
+    ~SearchOptionsScope();
+    SearchOptionsScope(SearchOptionsScope const&) = delete;
+    SearchOptionsScope& operator=(SearchOptionsScope const&) = delete;
+
+   private:
+    FtpPlanner& planner_;
+    SearchOptions options_;
+    SearchOptions const* outer_;
+  };
+  bool option_simultaneity() const;
+  bool option_deordering() const;
+  long option_diamond() const;
+
+  // Whether the fluent sets of the two events share a reference.
+  bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
+
  private:
   void build_global_events();
   void build_action_events();
+  void build_openable_sets();
   // Where the time node lies, in both number forms.
   EventTime event_time(Node* time_node);
   // The condition bodies that must hold when the action opens, in the
   // order of the action's expressions.
   std::vector<Node*> compute_start_conditions(model::ActionImpl const& action) const;
   void delete_events();
+  // Where the event's interval begins, as the interference test times it.
+  std::pair<bool, rational> opening_timing(Event const* e) const;
+  // Runs the heuristics on a successor; false (and the state gone) for a
+  // dead end.
+  template <class T>
+  bool evaluate_successor(std::unique_ptr<SearchState<T>>& state);
+  // Only the plan's events due at its very end are left.
+  bool ends_with_plan_end_event(SearchState<double> const& state) const;
+
+  SearchOptions const* search_options_ = nullptr;
 
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
@@ -109,6 +203,25 @@ extern template bool FtpPlanner::is_applicable<double>(SearchState<double> const
                                                        std::shared_ptr<model::ActionImpl>);
 extern template bool FtpPlanner::is_applicable<rational>(SearchState<rational> const*,
                                                          std::shared_ptr<model::ActionImpl>);
+
+#define RIDAZ_FTP_DECLARE(T)                                                                   \
+  extern template SearchState<T>* FtpPlanner::initial_state<T>();                              \
+  extern template EventInstance FtpPlanner::add_action<T>(SearchState<T>*,                     \
+                                                          std::shared_ptr<model::ActionImpl>); \
+  extern template SearchState<T>* FtpPlanner::get_new_state<T>(                                \
+      SearchState<T>*, EventInstance, model::ExpressionFreeVars&, bool);                       \
+  extern template SearchState<T>* FtpPlanner::get_new_state<T>(                                \
+      SearchState<T>*, std::shared_ptr<model::ActionImpl>, model::ExpressionFreeVars&, bool);  \
+  extern template void FtpPlanner::add_temporal_constraints<T>(SearchState<T>*, EventInstance, \
+                                                               model::ExpressionFreeVars&);    \
+  extern template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(              \
+      SearchState<T>*, EventInstance, model::ExpressionFreeVars&);                             \
+  extern template bool FtpPlanner::to_prune_for_temporal_reason<T>(SearchState<T>*,            \
+                                                                   model::ExpressionFreeVars&)
+
+RIDAZ_FTP_DECLARE(double);
+RIDAZ_FTP_DECLARE(rational);
+#undef RIDAZ_FTP_DECLARE
 
 }  // namespace ftp
 }  // namespace tp

@@ -1,0 +1,341 @@
+// Runs the FTP planner in its default configuration on every domain and
+// problem pair of a benchmark directory (the layout of
+// /work/shared/benchmarks/pddl: one directory per domain holding
+// domain.pddl or domain-N.pddl and instance-N.pddl), each pair in a process
+// of its own under a wall-time and a memory limit. Writes one CSV line per
+// pair (pair, solved, time, makespan, expansions, peak memory) and prints,
+// per domain and in all, the pairs solved beside the reference column of
+// the directory's README ("instances solved within 10 s" by an established
+// temporal planner), also for instances 1 to 5 alone.
+//
+//   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
+//                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
+//                   BENCHMARK_DIR
+//
+// Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
+// in the current directory. "solved" means a plan that the time-triggered
+// plan validator accepts; time is the wall time of building the planner and
+// searching (parsing and validation excluded), in seconds.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encoders/tt_validator.hpp"
+#include "model/environment.hpp"
+#include "model/problem_instance.hpp"
+#include "parsers/concat_if_stream.hpp"
+#include "parsers/pddl_parser.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace {
+
+struct Settings {
+  double time_limit = 10.0;
+  long memory_mb = 4096;
+  std::vector<std::string> heuristics;  // empty: the environment's default
+  std::string csv = "results.csv";
+  std::string only;
+  std::string directory;
+};
+
+struct Pair {
+  std::string domain_dir;  // the domain's directory name
+  int instance = 0;
+  std::string domain_file;
+  std::string problem_file;
+  std::string name() const { return domain_dir + "/instance-" + std::to_string(instance); }
+};
+
+struct Outcome {
+  bool solved = false;
+  std::string status = "unknown";  // solved, no-plan, invalid, timeout, memory, error
+  double time = 0;
+  std::string makespan;
+  unsigned long expansions = 0;
+  long peak_kb = 0;
+};
+
+bool exists(std::string const& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_directory(std::string const& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<Pair> find_pairs(Settings const& settings) {
+  std::vector<Pair> pairs;
+  for (std::string const& domain : list_directory(settings.directory)) {
+    std::string const dir = settings.directory + "/" + domain;
+    if (!settings.only.empty() && domain.find(settings.only) == std::string::npos) continue;
+    for (int n = 1; n <= 1000; ++n) {
+      std::string const problem = dir + "/instance-" + std::to_string(n) + ".pddl";
+      if (!exists(problem)) {
+        if (n > 1) break;
+        continue;
+      }
+      std::string domain_file = dir + "/domain-" + std::to_string(n) + ".pddl";
+      if (!exists(domain_file)) domain_file = dir + "/domain.pddl";
+      pairs.push_back(Pair{domain, n, domain_file, problem});
+    }
+  }
+  return pairs;
+}
+
+// The README's reference column: per domain directory, the instances listed
+// in the last cell of its table row.
+std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
+  std::map<std::string, std::set<int>> reference;
+  std::ifstream in(readme);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| ipc-", 0) != 0) continue;
+    std::size_t const name_end = line.find('|', 2);
+    std::string name = line.substr(2, name_end - 2);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::size_t const open = line.rfind('[');
+    std::size_t const close = line.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::set<int>& solved = reference[name];
+    std::istringstream numbers(line.substr(open + 1, close - open - 1));
+    for (std::string item; std::getline(numbers, item, ',');) {
+      if (item.find_first_not_of(' ') != std::string::npos) solved.insert(std::stoi(item));
+    }
+  }
+  return reference;
+}
+
+// In the child: plan the pair and write "status time makespan expansions".
+void run_child(Settings const& settings, Pair const& pair, int out) {
+  std::string result = "error 0 - 0";
+  try {
+    ridaz::Environment env;
+    if (!settings.heuristics.empty()) {
+      env.configuration.set_value("ftp-heuristic", settings.heuristics);
+    }
+    std::shared_ptr<ridaz::model::ProblemInstanceImpl> problem;
+    {
+      ridaz::PddlParser parser(env);
+      ridaz::ConcatIfStream in({pair.domain_file, pair.problem_file});
+      problem = parser.parse(*in.stream);
+    }
+    auto const start = std::chrono::steady_clock::now();
+    std::shared_ptr<ridaz::Plan> plan;
+    unsigned long expansions = 0;
+    {
+      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
+      plan = planner.solve();
+      expansions = planner.expansions_;
+    }
+    double const seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ostringstream line;
+    auto tt = std::dynamic_pointer_cast<ridaz::TimeTriggeredPlan>(plan);
+    if (!tt) {
+      line << "no-plan " << seconds << " - " << expansions;
+    } else {
+      ridaz::rational makespan(0);
+      for (auto const& entry : tt->steps) {
+        for (auto const& step : entry.second) {
+          makespan = std::max(makespan, step->start + step->duration);
+        }
+      }
+      bool const valid = ridaz::TTValidator(env, problem).check_validity(tt);
+      line << (valid ? "solved " : "invalid ") << seconds << " "
+           << static_cast<double>(makespan) << " " << expansions;
+    }
+    result = line.str();
+  } catch (std::bad_alloc const&) {
+    result = "memory 0 - 0";
+  } catch (std::exception const& e) {
+    std::string what = e.what();
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    result = "error 0 - 0 " + what;
+  }
+  result += "\n";
+  ssize_t written = write(out, result.data(), result.size());
+  (void)written;
+}
+
+Outcome run_pair(Settings const& settings, Pair const& pair) {
+  Outcome outcome;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    outcome.status = "error";
+    return outcome;
+  }
+  std::cout.flush();
+  pid_t const child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    rlimit memory;
+    memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(settings.memory_mb) * 1024 * 1024;
+    setrlimit(RLIMIT_AS, &memory);
+    run_child(settings, pair, fds[1]);
+    close(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  auto const started = std::chrono::steady_clock::now();
+  bool killed = false;
+  int status = 0;
+  rusage usage;
+  std::memset(&usage, 0, sizeof usage);
+  for (;;) {
+    pid_t const done = wait4(child, &status, WNOHANG, &usage);
+    if (done == child) break;
+    double const elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!killed && elapsed > settings.time_limit + 2.0) {
+      // The limit covers the search; parsing and validation get a little more.
+      kill(child, SIGKILL);
+      killed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fds[0]);
+  outcome.peak_kb = usage.ru_maxrss;
+  std::istringstream in(text);
+  std::string makespan;
+  if (in >> outcome.status >> outcome.time >> makespan >> outcome.expansions) {
+    outcome.makespan = makespan == "-" ? "" : makespan;
+  } else {
+    outcome.status = killed ? "timeout" : "memory";
+  }
+  if (outcome.status == "solved" && outcome.time > settings.time_limit) outcome.status = "timeout";
+  outcome.solved = outcome.status == "solved";
+  return outcome;
+}
+
+bool parse_arguments(int argc, char** argv, Settings& settings) {
+  for (int i = 1; i < argc; ++i) {
+    std::string const arg = argv[i];
+    auto value = [&](char const* what) -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(std::string("missing value for ") + what);
+      return argv[++i];
+    };
+    if (arg == "--time-limit") {
+      settings.time_limit = std::stod(value("--time-limit"));
+    } else if (arg == "--memory-limit") {
+      settings.memory_mb = std::stol(value("--memory-limit"));
+    } else if (arg == "--heuristic") {
+      std::istringstream names(value("--heuristic"));
+      for (std::string name; std::getline(names, name, ',');) {
+        if (!name.empty()) settings.heuristics.push_back(name);
+      }
+    } else if (arg == "--csv") {
+      settings.csv = value("--csv");
+    } else if (arg == "--only") {
+      settings.only = value("--only");
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw std::runtime_error("unknown option " + arg);
+    } else {
+      settings.directory = arg;
+    }
+  }
+  return !settings.directory.empty() && settings.time_limit > 0 && settings.memory_mb > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  try {
+    if (!parse_arguments(argc, argv, settings)) {
+      std::cerr << "usage: " << argv[0]
+                << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
+                   " [--csv FILE] [--only TEXT] BENCHMARK_DIR\n";
+      return 2;
+    }
+  } catch (std::exception const& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
+  std::vector<Pair> const pairs = find_pairs(settings);
+  auto const reference = read_reference(settings.directory + "/README.md");
+  std::ofstream csv(settings.csv);
+  if (!csv) {
+    std::cerr << "cannot write " << settings.csv << "\n";
+    return 2;
+  }
+  csv << "pair,solved,time,makespan,expansions,peak_memory_kb,status\n";
+
+  struct Totals {
+    int pairs = 0, solved = 0, reference = 0, solved_first5 = 0, reference_first5 = 0;
+    double time = 0;
+  };
+  std::map<std::string, Totals> per_domain;
+  Totals all;
+  for (Pair const& pair : pairs) {
+    Outcome const o = run_pair(settings, pair);
+    csv << pair.name() << "," << (o.solved ? 1 : 0) << "," << o.time << "," << o.makespan << ","
+        << o.expansions << "," << o.peak_kb << "," << o.status << "\n";
+    csv.flush();
+    std::cout << pair.name() << ": " << o.status << " " << o.time << " s, " << o.expansions
+              << " expansions, " << o.peak_kb / 1024 << " MB" << std::endl;
+    auto found = reference.find(pair.domain_dir);
+    bool const ref = found != reference.end() && found->second.count(pair.instance) != 0;
+    for (Totals* t : {&per_domain[pair.domain_dir], &all}) {
+      ++t->pairs;
+      t->solved += o.solved;
+      t->reference += ref;
+      if (pair.instance <= 5) {
+        t->solved_first5 += o.solved;
+        t->reference_first5 += ref;
+      }
+      if (o.solved) t->time += o.time;
+    }
+  }
+
+  std::printf("\n%-66s %6s %9s %9s %9s %9s\n", "domain", "pairs", "solved", "reference",
+              "solved1-5", "ref1-5");
+  for (auto const& entry : per_domain) {
+    Totals const& t = entry.second;
+    std::printf("%-66s %6d %9d %9d %9d %9d\n", entry.first.c_str(), t.pairs, t.solved,
+                t.reference, t.solved_first5, t.reference_first5);
+  }
+  std::printf("%-66s %6d %9d %9d %9d %9d\n", "total", all.pairs, all.solved, all.reference,
+              all.solved_first5, all.reference_first5);
+  std::printf("time limit %.1f s, memory limit %ld MB, heuristic %s; time on solved pairs %.2f s\n",
+              settings.time_limit, settings.memory_mb,
+              settings.heuristics.empty() ? "(default)" : [&] {
+                static std::string joined;
+                for (auto const& h : settings.heuristics) joined += (joined.empty() ? "" : ",") + h;
+                return joined.c_str();
+              }(),
+              all.time);
+  return 0;
+}

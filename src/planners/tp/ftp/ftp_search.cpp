@@ -1,0 +1,181 @@
+// The FTP search: best first over one queue per heuristic, the queues taken
+// in turn, until a goal state (nothing pending, no condition in force) is
+// taken; its path becomes the plan.
+
+#include <chrono>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/log.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/free_vars.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/ftp/open_queue.hpp"
+#include "planners/tp/ftp/state_container.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+struct ValuesHash {
+  std::size_t operator()(std::vector<Node*> const& values) const {
+    return static_cast<std::size_t>(hash_values(values));
+  }
+};
+
+using ClosedSet =
+    std::unordered_set<SearchState<double>*, SearchStateHasher, SearchStateEquality>;
+
+// Everything one search owns; whatever is left when the search ends, by a
+// plan, by exhaustion or by an exception, is released here.
+struct SearchSpace {
+  explicit SearchSpace(unsigned long n) : slots(n) {
+    queues.reserve(n);
+    for (unsigned long i = 0; i < n; ++i) queues.emplace_back(i);
+  }
+
+  unsigned long slots;
+  std::vector<OpenQueue> queues;
+  ClosedSet closed;
+
+  ~SearchSpace() {
+    for (SearchState<double>* s : closed) delete s;
+    for (OpenQueue& queue : queues) {
+      for (auto const& entry : queue.entries()) {
+        delete entry->state_;
+        entry->state_ = nullptr;
+      }
+    }
+  }
+
+  void push(std::unique_ptr<SearchState<double>> state) {
+    auto entry = std::make_shared<StateContainer>(state.get(), slots);
+    state.release();
+    for (OpenQueue& queue : queues) queue.push(entry);
+  }
+
+  void drop_empty_queues() {
+    for (std::size_t i = queues.size(); i-- > 0;) {
+      if (queues[i].empty()) queues.erase(queues.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+};
+
+}  // namespace
+
+bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) const {
+  if (state.todo_.size() != 1 || state.todo_.front().empty()) return false;
+  Event const* e = state.todo_.front().front().first;
+  if (e->action_ptr() != nullptr || e->expression() == nullptr) return false;
+  model::ExpressionFactory& f = env.expression_factory;
+  Node* interval = e->expression()->child(0);
+  return f.is_point_interval(interval) && f.is_end_anchor(interval->child(0));
+}
+
+std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
+  bool const info = Log::reporting_level_ >= LogLevel::INFO;
+  if (info) Log(LogLevel::INFO) << "Start FTP";
+  SearchOptionsScope options(*this);
+
+  model::ExpressionFreeVars free_vars(env);
+  SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
+  std::unordered_set<std::vector<Node*>, ValuesHash> end_assignments;
+
+  SearchState<double>* root = initial_state<double>();
+  if (root == nullptr) return nullptr;
+  {
+    std::unique_ptr<SearchState<double>> owned(root);
+    if (!set_heuristics(owned.get())) {
+      owned.release();  // destroyed as a dead end
+      return nullptr;
+    }
+    space.push(std::move(owned));
+  }
+
+  unsigned long expanded = 0;
+  double depth_sum = 0;
+  auto period_start = std::chrono::steady_clock::now();
+  while (!space.queues.empty()) {
+    std::size_t const i = expanded % space.queues.size();
+    OpenQueue& queue = space.queues[i];
+    std::shared_ptr<StateContainer> entry = queue.pop();
+    if (entry->state_ == nullptr) {
+      if (queue.empty()) space.queues.erase(space.queues.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    std::unique_ptr<SearchState<double>> s(entry->state_);
+    entry->state_ = nullptr;
+
+    if (ends_with_plan_end_event(*s)) {
+      if (!end_assignments.insert(s->assignments()).second) {
+        s.reset();
+        space.drop_empty_queues();
+        continue;
+      }
+    }
+    if (weak_equality && space.closed.count(s.get()) != 0) {
+      s.reset();
+      space.drop_empty_queues();
+      continue;
+    }
+
+    ++expanded;
+    depth_sum += s->g();
+    if (expanded % 1000 == 0) {
+      auto const now = std::chrono::steady_clock::now();
+      if (info) {
+        long const ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - period_start).count();
+        Log(LogLevel::INFO) << "Avg depth: " << depth_sum / 1000.0
+                            << ", Open size: " << space.queues[i].size()
+                            << ", States expanded: " << expanded
+                            << ", Speed: " << 1000.0 / (static_cast<double>(ms) / 1000.0)
+                            << " states/s";
+      }
+      period_start = now;
+      depth_sum = 0;
+    }
+
+    if (s->todo_.empty() && s->active_conditions_.empty()) {
+      if (info) {
+        Log(LogLevel::INFO) << "Final depth: " << s->g() << ", Open size: "
+                            << space.queues[i].size() << ", States expanded: " << expanded;
+      }
+      expansions_ = expanded;
+      return build_plan(s.get());
+    }
+
+    for (auto const& list : s->todo_) {
+      if (list.empty()) continue;
+      std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), list.front(), free_vars, true));
+      if (t) space.push(std::move(t));
+    }
+    if (option_diamond() < 0) {
+      for (auto const& action : actions_) {
+        std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), action, free_vars, true));
+        if (t) space.push(std::move(t));
+      }
+    } else {
+      for (auto const& set : openable_sets_) {
+        std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), set, free_vars, true));
+        if (t) space.push(std::move(t));
+      }
+    }
+
+    if (weak_equality) {
+      space.closed.insert(s.get());
+      s.release();
+    }
+    space.drop_empty_queues();
+  }
+  expansions_ = expanded;
+  return nullptr;
+}
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,161 @@
+// The root state of a search or a replay, and the opening of an action in
+// a state: its instances numbered from the state's counter and placed in
+// the state's network relative to its own start and end.
+
+#include <memory>
+#include <vector>
+
+#include "compilers/effect.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/problem_instance.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/ftp/time_value.hpp"
+#include "planners/tp/state_operations.hpp"
+#include "plans/duration_bounds.hpp"
+#include "plans/expression_evaluator.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+// t(x) = t(anchor) + c.
+template <class T>
+void place(TemporalNetwork<EventInstance, T>& tn, TNInterpreter<EventInstance>& interpreter,
+           EventInstance const& x, EventInstance const& anchor, T const& c) {
+  tn.add_le(interpreter, anchor, x, -c);
+  tn.add_le(interpreter, x, anchor, c);
+}
+
+}  // namespace
+
+template <class T>
+SearchState<T>* FtpPlanner::initial_state() {
+  model::ExpressionFactory& f = env.expression_factory;
+  unsigned long const slots = heuristics_.empty() ? 1 : heuristics_.size();
+  std::unique_ptr<SearchState<T>> state(
+      new SearchState<T>(interpretation_.size(), slots, epsilon_));
+
+  {
+    ExpressionEvaluator evaluate(env, interpretation_, *state);
+    for (Node* s : problem->expressions) {
+      TimedAssignment const found = find_timed_assignment(f, s);
+      if (found.assignment == nullptr) continue;
+      if (!f.is_start_anchor(found.time) && !f.is_zero(evaluate(found.time))) continue;
+      state->set_value(interpretation_, found.assignment->child(0),
+                       evaluate(found.assignment->child(1)));
+    }
+  }
+
+  auto& tn = *state->tn_;
+  EventInstance const plan_start(start_plan_, 0);
+  EventInstance const plan_end(end_plan_, 0);
+  typename SearchState<T>::TodoList pending;
+  for (Event* e : global_start_events_) {
+    EventTime const& t = e->time();
+    if (t.offset == rational(0) && e->kind() == CONDITION &&
+        (!e->is_durative_condition(f) || e->is_start_durative())) {
+      // Due at the plan's start: checked on the initial values at once.
+      if (!check(env, *state, e->expression()->child(1), interpretation_)) return nullptr;
+      if (e->is_durative_condition(f)) state->active_conditions_.insert(e);
+      continue;
+    }
+    EventInstance x(e, state->next_instance_++);
+    pending.push_back(x);
+    place<T>(tn, tn_interpreter_, x, plan_start, offset_of<T>(t));
+  }
+  if (!pending.empty()) state->todo_.push_back(std::move(pending));
+
+  pending.clear();
+  for (Event* e : global_end_events_) {
+    EventInstance x(e, state->next_instance_++);
+    pending.push_back(x);
+    place<T>(tn, tn_interpreter_, x, plan_end, -offset_of<T>(e->time()));
+  }
+  if (!pending.empty()) state->todo_.push_back(std::move(pending));
+  return state.release();
+}
+
+template <class T>
+EventInstance FtpPlanner::add_action(SearchState<T>* state,
+                                     std::shared_ptr<model::ActionImpl> action) {
+  model::ExpressionFactory& f = env.expression_factory;
+  std::pair<Event*, Event*> const& ends = start_end_events_.at(action);
+  unsigned long const n = state->next_instance_;
+  state->next_instance_ += 2;
+  EventInstance const start(ends.first, n);
+  EventInstance const end(ends.second, n + 1);
+  auto& tn = *state->tn_;
+  T const epsilon = tn.epsilon;
+
+  // The plan ends a full time unit after every action, not just epsilon.
+  tn.add_le(tn_interpreter_, end, EventInstance(end_plan_, 0), -T(1) - epsilon);
+
+  Bound<rational> lower{rational(0), false};
+  Bound<rational> upper{rational(-1), false};
+  auto bounds = duration_bounds_.find(action);
+  if (bounds != duration_bounds_.end()) {
+    lower = bounds->second.first;
+    upper = bounds->second.second;
+  } else {
+    auto constraints = duration_constraints_.find(action);
+    if (constraints != duration_constraints_.end() && !constraints->second.empty()) {
+      ExpressionEvaluator evaluate(env, interpretation_, *state);
+      for (Node* constraint : constraints->second) {
+        update_duration_bound(f, evaluate(constraint), lower, upper);
+      }
+    }
+  }
+  T const l = as_time<T>(lower.value);
+  tn.add_le(tn_interpreter_, start, end, lower.strict ? -l - epsilon : -l);
+  if (upper.value != rational(-1)) {
+    T const u = as_time<T>(upper.value);
+    tn.add_le(tn_interpreter_, end, start, upper.strict ? u - epsilon : u);
+  }
+
+  typename SearchState<T>::TodoList pending;
+  auto const found = action_events_.find(action);
+  if (found != action_events_.end()) {
+    pending.reserve(found->second.size());
+    for (Event* e : found->second) {
+      EventTime const& t = e->time();
+      bool open = false;
+      if (e->kind() != SIMULATED_EFFECT) {
+        Node* interval = e->expression()->child(0);
+        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+      }
+      if (!open && t.from_start && t.offset == rational(0) && e->is_start_durative()) {
+        // Closed at the action's start: in force from the opening on, and
+        // checked there with the other start conditions.
+        state->active_conditions_.insert(e);
+        continue;
+      }
+      EventInstance x(e, state->next_instance_++);
+      pending.push_back(x);
+      if (t.from_start) {
+        place<T>(tn, tn_interpreter_, x, start, offset_of<T>(t));
+      } else {
+        place<T>(tn, tn_interpreter_, x, end, -offset_of<T>(t));
+      }
+    }
+  }
+  // A list is never left empty: an action is open exactly while it has
+  // something pending.
+  if (!pending.empty()) state->todo_.push_back(std::move(pending));
+  return start;
+}
+
+#define RIDAZ_FTP_STATE_BUILDING(T)                                 \
+  template SearchState<T>* FtpPlanner::initial_state<T>();          \
+  template EventInstance FtpPlanner::add_action<T>(SearchState<T>*, \
+                                                   std::shared_ptr<model::ActionImpl>)
+
+RIDAZ_FTP_STATE_BUILDING(double);
+RIDAZ_FTP_STATE_BUILDING(rational);
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,143 @@
+// The three moves from a search state: applying the first pending instance
+// of a todo list, opening an action, and opening a set of actions that do
+// not interfere together with the effects due at their start. Each works on
+// a fresh copy; every state made here that is not handed back is released
+// here, also when an exception passes.
+
+#include <memory>
+#include <set>
+
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+template <class T>
+using Owned = std::unique_ptr<SearchState<T>>;
+
+}  // namespace
+
+template <class T>
+bool FtpPlanner::evaluate_successor(std::unique_ptr<SearchState<T>>& state) {
+  // On a dead end the heuristics have destroyed the state themselves.
+  if (set_heuristics(state.get())) return true;
+  state.release();
+  return false;
+}
+
+template <class T>
+SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state, EventInstance event_instance,
+                                          model::ExpressionFreeVars& free_vars, bool evaluate) {
+  Event* const e = event_instance.first;
+  Owned<T> next(check_and_apply(new SearchState<T>(*state, e), e));
+  if (!next) return nullptr;
+  add_temporal_constraints(next.get(), event_instance, free_vars);
+  if (!next->tn_->consistent) return nullptr;
+  next->add_to_path(event_instance);
+  next->set_g(state->g() + 1);
+  if (evaluate && !evaluate_successor(next)) return nullptr;
+
+  if (option_simultaneity()) {
+    // Only the first list of the same action (or of the plan) may follow at
+    // the same instant.
+    for (auto const& list : next->todo_) {
+      if (list.empty() || list.front().first->action_ptr() != e->action_ptr()) continue;
+      EventInstance const follower = list.front();
+      if (follower.first->time().node != e->time().node) break;
+      return get_new_state(next.get(), follower, free_vars, evaluate);
+    }
+  }
+  return next.release();
+}
+
+template <class T>
+SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state,
+                                          std::shared_ptr<model::ActionImpl> action,
+                                          model::ExpressionFreeVars& free_vars, bool evaluate) {
+  model::ActionImpl const* const a = action.get();
+  for (auto const& list : state->todo_) {
+    for (EventInstance const& entry : list) {
+      model::ActionImpl const* owner = entry.first->action_ptr();
+      if (owner == nullptr) continue;
+      if (owner == a) return nullptr;  // still open
+      break;
+    }
+  }
+  if (!is_applicable(state, action)) return nullptr;
+
+  Owned<T> next(new SearchState<T>(*state));
+  std::size_t const lists_before = next->todo_.size();
+  EventInstance const start = add_action(next.get(), action);
+  add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
+  if (!next->tn_->consistent) return nullptr;
+  bool const simultaneity = option_simultaneity();
+  if (!simultaneity && to_prune_for_temporal_reason(next.get(), free_vars)) return nullptr;
+  next->add_to_path(start);
+  next->set_g(state->g() + 1);
+  if (evaluate && !evaluate_successor(next)) return nullptr;
+
+  if (option_simultaneity() && next->todo_.size() > lists_before) {
+    EventInstance const first = next->todo_.back().front();
+    Event const* p = first.first;
+    // Where the event's interval begins, also for a closing event.
+    Node* begins = p->kind() == SIMULATED_EFFECT ? p->time().node
+                                                 : p->expression()->child(0)->child(0);
+    if (env.expression_factory.is_start_anchor(begins)) {
+      return get_new_state(next.get(), first, free_vars, evaluate);
+    }
+  }
+  return next.release();
+}
+
+SearchState<double>* FtpPlanner::get_new_state(
+    SearchState<double>* state, std::set<std::shared_ptr<model::ActionImpl>> const& actions,
+    model::ExpressionFreeVars& free_vars, bool evaluate) {
+  Owned<double> current;
+  std::size_t left = actions.size();
+  for (auto const& action : actions) {
+    --left;
+    SearchState<double>* from = current ? current.get() : state;
+    Owned<double> next(get_new_state(from, action, free_vars, evaluate && left == 0));
+    if (!next) return nullptr;
+    current = std::move(next);
+  }
+  if (!current) return nullptr;
+
+  // Effects due at the start: the start anchor, start + 0 or time 0 (the
+  // time worked out when the event was built is that of its point).
+  std::vector<EventInstance> due;
+  for (auto const& list : current->todo_) {
+    if (list.empty()) continue;
+    Event* e = list.front().first;
+    if (e->kind() != EFFECT) continue;
+    EventTime const& t = e->time();
+    if (t.from_start && t.offset == rational(0)) due.push_back(list.front());
+  }
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    Owned<double> next(
+        get_new_state(current.get(), due[i], free_vars, evaluate && i + 1 == due.size()));
+    if (!next) return nullptr;
+    current = std::move(next);
+  }
+  return current.release();
+}
+
+#define RIDAZ_FTP_SUCCESSORS(T)                                                               \
+  template SearchState<T>* FtpPlanner::get_new_state<T>(SearchState<T>*, EventInstance,       \
+                                                        model::ExpressionFreeVars&, bool);    \
+  template SearchState<T>* FtpPlanner::get_new_state<T>(                                      \
+      SearchState<T>*, std::shared_ptr<model::ActionImpl>, model::ExpressionFreeVars&, bool); \
+  template bool FtpPlanner::evaluate_successor<T>(std::unique_ptr<SearchState<T>>&)
+
+RIDAZ_FTP_SUCCESSORS(double);
+RIDAZ_FTP_SUCCESSORS(rational);
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

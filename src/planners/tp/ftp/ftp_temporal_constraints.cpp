@@ -1,0 +1,174 @@
+// The orderings that place a newly applied instance, or the start of a
+// newly opened action, against the instances already applied (the path)
+// and those still pending (the todo lists). Without deordering the applied
+// instances form a chain; with it only instances that share a fluent are
+// ordered.
+
+#include <set>
+
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/ftp/time_value.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+// One walk over two address-ordered sets, stopping at the first common node.
+bool share_a_node(std::set<Node*> const& a, std::set<Node*> const& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i < *j) {
+      ++i;
+    } else if (*j < *i) {
+      ++j;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FtpPlanner::interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars) {
+  std::set<Node*> const& fa = get_fluents(a, free_vars);
+  if (fa.empty()) return false;
+  return share_a_node(fa, get_fluents(b, free_vars));
+}
+
+template <class T>
+void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance applied,
+                                          model::ExpressionFreeVars& free_vars) {
+  auto& tn = *state->tn_;
+  T const zero = zero_separation<T>();
+  T const minus_epsilon = -tn.epsilon;
+  Event* const e = applied.first;
+  bool const effect_like = e->is_effect_like();
+
+  if (option_deordering()) {
+    for (auto const& list : state->todo_) {
+      for (EventInstance const& p : list) {
+        if (effect_like) {
+          if (!interfere(e, p.first, free_vars)) continue;
+          tn.add_le(tn_interpreter_, applied, p, minus_epsilon);
+        } else {
+          if (!p.first->is_effect_like() || !interfere(e, p.first, free_vars)) continue;
+          tn.add_le(tn_interpreter_, applied, p, zero);
+        }
+        break;
+      }
+    }
+    return;
+  }
+
+  if (state->path_) tn.add_le(tn_interpreter_, state->path_->event_instance(), applied, zero);
+  model::ExpressionFactory& f = env.expression_factory;
+  for (auto const& list : state->todo_) {
+    for (EventInstance const& p : list) {
+      T const* separation = &zero;
+      if (effect_like) {
+        Event* pending = p.first;
+        if (pending->kind() == CONDITION) {
+          // A condition whose interval opens on its left end is passed just
+          // after the effect, so it may share the effect's instant.
+          bool const opens_left_open =
+              pending->is_start_durative() && pending->is_left_open_condition(f);
+          if (!opens_left_open) separation = &minus_epsilon;
+        } else if (pending->is_effect_like() && interfere(e, pending, free_vars)) {
+          separation = &minus_epsilon;
+        }
+      }
+      tn.add_le(tn_interpreter_, applied, p, *separation);
+    }
+  }
+}
+
+template <class T>
+void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* state,
+                                                            EventInstance start,
+                                                            model::ExpressionFreeVars& free_vars) {
+  auto& tn = *state->tn_;
+  T const zero = zero_separation<T>();
+  T const minus_epsilon = -tn.epsilon;
+  tn.add_le(tn_interpreter_, EventInstance(start_plan_, 0), start, zero);
+
+  if (!option_deordering()) {
+    for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
+      EventInstance const before = q->event_instance();
+      tn.add_le(tn_interpreter_, before, start,
+                before.first->is_effect_like() ? minus_epsilon : zero);
+    }
+    for (auto const& list : state->todo_) {
+      for (EventInstance const& p : list) tn.add_le(tn_interpreter_, start, p, zero);
+    }
+    return;
+  }
+
+  // After the newest effect on each fluent the start conditions read.
+  for (Node* fluent : get_fluents(start.first, free_vars)) {
+    for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
+      EventInstance const before = q->event_instance();
+      if (!before.first->is_effect_like()) continue;
+      if (get_fluents(before.first, free_vars).count(fluent) == 0) continue;
+      tn.add_le(tn_interpreter_, before, start, minus_epsilon);
+      break;
+    }
+  }
+
+  // The action's own pending instances, fluent by fluent: after the newest
+  // effect touching it, and an effect also after the conditions read since.
+  if (!state->todo_.empty()) {
+    for (EventInstance const& p : state->todo_.back()) {
+      if (p.first->action_ptr() != start.first->action_ptr()) break;
+      bool const pending_effect = p.first->is_effect_like();
+      for (Node* fluent : get_fluents(p.first, free_vars)) {
+        bool effect_met = false;
+        for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
+          EventInstance const before = q->event_instance();
+          bool const touches = get_fluents(before.first, free_vars).count(fluent) != 0;
+          if (!effect_met) {
+            if (before.first->is_effect_like()) {
+              if (!touches) continue;
+              tn.add_le(tn_interpreter_, before, p, minus_epsilon);
+              effect_met = true;
+              continue;
+            }
+            if (!pending_effect) break;
+            if (touches) tn.add_le(tn_interpreter_, before, p, zero);
+            continue;
+          }
+          if (!pending_effect) break;
+          if (!before.first->is_effect_like() && touches) {
+            tn.add_le(tn_interpreter_, before, p, zero);
+          }
+        }
+      }
+    }
+  }
+
+  for (auto const& list : state->todo_) {
+    for (EventInstance const& p : list) {
+      if (!p.first->is_effect_like() || !interfere(start.first, p.first, free_vars)) continue;
+      tn.add_le(tn_interpreter_, start, p, zero);
+      break;
+    }
+  }
+}
+
+#define RIDAZ_FTP_TEMPORAL_CONSTRAINTS(T)                                                      \
+  template void FtpPlanner::add_temporal_constraints<T>(SearchState<T>*, EventInstance,        \
+                                                        model::ExpressionFreeVars&);           \
+  template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(                     \
+      SearchState<T>*, EventInstance, model::ExpressionFreeVars&)
+
+RIDAZ_FTP_TEMPORAL_CONSTRAINTS(double);
+RIDAZ_FTP_TEMPORAL_CONSTRAINTS(rational);
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

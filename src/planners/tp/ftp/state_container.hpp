@@ -1,0 +1,80 @@
+#pragma once
+
+// The entries of the FTP search's queues and the weak equality of its
+// closed set.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/hash_combine.hpp"
+#include "model/node.hpp"
+#include "planners/tp/ftp/search_state.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+// One entry per generated state, shared by every queue. Taking the state
+// through one queue clears `state_`, so the other queues skip the entry.
+struct StateContainer {
+  StateContainer(SearchState<double>* state, unsigned long n)
+      : state_(state), f_(n), open_actions_(state->open_actions()) {
+    for (unsigned long i = 0; i < n; ++i) f_[i] = state->f(i);
+  }
+
+  SearchState<double>* state_;  // not owned
+  std::vector<double> f_;
+  unsigned long open_actions_;
+};
+
+// The order of queue `index_`: true when `a` must come out after `b`. Values
+// within a small tolerance are taken as equal, and then the state with fewer
+// todo lists comes first.
+struct SearchStateContainerLt {
+  explicit SearchStateContainerLt(unsigned long index) : index_(index) {}
+
+  // 1e-7 as a single-precision number, widened back.
+  static constexpr double tolerance = static_cast<double>(1e-7f);
+
+  bool operator()(StateContainer const& a, StateContainer const& b) const {
+    double const d = a.f_[index_] - b.f_[index_];
+    if (d >= tolerance) return true;
+    if (std::fabs(d) < tolerance) return a.open_actions_ > b.open_actions_;
+    return false;
+  }
+  bool operator()(std::shared_ptr<StateContainer> a, std::shared_ptr<StateContainer> b) const {
+    return (*this)(*a, *b);
+  }
+
+  unsigned long index_;
+};
+
+// The assignment vector's hash: its value nodes' identifiers mixed in order.
+inline std::uint64_t hash_values(std::vector<Node*> const& values) {
+  std::uint64_t h = 0;
+  for (Node* v : values) hash_combine(h, v == nullptr ? 0 : v->id);
+  return h;
+}
+
+struct SearchStateHasher {
+  std::size_t operator()(SearchState<double> const* state) const {
+    return static_cast<std::size_t>(hash_values(state->assignments()));
+  }
+};
+
+// Weak equality: the same values (hash-consed nodes, so the same pointers),
+// the same number of todo lists and first lists of the same length. The
+// networks, the other lists and the conditions in force are not compared.
+struct SearchStateEquality {
+  bool operator()(SearchState<double> const* a, SearchState<double> const* b) const {
+    if (a->assignments() != b->assignments()) return false;
+    if (a->todo_.size() != b->todo_.size()) return false;
+    return a->todo_.empty() || a->todo_.front().size() == b->todo_.front().size();
+  }
+};
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,321 @@
+// The FTP planner end to end: plans of small fixtures under the option
+// combinations that change the search, each checked by replaying it and by
+// the plan validator; unsolvable fixtures whose search trees are finite;
+// the custom heuristic; the replay of a goal path.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "encoders/tt_validator.hpp"
+#include "model/environment.hpp"
+#include "model/problem_instance.hpp"
+#include "planners/smt/plan_replay.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/ftp/open_queue.hpp"
+#include "planners/tp/tp_fixture.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::ftp::FtpPlanner;
+
+class FtpSearchTest : public TpTest {
+ protected:
+  FtpSearchTest() { blind(); }
+
+  void blind() {
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{"blind"});
+  }
+
+  std::shared_ptr<ProblemInstanceImpl> fixture(std::string const& name) {
+    return read_anml("ftp/" + name);
+  }
+
+  // The plan of the problem, null when there is none; every plan found is
+  // checked by both checkers against the problem it was asked for.
+  std::shared_ptr<TimeTriggeredPlan> solve(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                                           FtpPlanner::HeuristicFunction h = nullptr) {
+    FtpPlanner planner(env, problem, std::move(h));
+    std::shared_ptr<Plan> plan = planner.solve();
+    expansions = planner.expansions_;
+    if (!plan) return nullptr;
+    auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+    EXPECT_TRUE(tt != nullptr);
+    if (!tt) return nullptr;
+    EXPECT_EQ(PlanReplay(env, *problem).check(*tt), "") << text_of(*tt);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(tt)) << text_of(*tt);
+    return tt;
+  }
+
+  static std::string text_of(Plan const& plan) {
+    std::ostringstream os;
+    plan.print(os);
+    return os.str();
+  }
+
+  static std::vector<TimeTriggeredStep const*> steps_of(TimeTriggeredPlan const& plan) {
+    std::vector<TimeTriggeredStep const*> steps;
+    for (auto const& entry : plan.steps) {
+      for (auto const& step : entry.second) steps.push_back(step.get());
+    }
+    return steps;
+  }
+
+  unsigned long expansions = 0;
+};
+
+TEST_F(FtpSearchTest, OneActionWithItsEffectAtTheEnd) {
+  auto plan = solve(fixture("one_action.anml"));
+  ASSERT_TRUE(plan != nullptr);
+  EXPECT_EQ(text_of(*plan), "0: a() [5]\n");
+}
+
+TEST_F(FtpSearchTest, NothingToDoGivesAnEmptyPlan) {
+  auto empty = solve(parse(""));
+  ASSERT_TRUE(empty != nullptr);
+  EXPECT_EQ(empty->size(), 0u);
+  // The root itself is the goal: found at the first expansion.
+  EXPECT_EQ(expansions, 1u);
+  auto already = solve(fixture("already_true.anml"));
+  ASSERT_TRUE(already != nullptr);
+  EXPECT_EQ(already->size(), 0u);
+}
+
+// Every fixture that has a plan, under every option that changes how
+// successors are made or ordered.
+TEST_F(FtpSearchTest, FixturesArePlannedUnderEveryOptionSet) {
+  struct Options {
+    char const* name;
+    bool deordering, deordering_plan, simultaneity, weak_equality;
+    long diamond;
+  } const option_sets[] = {
+      {"default", false, false, false, false, -1},
+      {"deordering", true, false, false, false, -1},
+      {"deordering plan", false, true, false, false, -1},
+      {"simultaneity", false, false, true, false, -1},
+      {"weak equality", false, false, false, true, -1},
+      {"diamond", false, false, false, false, 0},
+      {"diamond 1 and deordering", true, true, false, true, 1},
+  };
+  char const* const fixtures[] = {"one_action.anml", "match.anml", "window.anml",
+                                  "relay.anml", "late_start.anml"};
+  for (auto const& o : option_sets) {
+    env.configuration.set_value("ftp-deordering", o.deordering);
+    env.configuration.set_value("ftp-deordering-plan", o.deordering_plan);
+    env.configuration.set_value("simultaneity", o.simultaneity);
+    env.configuration.set_value("weak-equality", o.weak_equality);
+    env.configuration.set_value("ftp-diamond", o.diamond);
+    for (char const* name : fixtures) {
+      SCOPED_TRACE(std::string(o.name) + ": " + name);
+      auto plan = solve(fixture(name));
+      ASSERT_TRUE(plan != nullptr);
+      EXPECT_GT(plan->size(), 0u);
+      // The replay restores what it changes.
+      EXPECT_EQ(env.configuration.get_boolean_value("simultaneity"), o.simultaneity);
+      EXPECT_EQ(env.configuration.get_boolean_value("ftp-deordering"), o.deordering);
+    }
+  }
+}
+
+TEST_F(FtpSearchTest, AnActionRunsInsideAnother) {
+  auto plan = solve(fixture("match.anml"));
+  ASSERT_TRUE(plan != nullptr);
+  auto steps = steps_of(*plan);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0]->action->name(), "light_match");
+  EXPECT_EQ(steps[1]->action->name(), "mend_fuse");
+  EXPECT_LT(steps[0]->start, steps[1]->start);
+  EXPECT_LE(steps[1]->start + steps[1]->duration, steps[0]->start + steps[0]->duration);
+}
+
+TEST_F(FtpSearchTest, TimedEffectsAndDurationRanges) {
+  auto window = solve(fixture("window.anml"));
+  ASSERT_TRUE(window != nullptr);
+  auto walk = steps_of(*window);
+  ASSERT_EQ(walk.size(), 1u);
+  // The earliest start: epsilon after the door opens.
+  EXPECT_EQ(walk[0]->start, rational("1001/100"));
+  EXPECT_EQ(walk[0]->duration, rational(4));
+
+  auto ranged = solve(fixture("late_start.anml"));
+  ASSERT_TRUE(ranged != nullptr);
+  for (auto const* step : steps_of(*ranged)) {
+    if (step->action->name() != "pump") continue;
+    EXPECT_GE(step->duration, rational(3));
+    EXPECT_LE(step->duration, rational(5));
+  }
+}
+
+TEST_F(FtpSearchTest, UnsolvableFixturesWithFiniteTreesEnd) {
+  for (bool weak_equality : {false, true}) {
+    env.configuration.set_value("weak-equality", weak_equality);
+    for (char const* name : {"unreachable.anml", "once.anml"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(solve(fixture(name)), nullptr);
+    }
+  }
+}
+
+TEST_F(FtpSearchTest, AFalseConditionAtTimeZeroLeavesNoRootState) {
+  auto problem = parse(
+      "fluent boolean p;\n[start] p := false;\n[start] p;\n"
+      "action a() { duration := 1; [end] p := true; };\ngoal [end] p;\n");
+  EXPECT_EQ(solve(problem), nullptr);
+  EXPECT_EQ(expansions, 0u);
+}
+
+TEST_F(FtpSearchTest, TheCustomHeuristicGuidesAndMayCutTheRoot) {
+  auto problem = fixture("relay.anml");
+  unsigned long calls = 0;
+  auto plan = solve(problem, [&](SearchState const*, std::unordered_map<Node*, unsigned long> const&) {
+    ++calls;
+    return 1.0;
+  });
+  ASSERT_TRUE(plan != nullptr);
+  EXPECT_GT(calls, 0u);
+
+  calls = 0;
+  auto dead = solve(problem, [&](SearchState const*, std::unordered_map<Node*, unsigned long> const&) {
+    ++calls;
+    return -1.0;
+  });
+  EXPECT_EQ(dead, nullptr);
+  EXPECT_EQ(calls, 1u);  // the root is a dead end: nothing else is evaluated
+
+  // Only exactly -1 is a dead end.
+  for (double value : {-2.0, std::numeric_limits<double>::quiet_NaN()}) {
+    auto kept = solve(problem, [value](SearchState const*,
+                                       std::unordered_map<Node*, unsigned long> const&) {
+      return value;
+    });
+    EXPECT_TRUE(kept != nullptr);
+  }
+}
+
+TEST_F(FtpSearchTest, ANegativePlanEpsilonIsRefused) {
+  env.configuration.set_value("plan-epsilon", std::string("-1/100"));
+  EXPECT_EQ(error_of<InvalidParameterError>(
+                [&] { FtpPlanner planner(env, fixture("one_action.anml"), nullptr); }),
+            "InvalidParameterError: plan-epsilon must not be negative");
+}
+
+TEST_F(FtpSearchTest, AReplayThatCannotFollowThePathFailsAndRestoresTheOptions) {
+  env.configuration.set_value("simultaneity", true);
+  env.configuration.set_value("ftp-deordering-plan", true);
+  FtpPlanner planner(env, fixture("unreachable.anml"), nullptr);
+  planner.initialize_heuristic();
+  std::unique_ptr<tp::ftp::SearchState<double>> goal(planner.initial_state<double>());
+  ASSERT_TRUE(goal != nullptr);
+  // A path whose first step opens an action whose start condition fails.
+  auto enter = planner.problem->actions.at("enter");
+  goal->add_to_path({planner.start_end_events_.at(enter).first, 2});
+  std::string const message =
+      error_of<InternalError>([&] { planner.build_plan(goal.get()); });
+  EXPECT_EQ(message.rfind("InternalError: FTP plan replay failed at event (START_ACTION", 0), 0u)
+      << message;
+  EXPECT_TRUE(env.configuration.get_boolean_value("simultaneity"));
+  EXPECT_FALSE(env.configuration.get_boolean_value("ftp-deordering"));
+}
+
+TEST_F(FtpSearchTest, StepsAtOneTimeComeInTheOrderTheyWereOpened) {
+  // Two independent actions both start at 0.
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean q;\n[start] p := false;\n[start] q := false;\n"
+      "action b() { duration := 2; [end] p := true; };\n"
+      "action a() { duration := 3; [end] q := true; };\n"
+      "goal [end] p and q;\n");
+  std::string first;
+  for (int run = 0; run < 3; ++run) {
+    auto plan = solve(problem);
+    ASSERT_TRUE(plan != nullptr);
+    if (run == 0) first = text_of(*plan);
+    EXPECT_EQ(text_of(*plan), first);
+  }
+  // b is opened first on the way the search finds.
+  EXPECT_EQ(first, "0: b() [2]\n0: a() [3]\n");
+}
+
+TEST_F(FtpSearchTest, OpenableSetsComeDepthFirstLastNameFirst) {
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"
+      "[start] p := false;\n[start] q := false;\n[start] r := false;\n"
+      "action a() { duration := 4; [start + 2] p := true; };\n"
+      "action b() { duration := 4; [start + 2] p := false; };\n"
+      "action c() { duration := 4; [start + 2] r := true; };\n"
+      "goal [end] p and r;\n");
+  auto names = [](FtpPlanner const& planner) {
+    std::vector<std::string> sets;
+    for (auto const& set : planner.openable_sets_) {
+      std::set<std::string> members;
+      for (auto const& a : set) members.insert(a->name());
+      std::string text;
+      for (auto const& m : members) text += m;
+      sets.push_back(text);
+    }
+    return sets;
+  };
+  {
+    FtpPlanner planner(env, problem, nullptr);
+    EXPECT_TRUE(planner.openable_sets_.empty());
+  }
+  env.configuration.set_value("ftp-diamond", 1L);
+  EXPECT_EQ(names(FtpPlanner(env, problem, nullptr)), (std::vector<std::string>{"c", "b", "a"}));
+  env.configuration.set_value("ftp-diamond", 2L);
+  {
+    LevelLogCapture log(4);
+    FtpPlanner planner(env, problem, nullptr);
+    // a and b both assign p at start + 2.
+    EXPECT_EQ(names(planner), (std::vector<std::string>{"c", "b", "bc", "a", "ac"}));
+    EXPECT_EQ(log.starting_with("DEBUG:      -> They are mutex because of p is affected at time [").size(),
+              1u);
+    EXPECT_EQ(log.starting_with(
+                  "INFO:  -> The compressed branching factor for action opening will be 5."),
+              std::vector<std::string>{
+                  "INFO:  -> The compressed branching factor for action opening will be 5."});
+  }
+  auto plan = solve(problem);
+  ASSERT_TRUE(plan != nullptr);
+}
+
+TEST(FtpOpenQueue, ValuesWithinTheToleranceLeaveByTheirNumberOfTodoLists) {
+  tp::ftp::SearchState<double> few(0, 1, rational("1/100"));
+  tp::ftp::SearchState<double> many(0, 1, rational("1/100"));
+  many.todo_.resize(2);
+  auto entry = [](tp::ftp::SearchState<double>& s, double f) {
+    s.set_f(f, 0);
+    return std::make_shared<tp::ftp::StateContainer>(&s, 1);
+  };
+  tp::ftp::SearchStateContainerLt after(0);
+  double const tolerance = 1.0000000116860974e-07;
+  EXPECT_TRUE(after(entry(many, 1.0), entry(few, 1.0 + tolerance / 2)));
+  EXPECT_FALSE(after(entry(few, 1.0 + tolerance / 2), entry(many, 1.0)));
+  EXPECT_TRUE(after(entry(few, 1.0 + tolerance), entry(many, 1.0)));
+  EXPECT_FALSE(after(entry(many, 1.0), entry(few, 1.0 + tolerance)));
+
+  // NaN values and tolerance ties do not break the heap: every entry leaves.
+  tp::ftp::OpenQueue queue(0);
+  std::vector<std::unique_ptr<tp::ftp::SearchState<double>>> states;
+  double const values[] = {3, std::nan(""), 1, 1 + tolerance / 3, std::nan(""), 0, 2, 1};
+  for (double v : values) {
+    states.push_back(std::make_unique<tp::ftp::SearchState<double>>(0, 1, rational("1/100")));
+    queue.push(entry(*states.back(), v));
+  }
+  std::size_t popped = 0;
+  while (!queue.empty()) {
+    queue.pop();
+    ++popped;
+  }
+  EXPECT_EQ(popped, 8u);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
