@@ -35,6 +35,7 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
 HAdd::CostTable HAdd::initial_predicates_cost(ridaz::SearchState const& state,
                                               ExpressionEvaluator& evaluator) {
   CostTable costs = ridaz::HAdd::initial_predicates_cost(state, evaluator);
+  costs.reserve(costs.size() + literals_.all().size());
   auto const& temporal = static_cast<tp::SearchState const&>(state);
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;

@@ -1,5 +1,6 @@
 #include "planners/tp/tp_planner.hpp"
 
+#include <iterator>
 #include <utility>
 
 #include "compilers/contains_compiler.hpp"
@@ -141,12 +142,17 @@ void TpPlanner::initialize_heuristic() {
       goals.push_back(simplify(to_nnf(e->child(1))));
     }
   }
-  for (auto const& action : phase_fluents) {
-    for (auto const& phase : action.second) {
-      Node* literal = phase.first == 1 ? phase.second : f.make_not(phase.second);
-      goals.push_back(simplify(to_nnf(literal)));
+  std::size_t const problem_goals = goals.size();
+  // Every action back in its idle phase.
+  auto add_phase_goals = [&](PhaseFluentTable const& table, std::vector<Node*>& to) {
+    for (auto const& action : table) {
+      for (auto const& phase : action.second) {
+        Node* literal = phase.first == 1 ? phase.second : f.make_not(phase.second);
+        to.push_back(simplify(to_nnf(literal)));
+      }
     }
-  }
+  };
+  add_phase_goals(phase_fluents, goals);
   std::vector<ClassicalAction> actions;
   actions.reserve(relaxed->actions.size());
   for (auto const& entry : relaxed->actions) actions.emplace_back(relaxed, entry.second);
@@ -164,7 +170,45 @@ void TpPlanner::initialize_heuristic() {
       heuristics_.push_back(probe);
     }
     std::unique_ptr<SearchState> initial(_initial_state());
-    if (initial) prune_actions(*probe, *initial, relaxer->get_new_action());
+    if (initial) {
+      HAdd::ActionSet const relevant =
+          prune_actions(*probe, *initial, relaxer->get_new_action());
+      // A relaxed action the initial state cannot reach is reachable from no
+      // state the search makes, and one that is not useful supports nothing
+      // the goals need: neither changes a value, so the additive heuristics
+      // are made again without them, which is most of the relaxation on
+      // large ground problems.
+      std::vector<ClassicalAction> kept;
+      for (ClassicalAction const& action : actions) {
+        if (relevant.count(action.action()) != 0) kept.push_back(action);
+      }
+      if (kept.size() < actions.size()) {
+        // The phase fluents of an action none of whose phase actions is
+        // kept stay idle in every state (the search never opens it): they
+        // and their goals cost 0, so they go too.
+        PhaseFluentTable kept_phases;
+        for (auto const& entry : relaxer->get_new_action()) {
+          for (auto const& phase : entry.second) {
+            if (relevant.count(phase) == 0) continue;
+            kept_phases.emplace(entry.first, phase_fluents.at(entry.first));
+            break;
+          }
+        }
+        std::vector<Node*> kept_goals(goals.begin(), goals.begin() + problem_goals);
+        add_phase_goals(kept_phases, kept_goals);
+        ClassicalAction::Dnf const kept_dnf = to_dnf(f.make_and(kept_goals));
+        std::size_t slot = heuristics_.size() - (wanted("hff") ? 1 : 0);
+        slot -= wanted("hadd") ? 1 : 0;
+        if (wanted("hff")) {
+          heuristics_[slot++] =
+              std::make_shared<HFF>(env, kept_phases, interpretation_, kept_dnf, kept);
+        }
+        if (wanted("hadd")) {
+          heuristics_[slot] =
+              std::make_shared<HAdd>(env, kept_phases, interpretation_, kept_dnf, kept);
+        }
+      }
+    }
   }
   if (wanted("hlandmarks")) {
     ClassicalAction::Dnf const goal_dnf = to_dnf(f.make_and(goals));
@@ -182,11 +226,12 @@ void TpPlanner::initialize_heuristic() {
   }
 }
 
-void TpPlanner::prune_actions(HAdd& probe, SearchState const& initial,
-                              model::TemporallyAwareRelaxer::PhaseActionTable const& phases) {
+HAdd::ActionSet TpPlanner::prune_actions(
+    HAdd& probe, SearchState const& initial,
+    model::TemporallyAwareRelaxer::PhaseActionTable const& phases) {
   probe(initial, true);
   HAdd::ActionSet const& reachable = probe.reachable();
-  HAdd::ActionSet const useful = probe.useful_actions();
+  HAdd::ActionSet useful = probe.useful_actions();
   actions_.clear();
   for (auto const& entry : problem->actions) {
     auto found = phases.find(entry.second);
@@ -199,6 +244,10 @@ void TpPlanner::prune_actions(HAdd& probe, SearchState const& initial,
     }
     if (some_useful && all_reachable) actions_.insert(entry.second);
   }
+  for (auto it = useful.begin(); it != useful.end();) {
+    it = reachable.count(*it) != 0 ? std::next(it) : useful.erase(it);
+  }
+  return useful;
 }
 
 bool TpPlanner::set_heuristics(SearchState* state) {

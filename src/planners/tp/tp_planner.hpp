@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compilers/temporally_aware_relaxer.hpp"
@@ -66,8 +67,10 @@ class TpPlanner : public Planner {
   void apply_transformers();
   // Keeps the actions with some phase action useful for the goals and every
   // phase action reachable from the initial state in the relaxation.
-  void prune_actions(HAdd& probe, SearchState const& initial,
-                     model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
+  // Returns the relaxed actions that are both useful and reachable.
+  std::unordered_set<std::shared_ptr<model::ActionImpl>> prune_actions(
+      HAdd& probe, SearchState const& initial,
+      model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
   // Grounds the actions; refuses a problem that stays lifted.
   void ground();
 };

@@ -41,6 +41,7 @@ class ScriptedPlanner : public FtpPlanner {
     bool const found = weak_equality ? found_with_weak_equality : found_without;
     return found ? std::make_shared<TimeTriggeredPlan>(env) : nullptr;
   }
+  tp::SearchState* _initial_state() override { return nullptr; }
   std::vector<bool> calls;
   bool found_with_weak_equality = false;
   bool found_without = false;

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compilers/temporally_aware_relaxer.hpp"
+#include "core/errors.hpp"
+#include "model/free_vars.hpp"
+#include "planners/classical/classical_action.hpp"
+#include "planners/tp/h_add.hpp"
+#include "planners/tp/h_ff.hpp"
+#include "planners/tp/h_landmarks.hpp"
+#include "planners/tp/h_max.hpp"
+#include "planners/tp/h_size.hpp"
+#include "planners/tp/tp_fixture.hpp"
+#include "plans/expression_evaluator.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using State = tp::ftp::SearchState<double>;
+
+// One durative action `a` with a condition p and an effect q := true at its
+// start and an effect r := true at its end: three phases, a0 (needs F1 and
+// p), a1 (sets q) and a2 (sets r), each passing the turn to the next. The
+// goal is r at the end, plus the phase goals F1, not F2, not F3. The state
+// variables are p, q, r in that order.
+class TemporalHeuristicsTest : public TpTest {
+ protected:
+  TemporalHeuristicsTest() {
+    a = mf.make_action("a", {}, false, {},
+                       {at_start(app(p)), at_start(f.make_assign(app(q), truth(true))),
+                        at_end(f.make_assign(app(r), truth(true)))},
+                       {});
+    ProblemParts parts;
+    parts.fluents = {p, q, r};
+    parts.actions = {a};
+    relaxer = std::make_shared<model::TemporallyAwareRelaxer>(parts.make(mf));
+    relaxer->do_computation();
+    for (auto const& entry : relaxer->result_problem->actions) {
+      actions.emplace_back(relaxer->result_problem, entry.second);
+    }
+    for (Node* reference : {app(p), app(q), app(r)}) {
+      index.emplace(reference, index.size());
+    }
+    goals = {app(r), phase(1), f.make_not(phase(2)), f.make_not(phase(3))};
+    goal_dnf = {std::unordered_set<Node*>(goals.begin(), goals.end())};
+    end_a = Event(tp::END_ACTION, nullptr, a, nullptr, 0, false, nullptr);
+    end_plan = Event(tp::END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
+  }
+
+  tp::PhaseFluentTable const& table() const { return relaxer->get_new_fluent(); }
+  Node* phase(unsigned long k) const { return table().at(a).at(k); }
+
+  // p true, q and r as given; one todo list per entry of `pending`, each of
+  // that many instances of a's end (0 stands for the plan's own list).
+  std::unique_ptr<State> state(bool q_value, bool r_value, std::vector<unsigned long> pending) {
+    auto s = state_of(index, {truth(true), truth(q_value), truth(r_value)});
+    for (unsigned long n : pending) {
+      if (n == 0) {
+        s->todo_.push_back({{&end_plan, 0}});
+        continue;
+      }
+      s->todo_.emplace_back(n, EventInstance{&end_a, 2});
+    }
+    return s;
+  }
+
+  template <class H>
+  std::unique_ptr<H> additive() {
+    return std::make_unique<H>(env, table(), index, goal_dnf, actions);
+  }
+  std::unique_ptr<tp::HMax> max() {
+    return std::make_unique<tp::HMax>(env, table(), index, goals, actions);
+  }
+  std::unique_ptr<tp::HLandmarks> landmarks(std::unique_ptr<State> initial) {
+    return std::make_unique<tp::HLandmarks>(env, table(), index, goal_dnf, actions,
+                                            initial.release());
+  }
+
+  std::shared_ptr<FluentImpl> p = mf.make_fluent("p", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> q = mf.make_fluent("q", boolean(), {}, {});
+  std::shared_ptr<FluentImpl> r = mf.make_fluent("r", boolean(), {}, {});
+  std::shared_ptr<ActionImpl> a;
+  std::shared_ptr<model::TemporallyAwareRelaxer> relaxer;
+  std::vector<ClassicalAction> actions;
+  FluentIndex index;
+  std::vector<Node*> goals;
+  ClassicalAction::Dnf goal_dnf;
+  Event end_a;
+  Event end_plan;
+};
+
+TEST_F(TemporalHeuristicsTest, RelaxedValuesOfIdleAndOpenStates) {
+  ASSERT_EQ(table().at(a).size(), 3u);
+  struct Case {
+    char const* what;
+    bool q, r;
+    std::vector<unsigned long> pending;
+    double hadd, hff, hmax;
+  };
+  // Idle: a0, a1, a2 in turn reach r at cost 1, 2, 3; the relaxed plan is
+  // the three of them; r holds after three layers.
+  // In phase 2 (two pending events): a1 costs 1 and a2 2, so r costs 2,
+  // F1 2 (a2 gives the turn back), not F2 1 (a1 takes it) and not F3 0:
+  // 5 in sum; the plan is a1 and a2; two layers.
+  // Phase 3 (one pending): a2 alone, cost 1 for r and F1 and not F3 costs
+  // 1 too (a2 clears it): 3, a one-action plan, one layer.
+  // r true and idle: every goal holds.
+  Case const cases[] = {
+      {"idle", false, false, {}, 3.0, 3.0, 3.0},
+      {"idle with the plan's list", false, false, {0}, 3.0, 3.0, 3.0},
+      {"phase 2", false, false, {2}, 5.0, 2.0, 2.0},
+      {"phase 3", true, false, {1}, 3.0, 1.0, 1.0},
+      {"done", true, true, {}, 0.0, 0.0, 0.0},
+  };
+  auto hadd = additive<tp::HAdd>();
+  auto hff = additive<tp::HFF>();
+  auto hmax = max();
+  for (Case const& c : cases) {
+    auto s = state(c.q, c.r, c.pending);
+    EXPECT_EQ((*hadd)(*s), c.hadd) << c.what;
+    EXPECT_EQ((*hff)(*s), c.hff) << c.what;
+    EXPECT_EQ((*hmax)(*s), c.hmax) << c.what;
+  }
+}
+
+TEST_F(TemporalHeuristicsTest, AnOpenActionSeedsItsCurrentPhase) {
+  auto hadd = additive<tp::HAdd>();
+  auto s = state(false, false, {2});
+  ExpressionEvaluator evaluator(env, index, *s);
+  auto costs = hadd->initial_predicates_cost(*s, evaluator);
+  for (Node* literal : {phase(2), f.make_not(phase(1)), f.make_not(phase(3))}) {
+    ASSERT_EQ(costs.count(literal), 1u) << printed(print_expression{literal});
+    EXPECT_EQ(costs.at(literal), 0.0);
+  }
+  for (Node* literal : {phase(1), f.make_not(phase(2)), phase(3)}) {
+    EXPECT_EQ(costs.count(literal), 0u) << printed(print_expression{literal});
+  }
+
+  auto hmax = max();
+  auto sets = hmax->initial_assignments(*s);
+  Node* yes = truth(true);
+  Node* no = truth(false);
+  EXPECT_EQ(sets.at(phase(1)), ValueSet{yes});
+  EXPECT_EQ(sets.at(phase(2)), (ValueSet{yes, no}));
+  EXPECT_EQ(sets.at(phase(3)), ValueSet{no});
+  EXPECT_EQ(sets.at(app(q)), ValueSet{no});
+
+  auto idle = state(false, false, {});
+  ExpressionEvaluator idle_evaluator(env, index, *idle);
+  auto idle_costs = hadd->initial_predicates_cost(*idle, idle_evaluator);
+  for (Node* literal : {phase(1), f.make_not(phase(2)), f.make_not(phase(3))}) {
+    EXPECT_EQ(idle_costs.count(literal), 1u) << printed(print_expression{literal});
+  }
+  auto idle_sets = hmax->initial_assignments(*idle);
+  EXPECT_EQ(idle_sets.at(phase(1)), ValueSet{yes});
+  EXPECT_EQ(idle_sets.at(phase(2)), ValueSet{no});
+}
+
+// More pending events than phases keeps the action within its chain, at
+// its first phase.
+TEST_F(TemporalHeuristicsTest, MorePendingEventsThanPhasesStayInTheChain) {
+  auto s = state(false, false, {7});
+  auto hmax = max();
+  EXPECT_EQ(hmax->initial_assignments(*s).at(phase(1)), ValueSet{truth(true)});
+  auto hadd = additive<tp::HAdd>();
+  EXPECT_EQ((*hadd)(*s), 3.0);
+}
+
+// Two lists of one action: the additive and max relaxations take the one
+// reported last, the landmark values apply each list in turn.
+TEST_F(TemporalHeuristicsTest, TwoListsOfOneAction) {
+  auto s = state(false, false, {2, 1});
+  auto hmax = max();
+  auto sets = hmax->initial_assignments(*s);
+  EXPECT_EQ(sets.at(phase(3)), (ValueSet{truth(true), truth(false)}));
+  EXPECT_EQ(sets.at(phase(2)), ValueSet{truth(false)});
+
+  auto h = landmarks(state(false, false, {}));
+  auto values = h->fluents_value(*s);
+  EXPECT_EQ(values.at(phase(1)), truth(false));
+  EXPECT_EQ(values.at(phase(2)), truth(true));
+  EXPECT_EQ(values.at(phase(3)), truth(true));
+  EXPECT_EQ(values.at(app(p)), truth(true));
+}
+
+TEST_F(TemporalHeuristicsTest, TheUsefulSeedLeavesOutPhaseFluents) {
+  auto hadd = additive<tp::HAdd>();
+  model::ExpressionFreeVars walker(env);
+  auto seeds = hadd->subgoals(walker);
+  ASSERT_EQ(seeds.size(), 1u);
+  EXPECT_EQ(seeds[0], r);
+  // a2 writes r, and its condition F3 then makes the whole chain useful.
+  EXPECT_EQ(hadd->useful_actions().size(), 3u);
+}
+
+TEST_F(TemporalHeuristicsTest, AnActionMissingFromTheTableIsAnInternalError) {
+  auto b = mf.make_action("b", {}, false, {}, {}, {});
+  Event end_b(tp::END_ACTION, nullptr, b, nullptr, 0, false, nullptr);
+  auto s = state(false, false, {});
+  s->todo_.push_back({{&end_b, 2}});
+  auto hadd = additive<tp::HAdd>();
+  auto hmax = max();
+  auto h = landmarks(state(false, false, {}));
+  EXPECT_EQ(error_of<InternalError>([&] { (*hadd)(*s); }), "InternalError: ");
+  EXPECT_EQ(error_of<InternalError>([&] { (*hmax)(*s); }), "InternalError: ");
+  EXPECT_EQ(error_of<InternalError>([&] { h->fluents_value(*s); }), "InternalError: ");
+}
+
+TEST_F(TemporalHeuristicsTest, LandmarksFollowThePath) {
+  auto h = landmarks(state(false, false, {}));
+  std::set<Node*> const& found = h->landmarks();
+  // The goals, and back from r: a2 needs F3, given by a1 only, which needs
+  // F2, given by a0 only; F1 and p hold at the start.
+  EXPECT_EQ(found, (std::set<Node*>{app(r), phase(1), phase(2), phase(3), f.make_not(phase(2)),
+                                    f.make_not(phase(3))}));
+  EXPECT_EQ(h->orderings(), (std::set<std::pair<Node*, Node*>>{
+                                {phase(2), app(r)}, {phase(2), phase(3)}, {phase(3), app(r)}}));
+
+  auto root = state(false, false, {0});
+  double const at_root = (*h)(*root);
+  EXPECT_TRUE(h->is_initial_state(*root));
+  ASSERT_EQ(h->reached_.count(nullptr), 1u);
+  std::set<Node*> const root_reached = h->reached_.at(nullptr);
+  // The idle phase goals hold; r, F2 and F3 are missing.
+  EXPECT_EQ(root_reached, (std::set<Node*>{phase(1), f.make_not(phase(2)), f.make_not(phase(3))}));
+  EXPECT_EQ(at_root, 3.0);
+
+  // The child in phase 2 reaches F2, which no reached landmark had to
+  // precede; it starts from the root's set.
+  auto child = state(true, false, {2, 0});
+  child->add_to_path({&end_plan, 0});
+  EXPECT_FALSE(h->is_initial_state(*child));
+  EXPECT_EQ(&h->parent_reached(*child), &h->reached_.at(nullptr));
+  double const at_child = (*h)(*child);
+  std::set<Node*> const& child_reached = h->reached_.at(child->path_);
+  EXPECT_EQ(child_reached.count(phase(2)), 1u);
+  for (Node* m : root_reached) EXPECT_EQ(child_reached.count(m), 1u);
+  // Missing r and F3, and the goal landmarks F1 and not F2 are false
+  // again.
+  EXPECT_EQ(at_child, 4.0);
+
+  // A grandchild whose parent was never evaluated inherits from the
+  // nearest recorded ancestor; recording again replaces a set.
+  auto grandchild = std::make_unique<State>(*child);
+  grandchild->add_to_path({&end_plan, 0});
+  grandchild->add_to_path({&end_plan, 0});
+  EXPECT_EQ(&h->parent_reached(*grandchild), &child_reached);
+  std::set<Node*> replaced{app(r)};
+  h->set_reached(*child, replaced);
+  EXPECT_EQ(h->reached_.at(child->path_), replaced);
+}
+
+TEST_F(TemporalHeuristicsTest, WithoutAnyRecordTheParentSetIsEmpty) {
+  auto h = landmarks(state(false, false, {}));
+  auto s = state(false, false, {});
+  s->add_to_path({&end_plan, 0});
+  s->add_to_path({&end_plan, 0});
+  EXPECT_TRUE(h->parent_reached(*s).empty());
+  EXPECT_TRUE(h->reached_.empty());
+}
+
+TEST_F(TemporalHeuristicsTest, ALandmarkHeuristicNeedsItsInitialState) {
+  EXPECT_EQ(error_of<InternalError>([&] { landmarks(nullptr); }),
+            "InternalError: The landmark heuristic needs an initial state");
+}
+
+TEST_F(TemporalHeuristicsTest, SizeCountsEveryTodoList) {
+  tp::HSize h(env);
+  EXPECT_EQ(h(*state(false, false, {})), 0.0);
+  EXPECT_EQ(h(*state(false, false, {0, 2, 1})), 3.0);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
