@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "compilers/finite_domains.hpp"
+#include "compilers/temporally_aware_relaxer.hpp"
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/builtin_types.hpp"
@@ -19,7 +20,6 @@
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "model/type.hpp"
-#include "compilers/temporally_aware_relaxer.hpp"
 #include "planners/classical/classical_action.hpp"
 #include "planners/tp/h_max.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "planners/rl/rl_fixture.hpp"
 #include "planners/rl/rl_heuristic.hpp"
+#include "planners/tp/h_add.hpp"
 
 namespace ridaz {
 namespace testing {
@@ -98,6 +99,12 @@ TEST_F(RLHeuristicTest, HeuristicSetUp) {
   auto learned = std::dynamic_pointer_cast<RLHeuristic>(sim->heuristics_[1]);
   ASSERT_NE(learned, nullptr);
   EXPECT_EQ(learned->weight(), env.configuration.get_float_value("weight"));
+
+  options({"rldistance", "hadd"}, path_);
+  sim->initialize_heuristic();
+  ASSERT_EQ(sim->heuristics_.size(), 2u);
+  EXPECT_NE(std::dynamic_pointer_cast<tp::HAdd>(sim->heuristics_[0]), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<RLHeuristic>(sim->heuristics_[1]), nullptr);
 
   options({"rldistance", "rlvalue"}, path_);
   sim->initialize_heuristic();
