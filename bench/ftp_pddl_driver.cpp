@@ -10,10 +10,11 @@
 //
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
-//                   BENCHMARK_DIR
+//                   [--jobs N] BENCHMARK_DIR
 //
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
-// in the current directory. "solved" means a plan that the time-triggered
+// in the current directory, one pair at a time (--jobs runs N at once, each
+// still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
 // plan validator accepts; time is the wall time of building the planner and
 // searching (parsing and validation excluded), in seconds.
 
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -57,6 +59,7 @@ struct Settings {
   std::string csv = "results.csv";
   std::string only;
   std::string directory;
+  int jobs = 1;
 };
 
 struct Pair {
@@ -74,6 +77,7 @@ struct Outcome {
   std::string makespan;
   unsigned long expansions = 0;
   long peak_kb = 0;
+  std::string detail;  // the error's text, for errors
 };
 
 bool exists(std::string const& path) {
@@ -187,15 +191,21 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
   (void)written;
 }
 
-Outcome run_pair(Settings const& settings, Pair const& pair) {
-  Outcome outcome;
+// One pair's process while it runs.
+struct Running {
+  std::size_t index;
+  pid_t pid;
+  int fd;
+  std::chrono::steady_clock::time_point started;
+  bool killed = false;
+};
+
+Running start_pair(Settings const& settings, Pair const& pair, std::size_t index) {
   int fds[2];
-  if (pipe(fds) != 0) {
-    outcome.status = "error";
-    return outcome;
-  }
+  if (pipe(fds) != 0) throw std::runtime_error("cannot make a pipe");
   std::cout.flush();
   pid_t const child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {
     close(fds[0]);
     rlimit memory;
@@ -206,38 +216,65 @@ Outcome run_pair(Settings const& settings, Pair const& pair) {
     _exit(0);
   }
   close(fds[1]);
-  auto const started = std::chrono::steady_clock::now();
-  bool killed = false;
-  int status = 0;
-  rusage usage;
-  std::memset(&usage, 0, sizeof usage);
-  for (;;) {
-    pid_t const done = wait4(child, &status, WNOHANG, &usage);
-    if (done == child) break;
-    double const elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!killed && elapsed > settings.time_limit + 2.0) {
-      // The limit covers the search; parsing and validation get a little more.
-      kill(child, SIGKILL);
-      killed = true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return Running{index, child, fds[0], std::chrono::steady_clock::now()};
+}
+
+// The outcome once the process has ended (after `status` and `usage` came
+// back from wait4).
+Outcome finish_pair(Settings const& settings, Running const& run, rusage const& usage) {
+  Outcome outcome;
   std::string text;
   char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(fds[0]);
+  for (ssize_t n; (n = read(run.fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(run.fd);
   outcome.peak_kb = usage.ru_maxrss;
   std::istringstream in(text);
   std::string makespan;
   if (in >> outcome.status >> outcome.time >> makespan >> outcome.expansions) {
     outcome.makespan = makespan == "-" ? "" : makespan;
+    std::getline(in, outcome.detail);
   } else {
-    outcome.status = killed ? "timeout" : "memory";
+    outcome.status = run.killed ? "timeout" : "memory";
   }
   if (outcome.status == "solved" && outcome.time > settings.time_limit) outcome.status = "timeout";
   outcome.solved = outcome.status == "solved";
   return outcome;
+}
+
+// Runs every pair, at most `jobs` at a time; outcomes in the pairs' order.
+std::vector<Outcome> run_pairs(Settings const& settings, std::vector<Pair> const& pairs,
+                               std::function<void(std::size_t, Outcome const&)> const& report) {
+  std::vector<Outcome> outcomes(pairs.size());
+  std::vector<Running> running;
+  std::size_t next = 0;
+  while (next < pairs.size() || !running.empty()) {
+    while (next < pairs.size() && running.size() < static_cast<std::size_t>(settings.jobs)) {
+      running.push_back(start_pair(settings, pairs[next], next));
+      ++next;
+    }
+    for (std::size_t i = 0; i < running.size();) {
+      Running& run = running[i];
+      int status = 0;
+      rusage usage;
+      std::memset(&usage, 0, sizeof usage);
+      if (wait4(run.pid, &status, WNOHANG, &usage) == run.pid) {
+        outcomes[run.index] = finish_pair(settings, run, usage);
+        report(run.index, outcomes[run.index]);
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      double const elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+      // The limit covers the search; parsing and validation get a little more.
+      if (!run.killed && elapsed > settings.time_limit + 2.0) {
+        kill(run.pid, SIGKILL);
+        run.killed = true;
+      }
+      ++i;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return outcomes;
 }
 
 bool parse_arguments(int argc, char** argv, Settings& settings) {
@@ -258,6 +295,8 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       }
     } else if (arg == "--csv") {
       settings.csv = value("--csv");
+    } else if (arg == "--jobs") {
+      settings.jobs = std::stoi(value("--jobs"));
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (!arg.empty() && arg[0] == '-') {
@@ -266,7 +305,8 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.directory = arg;
     }
   }
-  return !settings.directory.empty() && settings.time_limit > 0 && settings.memory_mb > 0;
+  return !settings.directory.empty() && settings.time_limit > 0 && settings.memory_mb > 0 &&
+         settings.jobs > 0;
 }
 
 }  // namespace
@@ -277,7 +317,7 @@ int main(int argc, char** argv) {
     if (!parse_arguments(argc, argv, settings)) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
-                   " [--csv FILE] [--only TEXT] BENCHMARK_DIR\n";
+                   " [--csv FILE] [--only TEXT] [--jobs N] BENCHMARK_DIR\n";
       return 2;
     }
   } catch (std::exception const& e) {
@@ -299,13 +339,17 @@ int main(int argc, char** argv) {
   };
   std::map<std::string, Totals> per_domain;
   Totals all;
-  for (Pair const& pair : pairs) {
-    Outcome const o = run_pair(settings, pair);
+  auto report = [&](std::size_t index, Outcome const& o) {
+    std::cout << pairs[index].name() << ": " << o.status << " " << o.time << " s, "
+              << o.expansions << " expansions, " << o.peak_kb / 1024 << " MB" << o.detail
+              << std::endl;
+  };
+  std::vector<Outcome> const outcomes = run_pairs(settings, pairs, report);
+  for (std::size_t index = 0; index < pairs.size(); ++index) {
+    Pair const& pair = pairs[index];
+    Outcome const& o = outcomes[index];
     csv << pair.name() << "," << (o.solved ? 1 : 0) << "," << o.time << "," << o.makespan << ","
         << o.expansions << "," << o.peak_kb << "," << o.status << "\n";
-    csv.flush();
-    std::cout << pair.name() << ": " << o.status << " " << o.time << " s, " << o.expansions
-              << " expansions, " << o.peak_kb / 1024 << " MB" << std::endl;
     auto found = reference.find(pair.domain_dir);
     bool const ref = found != reference.end() && found->second.count(pair.instance) != 0;
     for (Totals* t : {&per_domain[pair.domain_dir], &all}) {

@@ -131,15 +131,29 @@ class TemporalNetwork {
   mutable detail::TNPotentials<T> potentials;
   detail::TNOutEdges<T> out_edges;
 
-  void add_time_point(unsigned id) {
+  // True when the point is new to this network.
+  bool add_time_point(unsigned id) {
     auto at = potentials.lower_bound(id);
-    if (at == potentials.end() || at->first != id) potentials.emplace_hint(at, id, T(0));
+    if (at != potentials.end() && at->first == id) return false;
+    potentials.emplace_hint(at, id, T(0));
+    return true;
   }
 
   // Links the bound in front of x's list unless an edge x -> y at least as
   // tight is there already; true when something was linked.
   bool add_constraint(unsigned x, unsigned y, Bound<T> const& bound) {
     return detail::tn_add_constraint<T>(out_edges, x, y, bound);
+  }
+
+  // Links the bound in front of x's list unconditionally.
+  bool link(unsigned x, unsigned y, Bound<T> const& bound) {
+    std::shared_ptr<TNNeighbors<T>>& head = out_edges[x];
+    auto node = std::make_shared<TNNeighbors<T>>();
+    node->target = y;
+    node->bound = bound;
+    node->next = std::move(head);
+    head = std::move(node);
+    return true;
   }
 
   // Propagates the edge x -> y from y only; false when it closes a cycle
@@ -153,9 +167,14 @@ class TemporalNetwork {
     unsigned ix = interpreter.get_id(x);
     unsigned iy = interpreter.get_id(y);
     add_time_point(ix);
-    add_time_point(iy);
+    bool const fresh = add_time_point(iy);
+    if (!consistent) return;
     Bound<T> bound{value, false};
-    if (consistent && add_constraint(ix, iy, bound)) consistent = incremental_check(ix, iy, bound);
+    // No edge can lead to a point this network did not have: the new edge
+    // goes in front without a search of x's list, which for the plan's
+    // start and for long-lived instances grows with every action opened.
+    bool const changed = fresh ? link(ix, iy, bound) : add_constraint(ix, iy, bound);
+    if (changed) consistent = incremental_check(ix, iy, bound);
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {

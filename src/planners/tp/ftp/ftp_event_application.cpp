@@ -119,11 +119,10 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
 template <class T>
 bool FtpPlanner::is_applicable(SearchState<T> const* state,
                                std::shared_ptr<model::ActionImpl> action) {
-  auto found = start_conditions_.find(action.get());
+  std::vector<Node*> const* known = start_conditions_of(*action);
   std::vector<Node*> computed;
-  if (found == start_conditions_.end()) computed = compute_start_conditions(*action);
-  std::vector<Node*> const& conditions =
-      found == start_conditions_.end() ? computed : found->second;
+  if (known == nullptr) computed = compute_start_conditions(*action);
+  std::vector<Node*> const& conditions = known != nullptr ? *known : computed;
   if (conditions.empty()) return true;
   ExpressionEvaluator evaluate(env, interpretation_, *state);
   for (Node* condition : conditions) {

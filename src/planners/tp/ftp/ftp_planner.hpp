@@ -27,6 +27,8 @@
 
 namespace ridaz {
 
+class ExpressionEvaluator;
+
 namespace model {
 class ExpressionFreeVars;
 }
@@ -170,6 +172,39 @@ class FtpPlanner : public TpPlanner {
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
 
+  // What the openings tried from one expanded state share: the actions
+  // open in it and one evaluator of its values, whose memo serves the
+  // start conditions of every action.
+  struct ExpansionView {
+    ExpansionView(FtpPlanner& planner, SearchState<double> const* state);
+    ~ExpansionView();
+    SearchState<double> const* state;
+    std::vector<model::ActionImpl const*> open;
+    std::unique_ptr<ExpressionEvaluator> evaluator;
+  };
+  // The conditions that must hold when the action opens, for the actions
+  // of the compiled problem; null for any other action.
+  std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;
+  // The same conditions as the search tests them: literals that compare one
+  // value slot with a node (boolean fluents, their negations, fluents equal
+  // to an object or a truth value; values are hash-consed, so a pointer
+  // comparison decides), and the rest for the evaluator.
+  struct StartTest {
+    std::vector<Node*> conditions;  // all of them, as written
+    std::vector<std::pair<unsigned long, Node*>> literals;
+    std::vector<Node*> rest;
+    bool never = false;
+  };
+  // Kept per action of the compiled problem; null for any other action.
+  StartTest const* start_test_of(model::ActionImpl const& action);
+  StartTest make_start_test(std::vector<Node*> const& conditions) const;
+  // Opening, given the action's start test, and the expansion's view when
+  // the state is the one expanded.
+  template <class T>
+  SearchState<T>* open_action(SearchState<T>* state, std::shared_ptr<model::ActionImpl> const& action,
+                              StartTest const& start_test, model::ExpressionFreeVars& free_vars,
+                              bool evaluate, ExpansionView* view);
+
  private:
   void build_global_events();
   void build_action_events();
@@ -193,6 +228,7 @@ class FtpPlanner : public TpPlanner {
 
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
+  std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
 };
 
 extern template SearchState<double>* FtpPlanner::check_and_apply<double>(SearchState<double>*,

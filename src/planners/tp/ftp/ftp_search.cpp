@@ -84,6 +84,24 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
   std::unordered_set<std::vector<Node*>, ValuesHash> end_assignments;
+  // The actions to try at every expansion, in name order, each with its
+  // start conditions at hand.
+  struct ActionEntry {
+    std::shared_ptr<model::ActionImpl> action;
+    StartTest const* start_test;
+  };
+  std::vector<ActionEntry> openable;
+  openable.reserve(actions_.size());
+  std::vector<StartTest> others;  // tests of actions without events, if any
+  others.reserve(actions_.size());
+  for (auto const& action : actions_) {
+    StartTest const* test = start_test_of(*action);
+    if (test == nullptr) {
+      others.push_back(make_start_test(compute_start_conditions(*action)));
+      test = &others.back();
+    }
+    openable.push_back(ActionEntry{action, test});
+  }
 
   SearchState<double>* root = initial_state<double>();
   if (root == nullptr) return nullptr;
@@ -155,8 +173,10 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       if (t) space.push(std::move(t));
     }
     if (option_diamond() < 0) {
-      for (auto const& action : actions_) {
-        std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), action, free_vars, true));
+      ExpansionView view(*this, s.get());
+      for (ActionEntry const& entry : openable) {
+        std::unique_ptr<SearchState<double>> t(
+            open_action(s.get(), entry.action, *entry.start_test, free_vars, true, &view));
         if (t) space.push(std::move(t));
       }
     } else {

@@ -11,6 +11,8 @@
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/state_operations.hpp"
+#include "plans/expression_evaluator.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -56,20 +58,122 @@ SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state, EventInstance e
   return next.release();
 }
 
+FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double> const* s)
+    : state(s), evaluator(new ExpressionEvaluator(planner.env, planner.interpretation_, *s)) {
+  for (auto const& list : s->todo_) {
+    for (EventInstance const& entry : list) {
+      model::ActionImpl const* owner = entry.first->action_ptr();
+      if (owner == nullptr) continue;
+      open.push_back(owner);
+      break;
+    }
+  }
+}
+
+FtpPlanner::ExpansionView::~ExpansionView() = default;
+
+std::vector<Node*> const* FtpPlanner::start_conditions_of(model::ActionImpl const& action) const {
+  auto found = start_conditions_.find(&action);
+  return found != start_conditions_.end() ? &found->second : nullptr;
+}
+
+FtpPlanner::StartTest const* FtpPlanner::start_test_of(model::ActionImpl const& action) {
+  auto found = start_tests_.find(&action);
+  if (found != start_tests_.end()) return &found->second;
+  std::vector<Node*> const* conditions = start_conditions_of(action);
+  if (conditions == nullptr) return nullptr;
+  return &start_tests_.emplace(&action, make_start_test(*conditions)).first->second;
+}
+
+FtpPlanner::StartTest FtpPlanner::make_start_test(std::vector<Node*> const& conditions) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  StartTest test;
+  test.conditions = conditions;
+  std::vector<Node*> pending(conditions.rbegin(), conditions.rend());
+  auto slot_of = [&](Node* reference, unsigned long& slot) {
+    if (!f.is_fluent_reference(reference)) return false;
+    auto at = interpretation_.find(reference);
+    if (at == interpretation_.end()) return false;
+    slot = at->second;
+    return true;
+  };
+  auto exact = [&](Node* value) { return f.is_boolean_constant(value) || f.is_instance_reference(value); };
+  while (!pending.empty()) {
+    Node* c = pending.back();
+    pending.pop_back();
+    unsigned long slot = 0;
+    if (f.is_and(c)) {
+      for (std::size_t i = c->num_children; i-- > 0;) pending.push_back(c->child(i));
+    } else if (f.is_boolean_constant(c)) {
+      if (!f.get_boolean_constant(c)) test.never = true;
+    } else if (slot_of(c, slot)) {
+      test.literals.emplace_back(slot, f.make_boolean_constant(true));
+    } else if (f.is_not(c) && slot_of(c->child(0), slot)) {
+      test.literals.emplace_back(slot, f.make_boolean_constant(false));
+    } else if (f.is_equals(c) && slot_of(c->child(0), slot) && exact(c->child(1))) {
+      test.literals.emplace_back(slot, c->child(1));
+    } else if (f.is_equals(c) && slot_of(c->child(1), slot) && exact(c->child(0))) {
+      test.literals.emplace_back(slot, c->child(0));
+    } else {
+      test.rest.push_back(c);
+    }
+  }
+  return test;
+}
+
 template <class T>
 SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state,
                                           std::shared_ptr<model::ActionImpl> action,
                                           model::ExpressionFreeVars& free_vars, bool evaluate) {
+  StartTest const* known = start_test_of(*action);
+  if (known != nullptr) return open_action(state, action, *known, free_vars, evaluate, nullptr);
+  // An action the planner did not build its events for.
+  StartTest const test = make_start_test(compute_start_conditions(*action));
+  return open_action(state, action, test, free_vars, evaluate, nullptr);
+}
+
+template <class T>
+SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
+                                        std::shared_ptr<model::ActionImpl> const& action,
+                                        StartTest const& start_test,
+                                        model::ExpressionFreeVars& free_vars, bool evaluate,
+                                        ExpansionView* view) {
   model::ActionImpl const* const a = action.get();
-  for (auto const& list : state->todo_) {
-    for (EventInstance const& entry : list) {
-      model::ActionImpl const* owner = entry.first->action_ptr();
-      if (owner == nullptr) continue;
-      if (owner == a) return nullptr;  // still open
-      break;
+  if (start_test.never) return nullptr;
+  if (view != nullptr && static_cast<void const*>(view->state) == static_cast<void const*>(state)) {
+    for (model::ActionImpl const* open : view->open) {
+      if (open == a) return nullptr;  // still open
+    }
+    for (auto const& literal : start_test.literals) {
+      Node* value = state->value(literal.first);
+      // An unset value goes to the evaluator, which reports it.
+      if (value == nullptr) {
+        for (Node* condition : start_test.conditions) {
+          if (!check(*view->evaluator, condition)) return nullptr;
+        }
+        break;
+      }
+      if (value != literal.second) return nullptr;
+    }
+    for (Node* condition : start_test.rest) {
+      if (!check(*view->evaluator, condition)) return nullptr;
+    }
+  } else {
+    for (auto const& list : state->todo_) {
+      for (EventInstance const& entry : list) {
+        model::ActionImpl const* owner = entry.first->action_ptr();
+        if (owner == nullptr) continue;
+        if (owner == a) return nullptr;  // still open
+        break;
+      }
+    }
+    if (!start_test.conditions.empty()) {
+      ExpressionEvaluator evaluate_here(env, interpretation_, *state);
+      for (Node* condition : start_test.conditions) {
+        if (!check(evaluate_here, condition)) return nullptr;
+      }
     }
   }
-  if (!is_applicable(state, action)) return nullptr;
 
   Owned<T> next(new SearchState<T>(*state));
   std::size_t const lists_before = next->todo_.size();
@@ -133,7 +237,10 @@ SearchState<double>* FtpPlanner::get_new_state(
                                                         model::ExpressionFreeVars&, bool);    \
   template SearchState<T>* FtpPlanner::get_new_state<T>(                                      \
       SearchState<T>*, std::shared_ptr<model::ActionImpl>, model::ExpressionFreeVars&, bool); \
-  template bool FtpPlanner::evaluate_successor<T>(std::unique_ptr<SearchState<T>>&)
+  template bool FtpPlanner::evaluate_successor<T>(std::unique_ptr<SearchState<T>>&);       \
+  template SearchState<T>* FtpPlanner::open_action<T>(                                        \
+      SearchState<T>*, std::shared_ptr<model::ActionImpl> const&, StartTest const&,            \
+      model::ExpressionFreeVars&, bool, ExpansionView*)
 
 RIDAZ_FTP_SUCCESSORS(double);
 RIDAZ_FTP_SUCCESSORS(rational);
