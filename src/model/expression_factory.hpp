@@ -110,6 +110,13 @@ class ExpressionFactory : public EnvObject {
   Node* make_forall(const std::vector<std::shared_ptr<ParameterImpl>>& params,
                     const std::vector<Node*>& body);
 
+  // The node with the payload of `like` (its kind, and its name, value or
+  // referenced object) over other children: for callers that make many nodes
+  // of one head, without the payload lookup of the specific maker.
+  Node* make_with_children(Node* like, Node* const* children, std::size_t count) {
+    return manager_.make_node(like->payload, children, count);
+  }
+
   // Kind tests.
   bool is_and(Node* n) const noexcept { return expression_kind(n) == AND; }
   bool is_or(Node* n) const noexcept { return expression_kind(n) == OR; }

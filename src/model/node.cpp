@@ -1,8 +1,13 @@
 #include "model/node.hpp"
 
+#include <stdlib.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/hash_combine.hpp"
 
@@ -16,17 +21,48 @@ namespace {
 // stays short at that load, and the slots are only 16 bytes each.
 constexpr std::size_t kInitialCapacity = 16;
 
-void free_node(Node* node) noexcept {
-  node->~Node();
-  std::free(node);
+// Arena chunks (their header included) start small, since many managers
+// hold few nodes, and double up to one huge page. A block larger than
+// kLargeBlock gets a chunk of its own so that it wastes no chunk tail.
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kFirstChunkBytes = 4096;
+constexpr std::size_t kMaxChunkBytes = kHugePage;
+constexpr std::size_t kLargeBlock = 1024;
+
+// Large tables and chunks are touched at random right after their
+// allocation, so with small pages every 4 KiB costs a page fault; on large
+// problems those faults outweighed the interning itself. Blocks of at least
+// one huge page are aligned to it and offered to the kernel for huge pages
+// (where it does not take the advice, they are ordinary memory). Either
+// kind is released with std::free.
+void* allocate_block(std::size_t bytes, bool zeroed) {
+  if (bytes < kHugePage) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  if (zeroed) std::memset(block, 0, bytes);
+  return block;
 }
+
+static_assert(std::is_trivially_destructible<Node>::value,
+              "arena nodes are released without running destructors");
+
+std::uint64_t hash_of(const Payload* payload, Node* const* children, std::size_t count) noexcept {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(payload);
+  for (std::size_t i = 0; i < count; ++i) {
+    hash_combine(h, children[i] == nullptr ? 0 : children[i]->id);
+  }
+  return h;
+}
+
+std::size_t block_bytes(std::size_t count) { return sizeof(Node) + count * sizeof(Node*); }
 
 }  // namespace
 
 std::uint64_t NodeManager::NodeHash::operator()(const Node* n) const noexcept {
-  std::uint64_t h = reinterpret_cast<std::uintptr_t>(n->payload);
-  for (const Node* c : n->children()) hash_combine(h, c == nullptr ? 0 : c->id);
-  return h;
+  return hash_of(n->payload, n->child_array(), static_cast<std::size_t>(n->num_children));
 }
 
 bool NodeManager::NodeEquality::operator()(const Node* a, const Node* b) const noexcept {
@@ -43,17 +79,54 @@ bool NodeManager::NodeEquality::operator()(const Node* a, const Node* b) const n
 NodeManager::NodeManager() = default;
 
 NodeManager::~NodeManager() {
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    if (slots_[i].node != nullptr) free_node(slots_[i].node);
+  while (chunks_ != nullptr) {
+    Chunk* previous = chunks_->previous;
+    std::free(chunks_);
+    chunks_ = previous;
   }
   std::free(slots_);
+}
+
+void* NodeManager::allocate(std::size_t bytes) {
+  if (static_cast<std::size_t>(arena_end_ - arena_next_) >= bytes) {
+    void* block = arena_next_;
+    arena_next_ += bytes;
+    return block;
+  }
+  return allocate_slow(bytes);
+}
+
+void* NodeManager::allocate_slow(std::size_t bytes) {
+  const bool own_chunk = bytes > kLargeBlock;
+  std::size_t chunk_bytes = 0;  // header included
+  if (own_chunk) {
+    if (bytes > SIZE_MAX - sizeof(Chunk)) throw std::bad_alloc();
+    chunk_bytes = sizeof(Chunk) + bytes;
+  } else {
+    chunk_bytes = chunk_bytes_ == 0 ? kFirstChunkBytes : std::min(chunk_bytes_ * 2, kMaxChunkBytes);
+  }
+  auto* chunk = static_cast<Chunk*>(allocate_block(chunk_bytes, false));
+  if (chunk == nullptr) throw std::bad_alloc();
+  chunk->previous = chunks_;
+  chunks_ = chunk;
+  char* start = reinterpret_cast<char*>(chunk + 1);
+  if (own_chunk) return start;
+  chunk_bytes_ = chunk_bytes;
+  arena_next_ = start + bytes;
+  arena_end_ = reinterpret_cast<char*>(chunk) + chunk_bytes;
+  return start;
+}
+
+void NodeManager::release(Node* node, std::size_t bytes) noexcept {
+  node->~Node();
+  char* block = reinterpret_cast<char*>(node);
+  if (block + bytes == arena_next_) arena_next_ = block;
 }
 
 Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
   if (num_children > (SIZE_MAX - sizeof(Node)) / sizeof(Node*)) throw std::bad_alloc();
   const std::size_t count = static_cast<std::size_t>(num_children);
-  void* block = std::malloc(sizeof(Node) + count * sizeof(Node*));
-  if (block == nullptr) throw std::bad_alloc();
+  void* block = allocate(block_bytes(count));
   Node* node = new (block) Node(payload, num_children);
   // Begin the lifetime of every child pointer (null until the caller fills it).
   char* children = static_cast<char*>(block) + sizeof(Node);
@@ -69,7 +142,8 @@ std::size_t NodeManager::slot_index(std::uint64_t hash) const noexcept {
 
 void NodeManager::grow() {
   const std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
-  Slot* new_slots = static_cast<Slot*>(std::calloc(new_capacity, sizeof(Slot)));
+  if (new_capacity > SIZE_MAX / sizeof(Slot)) throw std::bad_alloc();
+  Slot* new_slots = static_cast<Slot*>(allocate_block(new_capacity * sizeof(Slot), true));
   if (new_slots == nullptr) throw std::bad_alloc();
   unsigned new_shift = 64;
   for (std::size_t c = new_capacity; c > 1; c >>= 1) --new_shift;
@@ -88,72 +162,87 @@ void NodeManager::grow() {
   std::free(old_slots);
 }
 
-Node* NodeManager::cache_node(Node* node) {
-  const std::uint64_t hash = NodeHash()(node);
-  if ((next_id_ + 1) * 2 > capacity_) {
-    try {
-      grow();
-    } catch (...) {
-      // The block was handed over to the manager; do not leak it.
-      free_node(node);
-      throw;
-    }
-  }
+NodeManager::Slot* NodeManager::find(std::uint64_t hash, Payload* payload, Node* const* children,
+                                     std::size_t count) const noexcept {
   const std::size_t mask = capacity_ - 1;
   std::size_t i = slot_index(hash);
-  const NodeEquality equal;
-  while (slots_[i].node != nullptr) {
-    if (slots_[i].hash == hash && equal(slots_[i].node, node)) {
-      free_node(node);
-      return slots_[i].node;
-    }
-    i = (i + 1) & mask;
+  for (;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    Node* n = slot.node;
+    if (n == nullptr) return &slot;
+    if (slot.hash != hash || n->payload != payload || n->num_children != count) continue;
+    Node* const* stored = n->child_array();
+    std::size_t k = 0;
+    while (k < count && stored[k] == children[k]) ++k;
+    if (k == count) return &slot;
   }
-  slots_[i].hash = hash;
-  slots_[i].node = node;
+}
+
+// Looks the node up before making it: most requests in the front ends and
+// the grounder are for nodes that exist already, and those then cost no
+// allocation at all.
+Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
+  if ((next_id_ + 1) * 2 > capacity_) grow();
+  const std::uint64_t hash = hash_of(payload, children, count);
+  Slot* slot = find(hash, payload, children, count);
+  if (slot->node != nullptr) return slot->node;
+  if (count > (SIZE_MAX - sizeof(Node)) / sizeof(Node*)) throw std::bad_alloc();
+  void* block = allocate(block_bytes(count));
+  Node* node = new (block) Node(payload, count);
+  char* child_block = static_cast<char*>(block) + sizeof(Node);
+  for (std::size_t i = 0; i < count; ++i) {
+    new (child_block + i * sizeof(Node*)) Node*(children[i]);
+  }
+  slot->hash = hash;
+  slot->node = node;
   node->id = next_id_++;
   return node;
 }
 
-Node* NodeManager::make_node(Payload* p) { return cache_node(alloc(p, 0)); }
-
-Node* NodeManager::make_node(Payload* p, Node* a) {
-  Node* n = alloc(p, 1);
-  n->mutable_children()[0] = a;
-  return cache_node(n);
+Node* NodeManager::cache_node(Node* node) {
+  const std::size_t count = static_cast<std::size_t>(node->num_children);
+  if ((next_id_ + 1) * 2 > capacity_) {
+    try {
+      grow();
+    } catch (...) {
+      // The block was handed over to the manager; give it back.
+      release(node, block_bytes(count));
+      throw;
+    }
+  }
+  const std::uint64_t hash = NodeHash()(node);
+  Slot* slot = find(hash, node->payload, node->child_array(), count);
+  if (slot->node != nullptr) {
+    release(node, block_bytes(count));
+    return slot->node;
+  }
+  slot->hash = hash;
+  slot->node = node;
+  node->id = next_id_++;
+  return node;
 }
 
+Node* NodeManager::make_node(Payload* p) { return intern(p, nullptr, 0); }
+
+Node* NodeManager::make_node(Payload* p, Node* a) { return intern(p, &a, 1); }
+
 Node* NodeManager::make_node(Payload* p, Node* a, Node* b) {
-  Node* n = alloc(p, 2);
-  Node** c = n->mutable_children();
-  c[0] = a;
-  c[1] = b;
-  return cache_node(n);
+  Node* const children[2] = {a, b};
+  return intern(p, children, 2);
 }
 
 Node* NodeManager::make_node(Payload* p, Node* a, Node* b, Node* c) {
-  Node* n = alloc(p, 3);
-  Node** ch = n->mutable_children();
-  ch[0] = a;
-  ch[1] = b;
-  ch[2] = c;
-  return cache_node(n);
+  Node* const children[3] = {a, b, c};
+  return intern(p, children, 3);
 }
 
 Node* NodeManager::make_node(Payload* p, Node* a, Node* b, Node* c, Node* d) {
-  Node* n = alloc(p, 4);
-  Node** ch = n->mutable_children();
-  ch[0] = a;
-  ch[1] = b;
-  ch[2] = c;
-  ch[3] = d;
-  return cache_node(n);
+  Node* const children[4] = {a, b, c, d};
+  return intern(p, children, 4);
 }
 
 Node* NodeManager::make_node(Payload* p, Node* const* children, std::size_t count) {
-  Node* n = alloc(p, count);
-  if (count != 0) std::memcpy(n->mutable_children(), children, count * sizeof(Node*));
-  return cache_node(n);
+  return intern(p, children, count);
 }
 
 }  // namespace ridaz

@@ -35,10 +35,11 @@ class NodeChildren {
   std::size_t count_;
 };
 
-// An immutable, hash-consed expression node: one malloc block holding this
-// header followed by `num_children` child pointers. Blocks come only from
-// NodeManager::alloc; the children are written through `mutable_children`
-// before the block is offered to NodeManager::cache_node and never after.
+// An immutable, hash-consed expression node: one block holding this header
+// followed by `num_children` child pointers. Blocks come only from the
+// manager's arena (NodeManager::alloc); the children are written through
+// `mutable_children` before the block is offered to NodeManager::cache_node
+// and never after.
 class Node {
  public:
   Node(const Node&) = delete;
@@ -90,10 +91,10 @@ class NodeManager {
   NodeManager(const NodeManager&) = delete;
   NodeManager& operator=(const NodeManager&) = delete;
 
-  // A fresh, unstored block; its children are uninitialised.
+  // A fresh, unstored block; its children are null until the caller fills them.
   Node* alloc(Payload* payload, unsigned long num_children);
-  // Stores `node` or frees it and returns the equal stored node. The block
-  // passed in must not be used afterwards.
+  // Stores `node`, or gives its block back and returns the equal stored
+  // node. The block passed in must not be used afterwards.
   Node* cache_node(Node* node);
 
   Node* make_node(Payload* p);
@@ -112,10 +113,31 @@ class NodeManager {
     Node* node;  // null: empty slot
   };
 
+  // Arena blocks: nodes are never freed one by one, only all together with
+  // the manager, so a bump pointer over large chunks replaces one malloc
+  // (and its header) per node, and nodes made together sit together.
+  struct Chunk {
+    Chunk* previous;
+  };
+
   void grow();
   std::size_t slot_index(std::uint64_t hash) const noexcept;
+  void* allocate(std::size_t bytes);
+  void* allocate_slow(std::size_t bytes);
+  // Gives the block of `node` back if it was the last one handed out; any
+  // other stays in the arena until the manager goes.
+  void release(Node* node, std::size_t bytes) noexcept;
+  // The node equal to (payload, children) with the given hash, or the empty
+  // slot where it belongs.
+  Slot* find(std::uint64_t hash, Payload* payload, Node* const* children,
+             std::size_t count) const noexcept;
+  Node* intern(Payload* payload, Node* const* children, std::size_t count);
 
   std::uint64_t next_id_ = 0;
+  char* arena_next_ = nullptr;
+  char* arena_end_ = nullptr;
+  Chunk* chunks_ = nullptr;
+  std::size_t chunk_bytes_ = 0;
   // Open addressing with linear probing: one flat array, no per-entry
   // allocation, and the stored hash filters probes before the element-wise
   // comparison and makes rehashing free of recomputation.

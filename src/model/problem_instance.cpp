@@ -174,6 +174,14 @@ class GroundingDomains {
 }  // namespace
 
 std::unordered_set<Node*> ProblemInstanceImpl::all_ground_fluents(bool boolean_only) {
+  const std::vector<Node*> ground = ground_fluents_in_order(boolean_only);
+  std::unordered_set<Node*> result;
+  result.max_load_factor(1.0f);
+  for (Node* f : ground) result.insert(f);
+  return result;
+}
+
+std::vector<Node*> ProblemInstanceImpl::ground_fluents_in_order(bool boolean_only) {
   // The enumeration is defined on shared problems only.
   std::shared_ptr<ProblemInstanceImpl> self = shared_from_this();
 
@@ -185,14 +193,13 @@ std::unordered_set<Node*> ProblemInstanceImpl::all_ground_fluents(bool boolean_o
 
   ExpressionFactory& ef = env.expression_factory;
   GroundingDomains domains(env, instances_);
-  std::unordered_set<Node*> result;
-  result.max_load_factor(1.0f);
+  std::vector<Node*> result;
   for (const auto& entry : fluents) {
     const std::shared_ptr<FluentImpl>& fluent = entry.second;
     if (boolean_only && !fluent->type()->is_boolean()) continue;
     const auto& parameters = fluent->parameters();
     if (parameters.empty()) {
-      result.insert(ef.make_fluent_reference(fluent, {}));
+      result.push_back(ef.make_fluent_reference(fluent, {}));
       continue;
     }
 
@@ -215,9 +222,10 @@ std::unordered_set<Node*> ProblemInstanceImpl::all_ground_fluents(bool boolean_o
     std::vector<std::uint64_t> digits(parameters.size(), 0);
     std::vector<Node*> arguments(parameters.size());
     for (std::size_t j = 0; j < parameters.size(); ++j) arguments[j] = domains.value(types[j], 0);
-    for (std::uint64_t k = 0;; ++k) {
-      result.insert(ef.make_fluent_reference(fluent, arguments));
-      if (k + 1 == total) break;
+    // The first reference gives the fluent's payload; the others reuse it.
+    Node* first = ef.make_fluent_reference(fluent, arguments);
+    result.push_back(first);
+    for (std::uint64_t k = 1; k < total; ++k) {
       for (std::size_t j = 0;; ++j) {
         if (++digits[j] < counts[j]) {
           arguments[j] = domains.value(types[j], digits[j]);
@@ -226,6 +234,7 @@ std::unordered_set<Node*> ProblemInstanceImpl::all_ground_fluents(bool boolean_o
         digits[j] = 0;
         arguments[j] = domains.value(types[j], 0);
       }
+      result.push_back(ef.make_with_children(first, arguments.data(), arguments.size()));
     }
   }
   return result;

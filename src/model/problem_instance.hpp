@@ -58,6 +58,10 @@ class ProblemInstanceImpl : public TypeScope,
   const std::map<std::string, std::shared_ptr<InstanceImpl>>& instances(
       std::shared_ptr<TypeBase> type) const;
   std::unordered_set<Node*> all_ground_fluents(bool boolean_only);
+  // The same fluents in the order they are enumerated (fluents by name, each
+  // over its parameter domains with the first parameter turning fastest),
+  // which is also the order in which any new reference nodes are made.
+  std::vector<Node*> ground_fluents_in_order(bool boolean_only);
 
   bool has_contains() const;
   bool has_forall() const;

@@ -65,6 +65,15 @@ Range range_of(const TypePtr& t) {
           r.has_upper_bound() ? PossiblyInfiniteRational(r.upper_bound()) : plus_infinity()};
 }
 
+bool is_unbounded(const TypePtr& t) {
+  if (t->is_integer()) {
+    const auto& i = static_cast<const IntegerTypeBase&>(*t);
+    return !i.has_lower_bound() && !i.has_upper_bound();
+  }
+  const auto& r = static_cast<const RationalTypeBase&>(*t);
+  return !r.has_lower_bound() && !r.has_upper_bound();
+}
+
 // How a later operand combines with the running bounds of an arithmetic node.
 enum class Arithmetic { SUM, SUBTRACTION, MULTIPLICATION, DIVISION };
 
@@ -157,6 +166,9 @@ bool ExpressionTypeChecker::compatible_operands(TypePtr a, TypePtr b, bool equal
                             (a->is_rational() && b->is_integer()) ||
                             (equality && a->is_integer() && b->is_rational());
   if (!numeric_pair) return false;
+  // An unbounded first operand contains every range: the common case of an
+  // assignment to a plain numeric fluent needs no copy of the bounds.
+  if (is_unbounded(a)) return true;
 
   const Range ra = range_of(a);
   const Range rb = range_of(b);

@@ -51,29 +51,28 @@ NameResolverExpressionSubstituter::NameResolverExpressionSubstituter(Environment
 NameResolverExpressionSubstituter::~NameResolverExpressionSubstituter() = default;
 
 // The name map plays the part of the base's head map; it is looked up here
-// rather than handed to the base so that it can be read in place.
+// rather than handed to the base so that it can be read in place. Every node
+// is made from the payload of a node at hand (the symbol's own, or that of
+// the bare reference it is bound to), which names the same symbol, fluent,
+// constant or object as the specific makers would, without their lookups.
 Node* NameResolverExpressionSubstituter::walk_unresolved_symbol(Node* e) const {
   model::ExpressionFactory& f = env.expression_factory;
-  std::string name = f.get_name_from_unresolved_symbol(e);
   std::vector<Node*> args;
   args.reserve(e->num_children);
   for (Node* c : e->children()) args.push_back(memoized_value(c));
   // A symbol without arguments is its own bare name.
-  Node* head = e->num_children == 0 ? e : f.make_unresolved_symbol(name, {});
+  Node* head = e->num_children == 0 ? e : f.make_with_children(e, nullptr, 0);
   auto it = names_.find(head);
-  if (it == names_.end()) return f.make_unresolved_symbol(name, args);
+  if (it == names_.end()) return f.make_with_children(e, args.data(), args.size());
   Node* m = it->second;
   switch (model::expression_kind(m)) {
     case model::UNRESOLVED_SYMBOL:
-      return f.make_unresolved_symbol(f.get_name_from_unresolved_symbol(m), args);
     case model::FLUENT_REFERENCE:
-      return f.make_fluent_reference(f.get_fluent_from_reference(m), args);
     case model::CONSTANT_REFERENCE:
-      return f.make_constant_reference(f.get_constant_from_reference(m), args);
+      return f.make_with_children(m, args.data(), args.size());
     case model::INSTANCE_REFERENCE:
-      return f.make_instance_reference(f.get_instance_from_reference(m));
     case model::PARAMETER_REFERENCE:
-      return f.make_parameter_reference(f.get_parameter_from_reference(m));
+      return f.make_with_children(m, nullptr, 0);
     default:
       throw InternalError("");
   }

@@ -498,10 +498,8 @@ pddl_uncontrollable_durative_action
   ;
 
 pddl_number
-  : TK_RATIONAL { $$ = EF.make_rational_constant(ridaz::decimal_rational(take(parser, $1))); }
-  | TK_NATURAL {
-      $$ = EF.make_rational_constant(ridaz::rational(ridaz::decimal_integer(take(parser, $1))));
-    }
+  : TK_RATIONAL { $$ = parser->number(take(parser, $1)); }
+  | TK_NATURAL { $$ = parser->number(take(parser, $1)); }
   ;
 
 pddl_expression

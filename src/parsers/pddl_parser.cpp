@@ -1,9 +1,10 @@
 #include "parsers/pddl_parser.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <istream>
 #include <new>
-#include <unordered_set>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "model/action.hpp"
@@ -15,6 +16,7 @@
 #include "model/model_factory.hpp"
 #include "model/problem_instance.hpp"
 #include "model/user_type.hpp"
+#include "parsers/decimal_number.hpp"
 #include "parsers/name_resolver.hpp"
 #include "parsers/pddl_grammar.hpp"
 
@@ -90,25 +92,32 @@ std::shared_ptr<model::ProblemInstanceImpl> PddlParser::complete_initial_state(
   std::vector<Node*> expressions(resolved->expressions.begin(), resolved->expressions.end());
 
   // Only values at the start count: a fluent set only later, by a timed
-  // fact, is still false at the start. Numeric fluents get no default.
+  // fact, is still false at the start. Numeric fluents get no default. The
+  // fluents set are marked by node id: a flat array instead of a hash set,
+  // since the completion visits every ground fluent of the problem.
   Node* start = ef.make_point_interval(ef.make_start_anchor());
-  std::unordered_set<Node*> set_at_start;
+  std::vector<Node*> set_at_start;
+  std::uint64_t max_id = 0;
   for (Node* e : expressions) {
     if (ef.is_temporal_expression(e) && e->child(0) == start && ef.is_assign(e->child(1))) {
-      set_at_start.insert(e->child(1)->child(0));
+      set_at_start.push_back(e->child(1)->child(0));
+      max_id = std::max(max_id, set_at_start.back()->id);
     }
   }
+  std::vector<bool> is_set(set_at_start.empty() ? 0 : max_id + 1, false);
+  for (Node* f : set_at_start) is_set[f->id] = true;
   // Creation order decides the order of the new facts, so they are made in
-  // the order of their fluent references rather than in hash order.
-  std::unordered_set<Node*> ground = resolved->all_ground_fluents(true);
-  std::vector<Node*> missing;
-  for (Node* f : ground) {
-    if (set_at_start.count(f) == 0) missing.push_back(f);
+  // the order of their fluent references rather than in enumeration order.
+  // The ids are sorted beside their nodes, so that the sort reads no node.
+  std::vector<std::pair<std::uint64_t, Node*>> missing;
+  for (Node* f : resolved->ground_fluents_in_order(true)) {
+    if (f->id >= is_set.size() || !is_set[f->id]) missing.emplace_back(f->id, f);
   }
-  std::sort(missing.begin(), missing.end(), [](Node* a, Node* b) { return a->id < b->id; });
+  std::sort(missing.begin(), missing.end());
   Node* no = ef.make_boolean_constant(false);
-  for (Node* f : missing) {
-    expressions.push_back(ef.make_temporal_expression(start, ef.make_assign(f, no)));
+  expressions.reserve(expressions.size() + missing.size());
+  for (const auto& entry : missing) {
+    expressions.push_back(ef.make_temporal_expression(start, ef.make_assign(entry.second, no)));
   }
   return env.model_factory->make_problem_instance(actions, fluents, constants, instances,
                                                   user_types, expressions, {}, {});
@@ -143,7 +152,21 @@ std::vector<Node*> PddlParser::condition_to_effect(Node* expression) {
   return result;
 }
 
-void PddlParser::reset() { problem_.reset(); }
+Node* PddlParser::number(const std::string& text) {
+  auto known = numbers_.find(text);
+  if (known != numbers_.end()) return known->second;
+  model::ExpressionFactory& ef = env.expression_factory;
+  Node* n = text.find('.') == std::string::npos
+                ? ef.make_rational_constant(rational(decimal_integer(text)))
+                : ef.make_rational_constant(decimal_rational(text));
+  numbers_.emplace(text, n);
+  return n;
+}
+
+void PddlParser::reset() {
+  problem_.reset();
+  numbers_.clear();
+}
 
 void PddlParser::handle_error(const std::string& message) { raise_error(message); }
 

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/env_object.hpp"
@@ -44,6 +45,9 @@ class PddlParser : public EnvObject {
   // specifier those of its body under the same interval. Anything else is
   // "Found a malformed effect".
   std::vector<Node*> condition_to_effect(Node* expression);
+  // The constant of a number literal ("12" or "1.25"). Problem files repeat
+  // a few literals thousands of times; each distinct text is read once.
+  Node* number(const std::string& text);
 
   // Storage of the parse in flight: the grammar's heap values and stacks.
   ParseValueArena& values() { return values_; }
@@ -54,6 +58,7 @@ class PddlParser : public EnvObject {
       const std::shared_ptr<model::ProblemInstanceImpl>& resolved);
 
   void* scanner_ = nullptr;
+  std::unordered_map<std::string, Node*> numbers_;
   std::shared_ptr<model::ProblemInstanceImpl> problem_;
   ParseValueArena values_;
   ParserStacks stacks_;

@@ -141,6 +141,39 @@ TEST_F(NodeManagerTest, ManyNodesStayInternedAcrossGrowth) {
   EXPECT_EQ(manager.size(), chain.size());
 }
 
+// Nodes too large for a shared arena chunk, and duplicates offered through
+// alloc/cache_node in any order, are interned like the others.
+TEST_F(NodeManagerTest, LargeNodesAndOfferedDuplicatesStayInterned) {
+  Node* leaf = manager.make_node(&p);
+  std::vector<Node*> many(500, leaf);
+  Node* large = manager.make_node(&q, many.data(), many.size());
+  EXPECT_EQ(large->num_children, 500u);
+  EXPECT_EQ(manager.make_node(&q, many.data(), many.size()), large);
+
+  Node* first = manager.alloc(&q, 1);
+  first->mutable_children()[0] = leaf;
+  Node* second = manager.alloc(&p, 1);
+  second->mutable_children()[0] = leaf;
+  // The first block is a new node; the second, offered after it, too.
+  Node* stored_first = manager.cache_node(first);
+  Node* stored_second = manager.cache_node(second);
+  EXPECT_EQ(stored_first, first);
+  EXPECT_EQ(stored_second, second);
+  // Duplicates offered out of allocation order come back as the stored nodes.
+  Node* again_first = manager.alloc(&q, 1);
+  again_first->mutable_children()[0] = leaf;
+  Node* again_large = manager.alloc(&q, many.size());
+  for (std::size_t i = 0; i < many.size(); ++i) again_large->mutable_children()[i] = leaf;
+  EXPECT_EQ(manager.cache_node(again_first), first);
+  EXPECT_EQ(manager.cache_node(again_large), large);
+  EXPECT_EQ(manager.size(), 4u);
+  // A node made after the returned blocks is whole and has the next id.
+  Node* after = manager.make_node(&p, first, second);
+  EXPECT_EQ(after->child(0), first);
+  EXPECT_EQ(after->child(1), second);
+  EXPECT_EQ(after->id, 4u);
+}
+
 TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {
   int destroyed = 0;
   CountingPayload p(&destroyed);

@@ -240,6 +240,26 @@ TEST_F(PddlParserTest, NumbersAreRationalConstants) {
   EXPECT_EQ(values, (std::vector<std::string>{"5", "7/2", "10"}));
 }
 
+TEST_F(PddlParserTest, EqualNumberTextsShareOneConstantAndEqualValuesOneNode) {
+  auto problem = parse(domain("(:functions (f ?x - t) (g ?x - t))") +
+                       "(define (problem q) (:objects a b - t)\n"
+                       "(:init (= (f a) 2.50) (= (f b) 2.50) (= (g a) 2.5) (= (g b) 5)))\n"
+                       "(define (problem r) (:init (at 2.5 (= (g a) 5.0))))");
+  ridaz::model::ExpressionFactory& ef = env.expression_factory;
+  std::vector<ridaz::Node*> values;
+  for (ridaz::Node* e : problem->expressions) {
+    ridaz::Node* effect = e->child(1);
+    if (ef.is_assign(effect)) values.push_back(effect->child(1));
+  }
+  ASSERT_EQ(values.size(), 5u);
+  // 2.50 and 2.5 are one value, so one node; 5 and 5.0 likewise.
+  EXPECT_EQ(values[0], values[1]);
+  EXPECT_EQ(values[0], values[2]);
+  EXPECT_EQ(values[3], values[4]);
+  EXPECT_NE(values[0], values[3]);
+  EXPECT_EQ(ef.get_rational_constant(values[0]), ridaz::rational(5) / ridaz::rational(2));
+}
+
 TEST_F(PddlParserTest, InitialStateIsCompletedWithFalseAtTheStart) {
   auto problem = parse(domain("(:predicates (p ?x - t) (r) (s)) (:functions (f ?x - t))") +
                        "(define (problem q) (:objects a b c - t)\n"

@@ -3,6 +3,8 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "parsers/decimal_number.hpp"
@@ -82,6 +84,39 @@ TEST(DecimalNumber, LeadingZerosDoNotMakeOctal) {
   EXPECT_EQ(ridaz::decimal_rational("010.5"), ridaz::rational(21) / ridaz::rational(2));
   EXPECT_EQ(ridaz::decimal_rational("00.08"), ridaz::rational(2) / ridaz::rational(25));
   EXPECT_EQ(ridaz::decimal_rational("2.5"), ridaz::rational(5) / ridaz::rational(2));
+}
+
+// Short literals are read in a machine word, long ones by the big-number
+// reader: both give the exact value on either side of the limit.
+TEST(DecimalNumber, ShortAndLongLiteralsReadAlike) {
+  using ridaz::integer;
+  using ridaz::rational;
+  const integer e17 = integer(10).pow(17);
+  const integer e18 = integer(10).pow(18);
+  const integer e19 = integer(10).pow(19);
+  const std::vector<std::pair<std::string, rational>> rationals = {
+      {"0.0", rational(0)},
+      {"0.001", rational(1) / rational(1000)},
+      {"123.456", rational(integer(123456), integer(1000))},
+      {"99999999999999999.9", rational(e18 - integer(1), integer(10))},
+      {"0.00000000000000001", rational(integer(1), e17)},
+      {"999999999999999999.9", rational(e19 - integer(1), integer(10))},
+      {"0.000000000000000001", rational(integer(1), e18)},
+      {"00000000000000000000.5", rational(1) / rational(2)},
+      {"12345678901234567890.125", rational(integer(std::string("12345678901234567890125")),
+                                            integer(1000))},
+  };
+  for (const auto& [text, value] : rationals) {
+    EXPECT_EQ(ridaz::decimal_rational(text), value) << text;
+  }
+  const std::vector<std::pair<std::string, integer>> integers = {
+      {"999999999999999999", e18 - integer(1)},
+      {"1000000000000000000", e18},
+      {"0000000000000000000000042", integer(42)},
+  };
+  for (const auto& [text, value] : integers) {
+    EXPECT_EQ(ridaz::decimal_integer(text), value) << text;
+  }
 }
 
 TEST(ParserStacks, DoublesAndKeepsTheEntriesInUse) {
