@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "model/node.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {
@@ -38,17 +39,33 @@ class SearchState : public ridaz::SearchState {
   // Writes a slot directly, for callers that already know it.
   void set_slot_value(unsigned long slot, Node* value) { values_[slot] = value; }
 
-  // The base's hash of the values, computed once: a state is hashed several
-  // times by the open and closed sets and never changes once it is there.
-  // Whoever changes the values of a state already hashed calls forget_hash.
+  // A hash of the values, computed once: a state is hashed several times by
+  // the search's sets and never changes once it is there. It is the sum of
+  // a hash per slot, so a successor's follows from its parent's and the
+  // slots that changed. Whoever changes the values of a state already
+  // hashed calls forget_hash or set_hash.
   std::uint64_t cached_hash() const {
     if (!hashed_) {
-      hash_ = hash();
+      std::uint64_t h = 0;
+      for (unsigned long slot = 0; slot < values_.size(); ++slot) {
+        h += slot_hash(slot, values_[slot]);
+      }
+      hash_ = h;
       hashed_ = true;
     }
     return hash_;
   }
   void forget_hash() { hashed_ = false; }
+  void set_hash(std::uint64_t hash) {
+    hash_ = hash;
+    hashed_ = true;
+  }
+  static std::uint64_t slot_hash(unsigned long slot, Node const* value) {
+    std::uint64_t h = (static_cast<std::uint64_t>(slot) << 32) ^ (value == nullptr ? 0 : value->id);
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+  }
 
  private:
   SearchState* parent_ = nullptr;
@@ -57,23 +74,6 @@ class SearchState : public ridaz::SearchState {
   unsigned long achieved_goals_ = 0;
   mutable std::uint64_t hash_ = 0;
   mutable bool hashed_ = false;
-};
-
-struct SSHasher {
-  std::size_t operator()(SearchState const* state) const {
-    return static_cast<std::size_t>(state->cached_hash());
-  }
-};
-
-struct SSEquality {
-  bool operator()(SearchState const* a, SearchState const* b) const {
-    return a->cached_hash() == b->cached_hash() && *a == *b;
-  }
-};
-
-// As the comparison of the heap algorithms: the smallest f on top.
-struct SSLt {
-  bool operator()(SearchState const* a, SearchState const* b) const { return a->f(0) > b->f(0); }
 };
 
 }  // namespace zovezud

@@ -39,7 +39,7 @@ namespace {
 ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
                                unsigned long width, HeuristicFunction heuristic)
-    : Planner(env, std::move(problem)), novelty_(std::make_shared<NoveltyTable>()), width_(width) {
+    : Planner(env, std::move(problem)), width_(width) {
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   compile(static_cast<bool>(heuristic));
   if (this->problem->has_continuous_change()) {
@@ -48,13 +48,13 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
   collect_goals_and_landmarks();
   number_state_variables();
+  prepare_condition_tests();
   choose_heuristic(std::move(heuristic));
   prepare_slot_tests();
 }
 
 ZOvezudPlanner::~ZOvezudPlanner() {
   states_.clear();
-  novelty_.reset();
   heuristic_.reset();
 }
 
@@ -166,60 +166,22 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
 }
 
 void ZOvezudPlanner::prepare_slot_tests() {
-  model::ExpressionFactory& f = env.expression_factory;
-  Node* yes = f.make_boolean_constant(true);
-  Node* no = f.make_boolean_constant(false);
-  auto slot_of = [this, &f](Node* n, unsigned long& slot) {
-    if (!f.is_fluent_reference(n)) return false;
-    auto found = interpretation_.find(n);
-    if (found == interpretation_.end()) return false;
-    slot = found->second;
-    return true;
-  };
-  auto comparable = [&f](Node* n) {
-    return f.is_instance_reference(n) || f.is_boolean_constant(n) || f.is_integer_constant(n);
-  };
-  slot_tests_.clear();
-  slot_tests_.reserve(actions_.size());
-  for (ClassicalAction const& action : actions_) {
-    std::vector<SlotTest> tests;
-    for (Node* c : action.conditions()) {
-      unsigned long slot;
-      if (slot_of(c, slot)) {
-        tests.push_back({slot, no, false});
-      } else if (f.is_not(c) && slot_of(c->child(0), slot)) {
-        tests.push_back({slot, yes, false});
-      } else if (f.is_equals(c) && slot_of(c->child(0), slot) && comparable(c->child(1))) {
-        tests.push_back({slot, c->child(1), true});
-      } else if (f.is_equals(c) && slot_of(c->child(1), slot) && comparable(c->child(0))) {
-        tests.push_back({slot, c->child(0), true});
-      } else {
-        break;
-      }
-    }
-    slot_tests_.push_back(std::move(tests));
-  }
+  generator_ = std::make_unique<SuccessorGenerator>(env, interpretation_, actions_);
 }
 
-bool ZOvezudPlanner::may_apply(std::size_t action, SearchState const& state) const {
-  for (SlotTest const& test : slot_tests_[action]) {
-    Node* value = state.value(test.slot);
-    if (!test.holds) {
-      if (value == test.value) return false;
-      // The other truth value satisfies the condition; anything else is
-      // left to the evaluator.
-      if (!env.expression_factory.is_boolean_constant(value)) return true;
-    } else if (value != test.value) {
-      // Two different constants of one kind are unequal for the evaluator
-      // too; values of different kinds (an integer against a rational) are
-      // compared by it.
-      model::ExpressionFactory& f = env.expression_factory;
-      bool const same_kind = (f.is_boolean_constant(value) && f.is_boolean_constant(test.value)) ||
-                             model::expression_kind(value) == model::expression_kind(test.value);
-      return !same_kind;
+void ZOvezudPlanner::prepare_condition_tests() {
+  model::ExpressionFactory& f = env.expression_factory;
+  auto tests_of = [&](std::vector<Node*> const& conditions) {
+    std::vector<std::unique_ptr<std::vector<SlotTest>>> all;
+    for (Node* condition : conditions) {
+      auto tests = std::make_unique<std::vector<SlotTest>>();
+      if (!make_conjunction_tests(f, interpretation_, condition, *tests)) tests.reset();
+      all.push_back(std::move(tests));
     }
-  }
-  return true;
+    return all;
+  };
+  goal_tests_ = tests_of(goals_);
+  landmark_tests_ = tests_of(landmarks_);
 }
 
 std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
@@ -244,8 +206,9 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
     state->override_value(interpretation_, reference, value);
     if (reassigned) evaluator.clear_memoization();
   }
-  record_landmarks(*state, evaluator);
-  state->set_achieved_goals(count_achieved_goals(evaluator));
+  LazyEvaluator lazy(env, interpretation_, *state);
+  record_landmarks(*state, lazy);
+  state->set_achieved_goals(count_achieved_goals(*state, lazy));
   state->set_g(0.0);
   if (width_ > 0 &&
       !env.configuration.get_boolean_value("iw-disable-tuple-computation-in-initial-states")) {
@@ -254,60 +217,38 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
   return state;
 }
 
-void ZOvezudPlanner::record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const {
-  Node* yes = env.expression_factory.make_boolean_constant(true);
+bool ZOvezudPlanner::holds(Node* condition, std::vector<SlotTest> const* tests,
+                           SearchState const& state, LazyEvaluator& evaluator) const {
+  if (tests != nullptr) {
+    Verdict const verdict = judge_all(*tests, state.assignments());
+    if (verdict != Verdict::UNDECIDED) return verdict == Verdict::HOLDS;
+  }
+  return (*evaluator)(condition) == env.expression_factory.make_boolean_constant(true);
+}
+
+void ZOvezudPlanner::record_landmarks(SearchState& state, LazyEvaluator& evaluator) const {
   for (unsigned long i = 0; i < landmarks_.size(); ++i) {
-    if (evaluator(landmarks_[i]) == yes) state.set_landmark_achieved(i);
+    if (holds(landmarks_[i], landmark_tests_[i].get(), state, evaluator)) {
+      state.set_landmark_achieved(i);
+    }
   }
 }
 
-unsigned long ZOvezudPlanner::count_achieved_goals(ExpressionEvaluator& evaluator) const {
-  Node* yes = env.expression_factory.make_boolean_constant(true);
+unsigned long ZOvezudPlanner::count_achieved_goals(SearchState const& state,
+                                                   LazyEvaluator& evaluator) const {
   unsigned long count = 0;
-  for (Node* goal : goals_) {
-    if (evaluator(goal) == yes) ++count;
+  for (unsigned long i = 0; i < goals_.size(); ++i) {
+    if (holds(goals_[i], goal_tests_[i].get(), state, evaluator)) ++count;
   }
   return count;
 }
 
-void ZOvezudPlanner::reset_novelty_table() { novelty_ = std::make_shared<NoveltyTable>(); }
+void ZOvezudPlanner::reset_novelty_table() { novelty_.clear(); }
 
 bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
                                                 unsigned long slot, Node* value) {
-  unsigned long const n = state->assignments().size();
-  // A width of 0 has no tuples; with a value, the slot must be one of the
-  // state's and the other slots must hold the rest of the tuple.
-  if (k == 0) return false;
-  unsigned long const from = value != nullptr ? n - 1 : n;
-  unsigned long const q = value != nullptr ? k - 1 : k;
-  if ((value != nullptr && slot >= n) || q > from) return false;
-
-  combination_.resize(q);
-  for (unsigned long i = 0; i < q; ++i) combination_[i] = i;
-  bool fresh = false;
-  while (true) {
-    tuple_.clear();
-    bool placed = value == nullptr;
-    for (unsigned long index : combination_) {
-      // With a value, indices at or above its slot stand for the next slot.
-      unsigned long const at = (value != nullptr && index >= slot) ? index + 1 : index;
-      if (!placed && at > slot) {
-        tuple_.emplace_back(slot, value);
-        placed = true;
-      }
-      tuple_.emplace_back(at, state->value(at));
-    }
-    if (!placed) tuple_.emplace_back(slot, value);
-    if (novelty_->insert(tuple_.begin(), tuple_.end())) fresh = true;
-
-    // Next combination in lexicographic order.
-    unsigned long i = q;
-    while (i > 0 && combination_[i - 1] == from - q + (i - 1)) --i;
-    if (i == 0) break;
-    ++combination_[i - 1];
-    for (unsigned long j = i; j < q; ++j) combination_[j] = combination_[j - 1] + 1;
-  }
-  return fresh;
+  if (value == nullptr) return novelty_.record_all(state->assignments(), k);
+  return novelty_.record_pair(state->assignments(), k, slot, value);
 }
 
 }  // namespace zovezud

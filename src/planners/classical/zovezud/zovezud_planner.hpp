@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,8 +10,11 @@
 #include "planners/classical/classical_action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
-#include "planners/classical/trie.hpp"
+#include "planners/classical/novelty_table.hpp"
+#include "planners/classical/zovezud/lazy_evaluator.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
+#include "planners/classical/zovezud/slot_test.hpp"
+#include "planners/classical/zovezud/successor_generator.hpp"
 #include "planners/classical/zovezud/state_pool.hpp"
 
 namespace ridaz {
@@ -29,7 +33,6 @@ namespace zovezud {
 class ZOvezudPlanner : public Planner {
  public:
   using HeuristicFunction = std::function<double(ridaz::SearchState const*, Interpretation const&)>;
-  using NoveltyTable = Trie<std::pair<unsigned long, Node*>>;
 
   // Compiles the problem down to a ground, flat, set-free one, then gathers
   // goals, landmarks, state variables, actions and the heuristic: `heuristic`
@@ -75,26 +78,28 @@ class ZOvezudPlanner : public Planner {
   // Keeps the actions the relaxation reached from the initial state and
   // found useful to the goals, in name order.
   void prune_actions(ridaz::HAdd& relaxation);
-  // A test of one condition that reads a single state slot: the condition is
-  // false when the slot holds `value` (`holds` false) or holds another value
-  // of the same kind (`holds` true).
-  struct SlotTest {
-    unsigned long slot;
-    Node* value;
-    bool holds;
-  };
-  // The slot tests of the leading conditions of every action, in order; made
-  // once the action list is final (a heuristic may prune it).
+  // The slot tests of every action, made once the action list is final (a
+  // heuristic may prune it).
   void prepare_slot_tests();
-  // False when a slot test shows the action inapplicable in the state
-  // before any condition undecided by the tests; the full test is the
-  // evaluator's.
-  bool may_apply(std::size_t action, SearchState const& state) const;
-  // check() through an evaluator of the state already at hand.
-  bool satisfies_goals(ExpressionEvaluator& evaluator) const;
-  // The goals that hold in the state the evaluator reads.
-  unsigned long count_achieved_goals(ExpressionEvaluator& evaluator) const;
-  void record_landmarks(SearchState& state, ExpressionEvaluator& evaluator) const;
+  // Those of the goals and landmarks.
+  void prepare_condition_tests();
+  // The successor by an action whose slot tests all hold and cover its
+  // conditions, and whose writes are plain.
+  SearchState* apply_plain(std::size_t action, SearchState* state);
+  // Records the path, the goals and landmarks reached and, with a width,
+  // the novelty of a successor whose values are set; null when it brings
+  // nothing new.
+  SearchState* finish_successor(ClassicalAction const& action, SearchState* state,
+                                SearchState* successor);
+  // check() through a lazy evaluator of the state.
+  bool satisfies_goals(SearchState const& state, LazyEvaluator& evaluator) const;
+  // The goals that hold in the state.
+  unsigned long count_achieved_goals(SearchState const& state, LazyEvaluator& evaluator) const;
+  void record_landmarks(SearchState& state, LazyEvaluator& evaluator) const;
+  // Whether the condition holds: by its slot tests when they decide it,
+  // else by the evaluator.
+  bool holds(Node* condition, std::vector<SlotTest> const* tests, SearchState const& state,
+             LazyEvaluator& evaluator) const;
   // Forgets the tuples seen, as goal serialisation starts over.
   void reset_novelty_table();
 
@@ -103,17 +108,20 @@ class ZOvezudPlanner : public Planner {
   std::vector<ClassicalAction> actions_;
   Interpretation interpretation_;
   std::shared_ptr<Heuristic> heuristic_;
-  std::shared_ptr<NoveltyTable> novelty_;
+  NoveltyTable novelty_;
   unsigned long width_;
 
-  std::vector<std::vector<SlotTest>> slot_tests_;
+  std::unique_ptr<SuccessorGenerator> generator_;
+  // The tests of each goal and landmark that is a literal or a conjunction
+  // of literals; null for the others.
+  std::vector<std::unique_ptr<std::vector<SlotTest>>> goal_tests_;
+  std::vector<std::unique_ptr<std::vector<SlotTest>>> landmark_tests_;
   StatePool states_;
   // Scratch of apply and add_all_tuple_combinations, kept to save
   // allocations on every successor.
   std::vector<unsigned long> changed_;
   std::vector<Node*> arguments_;
-  std::vector<unsigned long> combination_;
-  std::vector<std::pair<unsigned long, Node*>> tuple_;
+  std::vector<std::uint32_t> candidates_;
 };
 
 }  // namespace zovezud

@@ -1,7 +1,6 @@
 // The best-first loop of the ZOvezud planner and its successor generator.
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "compilers/effect.hpp"
 #include "core/errors.hpp"
@@ -11,6 +10,7 @@
 #include "model/expression_factory.hpp"
 #include "model/fluent.hpp"
 #include "model/print_expression.hpp"
+#include "planners/classical/zovezud/state_set.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/out_of_bounds_value.hpp"
@@ -21,7 +21,18 @@ namespace zovezud {
 
 namespace {
 
-using StateSet = std::unordered_set<SearchState*, SSHasher, SSEquality>;
+// A state waiting in the open list with its rank, kept beside the pointer so
+// that the heap compares without reaching into the states. The heap
+// algorithms see the same comparisons as with the states themselves.
+struct OpenEntry {
+  double f;
+  SearchState* state;
+};
+
+// As the comparison of the heap algorithms: the smallest f on top.
+struct OpenLater {
+  bool operator()(OpenEntry const& a, OpenEntry const& b) const { return a.f > b.f; }
+};
 
 // The progress fields shared by the periodic line and the final one. With no
 // heuristic the weight is 0 and H is not a number.
@@ -61,12 +72,13 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
   initial->set_f(h0 * weight, 0);
   RIDAZ_LOG(LogLevel::INFO) << "Initial H=" << h0;
 
-  std::vector<SearchState*> open;
-  StateSet open_set;
-  StateSet closed;
-  open.push_back(initial);
-  std::push_heap(open.begin(), open.end(), SSLt());
-  open_set.insert(initial);
+  // `seen` holds the open states and the closed ones: a state leaves the
+  // open list only to be expanded, and is never opened twice.
+  std::vector<OpenEntry> open;
+  StateSet seen;
+  open.push_back({initial->f(0), initial});
+  std::push_heap(open.begin(), open.end(), OpenLater());
+  seen.insert(initial);
   unsigned long expanded = 0;
 
   SearchState* goal = nullptr;
@@ -76,25 +88,19 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
       RIDAZ_LOG(LogLevel::DEBUG) << "Explored " << expanded << " states";
       return nullptr;
     }
-    std::pop_heap(open.begin(), open.end(), SSLt());
-    SearchState* current = open.back();
+    std::pop_heap(open.begin(), open.end(), OpenLater());
+    SearchState* current = open.back().state;
     open.pop_back();
-    open_set.erase(current);
-    if (closed.count(current) != 0) {
-      states_.release(current);
-      continue;
-    }
-    closed.insert(current);
     ++expanded;
     if (expanded % 1000 == 0 && Log::reporting_level_ >= LogLevel::INFO) {
-      write_progress("Current depth: ", *current, open.size(), closed.size(), weight);
+      write_progress("Current depth: ", *current, open.size(), expanded, weight);
       RIDAZ_LOG(LogLevel::TRACE) << "Current state:\n"
                                  << print_expression{current->as_expression(interpretation_, f, 0)};
     }
-    // One evaluator for the goal test and the whole expansion: what one
-    // action's conditions and values read, the next ones find memoised.
-    ExpressionEvaluator evaluator(env, interpretation_, *current);
-    if (satisfies_goals(evaluator)) {
+    // One evaluator, if any, for the goal test and the whole expansion: what
+    // one action's conditions and values read, the next ones find memoised.
+    LazyEvaluator evaluator(env, interpretation_, *current);
+    if (satisfies_goals(*current, evaluator)) {
       goal = current;
       break;
     }
@@ -105,27 +111,30 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
     if (parent != nullptr && current->achieved_goals() > parent->achieved_goals() &&
         env.configuration.get_boolean_value("zovezud-goals-serialization")) {
       reset_novelty_table();
-      while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), SSLt());
-        SearchState* dropped = open.back();
-        open.pop_back();
-        open_set.erase(dropped);
-        states_.release(dropped);
+      for (OpenEntry const& dropped : open) {
+        seen.erase(dropped.state);
+        states_.release(dropped.state);
       }
+      open.clear();
       if (width_ > 0 &&
           !env.configuration.get_boolean_value("iw-disable-tuple-computation-in-initial-states")) {
         add_all_tuple_combinations(current, width_, 0, nullptr);
       }
     }
 
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-      // Most actions fail on a condition that one slot decides; they are
-      // told apart without a walk of the evaluator.
-      if (!may_apply(i, *current)) continue;
-      SearchState* successor = apply(actions_[i], current, evaluator);
+    // Most actions fail on a condition that one slot decides; they are told
+    // apart without a walk of the evaluator, most without even a look.
+    generator_->candidates(*current, candidates_);
+    for (std::uint32_t i : candidates_) {
+      Verdict const verdict = generator_->check(i, *current);
+      if (verdict == Verdict::FAILS) continue;
+      SearchState* successor =
+          verdict == Verdict::HOLDS && generator_->fully_tested(i) && generator_->plain_writes(i)
+              ? apply_plain(i, current)
+              : apply(actions_[i], current, *evaluator);
       if (successor == nullptr) continue;
       // Neither reopened nor re-keyed, even when reached more cheaply.
-      if (closed.count(successor) != 0 || open_set.count(successor) != 0) {
+      if (seen.contains(successor)) {
         states_.release(successor);
         continue;
       }
@@ -138,14 +147,14 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
         }
       }
       successor->set_f(h * weight + (1 - weight) * successor->g(), 0);
-      open.push_back(successor);
-      std::push_heap(open.begin(), open.end(), SSLt());
-      open_set.insert(successor);
+      open.push_back({successor->f(0), successor});
+      std::push_heap(open.begin(), open.end(), OpenLater());
+      seen.insert(successor);
     }
   }
 
   if (Log::reporting_level_ >= LogLevel::INFO) {
-    write_progress("Final depth: ", *goal, open.size(), closed.size(), weight);
+    write_progress("Final depth: ", *goal, open.size(), expanded, weight);
   }
   RIDAZ_LOG(LogLevel::DEBUG) << "Plan Found!";
   RIDAZ_LOG(LogLevel::DEBUG) << "Explored " << expanded << " states";
@@ -155,14 +164,19 @@ std::shared_ptr<Plan> ZOvezudPlanner::solve() {
 }
 
 bool ZOvezudPlanner::check(SearchState const& state) const {
-  ExpressionEvaluator evaluator(env, interpretation_, state);
-  return satisfies_goals(evaluator);
+  LazyEvaluator evaluator(env, interpretation_, state);
+  return satisfies_goals(state, evaluator);
 }
 
-bool ZOvezudPlanner::satisfies_goals(ExpressionEvaluator& evaluator) const {
+bool ZOvezudPlanner::satisfies_goals(SearchState const& state, LazyEvaluator& evaluator) const {
   model::ExpressionFactory& f = env.expression_factory;
-  for (Node* goal : goals_) {
-    Node* value = evaluator(goal);
+  for (unsigned long i = 0; i < goals_.size(); ++i) {
+    if (goal_tests_[i]) {
+      Verdict const verdict = judge_all(*goal_tests_[i], state.assignments());
+      if (verdict == Verdict::FAILS) return false;
+      if (verdict == Verdict::HOLDS) continue;
+    }
+    Node* value = (*evaluator)(goals_[i]);
     if (!f.is_boolean_constant(value)) {
       InternalError error("Unreachable code, a condition evaluates to ");
       error << print_expression{value};
@@ -237,26 +251,36 @@ SearchState* ZOvezudPlanner::apply(ClassicalAction& action, SearchState* state,
     }
   }
 
+  return finish_successor(action, state, successor);
+}
+
+SearchState* ZOvezudPlanner::apply_plain(std::size_t action, SearchState* state) {
+  SearchState* successor = states_.copy_of(*state);
+  std::uint64_t hash = state->cached_hash();
+  changed_.clear();
+  for (SuccessorGenerator::Write const& write : *generator_->plain_writes(action)) {
+    hash += SearchState::slot_hash(write.first, write.second) -
+            SearchState::slot_hash(write.first, successor->value(write.first));
+    changed_.push_back(write.first);
+    successor->set_slot_value(write.first, write.second);
+  }
+  successor->set_hash(hash);
+  return finish_successor(actions_[action], state, successor);
+}
+
+SearchState* ZOvezudPlanner::finish_successor(ClassicalAction const& action, SearchState* state,
+                                              SearchState* successor) {
   successor->set_last_action(action.action());
   successor->set_parent(state);
   successor->set_g(state->g() + 1.0);
 
-  ExpressionEvaluator after(env, interpretation_, *successor);
+  LazyEvaluator after(env, interpretation_, *successor);
   record_landmarks(*successor, after);
-  successor->set_achieved_goals(count_achieved_goals(after));
+  successor->set_achieved_goals(count_achieved_goals(*successor, after));
 
-  if (width_ > 0) {
-    bool fresh = false;
-    for (unsigned long slot : changed_) {
-      // Every pair is recorded, even after one proved new.
-      if (add_all_tuple_combinations(successor, width_, slot, successor->value(slot))) {
-        fresh = true;
-      }
-    }
-    if (!fresh) {
-      states_.release(successor);
-      return nullptr;
-    }
+  if (width_ > 0 && !novelty_.record_changes(successor->assignments(), width_, changed_)) {
+    states_.release(successor);
+    return nullptr;
   }
   return successor;
 }
