@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "planners/classical/h_add.hpp"
@@ -14,17 +14,19 @@ namespace ridaz {
 class HFF : public HAdd {
  public:
   HFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-      std::vector<ClassicalAction> const& actions);
+      std::vector<ClassicalAction> actions);
   ~HFF() override;
 
   using HAdd::operator();
   double operator()(SearchState const& state) override;
 
  private:
-  // Scratch of the walk.
-  std::vector<Node*> stack_;
-  std::unordered_set<Node*> visited_;
-  std::unordered_set<ClassicalAction const*> plan_;
+  // Scratch of the walk: predicate ids to follow, and the walk that last
+  // visited each predicate and took each costed action into the plan.
+  std::vector<std::uint32_t> stack_;
+  std::vector<unsigned long> visited_;
+  std::vector<unsigned long> in_plan_;
+  unsigned long walk_ = 0;
 };
 
 }  // namespace ridaz

@@ -156,9 +156,18 @@ AssignmentMap HMax::assignments(SearchState const& state) {
 
 double HMax::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
-  AssignmentMap current = initial_assignments(state);
   unsigned long previous = state.assignments().size();
   if (previous == 0) return -1.0;
+  if (!facts_tried_) {
+    facts_ = FactLayers::make(env, interpretation_, goals_, actions_);
+    facts_tried_ = true;
+  }
+  if (facts_) {
+    FactLayers::Result const result = (*facts_)(state, kLayerCap);
+    if (result.capped) log_cap();
+    return result.layers;
+  }
+  AssignmentMap current = initial_assignments(state);
   AssignmentMap next;
   for (double h = 0.0;; h += 1.0) {
     AllValuesEvaluator evaluator(env, current);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "planners/classical/all_values_evaluator.hpp"
 #include "planners/classical/classical_action.hpp"
+#include "planners/classical/fact_layers.hpp"
 #include "planners/classical/heuristic.hpp"
 
 namespace ridaz {
@@ -60,6 +62,10 @@ class HMax : public Heuristic {
   void log_cap() const;
 
   Node* const true_;
+  // The layers over numbered facts, made on the first estimate when the
+  // goals and actions allow it; the value sets serve otherwise.
+  std::unique_ptr<FactLayers> facts_;
+  bool facts_tried_ = false;
 };
 
 }  // namespace ridaz
