@@ -367,9 +367,13 @@ int main(int argc, char **argv) {
         }
         rep["wall"] = number(wall);
         Pair const &p = pairs[r.index];
+        // The child's report as it came, so that a run stopped half-way
+        // still leaves its figures.
         std::cout << p.domain << " " << p.instance << ": "
                   << (rep["solved"] == "1" ? "solved" : "unsolved") << " "
-                  << (rep.count("failure") ? rep["failure"] : "") << "\n";
+                  << (rep.count("failure") ? rep["failure"] : "");
+        for (auto const &entry : rep) std::cout << " " << entry.first << "=" << entry.second;
+        std::cout << "\n";
         reports[r.index] = std::move(rep);
         running.erase(running.begin() + static_cast<long>(k));
         continue;
@@ -389,7 +393,7 @@ int main(int argc, char **argv) {
          "\tref_expanded\tref_us_per_expansion\tref_plan_length\tref_ground_"
          "actions"
          "\tratio_per_expansion\n";
-  int solved = 0, ref_solved = 0, both = 0;
+  int solved = 0, ref_solved = 0, both = 0, rows = 0, solved_in_rows = 0;
   double both_search = 0.0, both_ref_search = 0.0;
   std::vector<double> ratios;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -419,6 +423,10 @@ int main(int argc, char **argv) {
     bool const ref_ok = ref[2] == "1";
     solved += ok;
     ref_solved += ref_ok;
+    if (row != reference.end()) {
+      ++rows;
+      solved_in_rows += ok;
+    }
     double ratio = -1;
     double const ref_per = ref[5].empty() ? -1 : std::atof(ref[5].c_str());
     if (ok && ref_ok) {
@@ -440,7 +448,8 @@ int main(int argc, char **argv) {
         << "\n";
   }
   std::sort(ratios.begin(), ratios.end());
-  std::cout << "solved: " << solved << " of " << pairs.size() << " (reference " << ref_solved
+  std::cout << "solved: " << solved << " of " << pairs.size() << " pairs; of the " << rows
+            << " in the reference table: " << solved_in_rows << " (reference " << ref_solved
             << ")\n"
             << "both solved: " << both << ", search s ours " << cell(both_search) << ", reference "
             << cell(both_ref_search) << "\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
+#include <utility>
 
 #include "model/action.hpp"
 #include "model/environment.hpp"
@@ -24,28 +26,24 @@ bool is_simple(model::ExpressionFactory& f, model::ExpressionFreeVars& walker, N
          f.is_instance_reference(p->child(1));
 }
 
+constexpr double kUncosted = std::numeric_limits<double>::infinity();
+// The true constant is numbered first: the actions indexed under it are
+// costed on every pass.
+constexpr std::uint32_t kTrue = 0;
+
 }  // namespace
 
 HAdd::HAdd(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-           std::vector<ClassicalAction> const& actions)
+           std::vector<ClassicalAction> actions)
     : Heuristic(env),
       goals_(goals),
       interpretation_(interpretation),
-      actions_(actions),
+      actions_(std::move(actions)),
       true_(env.expression_factory.make_boolean_constant(true)),
       false_(env.expression_factory.make_boolean_constant(false)),
-      added_(actions_.size(), nullptr),
-      scheduled_in_(actions_.size(), 0) {
+      added_(actions_.size()),
+      added_known_(actions_.size(), 0) {
   model::ExpressionFactory& f = env.expression_factory;
-  for (ClassicalAction& action : actions_) {
-    auto const& predicates = action.predicates_conditions();
-    if (predicates.empty()) {
-      predicate_index_[action.condition()].push_back(&action);
-      continue;
-    }
-    for (Node* p : predicates) predicate_index_[p].push_back(&action);
-  }
-
   model::ExpressionFreeVars walker(env);
   std::unordered_set<Node*> seen;
   auto consider = [&](Node* p) {
@@ -57,13 +55,149 @@ HAdd::HAdd(Environment& env, Interpretation const& interpretation, Dnf const& go
   for (auto const& disjunct : goals_) {
     for (Node* p : disjunct) consider(p);
   }
+  std::vector<std::uint32_t> every(actions_.size());
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::uint32_t>(i);
+  build(every);
 }
 
 HAdd::~HAdd() = default;
 
-std::unordered_set<Node*> const& HAdd::added_by(std::size_t action) {
-  if (added_[action] == nullptr) added_[action] = &actions_[action].predicates_added(false);
-  return *added_[action];
+std::uint32_t HAdd::number(Node* predicate) {
+  auto inserted = ids_.emplace(predicate, static_cast<std::uint32_t>(predicates_.size()));
+  if (inserted.second) predicates_.push_back(predicate);
+  return inserted.first->second;
+}
+
+std::uint32_t HAdd::predicate_id(Node* predicate) const {
+  auto found = ids_.find(predicate);
+  return found == ids_.end() ? kNone : found->second;
+}
+
+void HAdd::build(std::vector<std::uint32_t> const& costed) {
+  model::ExpressionFactory& f = env.expression_factory;
+  ids_.clear();
+  predicates_.clear();
+  literals_.clear();
+  disjuncts_.clear();
+  costed_.clear();
+  number(true_);
+
+  auto add_disjuncts = [&](Dnf const& dnf) {
+    for (auto const& disjunct : dnf) {
+      disjuncts_.push_back(static_cast<std::uint32_t>(literals_.size()));
+      for (Node* literal : disjunct) literals_.push_back(number(literal));
+    }
+  };
+  // (predicate id, costed action) for the index.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+  for (std::uint32_t action : costed) {
+    ClassicalAction const& a = actions_[action];
+    auto const k = static_cast<std::uint32_t>(costed_.size());
+    auto const first = static_cast<std::uint32_t>(disjuncts_.size());
+    add_disjuncts(a.dnf_condition());
+    costed_.push_back({action, first, static_cast<std::uint32_t>(disjuncts_.size())});
+    auto const& predicates = a.predicates_conditions();
+    if (predicates.empty()) {
+      keys.emplace_back(number(a.condition()), k);
+      continue;
+    }
+    for (Node* p : predicates) keys.emplace_back(number(p), k);
+  }
+  goal_first_disjunct_ = static_cast<std::uint32_t>(disjuncts_.size());
+  add_disjuncts(goals_);
+  goal_end_disjunct_ = static_cast<std::uint32_t>(disjuncts_.size());
+  disjuncts_.push_back(static_cast<std::uint32_t>(literals_.size()));
+  for (Node* p : evaluated_predicates_) number(p);
+
+  // The index, each predicate's actions in action order.
+  std::size_t const n = predicates_.size();
+  index_begin_.assign(n + 1, 0);
+  for (auto const& key : keys) ++index_begin_[key.first + 1];
+  for (std::size_t p = 0; p < n; ++p) index_begin_[p + 1] += index_begin_[p];
+  index_.assign(keys.size(), 0);
+  std::vector<std::uint32_t> fill(index_begin_.begin(), index_begin_.end() - 1);
+  for (auto const& key : keys) index_[fill[key.first]++] = key.second;
+
+  evaluated_ids_.clear();
+  for (Node* p : evaluated_predicates_) evaluated_ids_.push_back(predicate_id(p));
+
+  // The slots that decide predicates: what the state's value of a slot
+  // makes true at cost 0.
+  std::unordered_map<unsigned long, std::size_t> slot_entries;
+  slots_.clear();
+  auto entry_of = [&](unsigned long slot) -> SlotPredicates& {
+    auto found = slot_entries.emplace(slot, slots_.size());
+    if (found.second) slots_.push_back({slot, kNone, kNone, {}});
+    return slots_[found.first->second];
+  };
+  for (std::size_t id = 0; id < n; ++id) {
+    Node* p = predicates_[id];
+    auto const i = static_cast<std::uint32_t>(id);
+    if (f.is_fluent_reference(p)) {
+      auto slot = interpretation_.find(p);
+      if (slot != interpretation_.end()) entry_of(slot->second).holds = i;
+    } else if (f.is_not(p) && f.is_fluent_reference(p->child(0))) {
+      auto slot = interpretation_.find(p->child(0));
+      if (slot != interpretation_.end()) entry_of(slot->second).fails = i;
+    } else if (f.is_equals(p) && f.is_fluent_reference(p->child(0)) &&
+               f.is_instance_reference(p->child(1))) {
+      auto slot = interpretation_.find(p->child(0));
+      if (slot != interpretation_.end()) entry_of(slot->second).equals.emplace_back(p->child(1), i);
+    }
+  }
+  for (SlotPredicates& entry : slots_) std::sort(entry.equals.begin(), entry.equals.end());
+  std::sort(slots_.begin(), slots_.end(),
+            [](SlotPredicates const& a, SlotPredicates const& b) { return a.slot < b.slot; });
+
+  costs_.assign(n, 0.0);
+  pending_.assign(n, 0.0);
+  pending_pass_.assign(n, 0);
+  supporter_action_.assign(n, kNone);
+  supporter_disjunct_.assign(n, 0);
+  scheduled_.assign((costed_.size() + 63) / 64, 0);
+  // The added predicates were numbered by position among the costed actions.
+  for (auto& added : added_) added.clear();
+  std::fill(added_known_.begin(), added_known_.end(), 0);
+}
+
+void HAdd::restrict_to_reachable() {
+  // Every literal a condition's cost reads must index the action, so that
+  // the action is costed again whenever the literal improves: else the
+  // run from a state could miss actions the collecting runs found.
+  for (ClassicalAction const& action : actions_) {
+    auto const& predicates = action.predicates_conditions();
+    std::unordered_set<Node*> keys(predicates.begin(), predicates.end());
+    if (predicates.empty()) keys.insert(action.condition());
+    for (auto const& disjunct : action.dnf_condition()) {
+      for (Node* literal : disjunct) {
+        if (keys.count(literal) == 0) return;
+      }
+    }
+  }
+  std::vector<std::uint32_t> kept;
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (reachable_.count(actions_[i].action()) != 0) kept.push_back(static_cast<std::uint32_t>(i));
+  }
+  build(kept);
+}
+
+std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) const {
+  std::uint32_t const id = predicate_id(predicate);
+  if (id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
+  return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
+}
+
+std::vector<std::uint32_t> const& HAdd::added_by(std::size_t costed) {
+  std::size_t const action = costed_[costed].action;
+  if (!added_known_[action]) {
+    for (Node* p : actions_[action].predicates_added(false)) {
+      // A predicate no condition or goal reads cannot change an estimate.
+      std::uint32_t const id = predicate_id(p);
+      if (id != kNone) added_[action].push_back(id);
+    }
+    added_known_[action] = 1;
+  }
+  return added_[action];
 }
 
 HAdd::CostTable HAdd::initial_predicates_cost(SearchState const& state,
@@ -111,14 +245,33 @@ std::pair<std::size_t, double> HAdd::cost(CostTable const& table, Dnf const& dnf
   return {best, best_cost};
 }
 
-void HAdd::schedule(Node* key) {
-  auto found = predicate_index_.find(key);
-  if (found == predicate_index_.end()) return;
-  for (ClassicalAction* action : found->second) {
-    std::size_t const i = static_cast<std::size_t>(action - actions_.data());
-    if (scheduled_in_[i] == pass_number_) continue;
-    scheduled_in_[i] = pass_number_;
-    pass_.push_back(i);
+std::pair<std::uint32_t, double> HAdd::cheapest(std::uint32_t first, std::uint32_t end) const {
+  std::uint32_t best = 0;
+  double best_cost = first == end ? 0.0 : -1.0;
+  for (std::uint32_t d = first; d < end; ++d) {
+    double sum = 0.0;
+    bool costed = true;
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      double const c = costs_[literals_[i]];
+      if (c == kUncosted) {
+        costed = false;
+        break;
+      }
+      sum += c;
+    }
+    if (!costed || sum == -1.0) continue;
+    if (best_cost == -1.0 || sum < best_cost) {
+      best = d - first;
+      best_cost = sum;
+    }
+  }
+  return {best, best_cost};
+}
+
+void HAdd::schedule(std::uint32_t predicate) {
+  for (std::uint32_t i = index_begin_[predicate]; i < index_begin_[predicate + 1]; ++i) {
+    std::uint32_t const k = index_[i];
+    scheduled_[k >> 6] |= std::uint64_t{1} << (k & 63);
   }
 }
 
@@ -126,83 +279,129 @@ double HAdd::operator()(SearchState const& state) { return (*this)(state, false)
 
 double HAdd::operator()(SearchState const& state, bool collect) {
   if (goals_.empty()) return 0.0;
-  best_supporters_.clear();
-  ExpressionEvaluator evaluator(env, interpretation_, state);
-  CostTable costs = initial_predicates_cost(state, evaluator);
-
+  model::ExpressionFactory& f = env.expression_factory;
+  std::fill(costs_.begin(), costs_.end(), kUncosted);
+  std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
   frontier_.clear();
-  for (auto const& entry : costs) {
-    if (entry.second == 0.0 || entry.second == 1.0) frontier_.push_back(entry.first);
+  for (SlotPredicates const& entry : slots_) {
+    Node* value = state.value(entry.slot);
+    std::uint32_t id = kNone;
+    if (value == true_) {
+      id = entry.holds;
+    } else if (value == false_) {
+      id = entry.fails;
+    } else if (!entry.equals.empty()) {
+      auto found = std::lower_bound(entry.equals.begin(), entry.equals.end(),
+                                    std::make_pair(value, std::uint32_t{0}));
+      if (found != entry.equals.end() && found->first == value) id = found->second;
+    }
+    if (id == kNone) continue;
+    costs_[id] = 0.0;
+    frontier_.push_back(id);
   }
+  if (!evaluated_predicates_.empty()) {
+    ExpressionEvaluator evaluator(env, interpretation_, state);
+    for (std::size_t i = 0; i < evaluated_predicates_.size(); ++i) {
+      double const c = f.get_boolean_constant(evaluator(evaluated_predicates_[i])) ? 0.0 : 1.0;
+      std::uint32_t const id = evaluated_ids_[i];
+      if (id == kNone) continue;
+      costs_[id] = c;
+      frontier_.push_back(id);
+    }
+  }
+  extra_.clear();
+  extra_initial_predicates(state, extra_);
+  for (Node* p : extra_) {
+    std::uint32_t const id = predicate_id(p);
+    if (id == kNone || costs_[id] == 0.0) continue;
+    costs_[id] = 0.0;
+    frontier_.push_back(id);
+  }
+
   while (true) {
-    // The actions to cost again: those without conditions and those whose
-    // conditions mention a predicate improved by the last pass. Action
-    // order makes ties between supporters fall the same way every run.
+    // The actions to cost again: those indexed under the true constant and
+    // those whose conditions mention a predicate improved by the last pass.
     ++pass_number_;
-    pass_.clear();
-    schedule(true_);
-    for (Node* p : frontier_) schedule(p);
-    std::sort(pass_.begin(), pass_.end());
+    std::fill(scheduled_.begin(), scheduled_.end(), 0);
+    schedule(kTrue);
+    for (std::uint32_t p : frontier_) schedule(p);
     frontier_.clear();
     updated_.clear();
 
-    for (std::size_t i : pass_) {
-      ClassicalAction& action = actions_[i];
-      std::pair<std::size_t, double> const best = cost(costs, action.dnf_condition());
-      if (best.second == -1.0) continue;
-      if (collect) reachable_.insert(action.action());
-      double const candidate = action.cost() + best.second;
-      for (Node* p : added_by(i)) {
-        Update& update = updates_[p];
-        bool improves;
-        if (update.pass == pass_number_) {
-          improves = update.cost > candidate;
-        } else {
-          auto known = costs.find(p);
-          improves = known == costs.end() || known->second > candidate;
+    for (std::size_t word = 0; word < scheduled_.size(); ++word) {
+      for (std::uint64_t bits = scheduled_[word]; bits != 0; bits &= bits - 1) {
+        auto const k = static_cast<std::uint32_t>(word * 64 + __builtin_ctzll(bits));
+        CostedAction const& costed = costed_[k];
+        std::pair<std::uint32_t, double> const best =
+            cheapest(costed.first_disjunct, costed.end_disjunct);
+        if (best.second == -1.0) continue;
+        ClassicalAction const& action = actions_[costed.action];
+        if (collect) reachable_.insert(action.action());
+        double const candidate = action.cost() + best.second;
+        for (std::uint32_t p : added_by(k)) {
+          bool const this_pass = pending_pass_[p] == pass_number_;
+          if (!((this_pass ? pending_[p] : costs_[p]) > candidate)) continue;
+          if (!this_pass) updated_.push_back(p);
+          pending_[p] = candidate;
+          pending_pass_[p] = pass_number_;
+          supporter_action_[p] = k;
+          supporter_disjunct_[p] = best.first;
+          frontier_.push_back(p);
         }
-        if (!improves) continue;
-        if (update.pass != pass_number_) updated_.push_back(p);
-        update = {candidate, pass_number_};
-        best_supporters_[p] = {&action, best.first};
-        frontier_.push_back(p);
       }
     }
     // Every action of a pass reads the costs of the pass's start.
-    for (Node* p : updated_) costs[p] = updates_[p].cost;
+    for (std::uint32_t p : updated_) costs_[p] = pending_[p];
     if (frontier_.empty()) break;
   }
 
-  std::pair<std::size_t, double> const result = cost(costs, goals_);
+  std::pair<std::uint32_t, double> const result =
+      cheapest(goal_first_disjunct_, goal_end_disjunct_);
   chosen_goal_disjunct_ = result.first;
   return result.second;
 }
 
 double HAdd::relaxed_plan_cost() {
-  plan_stack_.clear();
-  plan_visited_.clear();
-  plan_.clear();
   if (goals_.empty()) return 0.0;
-  for (Node* literal : goals_[chosen_goal_disjunct_]) plan_stack_.push_back(literal);
+  // The marks are walk numbers, so that no walk has to clear them; they
+  // follow the tables when restrict_to_reachable() renumbers them.
+  if (plan_visited_.size() != supporter_action_.size() || in_plan_.size() != costed_.size()) {
+    plan_visited_.assign(supporter_action_.size(), 0);
+    in_plan_.assign(costed_.size(), 0);
+  }
+  ++walk_;
+  plan_stack_.clear();
+  std::uint32_t const goal =
+      goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
+  for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) {
+    plan_stack_.push_back(literals_[i]);
+  }
   // A predicate needed by several actions is followed once: what it brings
   // to the plan is the same every time, and without the mark the walk could
   // grow exponentially with the depth of the supporters.
-  while (!plan_stack_.empty()) {
-    Node* p = plan_stack_.back();
-    plan_stack_.pop_back();
-    if (!plan_visited_.insert(p).second) continue;
-    auto supporter = best_supporters_.find(p);
-    if (supporter == best_supporters_.end()) continue;
-    ClassicalAction const* action = supporter->second.first;
-    plan_.insert(action);
-    auto const& dnf = action->dnf_condition();
-    if (dnf.empty()) continue;
-    for (Node* literal : dnf[supporter->second.second]) plan_stack_.push_back(literal);
-  }
   double total = 0.0;
-  for (ClassicalAction const* action : plan_) total += action->cost();
+  while (!plan_stack_.empty()) {
+    std::uint32_t const p = plan_stack_.back();
+    plan_stack_.pop_back();
+    if (plan_visited_[p] == walk_) continue;
+    plan_visited_[p] = walk_;
+    std::uint32_t const k = supporter_action_[p];
+    if (k == kNone) continue;
+    CostedAction const& supporter = costed_[k];
+    if (in_plan_[k] != walk_) {
+      in_plan_[k] = walk_;
+      total += actions_[supporter.action].cost();
+    }
+    if (supporter.first_disjunct == supporter.end_disjunct) continue;
+    std::uint32_t const d = supporter.first_disjunct + supporter_disjunct_[p];
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      plan_stack_.push_back(literals_[i]);
+    }
+  }
   return total;
 }
+
+void HAdd::extra_initial_predicates(SearchState const&, std::vector<Node*>&) {}
 
 std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::ExpressionFreeVars& walker) {
   model::ExpressionFactory& f = env.expression_factory;
@@ -230,17 +429,19 @@ HAdd::ActionSet HAdd::useful_actions() {
     queued.insert(fluent.get());
   }
 
-  // The fluents each action writes, gathered once for the whole call.
-  std::vector<std::unordered_set<model::FluentImpl*>> writes(actions_.size());
+  // The actions writing each fluent, gathered once for the whole call.
+  std::unordered_map<model::FluentImpl*, std::vector<std::size_t>> writers;
   for (std::size_t i = 0; i < actions_.size(); ++i) {
+    std::unordered_set<model::FluentImpl*> writes;
     for (auto const& entry : actions_[i].effects()) {
-      writes[i].insert(f.get_fluent_from_reference(entry.first).get());
+      writes.insert(f.get_fluent_from_reference(entry.first).get());
     }
     for (auto const& simulated : actions_[i].simulated_effects()) {
       for (Node* reference : simulated->fluents) {
-        writes[i].insert(f.get_fluent_from_reference(reference).get());
+        writes.insert(f.get_fluent_from_reference(reference).get());
       }
     }
+    for (model::FluentImpl* fluent : writes) writers[fluent].push_back(i);
   }
 
   std::vector<char> useful(actions_.size(), 0);
@@ -249,8 +450,10 @@ HAdd::ActionSet HAdd::useful_actions() {
     model::FluentImpl* fluent = queue.front();
     queue.pop_front();
     if (!handled.insert(fluent).second) continue;
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-      if (useful[i] || writes[i].count(fluent) == 0) continue;
+    auto written = writers.find(fluent);
+    if (written == writers.end()) continue;
+    for (std::size_t i : written->second) {
+      if (useful[i]) continue;
       for (auto const& disjunct : actions_[i].dnf_condition()) {
         for (Node* literal : disjunct) {
           for (Node* reference : walker(literal)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,15 +28,20 @@ class FluentImpl;
 // reached). Run once on the initial state with collection on, it also tells
 // which actions are reachable, and useful_actions() which ones touch
 // fluents that matter to the goals; the planners prune their actions to both.
+//
+// The predicates and actions are numbered once, so that a run works on flat
+// arrays: no hashing, sorting or allocation per state once the scratch has
+// grown to its size.
 class HAdd : public Heuristic {
  public:
   using Dnf = ClassicalAction::Dnf;
   using CostTable = std::unordered_map<Node*, double>;
   using ActionSet = std::unordered_set<std::shared_ptr<model::ActionImpl>>;
 
-  // Copies the three containers; no relaxation runs here.
+  // Copies the interpretation and goals and takes the actions (a caller
+  // that keeps its own list passes a copy); no relaxation runs here.
   HAdd(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-       std::vector<ClassicalAction> const& actions);
+       std::vector<ClassicalAction> actions);
   ~HAdd() override;
 
   // The relaxation of one state; with `collect` the actions found applicable
@@ -46,10 +52,10 @@ class HAdd : public Heuristic {
   // The subgoal fluents: those the goal literals mention, duplicates kept.
   virtual std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
       model::ExpressionFreeVars& walker);
-  // Simple predicates true in the state at 0, every other condition or goal
-  // literal at 0 or 1 by its value in the state.
-  virtual CostTable initial_predicates_cost(SearchState const& state,
-                                            ExpressionEvaluator& evaluator);
+  // The costs a run starts from, as a table: simple predicates true in the
+  // state at 0, every other condition or goal literal at 0 or 1 by its value
+  // in the state.
+  CostTable initial_predicates_cost(SearchState const& state, ExpressionEvaluator& evaluator);
 
   // (index of the cheapest costed disjunct, its cost); (0, -1) when no
   // disjunct can be costed, (0, 0) for no disjunct at all.
@@ -59,58 +65,115 @@ class HAdd : public Heuristic {
   ActionSet useful_actions();
   // Every action some collecting run found applicable; it only grows.
   ActionSet const& reachable() const { return reachable_; }
+  // From now on only the reachable actions are costed. A relaxation that
+  // cannot reach an action from the states of the collecting runs cannot
+  // reach it from any state those states lead to either, so the estimates
+  // of such states stay the same; the caller promises to ask only about
+  // them. Kept to every action when some action's condition has a literal
+  // that its predicates do not index, where that argument would not hold.
+  void restrict_to_reachable();
 
  protected:
-  Dnf goals_;
-  // Predicate -> (the action copy whose cheapest disjunct gave its cost,
-  // that disjunct's index), as left by the last run.
-  std::unordered_map<Node*, std::pair<ClassicalAction*, std::size_t>> best_supporters_;
-  std::size_t chosen_goal_disjunct_ = 0;
-  Interpretation interpretation_;
-  // Never changed after construction: the index and the supporters point
-  // into it.
-  std::vector<ClassicalAction> actions_;
-  std::unordered_map<Node*, std::vector<ClassicalAction*>> predicate_index_;
-  ActionSet reachable_;
-
+  // The action whose cheapest disjunct gave the predicate its cost in the
+  // last run, with that disjunct's index; null when the predicate had no
+  // supporter. Only predicates that some condition or goal reads are
+  // followed: the others cannot change an estimate.
+  std::pair<ClassicalAction const*, std::size_t> best_supporter(Node* predicate) const;
   // The summed cost of the distinct actions of the relaxed plan that the
   // best supporters of the last run form back from its cheapest goal
   // disjunct: an action serving several goals counts once.
   double relaxed_plan_cost();
+  // Predicates that a run also starts from at cost 0, beyond those the
+  // state's slots and evaluation decide: a subclass relaxing more than the
+  // state holds (phases of temporal actions) adds them; none by default.
+  virtual void extra_initial_predicates(SearchState const& state, std::vector<Node*>& out);
+
+  Dnf goals_;
+  std::size_t chosen_goal_disjunct_ = 0;
+  Interpretation interpretation_;
+  // Never changed after construction: the numbered tables point into it.
+  std::vector<ClassicalAction> actions_;
+  ActionSet reachable_;
+
+  // The numbered form. A predicate is any literal of a condition or goal
+  // disjunct, any predicate indexing an action, and the true constant.
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+  std::uint32_t predicate_id(Node* predicate) const;
+  // Disjunct d spans the literal ids literals_[disjuncts_[d] ..
+  // disjuncts_[d + 1]); the disjuncts of each costed action, then those of
+  // the goals, are consecutive, and a last entry closes the final one.
+  std::vector<std::uint32_t> literals_;
+  std::vector<std::uint32_t> disjuncts_;
+  std::uint32_t goal_first_disjunct_ = 0;
+  std::uint32_t goal_end_disjunct_ = 0;
+  // Per costed action (in action order): its position in actions_ and the
+  // range of its disjuncts.
+  struct CostedAction {
+    std::uint32_t action;
+    std::uint32_t first_disjunct;
+    std::uint32_t end_disjunct;
+  };
+  std::vector<CostedAction> costed_;
+  // The last run's supporters by predicate id: (costed action, disjunct)
+  // or kNone.
+  std::vector<std::uint32_t> supporter_action_;
+  std::vector<std::uint32_t> supporter_disjunct_;
 
  private:
-  // What the action adds, asked of the action once: the answer is fixed for
-  // the life of the copy anyway, and an empty answer would otherwise be
-  // worked out again on every pass.
-  std::unordered_set<Node*> const& added_by(std::size_t action);
-  // Queues the actions indexed under `key` for the coming pass, once each.
-  void schedule(Node* key);
+  // Numbers the predicates of the costed actions and of the goals.
+  void build(std::vector<std::uint32_t> const& costed);
+  std::uint32_t number(Node* predicate);
+  // The ids the action adds, asked of the action once, when first costed.
+  std::vector<std::uint32_t> const& added_by(std::size_t costed);
+  // The cheapest of the disjuncts [first, end) under the current costs:
+  // (its index from first, its cost), cost -1 when none is costed and
+  // (0, 0) for no disjunct.
+  std::pair<std::uint32_t, double> cheapest(std::uint32_t first, std::uint32_t end) const;
+  // Queues the actions indexed under the predicate for the coming pass.
+  void schedule(std::uint32_t predicate);
 
-  // The condition and goal literals that the state decides only by
-  // evaluation, found once since simplicity depends on the node alone.
-  std::vector<Node*> evaluated_predicates_;
   Node* const true_;
   Node* const false_;
+  // The condition and goal literals that the state decides only by
+  // evaluation, found once since simplicity depends on the node alone; of
+  // every action, costed or not, since their evaluation may fail.
+  std::vector<Node*> evaluated_predicates_;
+  std::vector<std::uint32_t> evaluated_ids_;
 
-  // Scratch of a run, kept to spare allocations on every state.
-  std::vector<std::unordered_set<Node*> const*> added_;
-  std::vector<Node*> frontier_;
-  std::vector<std::size_t> pass_;
-  std::vector<unsigned long> scheduled_in_;
-  unsigned long pass_number_ = 0;
-  // A pass's improvements: an entry belongs to the pass whose number it
-  // carries, so the table is never emptied and, once every predicate has
-  // been met, no pass allocates.
-  struct Update {
-    double cost;
-    unsigned long pass;
+  std::unordered_map<Node*, std::uint32_t> ids_;
+  std::vector<Node*> predicates_;
+  // Actions indexed by predicate id: index_[index_begin_[p] .. index_begin_[p + 1]).
+  std::vector<std::uint32_t> index_begin_;
+  std::vector<std::uint32_t> index_;
+  // The state slots that decide a predicate: the ids of `reference`, of its
+  // negation, and of its equalities to instances (sorted by instance node).
+  struct SlotPredicates {
+    unsigned long slot;
+    std::uint32_t holds;
+    std::uint32_t fails;
+    std::vector<std::pair<Node*, std::uint32_t>> equals;
   };
-  std::unordered_map<Node*, Update> updates_;
-  std::vector<Node*> updated_;
-  // Scratch of the relaxed-plan walk.
-  std::vector<Node*> plan_stack_;
-  std::unordered_set<Node*> plan_visited_;
-  std::unordered_set<ClassicalAction const*> plan_;
+  std::vector<SlotPredicates> slots_;
+  std::vector<std::vector<std::uint32_t>> added_;
+  std::vector<char> added_known_;
+
+  // Scratch of a run.
+  std::vector<double> costs_;
+  std::vector<double> pending_;
+  std::vector<unsigned long> pending_pass_;
+  std::vector<std::uint32_t> frontier_;
+  std::vector<std::uint32_t> updated_;
+  // Bit i: costed action i is to be costed in the coming pass; scanned in
+  // order, which keeps the ties between supporters falling the same way.
+  std::vector<std::uint64_t> scheduled_;
+  unsigned long pass_number_ = 0;
+  std::vector<Node*> extra_;
+  // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
+  // that last visited each predicate and took each costed action into the plan.
+  std::vector<std::uint32_t> plan_stack_;
+  std::vector<unsigned long> plan_visited_;
+  std::vector<unsigned long> in_plan_;
+  unsigned long walk_ = 0;
 };
 
 }  // namespace ridaz

@@ -1,10 +1,12 @@
 #include "planners/classical/h_ff.hpp"
 
+#include <utility>
+
 namespace ridaz {
 
 HFF::HFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-         std::vector<ClassicalAction> const& actions)
-    : HAdd(env, interpretation, goals, actions) {}
+         std::vector<ClassicalAction> actions)
+    : HAdd(env, interpretation, goals, std::move(actions)) {}
 
 HFF::~HFF() = default;
 

@@ -13,7 +13,7 @@ namespace ridaz {
 class HFF : public HAdd {
  public:
   HFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-      std::vector<ClassicalAction> const& actions);
+      std::vector<ClassicalAction> actions);
   ~HFF() override;
 
   using HAdd::operator();

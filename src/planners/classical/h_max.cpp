@@ -132,6 +132,8 @@ void HMax::log_cap() const {
 
 AssignmentMap HMax::assignments(SearchState const& state) {
   AssignmentMap reached = initial_assignments(state);
+  // Counted on the sets, not on the state: a subclass may value variables
+  // the state does not hold.
   unsigned long previous = get_num_assignments(reached);
   if (previous == 0) return reached;
   for (unsigned long layer = 0;; ++layer) {
@@ -156,9 +158,18 @@ AssignmentMap HMax::assignments(SearchState const& state) {
 
 double HMax::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
+  if (!facts_tried_) {
+    if (fact_layers_allowed_) facts_ = FactLayers::make(env, interpretation_, goals_, actions_);
+    facts_tried_ = true;
+  }
+  if (facts_) {
+    if (state.assignments().size() == 0) return -1.0;
+    FactLayers::Result const result = (*facts_)(state, kLayerCap);
+    if (result.capped) log_cap();
+    return result.layers;
+  }
   AssignmentMap current = initial_assignments(state);
-  // Counted on the sets, not on the state: a subclass may value variables
-  // the state does not hold.
+  // Counted on the sets, as above.
   unsigned long previous = get_num_assignments(current);
   if (previous == 0) return -1.0;
   AssignmentMap next;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "planners/classical/all_values_evaluator.hpp"
 #include "planners/classical/classical_action.hpp"
+#include "planners/classical/fact_layers.hpp"
 #include "planners/classical/heuristic.hpp"
 
 namespace ridaz {
@@ -53,6 +55,9 @@ class HMax : public Heuristic {
   Interpretation const& interpretation_;
   std::vector<Node*> goals_;
   std::vector<ClassicalAction> actions_;
+  // The numbered fact layers start from the state's values alone; a
+  // subclass whose initial_assignments() adds more turns them off.
+  bool fact_layers_allowed_ = true;
 
  private:
   // Adds to target[reference] the values the action's predicates give it.
@@ -60,6 +65,10 @@ class HMax : public Heuristic {
   void log_cap() const;
 
   Node* const true_;
+  // The layers over numbered facts, made on the first estimate when the
+  // goals and actions allow it; the value sets serve otherwise.
+  std::unique_ptr<FactLayers> facts_;
+  bool facts_tried_ = false;
 };
 
 }  // namespace ridaz

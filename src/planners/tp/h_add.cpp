@@ -32,22 +32,21 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   return result;
 }
 
-HAdd::CostTable HAdd::initial_predicates_cost(ridaz::SearchState const& state,
-                                              ExpressionEvaluator& evaluator) {
-  CostTable costs = ridaz::HAdd::initial_predicates_cost(state, evaluator);
-  costs.reserve(costs.size() + literals_.all().size());
+void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) {
+  decided_.clear();
   auto const& temporal = static_cast<tp::SearchState const&>(state);
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
-    costs[phase.first] = 0.0;
-    costs[literals_.negation(phase.second)] = 0.0;
+    out.push_back(phase.first);
+    out.push_back(literals_.negation(phase.second));
+    decided_.insert(phase.first);
+    decided_.insert(phase.second);
   }
   for (PhaseLiterals::Literal const& literal : literals_.all()) {
-    if (costs.count(literal.fluent) != 0 || costs.count(literal.negation) != 0) continue;
-    costs[literal.idle ? literal.fluent : literal.negation] = 0.0;
+    if (decided_.count(literal.fluent) != 0) continue;
+    out.push_back(literal.idle ? literal.fluent : literal.negation);
   }
-  return costs;
 }
 
 }  // namespace tp

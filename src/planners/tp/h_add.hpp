@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "planners/classical/h_add.hpp"
@@ -27,14 +28,16 @@ class HAdd : public ridaz::HAdd {
   // action useful by themselves.
   std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
       model::ExpressionFreeVars& walker) override;
-  // The base's seed plus the phase literals of every action, at cost 0.
-  CostTable initial_predicates_cost(ridaz::SearchState const& state,
-                                    ExpressionEvaluator& evaluator) override;
+  // The phase literals of every action, at cost 0: an open action's from
+  // its pending events, every other action's idle one.
+  void extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) override;
 
   PhaseFluentTable phase_fluents_;
 
  private:
   PhaseLiterals literals_;
+  // Scratch: the phase fluents an open action has decided in this run.
+  std::unordered_set<Node*> decided_;
 };
 
 }  // namespace tp

@@ -15,7 +15,9 @@ HMax::HMax(Environment& env, PhaseFluentTable const& phase_fluents,
       phase_fluents_(phase_fluents),
       literals_(env.expression_factory, phase_fluents_),
       true_(env.expression_factory.make_boolean_constant(true)),
-      false_(env.expression_factory.make_boolean_constant(false)) {}
+      false_(env.expression_factory.make_boolean_constant(false)) {
+  fact_layers_allowed_ = false;
+}
 
 HMax::~HMax() = default;
 

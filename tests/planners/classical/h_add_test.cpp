@@ -28,9 +28,9 @@ class OpenFF : public HFF {
   using HFF::HFF;
   std::size_t chosen() const { return chosen_goal_disjunct_; }
   std::string supporter(Node* p) const {
-    auto found = best_supporters_.find(p);
-    if (found == best_supporters_.end()) return "";
-    return found->second.first->action()->name() + "/" + std::to_string(found->second.second);
+    auto const found = best_supporter(p);
+    if (found.first == nullptr) return "";
+    return found.first->action()->name() + "/" + std::to_string(found.second);
   }
 };
 
@@ -173,13 +173,17 @@ TEST_F(HAddTest, SupportersAndTies) {
   add_action("first", {set(p, truth(true))});
   add_action("second", {set(p, truth(true)), set(q, truth(true))});
   add_action("third", {when(f.make_or(app(r), app(p))), set(s, truth(true))});
+  // Supporters are kept for the predicates a condition or goal reads: s is.
+  add_action("fourth", {when(app(s)), set(r, truth(true))});
   OpenFF h(env, interpretation, {{app(q)}, {app(p)}}, actions);
   EXPECT_EQ(h(start()), 1.0);
   // Two equally cheap supporters: the one costed first keeps p.
   EXPECT_EQ(h.supporter(app(p)), "first/0");
   EXPECT_EQ(h.supporter(app(q)), "second/0");
-  // p is the cheap disjunct of third's condition; r has no cost.
+  // p is the cheap disjunct of third's condition; r costs more, and only
+  // after s.
   EXPECT_EQ(h.supporter(app(s)), "third/1");
+  EXPECT_EQ(h.supporter(app(r)), "fourth/0");
   EXPECT_EQ(h.supporter(no(p)), "");
   // Two equally cheap goal disjuncts: the earlier is chosen.
   EXPECT_EQ(h.chosen(), 0u);

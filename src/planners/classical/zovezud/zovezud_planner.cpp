@@ -140,23 +140,28 @@ void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
                                               initial_state().release());
     return;
   }
+  // The relaxation takes the full list: prune_actions makes the planner's
+  // own, shorter one.
   std::shared_ptr<ridaz::HAdd> relaxation;
   if (name == "hadd") {
-    relaxation = std::make_shared<ridaz::HAdd>(env, interpretation_, goal_dnf, actions_);
+    relaxation =
+        std::make_shared<ridaz::HAdd>(env, interpretation_, goal_dnf, std::move(actions_));
   } else {
-    relaxation = std::make_shared<ridaz::HFF>(env, interpretation_, goal_dnf, actions_);
+    relaxation = std::make_shared<ridaz::HFF>(env, interpretation_, goal_dnf, std::move(actions_));
   }
   heuristic_ = relaxation;
   prune_actions(*relaxation);
 }
 
 void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
-  // The heuristic keeps its own copy of every action; only the successor
-  // generator's list shrinks to what the relaxation can reach and needs.
+  // The successor generator keeps what the relaxation can reach and needs;
+  // the relaxation itself keeps costing every reachable action, useful or
+  // not, since the others still bring predicates to its estimates.
   std::unique_ptr<SearchState> initial = initial_state();
   relaxation(*initial, true);
   ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
   ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
+  relaxation.restrict_to_reachable();
   actions_.clear();
   for (auto const& entry : problem->actions) {
     if (useful.count(entry.second) != 0 && reachable.count(entry.second) != 0) {

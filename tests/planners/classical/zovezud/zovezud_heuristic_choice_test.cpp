@@ -42,7 +42,7 @@ TEST_F(ZOvezudHeuristicChoiceTest, TheAdditiveRelaxationsPruneTheActions) {
     env.configuration.set_value("zovezud-heuristic", heuristic);
     Planner planner(env, problem, 0, nullptr);
     EXPECT_EQ(action_names(planner), (std::vector<std::string>{"go_a_b", "go_b_c"})) << heuristic;
-    // The heuristic still costs every action: the lamp was reached.
+    // The heuristic still costs every reachable action: the lamp was reached.
     auto const& relaxation = dynamic_cast<HAdd const&>(*planner.heuristic());
     std::vector<std::string> reached;
     for (auto const& action : relaxation.reachable()) reached.push_back(action->name());

@@ -1,0 +1,223 @@
+#include "planners/classical/fact_layers.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "compilers/effect.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/fluent.hpp"
+#include "model/parameter.hpp"
+#include "plans/search_state.hpp"
+
+namespace ridaz {
+
+namespace {
+
+// Keys of the facts while they are numbered.
+struct FactKey {
+  unsigned long slot;
+  Node* value;
+  bool operator==(FactKey const& other) const { return slot == other.slot && value == other.value; }
+};
+
+struct FactKeyHash {
+  std::size_t operator()(FactKey const& key) const {
+    return std::hash<unsigned long>()(key.slot) * 31 + std::hash<Node*>()(key.value);
+  }
+};
+
+}  // namespace
+
+std::uint32_t FactLayers::fact(unsigned long slot, Node* value) {
+  if (slot >= slot_facts_.size()) slot_facts_.resize(slot + 1);
+  for (auto const& entry : slot_facts_[slot]) {
+    if (entry.first == value) return entry.second;
+  }
+  auto const id = static_cast<std::uint32_t>(fact_slot_.size());
+  fact_slot_.push_back(slot);
+  fact_value_.push_back(value);
+  slot_facts_[slot].emplace_back(value, id);
+  return id;
+}
+
+bool FactLayers::needs(Environment& env, Interpretation const& interpretation, Node* condition,
+                       std::vector<std::uint32_t>& result) {
+  model::ExpressionFactory& f = env.expression_factory;
+  auto slot_of = [&](Node* n, unsigned long& slot) {
+    if (!f.is_fluent_reference(n)) return false;
+    auto found = interpretation.find(n);
+    if (found == interpretation.end()) return false;
+    slot = found->second;
+    return true;
+  };
+  auto is_boolean = [&](Node* reference) {
+    return f.get_fluent_from_reference(reference)->type()->is_boolean();
+  };
+  unsigned long slot;
+  if (condition == f.make_boolean_constant(true)) return true;
+  if (f.is_and(condition)) {
+    for (Node* child : condition->children()) {
+      if (!needs(env, interpretation, child, result)) return false;
+    }
+    return true;
+  }
+  if (slot_of(condition, slot) && is_boolean(condition)) {
+    result.push_back(fact(slot, f.make_boolean_constant(true)));
+    return true;
+  }
+  if (f.is_not(condition) && slot_of(condition->child(0), slot) &&
+      is_boolean(condition->child(0))) {
+    result.push_back(fact(slot, f.make_boolean_constant(false)));
+    return true;
+  }
+  if (f.is_equals(condition)) {
+    Node* a = condition->child(0);
+    Node* b = condition->child(1);
+    if (slot_of(a, slot) && f.is_instance_reference(b)) {
+      result.push_back(fact(slot, b));
+      return true;
+    }
+    if (slot_of(b, slot) && f.is_instance_reference(a)) {
+      result.push_back(fact(slot, a));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation const& interpretation,
+                                             std::vector<Node*> const& goals,
+                                             std::vector<ClassicalAction> const& actions) {
+  model::ExpressionFactory& f = env.expression_factory;
+  std::unique_ptr<FactLayers> layers(new FactLayers());
+  FactLayers& l = *layers;
+  l.interpretation_size_ = interpretation.size();
+
+  std::vector<std::uint32_t> scratch;
+  auto distinct = [](std::vector<std::uint32_t>& facts) {
+    std::sort(facts.begin(), facts.end());
+    facts.erase(std::unique(facts.begin(), facts.end()), facts.end());
+  };
+
+  std::vector<std::uint32_t> goal_facts;
+  for (Node* goal : goals) {
+    if (!l.needs(env, interpretation, goal, goal_facts)) return nullptr;
+  }
+  distinct(goal_facts);
+
+  // (fact, action) pairs of the conditions.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> needed_pairs;
+  l.effect_begin_.push_back(0);
+  std::vector<Node*> arguments;
+  for (std::size_t a = 0; a < actions.size(); ++a) {
+    ClassicalAction const& action = actions[a];
+    if (!action.simulated_effects().empty()) return nullptr;
+    scratch.clear();
+    if (!l.needs(env, interpretation, action.condition(), scratch)) return nullptr;
+    distinct(scratch);
+    l.needed_.push_back(static_cast<std::uint32_t>(scratch.size()));
+    for (std::uint32_t fact : scratch)
+      needed_pairs.emplace_back(fact, static_cast<std::uint32_t>(a));
+
+    for (auto const& entry : action.effects()) {
+      Effect const& effect = *entry.second;
+      Node* value = effect.value;
+      bool const boolean = effect.fluent->type()->is_boolean();
+      if (value == entry.first) return nullptr;
+      if (!(boolean ? f.is_boolean_constant(value) : f.is_instance_reference(value))) {
+        return nullptr;
+      }
+      // The reference the relaxation assigns: the fluent over the effect's
+      // arguments, which must be instances so that no type bound prunes them.
+      arguments.clear();
+      for (Node* argument : effect.arguments) {
+        if (!f.is_instance_reference(argument)) return nullptr;
+        arguments.push_back(argument);
+      }
+      Node* target = f.make_fluent_reference(effect.fluent, arguments);
+      auto slot = interpretation.find(target);
+      if (slot == interpretation.end()) return nullptr;
+      l.effects_.push_back(l.fact(slot->second, value));
+    }
+    l.effect_begin_.push_back(static_cast<std::uint32_t>(l.effects_.size()));
+  }
+
+  std::size_t const facts = l.fact_slot_.size();
+  l.needed_by_begin_.assign(facts + 1, 0);
+  for (auto const& pair : needed_pairs) ++l.needed_by_begin_[pair.first + 1];
+  for (std::size_t i = 0; i < facts; ++i) l.needed_by_begin_[i + 1] += l.needed_by_begin_[i];
+  l.needed_by_.assign(needed_pairs.size(), 0);
+  std::vector<std::uint32_t> fill(l.needed_by_begin_.begin(), l.needed_by_begin_.end() - 1);
+  for (auto const& pair : needed_pairs) l.needed_by_[fill[pair.first]++] = pair.second;
+
+  l.goal_needs_ = static_cast<std::uint32_t>(goal_facts.size());
+  l.goal_fact_.assign(facts, 0);
+  for (std::uint32_t fact : goal_facts) l.goal_fact_[fact] = 1;
+  for (std::size_t slot = 0; slot < l.slot_facts_.size(); ++slot) {
+    if (l.slot_facts_[slot].empty()) continue;
+    std::sort(l.slot_facts_[slot].begin(), l.slot_facts_[slot].end());
+    l.slots_.push_back(slot);
+  }
+  return layers;
+}
+
+FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned long cap) {
+  std::size_t const facts = fact_slot_.size();
+  reached_.assign(facts, 0);
+  missing_.assign(needed_.begin(), needed_.end());
+  ready_.clear();
+  added_.clear();
+  std::uint32_t goals_missing = goal_needs_;
+
+  // The state's own values: the facts among them are reached at once.
+  for (unsigned long slot : slots_) {
+    Node* value = state.value(slot);
+    auto const& candidates = slot_facts_[slot];
+    auto found = std::lower_bound(candidates.begin(), candidates.end(),
+                                  std::make_pair(value, std::uint32_t{0}));
+    if (found != candidates.end() && found->first == value) added_.push_back(found->second);
+  }
+  for (std::size_t a = 0; a < needed_.size(); ++a) {
+    if (needed_[a] == 0) ready_.push_back(static_cast<std::uint32_t>(a));
+  }
+  // One value per slot of the interpretation to start with, as the sets
+  // the general form starts from; a fact reached later adds one.
+  unsigned long previous = state.assignments().size();
+  unsigned long count = interpretation_size_;
+  bool first = true;
+  for (unsigned long h = 0;; ++h) {
+    // The facts of the last layer become visible.
+    for (std::uint32_t fact : added_) {
+      reached_[fact] = 1;
+      if (goal_fact_[fact]) --goals_missing;
+      for (std::uint32_t i = needed_by_begin_[fact]; i < needed_by_begin_[fact + 1]; ++i) {
+        std::uint32_t const a = needed_by_[i];
+        if (--missing_[a] == 0) ready_.push_back(a);
+      }
+    }
+    if (!first) {
+      count += added_.size();
+      if (count == previous) return {-1.0, false};
+      previous = count;
+    }
+    first = false;
+    added_.clear();
+    if (goals_missing == 0) return {static_cast<double>(h), false};
+    if (h >= cap) return {static_cast<double>(h), true};
+    // Every action whose condition facts are all in adds its facts for the
+    // next layer; it never needs to be fired again.
+    for (std::uint32_t a : ready_) {
+      for (std::uint32_t i = effect_begin_[a]; i < effect_begin_[a + 1]; ++i) {
+        std::uint32_t const fact = effects_[i];
+        if (reached_[fact] == 0) {
+          reached_[fact] = 2;  // queued for the next layer
+          added_.push_back(fact);
+        }
+      }
+    }
+    ready_.clear();
+  }
+}
+
+}  // namespace ridaz
