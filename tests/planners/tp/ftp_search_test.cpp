@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,37 @@ TEST_F(FtpSearchTest, OpenableSetsComeDepthFirstLastNameFirst) {
   }
   auto plan = solve(problem);
   ASSERT_TRUE(plan != nullptr);
+}
+
+// An error in the middle of the search (here a simulated effect that fails
+// on its third call) leaves it with every state it made released; the
+// sanitizer build checks that nothing leaks.
+TEST_F(FtpSearchTest, AnErrorDuringTheSearchPassesAndReleasesEveryState) {
+  auto p = mf.make_fluent("p", boolean(), {}, {});
+  auto done = mf.make_fluent("done", boolean(), {}, {});
+  int calls = 0;
+  auto effect = std::make_shared<model::SimulatedEffectImpl>(model::SimulatedEffectImpl{
+      f.make_point_interval(f.make_end_anchor()), {app(p)},
+      [&calls, this](ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&,
+                     std::vector<Node*> const&) {
+        if (++calls == 3) throw std::runtime_error("effect failed");
+        return std::vector<Node*>{truth(true)};
+      }});
+  ProblemParts parts;
+  parts.fluents = {p, done};
+  // Two actions keep several branches alive when the error comes.
+  for (char const* name : {"a", "b"}) {
+    parts.actions.push_back(mf.make_action(
+        name, {}, false, {},
+        {f.make_assign(f.make_duration_anchor(), num(2)), at_end(f.make_assign(app(done), truth(false)))},
+        {effect}));
+  }
+  parts.expressions = {at_start(f.make_assign(app(p), truth(false))),
+                       at_start(f.make_assign(app(done), truth(false))), at_end(app(done))};
+  auto problem = parts.make(mf);
+  FtpPlanner planner(env, problem, nullptr);
+  EXPECT_THROW(planner.solve(), std::runtime_error);
+  EXPECT_EQ(calls, 3);
 }
 
 TEST(FtpOpenQueue, ValuesWithinTheToleranceLeaveByTheirNumberOfTodoLists) {
