@@ -218,6 +218,9 @@ HAdd::CostTable HAdd::initial_predicates_cost(SearchState const& state,
   for (Node* p : evaluated_predicates_) {
     costs[p] = f.get_boolean_constant(evaluator(p)) ? 0.0 : 1.0;
   }
+  std::vector<Node*> extra;
+  extra_initial_predicates(state, extra);
+  for (Node* p : extra) costs[p] = 0.0;
   return costs;
 }
 

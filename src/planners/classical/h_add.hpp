@@ -54,7 +54,7 @@ class HAdd : public Heuristic {
       model::ExpressionFreeVars& walker);
   // The costs a run starts from, as a table: simple predicates true in the
   // state at 0, every other condition or goal literal at 0 or 1 by its value
-  // in the state.
+  // in the state, and a subclass's extra predicates at 0.
   CostTable initial_predicates_cost(SearchState const& state, ExpressionEvaluator& evaluator);
 
   // (index of the cheapest costed disjunct, its cost); (0, -1) when no
