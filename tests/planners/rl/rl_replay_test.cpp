@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.hpp"
 #include "planners/rl/rl_fixture.hpp"
 #include "plans/time_triggered_plan.hpp"
 
@@ -61,6 +62,15 @@ TEST_F(RLReplayTest, APathLeavingTheSuccessorsFailsAndRestoresTheOption) {
     EXPECT_EQ(simultaneity(), before);
   }
   delete lost;
+}
+
+TEST_F(RLReplayTest, NoSmtPlanGivesNoMemories) {
+  auto sim = errands();
+  int const level = Log::reporting_level_;
+  // Horizon 2 leaves the planner no horizon to try.
+  EXPECT_EQ(sim->dump_memory_from_a_smt_run(2), "");
+  EXPECT_EQ(env.configuration.get_integer_value("smt-max-horizon"), 2);
+  EXPECT_EQ(Log::reporting_level_, level);
 }
 
 }  // namespace
