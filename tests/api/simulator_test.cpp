@@ -79,7 +79,7 @@ TEST_F(SimulatorTest, StepsAreCachedPerStateObject) {
   EXPECT_NE(object(step(sim, again, kCharge)), object(opened));
   EXPECT_EQ(ridaz_simulation_is_action_running(sim, opened, kCharge), 1);
   EXPECT_EQ(ridaz_simulation_is_action_running(sim, root, kCharge), 0);
-  // Emptied by a reset, the states already handed out stay usable.
+  // After a reset the states already handed out stay usable.
   EXPECT_EQ(ridaz_simulator_reset(sim), 0);
   EXPECT_EQ(ridaz_simulation_is_action_running(sim, opened, kCharge), 1);
   // With capacity 0 nothing is remembered.
