@@ -83,6 +83,7 @@ static bool end_call(PendingError* outer) {
 template <typename R>
 static void discard(const R&) {}
 static void discard(char* text) { std::free(text); }
+static void discard(float* values) { std::free(values); }
 
 /* The release of handles that own nothing (expressions, views). */
 template <typename T>
@@ -328,6 +329,27 @@ static PyObject* owned_text(char* text) {
   PyObject* str = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), nullptr);
   std::free(text);
   return str;
+}
+
+/* ---- Numbers -------------------------------------------------------- */
+
+/* A float array the caller owns: the first min(asked, held) values as a
+ * list, then the array is freed in every case. */
+static PyObject* state_values(float* values, size_t asked, size_t held) {
+  if (values == nullptr)
+    Py_RETURN_NONE;
+  const size_t n = asked < held ? asked : held;
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+  for (size_t i = 0; list != nullptr && i < n; ++i) {
+    PyObject* item = PyFloat_FromDouble(static_cast<double>(values[i]));
+    if (item == nullptr) {
+      Py_CLEAR(list);
+      break;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  std::free(values);
+  return list;
 }
 
 }  // namespace pyozrel

@@ -45,3 +45,25 @@
 %typemap(default) (ridaz_expr* args, unsigned int count) "$1 = nullptr; $2 = 0;";
 %typemap(default) int ground_fluents "$1 = 0;";
 %typemap(default) int prune_actions "$1 = 1;";
+
+/* The simulator's switches default to on and the heuristic value, the
+ * makespan and the step cache to off, so that a learner names only the
+ * problem and the episode length. */
+%typemap(default) int use_fluents "$1 = 1;";
+%typemap(default) int use_actions "$1 = 1;";
+%typemap(default) int use_is_applicable "$1 = 1;";
+%typemap(default) int use_was_applied "$1 = 1;";
+%typemap(default) int use_will_be_applicable "$1 = 1;";
+%typemap(default) int use_constants "$1 = 1;";
+%typemap(default) int use_goals "$1 = 1;";
+%typemap(default) int use_tn "$1 = 1;";
+%typemap(default) int use_heuristic "$1 = 0;";
+%typemap(default) int use_makespan "$1 = 0;";
+%typemap(default) int cache_capacity "$1 = 0;";
+
+/* The state vector: as many floats as asked for, but never more than the
+ * simulator's state has, then the array is freed. */
+%typemap(out) float* ridaz_get_state_values {
+  $result = pyozrel::state_values($1, arg3, static_cast<size_t>(ridaz_get_state_size(arg1)));
+  if (!$result) SWIG_fail;
+}

@@ -49,6 +49,8 @@ inline void release(ridaz_ttplan_step_iter h) { ridaz_ttplan_step_iter_destroy(h
 inline void release(ridaz_potplan h) { ridaz_potplan_destroy(h); }
 inline void release(ridaz_potplan_step h) { ridaz_potplan_step_destroy(h); }
 inline void release(ridaz_potplan_step_iter h) { ridaz_potplan_step_iter_destroy(h); }
+inline void release(ridaz_state h) { ridaz_state_destroy(h); }
+inline void release(ridaz_simulator h) { ridaz_simulator_destroy(h); }
 
 // A file of tests/data/api.
 inline std::string data_file(const std::string& name) {

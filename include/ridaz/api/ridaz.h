@@ -34,6 +34,8 @@
 #ifndef RIDAZ_API_RIDAZ_H
 #define RIDAZ_API_RIDAZ_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -456,7 +458,53 @@ ridaz_ttplan ridaz_do_ftp_planning_with_custom_heuristic(
  * to the log at DEBUG level), -1 on failure. */
 int ridaz_ttplan_validate(ridaz_problem problem, ridaz_ttplan plan);
 
-/* Simulator: its functions come here, before the destroy functions. */
+/* Simulator: the forward temporal planner's search space as a learning
+ * environment. Actions are numbered: below ridaz_get_action_number an action
+ * of the simulator, from there on a pending event list of the state. The
+ * twelve ints of ridaz_new_simulator are: the episode length limit; the
+ * switches (1 = on, anything else off) of fluents, actions, is-applicable,
+ * was-applied and will-be-applicable flags, constants, goals, the temporal
+ * network, the heuristic value and the makespan as input; the step cache's
+ * capacity. The environment must outlive the simulator. ridaz_do_step
+ * answers "no successor" with the error handle and the slot untouched.
+ * ridaz_get_state_values hands over ridaz_get_state_size floats allocated
+ * with malloc (size is not read): free() them. */
+ridaz_simulator ridaz_new_simulator(ridaz_env env, ridaz_problem problem, int max_plan_size,
+                                    int use_fluents, int use_actions, int use_is_applicable,
+                                    int use_was_applied, int use_will_be_applicable,
+                                    int use_constants, int use_goals, int use_tn,
+                                    int use_heuristic, int use_makespan, int cache_capacity);
+ridaz_state ridaz_get_initial_state(ridaz_simulator simulator);
+ridaz_state ridaz_do_step(ridaz_simulator simulator, ridaz_state state, unsigned int action,
+                          int evaluate);
+int ridaz_simulator_get_goal_index(ridaz_simulator simulator, const char* name);
+int ridaz_simulator_get_constant_index(ridaz_simulator simulator, const char* name);
+int ridaz_get_fluent_number(ridaz_simulator simulator);
+int ridaz_get_action_number(ridaz_simulator simulator);
+int ridaz_get_is_applicable_number(ridaz_simulator simulator);
+int ridaz_get_was_applied_number(ridaz_simulator simulator);
+int ridaz_get_will_be_applicable_number(ridaz_simulator simulator);
+int ridaz_get_constant_number(ridaz_simulator simulator);
+int ridaz_get_goal_number(ridaz_simulator simulator);
+int ridaz_get_tn_vec_size(ridaz_simulator simulator);
+int ridaz_get_state_size(ridaz_simulator simulator);
+float* ridaz_get_state_values(ridaz_simulator simulator, ridaz_state state, size_t size);
+int ridaz_simulation_done(ridaz_simulator simulator, ridaz_state state);
+int ridaz_state_goal_eval(ridaz_state state);
+double ridaz_simulation_reward(ridaz_simulator simulator, ridaz_state from, ridaz_state to);
+double ridaz_get_heuristic_value(ridaz_simulator simulator, ridaz_state state);
+int ridaz_simulation_is_action_applicable(ridaz_simulator simulator, ridaz_state state,
+                                          unsigned int action);
+int ridaz_simulation_is_action_never_applicable(ridaz_simulator simulator, unsigned int action);
+int ridaz_simulation_is_action_running(ridaz_simulator simulator, ridaz_state state,
+                                       unsigned int action);
+int ridaz_simulator_reset(ridaz_simulator simulator);
+/* Training memories of a run of the simulator's own search, stopped at the
+ * expansion_limit-th state taken or after goal_limit goal-reaching
+ * expansions: one line per memory, goal memories then "|" then the others.
+ * The text is the caller's to free(). */
+char* ridaz_simulator_get_memory_from_a_ftp_run(ridaz_simulator simulator,
+                                                size_t expansion_limit, size_t goal_limit);
 int ridaz_state_destroy(ridaz_state state);
 int ridaz_simulator_destroy(ridaz_simulator simulator);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "planners/rl/lru_cache.hpp"
+#include "planners/rl/rl_memory.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 namespace ridaz {
@@ -93,6 +94,32 @@ class RLSimulator : public FtpPlanner {
   // A new episode: every goal may be rewarded again.
   void reset();
   unsigned long max_plan_size() const { return max_plan_size_; }
+
+  // A bounded run of the simulator's own search, stopped at the take that
+  // reaches `expansion_limit` or after `goal_limit` goal-reaching
+  // expansions. Appends the memories of states on a path to a goal (each
+  // expanding state, then its recorded ancestors, nearest first) and of all
+  // the others.
+  void get_memory_from_a_ftp_run(unsigned long expansion_limit, unsigned long goal_limit,
+                                 std::vector<MemoryEntry>& goal_memories,
+                                 std::vector<MemoryEntry>& other_memories);
+  // The goal memories' text, "|", the other memories' text.
+  std::string dump_memory_from_a_ftp_run(unsigned long expansion_limit,
+                                         unsigned long goal_limit);
+
+  // The planner's state at the end of a plan of the input problem, reached
+  // without search: every step opened at its start time, every event
+  // instance of the earliest schedule replayed in time order. The caller
+  // owns it. Fails where an applied compiler cannot map plans forward.
+  State* goal_state(std::shared_ptr<TimeTriggeredPlan> plan);
+  // The memories of each given state's path walked again from the initial
+  // state, one per event instance but the last. Takes and deletes the
+  // states; InternalError when an event of a path matches no successor.
+  std::vector<MemoryEntry> get_memory(std::vector<State*> states);
+  // The memories of the replay of the plan the SMT planner finds with that
+  // horizon; none without a plan.
+  std::vector<MemoryEntry> get_memory_from_a_smt_run(long max_horizon);
+  std::string dump_memory_from_a_smt_run(long max_horizon);
 
   std::shared_ptr<model::ProblemInstanceImpl> input_problem_;
   // Hides the planner's set of actions: the same actions, by position.

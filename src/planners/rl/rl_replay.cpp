@@ -1,0 +1,205 @@
+// Plans and paths replayed through the simulator: a time-triggered plan made
+// into the planner's state at its end, and a state's path walked again from
+// the initial state, recording the memories of every state on the way.
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/free_vars.hpp"
+#include "planners/rl/rl_simulator.hpp"
+#include "planners/smt/smt_planner.hpp"
+#include "planners/tp/state_operations.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+bool is_final(SearchState<double> const& state) {
+  return state.todo_.empty() && state.active_conditions_.empty();
+}
+
+// Sets an option for the length of a replay and gives the earlier value
+// back afterwards, also when the replay throws.
+class BooleanOptionScope {
+ public:
+  BooleanOptionScope(Configuration& configuration, std::string name, bool value)
+      : configuration_(configuration),
+        name_(std::move(name)),
+        previous_(configuration.get_boolean_value(name_)) {
+    configuration_.set_value(name_, value);
+  }
+  ~BooleanOptionScope() { configuration_.set_value(name_, previous_); }
+  BooleanOptionScope(BooleanOptionScope const&) = delete;
+  BooleanOptionScope& operator=(BooleanOptionScope const&) = delete;
+
+ private:
+  Configuration& configuration_;
+  std::string name_;
+  bool previous_;
+};
+
+class LogScope {
+ public:
+  explicit LogScope(int level) : level_(Log::reporting_level_), stream_(Log::stream_) {
+    Log::enable(level);
+  }
+  ~LogScope() {
+    Log::reporting_level_ = level_;
+    Log::stream_ = stream_;
+  }
+  LogScope(LogScope const&) = delete;
+  LogScope& operator=(LogScope const&) = delete;
+
+ private:
+  int level_;
+  std::ostream* stream_;
+};
+
+}  // namespace
+
+SearchState<double>* RLSimulator::goal_state(std::shared_ptr<TimeTriggeredPlan> plan) {
+  for (auto const& transformer : transformers) plan = transformer->map_forward(plan);
+
+  std::unique_ptr<State> state;
+  {
+    std::unique_ptr<State> initial(FtpPlanner::initial_state<double>());
+    if (!initial) throw InternalError("The initial state breaks a condition due at its start");
+    state = std::make_unique<State>(*initial);
+  }
+  EventInstance const plan_start(start_plan_, 0);
+  for (auto const& at_time : plan->steps) {
+    double const s = static_cast<double>(at_time.first);
+    for (auto const& step : at_time.second) {
+      EventInstance const start = add_action(state.get(), step->action);
+      state->tn_->add_le(tn_interpreter_, plan_start, start, -s);
+      state->tn_->add_le(tn_interpreter_, start, plan_start, s);
+    }
+  }
+
+  // Any fixed order of the events within one time serves: the replay only
+  // needs the same order throughout.
+  std::map<rational, std::set<EventInstance>> timeline;
+  for (auto const& entry : state->tn_->get_min_makespan_solution(tn_interpreter_)) {
+    timeline[rational(entry.second)].insert(entry.first);
+  }
+
+  model::ExpressionFactory& f = env.expression_factory;
+  auto begins_at_start = [&](Event const* e) {
+    return f.is_start_anchor(e->expression()->child(0)->child(0));
+  };
+  for (auto const& at_time : timeline) {
+    for (EventInstance const& ei : at_time.second) {
+      if (ei.first->kind() == START_ACTION) state->add_to_path(ei);
+    }
+    for (EventInstance const& ei : at_time.second) {
+      Event* e = ei.first;
+      if (e->kind() != CONDITION) continue;
+      if (!e->is_durative_condition(f)) {
+        if (!begins_at_start(e)) state->add_to_path(ei);
+      } else if (state->active_conditions_.erase(e->start_time_point()) != 0) {
+        state->add_to_path(ei);
+      } else {
+        state->active_conditions_.insert(e);
+        if (!begins_at_start(e)) state->add_to_path(ei);
+      }
+    }
+    for (EventInstance const& ei : at_time.second) {
+      if (ei.first->kind() != EFFECT) continue;
+      // An effect that breaks its fluent's bounds writes nothing; the
+      // event happened all the same.
+      apply(env, *state, ei.first->expression()->child(1), interpretation_);
+      state->add_to_path(ei);
+    }
+  }
+  return state.release();
+}
+
+std::vector<MemoryEntry> RLSimulator::get_memory(std::vector<State*> states) {
+  std::vector<std::unique_ptr<State>> owned;
+  owned.reserve(states.size());
+  for (State* s : states) owned.emplace_back(s);
+
+  std::vector<MemoryEntry> memories;
+  model::ExpressionFreeVars free_vars(env);
+  for (auto const& target : owned) {
+    BooleanOptionScope const no_simultaneity(env.configuration, "simultaneity", false);
+    std::unique_ptr<State> s(FtpPlanner::initial_state<double>());
+    if (!s) return {};
+
+    std::vector<EventInstance> events;
+    for (StatePath const* p = target->path_.get(); p != nullptr; p = p->parent_ptr()) {
+      events.push_back(p->event_instance());
+    }
+    std::reverse(events.begin(), events.end());
+
+    for (EventInstance const& ei : events) {
+      Event const* e = ei.first;
+      MemoryEntry memory{get_state_as_float_vec(s.get()), {}};
+      std::unique_ptr<State> next;
+      auto record = [&](std::unique_ptr<State> t, bool matches) {
+        if (!t) {
+          memory.successors.push_back({-1.0, {}});
+        } else {
+          memory.successors.push_back({is_final(*t) ? 1.0 : 0.0, get_state_as_float_vec(t.get())});
+        }
+        if (matches && t) next = std::move(t);
+      };
+      bool const applies = e->kind() == CONDITION || e->kind() == EFFECT;
+      for (auto const& list : s->todo_) {
+        if (list.empty()) continue;
+        Event const* pending = list.front().first;
+        bool const matches = applies && pending->expression() == e->expression() &&
+                             pending->action_ptr() == e->action_ptr();
+        record(std::unique_ptr<State>(get_new_state<double>(s.get(), list.front(), free_vars, false)),
+               matches);
+      }
+      for (auto const& action : actions_) {
+        bool const matches = e->kind() == START_ACTION && e->action_ptr() == action.get();
+        record(std::unique_ptr<State>(get_new_state<double>(s.get(), action, free_vars, false)),
+               matches);
+      }
+      memories.push_back(std::move(memory));
+      if (!next) throw InternalError("The replayed path leaves the simulator's successors");
+      s = std::move(next);
+    }
+  }
+  return memories;
+}
+
+std::vector<MemoryEntry> RLSimulator::get_memory_from_a_smt_run(long max_horizon) {
+  env.configuration.set_value("smt-max-horizon", max_horizon);
+  SmtPlanner planner(env, input_problem_);
+  std::shared_ptr<Plan> plan;
+  {
+    // The planner reports its errors on the standard error stream; the
+    // caller's own log settings come back afterwards, whatever happens.
+    LogScope const log(1);
+    plan = planner.solve();
+  }
+  auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+  if (!tt) return {};
+  return get_memory({goal_state(tt)});
+}
+
+std::string RLSimulator::dump_memory_from_a_smt_run(long max_horizon) {
+  std::ostringstream out;
+  dump_memory(out, get_memory_from_a_smt_run(max_horizon));
+  return out.str();
+}
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz
