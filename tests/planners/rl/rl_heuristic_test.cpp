@@ -4,6 +4,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 #include "planners/rl/rl_fixture.hpp"
 #include "planners/rl/rl_heuristic.hpp"
@@ -22,7 +25,12 @@ constexpr Switches kFluentsOnly{true, false, false, false, false, false, false, 
 // case.
 class RLHeuristicTest : public RLTest {
  protected:
-  RLHeuristicTest() : path_(::testing::TempDir() + "rl_heuristic_model.json") {
+  // One file per test and process: CTest runs the tests of this fixture in
+  // parallel, and other test runs may share the directory.
+  RLHeuristicTest()
+      : path_(::testing::TempDir() + "rl_heuristic_model_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+              std::to_string(::getpid()) + ".json") {
     write_model(1.0f, 0.0f, 0.0f);
   }
   ~RLHeuristicTest() override { std::remove(path_.c_str()); }
