@@ -1,5 +1,7 @@
 #include "model/print_expression.hpp"
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -292,6 +294,12 @@ class Printer {
 std::ostream& operator<<(std::ostream& os, const print_expression& p) {
   Printer(os, p.readable).print(p.node);
   return os;
+}
+
+std::string expression_text(Node* node) {
+  std::ostringstream os;
+  os << print_expression{node};
+  return os.str();
 }
 
 }  // namespace ridaz

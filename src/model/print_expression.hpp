@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "model/node.hpp"
 
@@ -19,5 +20,8 @@ struct print_expression {
 };
 
 std::ostream& operator<<(std::ostream& os, const print_expression& p);
+
+// The plain one-line text of an expression, as a string.
+std::string expression_text(Node* node);
 
 }  // namespace ridaz

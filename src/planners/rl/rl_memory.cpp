@@ -12,8 +12,7 @@
 
 #include "model/free_vars.hpp"
 #include "planners/rl/rl_simulator.hpp"
-#include "planners/tp/ftp/open_queue.hpp"
-#include "planners/tp/ftp/state_container.hpp"
+#include "planners/tp/ftp/open_queue_set.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -33,38 +32,6 @@ void dump_vector(std::ostream& out, std::vector<float> const& values) {
 bool is_final(SearchState<double> const& state) {
   return state.todo_.empty() && state.active_conditions_.empty();
 }
-
-// The queues of one run and the states they hold; whatever is still queued
-// when the run ends, normally or by an exception, is released here.
-struct MemoryQueues {
-  explicit MemoryQueues(unsigned long n) : slots(n) {
-    for (unsigned long i = 0; i < n; ++i) queues.emplace_back(i);
-  }
-  ~MemoryQueues() {
-    for (OpenQueue& queue : queues) {
-      for (auto const& entry : queue.entries()) {
-        delete entry->state_;
-        entry->state_ = nullptr;
-      }
-    }
-  }
-  MemoryQueues(MemoryQueues const&) = delete;
-  MemoryQueues& operator=(MemoryQueues const&) = delete;
-
-  void push(std::unique_ptr<SearchState<double>> state) {
-    auto entry = std::make_shared<StateContainer>(state.get(), slots);
-    state.release();
-    for (OpenQueue& queue : queues) queue.push(entry);
-  }
-  void drop_empty_queues() {
-    for (std::size_t i = queues.size(); i-- > 0;) {
-      if (queues[i].empty()) queues.erase(queues.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-
-  unsigned long slots;
-  std::vector<OpenQueue> queues;
-};
 
 }  // namespace
 
@@ -89,7 +56,7 @@ void RLSimulator::get_memory_from_a_ftp_run(unsigned long expansion_limit,
                                             std::vector<MemoryEntry>& other_memories) {
   initialize_heuristic();
   model::ExpressionFreeVars free_vars(env);
-  MemoryQueues space(heuristics_.empty() ? 1 : heuristics_.size());
+  OpenQueueSet queues(heuristics_.empty() ? 1 : heuristics_.size());
   // Keyed by the identity of the path node; the root's path is empty.
   std::unordered_map<std::shared_ptr<StatePath>, MemoryEntry> pending;
 
@@ -101,21 +68,14 @@ void RLSimulator::get_memory_from_a_ftp_run(unsigned long expansion_limit,
       root.release();
       return;
     }
-    space.push(std::move(root));
+    queues.push(std::move(root));
   }
 
   unsigned long taken = 0;
   unsigned long goals = 0;
-  while (!space.queues.empty()) {
-    std::size_t const i = taken % space.queues.size();
-    OpenQueue& queue = space.queues[i];
-    std::shared_ptr<StateContainer> entry = queue.pop();
-    if (entry->state_ == nullptr) {
-      if (queue.empty()) space.queues.erase(space.queues.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    std::unique_ptr<State> s(entry->state_);
-    entry->state_ = nullptr;
+  while (!queues.empty()) {
+    std::unique_ptr<State> s = queues.take(taken % queues.size());
+    if (!s) continue;
     ++taken;
     if (taken == expansion_limit || goals == goal_limit) break;
 
@@ -130,14 +90,14 @@ void RLSimulator::get_memory_from_a_ftp_run(unsigned long expansion_limit,
       if (final_state) {
         reached_goal = true;
       } else {
-        space.push(std::move(t));
+        queues.push(std::move(t));
       }
     }
     for (auto const& action : actions_) {
       std::unique_ptr<State> t(get_new_state<double>(s.get(), action, free_vars, true));
       if (!t) continue;
       memory.successors.push_back({0.0, get_state_as_float_vec(t.get())});
-      space.push(std::move(t));
+      queues.push(std::move(t));
     }
 
     if (reached_goal) {
@@ -158,7 +118,7 @@ void RLSimulator::get_memory_from_a_ftp_run(unsigned long expansion_limit,
       pending[s->path_] = std::move(memory);
     }
     s.reset();
-    space.drop_empty_queues();
+    queues.drop_empty_queues();
   }
   for (auto& entry : pending) other_memories.push_back(std::move(entry.second));
 }

@@ -1,7 +1,6 @@
 #include "planners/rl/rl_simulator.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 #include "compilers/finite_domains.hpp"
 #include "compilers/temporally_aware_relaxer.hpp"
@@ -28,12 +27,6 @@ namespace tp {
 namespace ftp {
 
 namespace {
-
-std::string text_of(Node* n) {
-  std::ostringstream os;
-  os << print_expression{n};
-  return os.str();
-}
 
 // (lower, upper) of a value type: integer and rational ranges need both
 // bounds (the upper one is asked for first, so its error wins), a user type
@@ -228,7 +221,7 @@ float RLSimulator::number_of(Node* value) const {
 
 void RLSimulator::build_goal_values() {
   goal_values_.assign(interpretation_.size(), -1.0f);
-  for (auto const& entry : interpretation_) fluent_names_[text_of(entry.first)] = entry.second;
+  for (auto const& entry : interpretation_) fluent_names_[expression_text(entry.first)] = entry.second;
   for (Node* goal : goals_) {
     float const v = number_of(goal->child(1));
     auto position = interpretation_.find(goal->child(0));
@@ -271,7 +264,7 @@ void RLSimulator::build_constant_values() {
         r /= sizes[j];
       }
       Node* reference = f.make_constant_reference(c, arguments);
-      constant_names_[text_of(reference)] = i;
+      constant_names_[expression_text(reference)] = i;
       Node* value = table ? table->assignment(arguments) : nullptr;
       if (value == nullptr) {
         InternalError error("Found no value for the constant ");

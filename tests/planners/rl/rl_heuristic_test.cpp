@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "planners/rl/rl_fixture.hpp"
 #include "planners/rl/rl_heuristic.hpp"
+#include "planners/rl/rl_model_file.hpp"
 #include "planners/tp/h_add.hpp"
 
 namespace ridaz {
@@ -25,34 +22,10 @@ constexpr Switches kFluentsOnly{true, false, false, false, false, false, false, 
 // case.
 class RLHeuristicTest : public RLTest {
  protected:
-  // One file per test and process: CTest runs the tests of this fixture in
-  // parallel, and other test runs may share the directory.
-  RLHeuristicTest()
-      : path_(::testing::TempDir() + "rl_heuristic_model_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-              std::to_string(::getpid()) + ".json") {
-    write_model(1.0f, 0.0f, 0.0f);
-  }
-  ~RLHeuristicTest() override { std::remove(path_.c_str()); }
+  RLHeuristicTest() { write_model(1.0f, 0.0f, 0.0f); }
 
   void write_model(float weight_lamp, float weight_level, float bias) {
-    using json = nlohmann::json;
-    auto layer = [](char const* kind, json config) {
-      return json{{"class_name", kind}, {"config", config}};
-    };
-    json m;
-    m["architecture"] = {
-        {"class_name", "Sequential"},
-        {"config",
-         {{"layers",
-           {layer("InputLayer", {{"name", "in"}, {"shape", {3}}}),
-            layer("Dense", {{"name", "v"}, {"units", 1}, {"activation", "linear"}})}}}}};
-    m["trainable_params"] = {
-        {"v", {{"weights", {weight_lamp, weight_level, 0.0f}}, {"bias", {bias}}}}};
-    m["tests"] = {{{"inputs", {{{"shape", {1, 1, 1, 1, 3}}, {"values", {1, 1, 0}}}}},
-                   {"outputs",
-                    {{{"shape", {1, 1, 1, 1, 1}}, {"values", {weight_lamp + weight_level + bias}}}}}}};
-    std::ofstream(path_) << m.dump();
+    model_.write({weight_lamp, weight_level, 0.0f}, bias);
   }
 
   void options(std::vector<std::string> const& names, std::string const& model) {
@@ -60,7 +33,8 @@ class RLHeuristicTest : public RLTest {
     env.configuration.set_value("rlftp-model", model);
   }
 
-  std::string path_;
+  RLModelFile model_;
+  std::string const& path_ = model_.path();
 };
 
 TEST_F(RLHeuristicTest, OutputsBecomeValuesOrDistances) {

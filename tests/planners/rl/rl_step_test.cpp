@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "encoders/tt_validator.hpp"
 #include "planners/rl/rl_fixture.hpp"
 #include "planners/rl/rl_heuristic.hpp"
+#include "planners/rl/rl_model_file.hpp"
 #include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {
@@ -116,27 +115,14 @@ TEST_F(RLStepTest, StepCacheCapacity) {
 // A value network that likes the lamp on and the robot in the garden
 // guides the planner's search; the plan is valid.
 TEST_F(RLStepTest, LearnedHeuristicGuidesTheSearch) {
-  using json = nlohmann::json;
-  std::string const path = ::testing::TempDir() + "rl_guide_model.json";
-  auto layer = [](char const* kind, json config) {
-    return json{{"class_name", kind}, {"config", config}};
-  };
-  json m;
-  m["architecture"] = {
-      {"class_name", "Sequential"},
-      {"config",
-       {{"layers",
-         {layer("InputLayer", {{"name", "in"}, {"shape", {3}}}),
-          layer("Dense", {{"name", "v"}, {"units", 1}, {"activation", "sigmoid"}})}}}}};
-  m["trainable_params"] = {{"v", {{"weights", {1.0f, 0.0f, -2.0f}}, {"bias", {0.0f}}}}};
-  std::ofstream(path) << m.dump();
+  RLModelFile model;
+  model.write({1.0f, 0.0f, -2.0f}, 0.0f, "sigmoid");
   env.configuration.set_value("ftp-heuristic", std::vector<std::string>{"rlvalue"});
-  env.configuration.set_value("rlftp-model", path);
+  env.configuration.set_value("rlftp-model", model.path());
 
   auto problem = read_anml("rl/errands.anml");
   auto sim = make(problem, {true, false, false, false, false, false, false, false, false, false});
   std::shared_ptr<Plan> plan = sim->solve();
-  std::remove(path.c_str());
   ASSERT_EQ(sim->heuristics_.size(), 1u);
   EXPECT_NE(std::dynamic_pointer_cast<tp::RLHeuristic>(sim->heuristics_[0]), nullptr);
   auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);

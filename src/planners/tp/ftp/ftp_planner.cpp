@@ -1,7 +1,6 @@
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "compilers/effect.hpp"
@@ -26,12 +25,6 @@ namespace ftp {
 
 namespace {
 
-std::string text_of(Node* n) {
-  std::ostringstream os;
-  os << print_expression{n};
-  return os.str();
-}
-
 // Statements over one interval, keyed by the interval's text so that the
 // events come out in a fixed order. Distinct interval nodes that print alike
 // denote the same time and share one group (the first node met stands for
@@ -43,7 +36,7 @@ struct IntervalGroup {
 using IntervalGroups = std::map<std::string, IntervalGroup>;
 
 void add_to_group(IntervalGroups& groups, Node* interval, Node* body) {
-  auto inserted = groups.emplace(text_of(interval), IntervalGroup{interval, {}});
+  auto inserted = groups.emplace(expression_text(interval), IntervalGroup{interval, {}});
   inserted.first->second.bodies.push_back(body);
 }
 
@@ -206,7 +199,7 @@ void FtpPlanner::build_global_events() {
     if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
       // The target as written: a reference to its fluent with its arguments.
       Node* reference = assignment->child(0);
-      initial_values.emplace(std::make_pair(text_of(reference), reference->id), reference);
+      initial_values.emplace(std::make_pair(expression_text(reference), reference->id), reference);
       continue;
     }
     add_to_group(effects, s->child(0), assignment);
@@ -299,7 +292,7 @@ void FtpPlanner::build_action_events() {
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
       note(timing(f, interval->child(0)));
-      simulated_at[text_of(interval)] = se;
+      simulated_at[expression_text(interval)] = se;
     }
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
@@ -378,7 +371,7 @@ void FtpPlanner::build_action_events() {
     // interval with assignments.
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
-      std::string const text = text_of(interval);
+      std::string const text = expression_text(interval);
       if (effects.count(text) != 0 && simulated_at[text] == se) continue;
       EventTime t = event_time(interval->child(0));
       Event* e = new Event(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, t);

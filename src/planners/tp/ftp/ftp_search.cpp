@@ -12,8 +12,7 @@
 #include "model/expression_factory.hpp"
 #include "model/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
-#include "planners/tp/ftp/open_queue.hpp"
-#include "planners/tp/ftp/state_container.hpp"
+#include "planners/tp/ftp/open_queue_set.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -33,36 +32,17 @@ using ClosedSet =
 // Everything one search owns; whatever is left when the search ends, by a
 // plan, by exhaustion or by an exception, is released here.
 struct SearchSpace {
-  explicit SearchSpace(unsigned long n) : slots(n) {
-    queues.reserve(n);
-    for (unsigned long i = 0; i < n; ++i) queues.emplace_back(i);
-  }
+  explicit SearchSpace(unsigned long n) : queues(n) {}
 
-  unsigned long slots;
-  std::vector<OpenQueue> queues;
+  OpenQueueSet queues;
   ClosedSet closed;
 
   ~SearchSpace() {
     for (SearchState<double>* s : closed) delete s;
-    for (OpenQueue& queue : queues) {
-      for (auto const& entry : queue.entries()) {
-        delete entry->state_;
-        entry->state_ = nullptr;
-      }
-    }
   }
 
-  void push(std::unique_ptr<SearchState<double>> state) {
-    auto entry = std::make_shared<StateContainer>(state.get(), slots);
-    state.release();
-    for (OpenQueue& queue : queues) queue.push(entry);
-  }
-
-  void drop_empty_queues() {
-    for (std::size_t i = queues.size(); i-- > 0;) {
-      if (queues[i].empty()) queues.erase(queues.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+  void push(std::unique_ptr<SearchState<double>> state) { queues.push(std::move(state)); }
+  void drop_empty_queues() { queues.drop_empty_queues(); }
 };
 
 }  // namespace
@@ -119,14 +99,8 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   auto period_start = std::chrono::steady_clock::now();
   while (!space.queues.empty()) {
     std::size_t const i = expanded % space.queues.size();
-    OpenQueue& queue = space.queues[i];
-    std::shared_ptr<StateContainer> entry = queue.pop();
-    if (entry->state_ == nullptr) {
-      if (queue.empty()) space.queues.erase(space.queues.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    std::unique_ptr<SearchState<double>> s(entry->state_);
-    entry->state_ = nullptr;
+    std::unique_ptr<SearchState<double>> s = space.queues.take(i);
+    if (!s) continue;
 
     if (ends_with_plan_end_event(*s)) {
       if (!end_assignments.insert(s->assignments()).second) {
