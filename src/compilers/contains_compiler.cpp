@@ -25,6 +25,7 @@ namespace model {
 namespace {
 
 const char* const kUnknownPlanKind = "Unknown plan kind to be converted by the transformer";
+const char* const kUnknownAction = "Found an action that is unknown to the transformer!";
 
 }  // namespace
 
@@ -249,8 +250,28 @@ std::vector<BasicTransformer::CandidateStep> ContainsCompiler::map_forward(
 }
 
 std::shared_ptr<TimeTriggeredPlan> ContainsCompiler::map_forward(
-    std::shared_ptr<TimeTriggeredPlan>) const {
-  raise_not_supported();
+    std::shared_ptr<TimeTriggeredPlan> plan) const {
+  if (!plan) throw InternalError(kUnknownPlanKind);
+  // A plan of the result must also run every statement's action at a moment
+  // of its window where the statement holds: finding one means evaluating
+  // the plan, so a problem with statements is refused rather than given a
+  // plan that misses its goals.
+  if (!generated_actions.empty()) {
+    throw InternalError(
+        "Cannot map a plan forward: it has no steps for the actions of the contains statements");
+  }
+  const auto& source_actions = source_problem->actions;
+  return map_time_triggered_forward(
+      plan,
+      [&source_actions](const std::shared_ptr<ActionImpl>& action) {
+        // The source actions are kept as they are.
+        auto found = action ? source_actions.find(action->name()) : source_actions.end();
+        if (!action || found == source_actions.end() || found->second != action) {
+          throw InternalError(kUnknownAction);
+        }
+        return action;
+      },
+      kUnknownPlanKind);
 }
 
 }  // namespace model

@@ -23,8 +23,10 @@ class ContainsCompiler : public BasicTransformer {
 
   // map_back of a plan drops the steps of the generated actions, with the
   // precedences through them, and the post-condition members about the
-  // generated fluents. The step operations are not implemented and
-  // map_forward of a plan is not supported. do_computation refuses, with
+  // generated fluents. The step operations are not implemented. map_forward
+  // of a plan keeps its steps, whose actions the result shares, and refuses
+  // with InternalError when statements were compiled, since the plan has no
+  // steps for their actions. do_computation refuses, with
   // InternalError, a contains over a point interval and a label reference
   // or label ordering that names no contains statement.
   RIDAZ_TRANSFORMER_OVERRIDES;

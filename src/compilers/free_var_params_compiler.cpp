@@ -29,6 +29,9 @@ namespace model {
 
 namespace {
 
+const char* const kUnknownAction = "Found an action that is unknown to the transformer!";
+const char* const kUnknownPlanKind = "Unknown plan kind to be converted by the transformer";
+
 using NodeSet = std::unordered_set<Node*>;
 using ParameterList = std::vector<std::shared_ptr<ParameterImpl>>;
 
@@ -204,9 +207,7 @@ BasicTransformer::Step FreeVarParamsCompiler::map_back(std::shared_ptr<InstanceI
                                                        std::shared_ptr<ActionImpl> action,
                                                        std::vector<Node*> parameters) const {
   auto found = new_to_input_action.find(action);
-  if (found == new_to_input_action.end()) {
-    throw InternalError("Found an action that is unknown to the transformer!");
-  }
+  if (found == new_to_input_action.end()) throw InternalError(kUnknownAction);
   const std::shared_ptr<ActionImpl>& source = found->second;
   // The added parameters come last; a step with fewer values than the
   // source action has parameters keeps the values it has.
@@ -217,7 +218,7 @@ BasicTransformer::Step FreeVarParamsCompiler::map_back(std::shared_ptr<InstanceI
 }
 
 std::shared_ptr<Plan> FreeVarParamsCompiler::map_back(std::shared_ptr<Plan> plan) const {
-  return map_plan_back(plan, "Unknown plan kind to be converted by the transformer");
+  return map_plan_back(plan, kUnknownPlanKind);
 }
 
 std::vector<BasicTransformer::CandidateStep> FreeVarParamsCompiler::map_forward(
@@ -226,8 +227,23 @@ std::vector<BasicTransformer::CandidateStep> FreeVarParamsCompiler::map_forward(
 }
 
 std::shared_ptr<TimeTriggeredPlan> FreeVarParamsCompiler::map_forward(
-    std::shared_ptr<TimeTriggeredPlan>) const {
-  raise_not_supported();
+    std::shared_ptr<TimeTriggeredPlan> plan) const {
+  ActionTable input_to_new;
+  for (const auto& entry : new_to_input_action) input_to_new.emplace(entry.second, entry.first);
+  return map_time_triggered_forward(
+      plan,
+      [&input_to_new](const std::shared_ptr<ActionImpl>& action) {
+        const std::shared_ptr<ActionImpl>& rewritten = table_image(input_to_new, action, kUnknownAction);
+        // The values of the added parameters are those of fluents at the
+        // step's time, which a plan does not record.
+        if (rewritten->parameters().size() != action->parameters().size()) {
+          InternalError error("Cannot map forward a step of action '");
+          error << action->name() << "': its lifted fluent applications have no values in the plan";
+          throw error;
+        }
+        return rewritten;
+      },
+      kUnknownPlanKind);
 }
 
 }  // namespace model

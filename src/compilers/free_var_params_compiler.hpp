@@ -16,7 +16,7 @@ namespace model {
 // reads a fluent, that fluent application becomes a new parameter "_p<n>"
 // of its value type, tied to it by an equality at the same time anchor. A
 // later grounding then enumerates the parameter instead of facing an
-// argument that depends on the state. Plans map back only.
+// argument that depends on the state.
 class FreeVarParamsCompiler : public BasicTransformer {
  public:
   using ActionTable = model::ActionTable;
@@ -25,8 +25,11 @@ class FreeVarParamsCompiler : public BasicTransformer {
   ~FreeVarParamsCompiler() override;
 
   // map_back of a step gives the source action with the values of its own
-  // parameters only. Nothing maps forward: both map_forward operations raise
-  // InternalError "Not supported!".
+  // parameters only. map_forward of a plan gives each step the rewritten
+  // action with the same values and duration, as long as nothing was lifted
+  // from it: the added parameters would need the fluents' values at the
+  // step's time, so a step of a lifted action raises InternalError. The
+  // step form of map_forward raises InternalError "Not supported!".
   RIDAZ_TRANSFORMER_OVERRIDES;
 
   // Action of the result -> its source action (itself when nothing was

@@ -154,6 +154,29 @@ TEST_F(ContainsCompilerTest, ANestedContainsIsLeftInPlace) {
   EXPECT_TRUE(compiler->generated_fluent_refs.empty());
   EXPECT_EQ(names(result.fluents), (std::vector<std::string>{"done", "p", "q"}));
   EXPECT_EQ(problem_expressions(result), std::vector<std::string>{text(at_end(nested))});
+
+  // Without statements a plan maps forward onto the same actions.
+  auto go = parts.actions[0];
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  auto instance = mf.make_instance("someone", mf.make_user_type("Who"));
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(4), go, std::vector<Node*>{},
+                                                     rational(2), app(p), instance));
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(4), go, std::vector<Node*>{},
+                                                     nullptr, nullptr));
+  auto forward = compiler->map_forward(plan);
+  ASSERT_NE(forward, nullptr);
+  const auto& at_four = forward->steps.at(rational(4));
+  ASSERT_EQ(at_four.size(), 2u);
+  EXPECT_EQ(at_four[0]->action, result.actions.at("go"));
+  EXPECT_TRUE(at_four[0]->has_duration);
+  EXPECT_EQ(at_four[0]->duration, rational(2));
+  EXPECT_EQ(at_four[0]->post_condition, nullptr);
+  EXPECT_EQ(at_four[0]->instance, nullptr);
+  EXPECT_FALSE(at_four[1]->has_duration);
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(5), work("stranger"),
+                                                     std::vector<Node*>{}, nullptr, nullptr));
+  EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(plan); }),
+            "InternalError: Found an action that is unknown to the transformer!");
 }
 
 TEST_F(ContainsCompilerTest, RefusalsNameWhatIsMissing) {
@@ -246,7 +269,14 @@ TEST_F(ContainsPlanTest, RefusedOperations) {
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_back(nullptr); }),
             "InternalError: Unknown plan kind to be converted by the transformer");
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(nullptr); }),
-            "InternalError: Not supported!");
+            "InternalError: Unknown plan kind to be converted by the transformer");
+  // The plan has no steps for the statements' actions.
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(0), parts.actions[0],
+                                                     std::vector<Node*>{}, nullptr, nullptr));
+  EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(plan); }),
+            "InternalError: Cannot map a plan forward: it has no steps for the actions of the "
+            "contains statements");
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_back(nullptr, gadget, {}); }),
             "InternalError: Not implemented yet!");
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(nullptr, gadget, {}); }),

@@ -256,10 +256,56 @@ TEST_F(FreeVarParamsMappingTest, MappingRefusals) {
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_back(plan); }), unknown);
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_back(std::shared_ptr<Plan>()); }),
             "InternalError: Unknown plan kind to be converted by the transformer");
-  EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(plan); }),
-            "InternalError: Not supported!");
+  EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(plan); }), unknown);
+  EXPECT_EQ(error_of<InternalError>(
+                [&] { compiler->map_forward(std::shared_ptr<TimeTriggeredPlan>()); }),
+            "InternalError: Unknown plan kind to be converted by the transformer");
+  // A step of a lifted action: the values of its added parameters are not
+  // in the plan.
+  auto lifted_plan = std::make_shared<TimeTriggeredPlan>(env);
+  lifted_plan->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(0), source, std::vector<Node*>{ref(t1)}, nullptr, nullptr));
+  EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(lifted_plan); }),
+            "InternalError: Cannot map forward a step of action 'act': its lifted fluent "
+            "applications have no values in the plan");
   EXPECT_EQ(error_of<InternalError>([&] { compiler->map_forward(nullptr, source, {}); }),
             "InternalError: Not supported!");
+}
+
+TEST_F(FreeVarParamsTest, TimeTriggeredPlansMapForwardWhereNothingWasLifted) {
+  auto plain = mf.make_action("plain", {}, false, {x}, {at_start(app(p, {ref(x)}))}, {});
+  auto other = mf.make_action("other", {}, false, {}, {at_end(app(b))}, {});
+  parts.actions = {plain, other};
+  compiler = compile();
+  Node* post = f.make_equals(app(b), truth(true));
+  auto plan = std::make_shared<TimeTriggeredPlan>(env);
+  plan->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(2), plain, std::vector<Node*>{ref(t2)}, rational(5), post, t1));
+  plan->add_step(std::make_shared<TimeTriggeredStep>(rational(2), other, std::vector<Node*>{},
+                                                     nullptr, nullptr));
+  plan->add_step(std::make_shared<TimeTriggeredStep>(
+      rational(1), plain, std::vector<Node*>{ref(t1)}, nullptr, nullptr));
+  auto forward = compiler->map_forward(plan);
+  ASSERT_NE(forward, nullptr);
+  EXPECT_NE(forward, plan);
+  ASSERT_EQ(forward->size(), 3u);
+  const auto& at_one = forward->steps.at(rational(1));
+  ASSERT_EQ(at_one.size(), 1u);
+  EXPECT_EQ(at_one[0]->action, compiler->result_problem->actions.at("plain"));
+  EXPECT_EQ(at_one[0]->parameters, std::vector<Node*>{ref(t1)});
+  EXPECT_FALSE(at_one[0]->has_duration);
+  const auto& at_two = forward->steps.at(rational(2));
+  ASSERT_EQ(at_two.size(), 2u);
+  EXPECT_EQ(at_two[0]->action, plain);
+  EXPECT_EQ(at_two[0]->start, rational(2));
+  EXPECT_EQ(at_two[0]->parameters, std::vector<Node*>{ref(t2)});
+  EXPECT_TRUE(at_two[0]->has_duration);
+  EXPECT_EQ(at_two[0]->duration, rational(5));
+  EXPECT_EQ(at_two[0]->post_condition, nullptr);
+  EXPECT_EQ(at_two[0]->instance, nullptr);
+  EXPECT_EQ(at_two[1]->action, other);
+  // The given plan is left as it was.
+  EXPECT_EQ(plan->steps.at(rational(2))[0]->post_condition, post);
 }
 
 }  // namespace

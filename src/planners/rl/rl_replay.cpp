@@ -3,6 +3,7 @@
 // the initial state, recording the memories of every state on the way.
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "model/action.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/free_vars.hpp"
@@ -49,6 +51,21 @@ class BooleanOptionScope {
   Configuration& configuration_;
   std::string name_;
   bool previous_;
+};
+
+// Events of one time in an order that is the same from run to run, unlike
+// that of their addresses: by action name (the problem's own events first),
+// then by place within the action, then by instance.
+struct ReplayOrder {
+  bool operator()(EventInstance const& a, EventInstance const& b) const {
+    static std::string const none;
+    std::string const& a_action = a.first->action_ptr() ? a.first->action_ptr()->name() : none;
+    std::string const& b_action = b.first->action_ptr() ? b.first->action_ptr()->name() : none;
+    if (a_action != b_action) return a_action < b_action;
+    if (a.first->pos() != b.first->pos()) return a.first->pos() < b.first->pos();
+    if (a.second != b.second) return a.second < b.second;
+    return std::less<Event const*>()(a.first, b.first);
+  }
 };
 
 class LogScope {
@@ -89,9 +106,7 @@ SearchState<double>* RLSimulator::goal_state(std::shared_ptr<TimeTriggeredPlan> 
     }
   }
 
-  // Any fixed order of the events within one time serves: the replay only
-  // needs the same order throughout.
-  std::map<rational, std::set<EventInstance>> timeline;
+  std::map<rational, std::set<EventInstance, ReplayOrder>> timeline;
   for (auto const& entry : state->tn_->get_min_makespan_solution(tn_interpreter_)) {
     timeline[rational(entry.second)].insert(entry.first);
   }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/log.hpp"
 #include "planners/rl/rl_fixture.hpp"
+#include "planners/rl/rl_memory.hpp"
 #include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {
@@ -16,17 +20,210 @@ using tp::ftp::MemoryEntry;
 
 class RLReplayTest : public RLTest {
  protected:
+  using State = RLSimulator::State;
+
   // A copy the replay may take and delete.
-  static RLSimulator::State* owned(RLSimulator::StatePtr const& s) {
-    return new RLSimulator::State(*s);
-  }
+  static State* owned(RLSimulator::StatePtr const& s) { return new State(*s); }
   bool simultaneity() { return env.configuration.get_boolean_value("simultaneity"); }
+
+  // A plan of the input problem: (action, start, instance values) per step,
+  // each with its action's own duration unless one is given.
+  struct PlanStep {
+    std::string action;
+    long start;
+    std::vector<std::string> values;
+    long duration = -1;
+  };
+  std::shared_ptr<TimeTriggeredPlan> plan_of(ProblemInstanceImpl const& problem,
+                                             std::vector<PlanStep> const& steps) {
+    auto plan = std::make_shared<TimeTriggeredPlan>(env);
+    for (PlanStep const& s : steps) {
+      std::vector<Node*> values;
+      for (std::string const& v : s.values) values.push_back(ref(problem.all_instances().at(v)));
+      auto action = problem.actions.at(s.action);
+      plan->add_step(s.duration < 0
+                         ? std::make_shared<TimeTriggeredStep>(rational(s.start), action, values,
+                                                               nullptr, nullptr)
+                         : std::make_shared<TimeTriggeredStep>(rational(s.start), action, values,
+                                                               rational(s.duration), nullptr,
+                                                               nullptr));
+    }
+    return plan;
+  }
+
+  std::unique_ptr<State> replayed(RLSimulator& sim, std::shared_ptr<TimeTriggeredPlan> plan) {
+    return std::unique_ptr<State>(sim.goal_state(std::move(plan)));
+  }
+
+  // The events of the state's path, oldest first, as printed.
+  static std::vector<std::string> path_of(State const& s) {
+    std::vector<std::string> events;
+    for (tp::ftp::StatePath const* p = s.path_.get(); p != nullptr; p = p->parent_ptr()) {
+      events.push_back(printed(*p->event_instance().first));
+    }
+    std::reverse(events.begin(), events.end());
+    return events;
+  }
+
+  std::string value_of(RLSimulator& sim, State const& s, std::string const& fluent) {
+    return printed(print_expression{s.value(sim.interpretation_, fluent_ref(sim, fluent))});
+  }
 };
 
-TEST_F(RLReplayTest, PlansDoNotMapForwardThroughTheCompilers) {
-  auto sim = errands();
-  auto plan = std::make_shared<TimeTriggeredPlan>(env);
-  EXPECT_EQ(failure([&] { delete sim->goal_state(plan); }), "InternalError: Not supported!");
+TEST_F(RLReplayTest, ThePlannersOwnPlanReplaysToItsGoal) {
+  auto problem = read_anml("rl/errands.anml");
+  auto sim = make(problem);
+  auto plan = std::dynamic_pointer_cast<TimeTriggeredPlan>(sim->solve());
+  ASSERT_NE(plan, nullptr);
+  auto end = replayed(*sim, plan);
+  EXPECT_EQ(value_of(*sim, *end, "robot_at"), "garden");
+  EXPECT_EQ(value_of(*sim, *end, "lamp_on"), "true");
+  EXPECT_EQ(value_of(*sim, *end, "level"), "10");
+  EXPECT_EQ(end->g(), 0.0);
+  EXPECT_TRUE(end->active_conditions_.empty());
+  std::vector<std::string> const path = path_of(*end);
+  EXPECT_EQ(std::count_if(path.begin(), path.end(),
+                          [](std::string const& e) { return e.rfind("(START_ACTION", 0) == 0; }),
+            static_cast<long>(plan->size()));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(),
+            "(CONDITION, [end] ((robot_at == garden) and (lamp_on == true) and (level >= 2)))");
+  // The plan is not changed, and replays alike a second time.
+  EXPECT_EQ(path_of(*replayed(*sim, plan)), path);
+}
+
+// charge at 0, idle and move at 1: the path by time, and within one time
+// starts, then conditions, then effects, each pass by action name.
+TEST_F(RLReplayTest, ThePathFollowsTheTimes) {
+  auto problem = read_anml("rl/errands.anml");
+  auto sim = make(problem);
+  std::vector<std::string> const expected{
+      // 0
+      "(START_ACTION, [start] (((level <= 5))), charge)",
+      // 1: both starts before the effect
+      "(START_ACTION, idle)",
+      "(START_ACTION, [start] (((level >= 1)) and ((robot_at == hall))), move_0)",
+      "(EFFECT, [(start + 1)] ((lamp_on := true)), charge)",
+      // 3: the close of move's condition over the whole action, whose
+      // opening, like the start conditions, was checked as it started
+      "(CONDITION, [all] ((level >= 1)), move_0)",
+      "(EFFECT, [end] ((level := 10)), charge)",
+      "(EFFECT, [end] ((robot_at := garden)), move_0)",
+      // 4
+      "(CONDITION, [end] ((robot_at == garden) and (lamp_on == true) and (level >= 2)))"};
+  // The step's own duration is not read: 7 for charge changes nothing.
+  for (long charge_duration : {-1L, 7L}) {
+    auto end = replayed(*sim, plan_of(*problem, {{"charge", 0, {}, charge_duration},
+                                                 {"move", 1, {"hall", "garden"}},
+                                                 {"idle", 1, {}}}));
+    EXPECT_EQ(path_of(*end), expected);
+    EXPECT_EQ(value_of(*sim, *end, "lamp_on"), "true");
+    EXPECT_EQ(value_of(*sim, *end, "robot_at"), "garden");
+    EXPECT_TRUE(end->active_conditions_.empty());
+    // The goals' list and one list per step with pending events (idle has
+    // none), none of them advanced.
+    EXPECT_EQ(end->todo_.size(), 3u);
+    EXPECT_EQ(end->g(), 0.0);
+  }
+}
+
+TEST_F(RLReplayTest, AnEmptyPlanReplaysTheTimedEffects) {
+  auto problem = parse(
+      "fluent boolean lamp; fluent integer [0, 10] level;\n"
+      "[start] lamp := false; [start] level := 1;\n"
+      "[5] lamp := true; [8] level := 3;\n"
+      "action wait() { duration := 1; };\n"
+      "goal [end] lamp;\n");
+  auto sim = make(problem);
+  auto end = replayed(*sim, std::make_shared<TimeTriggeredPlan>(env));
+  EXPECT_EQ(value_of(*sim, *end, "lamp"), "true");
+  EXPECT_EQ(value_of(*sim, *end, "level"), "3");
+  // Nothing binds the plan's end to the timed effects: its earliest time is
+  // the start.
+  EXPECT_EQ(path_of(*end), (std::vector<std::string>{"(CONDITION, [end] (lamp))",
+                                                     "(EFFECT, [5] ((lamp := true)))",
+                                                     "(EFFECT, [8] ((level := 3)))"}));
+  EXPECT_EQ(end->g(), 0.0);
+}
+
+TEST_F(RLReplayTest, ReplaysThatFail) {
+  // A fluent read as another's argument: the planner makes its value a
+  // parameter, which the plan does not give.
+  auto lifted = parse(
+      "type Room; instance Room garden, hall;\n"
+      "fluent Room robot_at; fluent boolean seen(Room r);\n"
+      "action look() { duration := 1; [end] seen(robot_at) := true; };\n"
+      "[start] robot_at := hall; [start] seen(hall) := false; [start] seen(garden) := false;\n"
+      "goal [end] seen(hall);\n");
+  auto sim = make(lifted);
+  EXPECT_EQ(failure([&] { replayed(*sim, plan_of(*lifted, {{"look", 0, {}}})); }),
+            "InternalError: Cannot map forward a step of action 'look': its lifted fluent "
+            "applications have no values in the plan");
+  // Nothing else of it stands in the way.
+  EXPECT_EQ(path_of(*replayed(*sim, std::make_shared<TimeTriggeredPlan>(env))),
+            std::vector<std::string>{"(CONDITION, [end] (seen(hall)))"});
+
+  // The actions that check a contains statement have no steps in a plan.
+  auto window = parse(
+      "fluent boolean lit;\n"
+      "action light() { duration := 2; [end] lit := true; };\n"
+      "[start] lit := false;\n"
+      "[10, 20] contains lit;\n");
+  auto watched = make(window);
+  EXPECT_EQ(failure([&] { replayed(*watched, std::make_shared<TimeTriggeredPlan>(env)); }),
+            "InternalError: Cannot map a plan forward: it has no steps for the actions of the "
+            "contains statements");
+
+  // Duration bounds no schedule meets.
+  auto unsat = parse(
+      "fluent boolean done;\n"
+      "action odd() { duration >= 3 and duration <= 2; [end] done := true; };\n"
+      "[start] done := false;\n"
+      "goal [end] done;\n");
+  env.configuration.set_value("disable-prune-actions", true);
+  auto odd = make(unsat);
+  EXPECT_EQ(failure([&] { replayed(*odd, plan_of(*unsat, {{"odd", 0, {}}})); }),
+            "TemporalNetworkIsUnsat: ");
+}
+
+// Vectors of lamp_on, level / 10 and robot_at (hall 0.5, garden 0); one
+// successor for each todo list (the goals' first), then one for each of
+// broken, charge, idle, move_0 and move_1.
+TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
+  auto problem = read_anml("rl/errands.anml");
+  auto sim = make(problem, {true, false, false, false, false, false, false, false, false, false});
+  std::vector<MemoryEntry> memories = sim->get_memory(
+      {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 1, {"hall", "garden"}}}))});
+  std::ostringstream out;
+  tp::ftp::dump_memory(out, memories);
+  std::string const root =
+      "[0,0.4,0.5];-1:None;-1:None;0:[0,0.4,0.5];0:[0,0.4,0.5];0:[0,0.4,0.5];-1:None;\n";
+  // One memory per event of the path but the last, which reaches the goal.
+  EXPECT_EQ(out.str(),
+            root +
+                // charge started
+                "[0,0.4,0.5];-1:None;0:[1,0.4,0.5];-1:None;-1:None;0:[0,0.4,0.5];0:[0,0.4,0.5];"
+                "-1:None;\n"
+                // move started
+                "[0,0.4,0.5];-1:None;0:[1,0.4,0.5];-1:None;-1:None;-1:None;0:[0,0.4,0.5];-1:None;"
+                "-1:None;\n"
+                // the lamp on
+                "[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;"
+                "-1:None;\n"
+                // move's condition closed
+                "[1,0.4,0.5];-1:None;0:[1,1,0.5];0:[1,0.4,0];-1:None;-1:None;0:[1,0.4,0.5];"
+                "-1:None;-1:None;\n"
+                // charged
+                "[1,1,0.5];-1:None;0:[1,1,0];-1:None;-1:None;-1:None;-1:None;-1:None;\n"
+                // in the garden: the goals close to a final state
+                "[1,1,0];1:[1,1,0];-1:None;-1:None;0:[1,1,0];-1:None;0:[1,1,0];\n");
+
+  // The SMT planner's plan replays likewise, from the same initial state to
+  // a final one.
+  std::string const smt = sim->dump_memory_from_a_smt_run(12);
+  ASSERT_EQ(smt.rfind(root, 0), 0u) << smt;
+  std::string const last = smt.substr(smt.rfind('\n', smt.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("[1,1,0];1:[1,1,0];", 0), 0u) << smt;
 }
 
 TEST_F(RLReplayTest, APathReplayedGivesOneMemoryPerStepButTheLast) {
