@@ -128,13 +128,7 @@ TEST_F(RLReplayTest, ThePathFollowsTheTimes) {
 }
 
 TEST_F(RLReplayTest, AnEmptyPlanReplaysTheTimedEffects) {
-  auto problem = parse(
-      "fluent boolean lamp; fluent integer [0, 10] level;\n"
-      "[start] lamp := false; [start] level := 1;\n"
-      "[5] lamp := true; [8] level := 3;\n"
-      "action wait() { duration := 1; };\n"
-      "goal [end] lamp;\n");
-  auto sim = make(problem);
+  auto sim = make(read_anml("rl/timed.anml"));
   auto end = replayed(*sim, std::make_shared<TimeTriggeredPlan>(env));
   EXPECT_EQ(value_of(*sim, *end, "lamp"), "true");
   EXPECT_EQ(value_of(*sim, *end, "level"), "3");
@@ -149,12 +143,7 @@ TEST_F(RLReplayTest, AnEmptyPlanReplaysTheTimedEffects) {
 TEST_F(RLReplayTest, ReplaysThatFail) {
   // A fluent read as another's argument: the planner makes its value a
   // parameter, which the plan does not give.
-  auto lifted = parse(
-      "type Room; instance Room garden, hall;\n"
-      "fluent Room robot_at; fluent boolean seen(Room r);\n"
-      "action look() { duration := 1; [end] seen(robot_at) := true; };\n"
-      "[start] robot_at := hall; [start] seen(hall) := false; [start] seen(garden) := false;\n"
-      "goal [end] seen(hall);\n");
+  auto lifted = read_anml("rl/seen.anml");
   auto sim = make(lifted);
   EXPECT_EQ(failure([&] { replayed(*sim, plan_of(*lifted, {{"look", 0, {}}})); }),
             "InternalError: Cannot map forward a step of action 'look': its lifted fluent "
@@ -164,23 +153,13 @@ TEST_F(RLReplayTest, ReplaysThatFail) {
             std::vector<std::string>{"(CONDITION, [end] (seen(hall)))"});
 
   // The actions that check a contains statement have no steps in a plan.
-  auto window = parse(
-      "fluent boolean lit;\n"
-      "action light() { duration := 2; [end] lit := true; };\n"
-      "[start] lit := false;\n"
-      "[10, 20] contains lit;\n");
-  auto watched = make(window);
+  auto watched = make(read_anml("rl/watched.anml"));
   EXPECT_EQ(failure([&] { replayed(*watched, std::make_shared<TimeTriggeredPlan>(env)); }),
             "InternalError: Cannot map a plan forward: it has no steps for the actions of the "
             "contains statements");
 
   // Duration bounds no schedule meets.
-  auto unsat = parse(
-      "fluent boolean done;\n"
-      "action odd() { duration >= 3 and duration <= 2; [end] done := true; };\n"
-      "[start] done := false;\n"
-      "goal [end] done;\n");
-  env.configuration.set_value("disable-prune-actions", true);
+  auto unsat = read_anml("rl/odd.anml");
   auto odd = make(unsat);
   EXPECT_EQ(failure([&] { replayed(*odd, plan_of(*unsat, {{"odd", 0, {}}})); }),
             "TemporalNetworkIsUnsat: ");
