@@ -10,15 +10,18 @@
 //
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
-//                   [--jobs N] BENCHMARK_DIR
+//                   [--instances FIRST-LAST] [--jobs N] BENCHMARK_DIR
 //
+// --only keeps the domain directories whose name contains TEXT; --instances
+// keeps the instance numbers FIRST to LAST (a single number keeps one).
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
-// in the current directory, one pair at a time (--jobs runs N at once, each
+// in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
 // plan validator accepts; time is the wall time of building the planner and
 // searching (parsing and validation excluded), in seconds.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,10 +41,12 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/log.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
@@ -58,6 +63,8 @@ struct Settings {
   std::vector<std::string> heuristics;  // empty: the environment's default
   std::string csv = "results.csv";
   std::string only;
+  int first_instance = 1;
+  int last_instance = 1000;
   std::string directory;
   int jobs = 1;
 };
@@ -109,6 +116,7 @@ std::vector<Pair> find_pairs(Settings const& settings) {
         if (n > 1) break;
         continue;
       }
+      if (n < settings.first_instance || n > settings.last_instance) continue;
       std::string domain_file = dir + "/domain-" + std::to_string(n) + ".pddl";
       if (!exists(domain_file)) domain_file = dir + "/domain.pddl";
       pairs.push_back(Pair{domain, n, domain_file, problem});
@@ -139,10 +147,54 @@ std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
   return reference;
 }
 
-// In the child: plan the pair and write "status time makespan expansions".
+// The child's progress, line by line straight into the pipe, so that a
+// killed child still tells how far it came: "@SECONDS stage NAME" for each
+// stage it enters and "@SECONDS TEXT" for each line the planner logs (the search logs its expansions
+// every thousand states).
+class ProgressBuffer : public std::streambuf {
+ public:
+  explicit ProgressBuffer(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+
+  void stage(std::string const& name) {
+    line_ = "stage " + name;
+    emit();
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c == '\n') {
+      emit();
+    } else if (c != EOF) {
+      line_.push_back(static_cast<char>(c));
+    }
+    return c == EOF ? 0 : c;
+  }
+
+ private:
+  void emit() {
+    double const seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::string const text = "@" + std::to_string(seconds) + " " + line_ + "\n";
+    ssize_t written = write(fd_, text.data(), text.size());
+    (void)written;
+    line_.clear();
+  }
+
+  int fd_;
+  std::chrono::steady_clock::time_point start_;
+  std::string line_;
+};
+
+// In the child: plan the pair and write "= status time makespan expansions"
+// after its progress lines.
 void run_child(Settings const& settings, Pair const& pair, int out) {
   std::string result = "error 0 - 0";
+  ProgressBuffer progress_buffer(out);
+  std::ostream progress(&progress_buffer);
+  ridaz::Log::reporting_level_ = ridaz::LogLevel::INFO;
+  ridaz::Log::stream_ = &progress;
   try {
+    progress_buffer.stage("parse");
     ridaz::Environment env;
     if (!settings.heuristics.empty()) {
       env.configuration.set_value("ftp-heuristic", settings.heuristics);
@@ -157,10 +209,13 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     std::shared_ptr<ridaz::Plan> plan;
     unsigned long expansions = 0;
     {
+      progress_buffer.stage("compile");
       ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
+      progress_buffer.stage("heuristic set-up");
       plan = planner.solve();
       expansions = planner.expansions_;
     }
+    progress_buffer.stage("validate");
     double const seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::ostringstream line;
@@ -186,7 +241,9 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     std::replace(what.begin(), what.end(), '\n', ' ');
     result = "error 0 - 0 " + what;
   }
-  result += "\n";
+  ridaz::Log::stream_ = nullptr;
+  ridaz::Log::reporting_level_ = ridaz::LogLevel::NONE;
+  result = "= " + result + "\n";
   ssize_t written = write(out, result.data(), result.size());
   (void)written;
 }
@@ -198,6 +255,14 @@ struct Running {
   int fd;
   std::chrono::steady_clock::time_point started;
   bool killed = false;
+  std::string text;  // what the child wrote so far
+
+  // Reads what is there without waiting: the pipe must not fill up while
+  // the child logs its progress.
+  void drain() {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  }
 };
 
 Running start_pair(Settings const& settings, Pair const& pair, std::size_t index) {
@@ -216,25 +281,56 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
     _exit(0);
   }
   close(fds[1]);
-  return Running{index, child, fds[0], std::chrono::steady_clock::now()};
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  return Running{index, child, fds[0], std::chrono::steady_clock::now(), false, std::string()};
 }
 
 // The outcome once the process has ended (after `status` and `usage` came
 // back from wait4).
-Outcome finish_pair(Settings const& settings, Running const& run, rusage const& usage) {
+Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage) {
   Outcome outcome;
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(run.fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  run.drain();
   close(run.fd);
+  std::string const& text = run.text;
   outcome.peak_kb = usage.ru_maxrss;
-  std::istringstream in(text);
+  // Progress lines first, then the result line, if the child got there.
+  std::string stage = "start";
+  double stage_start = 0;
+  std::string result;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("= ", 0) == 0) {
+      result = line.substr(2);
+      continue;
+    }
+    if (line.empty() || line[0] != '@') continue;
+    std::size_t const space = line.find(' ');
+    double const at = std::atof(line.c_str() + 1);
+    std::string const what = space == std::string::npos ? "" : line.substr(space + 1);
+    if (what.find("Start FTP") != std::string::npos) {
+      stage = "search";
+      stage_start = at;
+    } else if (what.find("States expanded: ") != std::string::npos) {
+      outcome.expansions = std::strtoul(
+          what.c_str() + what.find("States expanded: ") + std::strlen("States expanded: "),
+          nullptr, 10);
+    } else if (what.rfind("stage ", 0) == 0) {
+      stage = what.substr(std::strlen("stage "));
+      stage_start = at;
+    }
+  }
+  std::istringstream in(result);
   std::string makespan;
   if (in >> outcome.status >> outcome.time >> makespan >> outcome.expansions) {
     outcome.makespan = makespan == "-" ? "" : makespan;
     std::getline(in, outcome.detail);
   } else {
     outcome.status = run.killed ? "timeout" : "memory";
+    // Where it stopped, and since when (seconds from the child's start);
+    // expansions are known to the last thousand.
+    std::ostringstream where;
+    where << " in " << stage << " since " << stage_start << " s";
+    outcome.detail = where.str();
   }
   if (outcome.status == "solved" && outcome.time > settings.time_limit) outcome.status = "timeout";
   outcome.solved = outcome.status == "solved";
@@ -254,6 +350,7 @@ std::vector<Outcome> run_pairs(Settings const& settings, std::vector<Pair> const
     }
     for (std::size_t i = 0; i < running.size();) {
       Running& run = running[i];
+      run.drain();
       int status = 0;
       rusage usage;
       std::memset(&usage, 0, sizeof usage);
@@ -299,6 +396,12 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.jobs = std::stoi(value("--jobs"));
     } else if (arg == "--only") {
       settings.only = value("--only");
+    } else if (arg == "--instances") {
+      std::string const range = value("--instances");
+      std::size_t const dash = range.find('-');
+      settings.first_instance = std::stoi(range.substr(0, dash));
+      settings.last_instance =
+          dash == std::string::npos ? settings.first_instance : std::stoi(range.substr(dash + 1));
     } else if (!arg.empty() && arg[0] == '-') {
       throw std::runtime_error("unknown option " + arg);
     } else {
@@ -306,7 +409,7 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
     }
   }
   return !settings.directory.empty() && settings.time_limit > 0 && settings.memory_mb > 0 &&
-         settings.jobs > 0;
+         settings.jobs > 0 && settings.first_instance <= settings.last_instance;
 }
 
 }  // namespace
@@ -317,7 +420,8 @@ int main(int argc, char** argv) {
     if (!parse_arguments(argc, argv, settings)) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
-                   " [--csv FILE] [--only TEXT] [--jobs N] BENCHMARK_DIR\n";
+                   " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
+                   " BENCHMARK_DIR\n";
       return 2;
     }
   } catch (std::exception const& e) {

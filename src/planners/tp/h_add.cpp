@@ -1,5 +1,6 @@
 #include "planners/tp/h_add.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "model/environment.hpp"
@@ -15,7 +16,13 @@ HAdd::HAdd(Environment& env, PhaseFluentTable const& phase_fluents,
            std::vector<ClassicalAction> const& actions)
     : ridaz::HAdd(env, interpretation, goals, actions),
       phase_fluents_(phase_fluents),
-      literals_(env.expression_factory, phase_fluents_) {}
+      literals_(env.expression_factory, phase_fluents_) {
+  idle_seeds_.reserve(literals_.all().size());
+  for (PhaseLiterals::Literal const& literal : literals_.all()) {
+    seed_position_.emplace(literal.fluent, idle_seeds_.size());
+    idle_seeds_.push_back(literal.idle ? literal.fluent : literal.negation);
+  }
+}
 
 HAdd::~HAdd() = default;
 
@@ -33,20 +40,22 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
 }
 
 void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) {
-  decided_.clear();
+  // Every action idle, then the open ones moved to their phases: their two
+  // decided fluents lose their idle seeds and get these instead.
+  std::size_t const first = out.size();
+  out.insert(out.end(), idle_seeds_.begin(), idle_seeds_.end());
   auto const& temporal = static_cast<tp::SearchState const&>(state);
+  bool moved = false;
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
+    out[first + seed_position_.at(phase.first)] = nullptr;
+    out[first + seed_position_.at(phase.second)] = nullptr;
     out.push_back(phase.first);
     out.push_back(literals_.negation(phase.second));
-    decided_.insert(phase.first);
-    decided_.insert(phase.second);
+    moved = true;
   }
-  for (PhaseLiterals::Literal const& literal : literals_.all()) {
-    if (decided_.count(literal.fluent) != 0) continue;
-    out.push_back(literal.idle ? literal.fluent : literal.negation);
-  }
+  if (moved) out.erase(std::remove(out.begin() + first, out.end(), nullptr), out.end());
 }
 
 }  // namespace tp

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,8 +38,10 @@ class HAdd : public ridaz::HAdd {
 
  private:
   PhaseLiterals literals_;
-  // Scratch: the phase fluents an open action has decided in this run.
-  std::unordered_set<Node*> decided_;
+  // The seeds of a state with no open action, one per phase fluent, and
+  // where each fluent's seed stands.
+  std::vector<Node*> idle_seeds_;
+  std::unordered_map<Node*, std::size_t> seed_position_;
 };
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "compilers/contains_compiler.hpp"
+#include "compilers/effect.hpp"
 #include "compilers/empty_conditions_compiler.hpp"
 #include "compilers/flattener.hpp"
 #include "compilers/forall_compiler.hpp"
@@ -19,6 +20,7 @@
 #include "model/user_type.hpp"
 #include "model/expression_factory.hpp"
 #include "model/expression_simplifier.hpp"
+#include "model/model_factory.hpp"
 #include "model/to_dnf.hpp"
 #include "model/to_nnf.hpp"
 #include "planners/classical/classical_action.hpp"
@@ -47,6 +49,94 @@ bool is_effect(model::ExpressionFactory& f, Node* e) {
     for (Node* child : n->children()) stack.push_back(child);
   }
   return false;
+}
+
+// The actions with a condition that no state can satisfy: a literal of a
+// conjunction over a boolean fluent that nothing but the initial values
+// writes, and whose initial value contradicts it. Grounding keeps every
+// combination of objects, so most ground actions of many domains fail a
+// static fact like this; the relaxation cannot reach them either.
+std::unordered_set<model::ActionImpl const*> statically_failing_actions(
+    model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem,
+    std::unordered_map<Node*, unsigned long> const& interpretation,
+    ridaz::SearchState const& initial) {
+  std::unordered_set<Node*> written;
+  auto note_writes = [&](Node* e) {
+    std::vector<Node*> stack{e};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
+        written.insert(n->child(0));
+      }
+      for (Node* child : n->children()) stack.push_back(child);
+    }
+  };
+  for (auto const& entry : problem.actions) {
+    for (Node* e : entry.second->expressions) note_writes(e);
+    for (auto const& effect : entry.second->simulated_effects()) {
+      written.insert(effect->fluents.begin(), effect->fluents.end());
+    }
+  }
+  for (Node* e : problem.expressions) {
+    TimedAssignment const found = find_timed_assignment(f, e);
+    if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
+      continue;  // an initial value
+    }
+    note_writes(e);
+  }
+
+  Node* const yes = f.make_boolean_constant(true);
+  Node* const no = f.make_boolean_constant(false);
+  // The fixed value of a static fluent reference; null when it is written
+  // or has no known value.
+  auto fixed_value = [&](Node* reference) -> Node* {
+    if (!f.is_fluent_reference(reference) || written.count(reference) != 0) return nullptr;
+    auto slot = interpretation.find(reference);
+    if (slot == interpretation.end() || slot->second >= initial.assignments().size()) {
+      return nullptr;
+    }
+    return initial.value(slot->second);
+  };
+  auto fails = [&](Node* literal) {
+    if (f.is_not(literal)) return fixed_value(literal->child(0)) == yes;
+    return fixed_value(literal) == no;
+  };
+  std::unordered_set<model::ActionImpl const*> failing;
+  for (auto const& entry : problem.actions) {
+    bool failed = false;
+    for (Node* e : entry.second->expressions) {
+      if (!f.is_temporal_expression(e) || is_effect(f, e)) continue;
+      Node* body = e->child(1);
+      if (f.is_and(body)) {
+        for (Node* literal : body->children()) failed = failed || fails(literal);
+      } else {
+        failed = fails(body);
+      }
+      if (failed) break;
+    }
+    if (failed) failing.insert(entry.second.get());
+  }
+  return failing;
+}
+
+// The problem with only the given actions; everything else is shared.
+std::shared_ptr<model::ProblemInstanceImpl> with_actions(
+    model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
+    std::vector<std::shared_ptr<model::ActionImpl>> const& actions) {
+  std::vector<std::shared_ptr<model::FluentImpl>> fluents;
+  for (auto const& entry : problem.fluents) fluents.push_back(entry.second);
+  std::vector<std::shared_ptr<model::ConstantImpl>> constants;
+  for (auto const& entry : problem.constants) constants.push_back(entry.second);
+  std::vector<std::shared_ptr<model::InstanceImpl>> instances;
+  for (auto const& entry : problem.all_instances()) instances.push_back(entry.second);
+  std::vector<std::shared_ptr<model::UserTypeImpl>> user_types;
+  for (auto const& entry : problem.user_types) user_types.push_back(entry.second);
+  std::vector<std::pair<Node*, Node*>> const orderings(problem.labels_orderings().begin(),
+                                                       problem.labels_orderings().end());
+  std::vector<Node*> const expressions(problem.expressions.begin(), problem.expressions.end());
+  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
+                                  orderings, {});
 }
 
 }  // namespace
@@ -129,7 +219,28 @@ void TpPlanner::initialize_heuristic() {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionSimplifier simplify(env);
   model::ToNNF to_nnf(env);
-  auto relaxer = std::make_shared<model::TemporallyAwareRelaxer>(problem);
+  // The additive heuristics prune the search's actions to those their
+  // relaxation reaches from the initial state; one state serves the
+  // pruning and the static facts below.
+  std::unique_ptr<SearchState> initial;
+  if (additive) initial.reset(_initial_state());
+  // Actions a static fact rules out are left out of the relaxation, which
+  // is then far smaller on ground problems. The additive relaxation cannot
+  // reach them, so the pruning drops them from the search as before; the
+  // landmark analysis is left to see every action.
+  std::shared_ptr<model::ProblemInstanceImpl> source = problem;
+  if (initial && !wanted("hlandmarks")) {
+    auto const failing = statically_failing_actions(f, *problem, interpretation_, *initial);
+    if (!failing.empty()) {
+      std::vector<std::shared_ptr<model::ActionImpl>> kept;
+      kept.reserve(problem->actions.size() - failing.size());
+      for (auto const& entry : problem->actions) {
+        if (failing.count(entry.second.get()) == 0) kept.push_back(entry.second);
+      }
+      source = with_actions(*env.model_factory, *problem, kept);
+    }
+  }
+  auto relaxer = std::make_shared<model::TemporallyAwareRelaxer>(source);
   if (!relaxer->result_problem) relaxer->do_computation();
   std::shared_ptr<model::ProblemInstanceImpl> const relaxed = relaxer->result_problem;
   PhaseFluentTable const& phase_fluents = relaxer->get_new_fluent();
@@ -169,7 +280,6 @@ void TpPlanner::initialize_heuristic() {
       probe = std::make_shared<HAdd>(env, phase_fluents, interpretation_, goal_dnf, actions);
       heuristics_.push_back(probe);
     }
-    std::unique_ptr<SearchState> initial(_initial_state());
     if (initial) {
       HAdd::ActionSet const relevant =
           prune_actions(*probe, *initial, relaxer->get_new_action());
