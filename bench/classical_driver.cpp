@@ -8,7 +8,12 @@
 // beside ours and the totals of both.
 //
 //   classical_driver [--time S] [--memory MB] [--heuristic NAME] [--jobs N]
-//                    [--only DOMAIN[/INSTANCE]] [--out FILE] DIRECTORY
+//                    [--only DOMAIN[/INSTANCE]] [--out FILE] [--trace DIR] [--iw]
+//                    DIRECTORY
+//
+// --trace writes each pair's whole log and its plan to DIR/<domain>-<instance>.txt,
+// so that two builds can be told to search alike by a plain diff (no times are
+// in there). --iw runs iterated width instead of the single best-first search.
 //
 // Each child reports its progress to the parent through a pipe as soon as
 // it knows it, so that a pair stopped by a limit still shows the phases it
@@ -48,6 +53,7 @@
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "planners/iw/iw_planner.hpp"
 #include "plans/plan.hpp"
 #include "plans/pot_plan.hpp"
 
@@ -60,6 +66,8 @@ struct Options {
   unsigned jobs = 1;
   std::string only;
   std::string out;
+  std::string trace;
+  bool iw = false;
   std::string directory;
 };
 
@@ -97,13 +105,15 @@ std::string number(double value) {
 // 1000 expansions and its final count of expanded states.
 class LogScanner : public std::streambuf {
  public:
-  explicit LogScanner(int fd) : fd_(fd) {}
+  // Every line goes to `copy` too, when given.
+  LogScanner(int fd, std::ostream *copy) : fd_(fd), copy_(copy) {}
 
  protected:
   int overflow(int c) override {
     if (c == EOF) return 0;
     if (c == '\n') {
       scan();
+      if (copy_ != nullptr) *copy_ << line_ << '\n';
       line_.clear();
     } else {
       line_.push_back(static_cast<char>(c));
@@ -127,6 +137,7 @@ class LogScanner : public std::streambuf {
   }
 
   int fd_;
+  std::ostream *copy_;
   std::string line_;
   unsigned long expanded_ = 0;
 };
@@ -141,7 +152,11 @@ class LogScanner : public std::streambuf {
   memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(options.memory_mb) * 1024 * 1024;
   setrlimit(RLIMIT_AS, &memory);
 
-  LogScanner scanner(fd);
+  std::ofstream trace;
+  if (!options.trace.empty()) {
+    trace.open(options.trace + "/" + pair.domain + "-" + std::to_string(pair.instance) + ".txt");
+  }
+  LogScanner scanner(fd, trace.is_open() ? &trace : nullptr);
   std::ostream log(&scanner);
   ridaz::Log::stream_ = &log;
   ridaz::Log::reporting_level_ = ridaz::LogLevel::DEBUG;
@@ -161,13 +176,28 @@ class LogScanner : public std::streambuf {
     double const parsed = cpu_seconds();
     report(fd, "parse", number(parsed - start));
     report(fd, "parsed_at", number(parsed));
-    ridaz::zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
+    // Made and solved in one scope, destroyed after the search's clock stops.
+    std::unique_ptr<ridaz::Planner> planner;
+    if (options.iw) {
+      planner = std::make_unique<ridaz::iw::IWPlanner>(env, problem);
+    } else {
+      planner = std::make_unique<ridaz::zovezud::ZOvezudPlanner>(env, problem, 0, nullptr);
+    }
     double const ready = cpu_seconds();
     report(fd, "constructed_at", number(ready));
-    report(fd, "ground_actions", std::to_string(planner.problem->actions.size()));
-    report(fd, "search_actions", std::to_string(planner.actions().size()));
-    std::shared_ptr<ridaz::Plan> plan = planner.solve();
+    report(fd, "ground_actions", std::to_string(planner->problem->actions.size()));
+    if (auto const *zovezud = dynamic_cast<ridaz::zovezud::ZOvezudPlanner *>(planner.get())) {
+      report(fd, "search_actions", std::to_string(zovezud->actions().size()));
+    }
+    std::shared_ptr<ridaz::Plan> plan = planner->solve();
     double const searched = cpu_seconds();
+    if (trace.is_open()) {
+      if (plan) {
+        plan->print(trace);
+      } else {
+        trace << "no plan\n";
+      }
+    }
     report(fd, "search", number(searched - ready));
     if (plan) {
       auto pot = std::dynamic_pointer_cast<ridaz::POTPlan>(plan);
@@ -306,12 +336,16 @@ int main(int argc, char **argv) {
       options.only = next();
     } else if (arg == "--out") {
       options.out = next();
+    } else if (arg == "--trace") {
+      options.trace = next();
+    } else if (arg == "--iw") {
+      options.iw = true;
     } else if (!arg.empty() && arg[0] != '-') {
       options.directory = arg;
     } else {
       std::cerr << "usage: " << argv[0]
                 << " [--time S] [--memory MB] [--heuristic NAME] [--jobs N]"
-                   " [--only DOMAIN[/INSTANCE]] [--out FILE] DIRECTORY\n";
+                   " [--only DOMAIN[/INSTANCE]] [--out FILE] [--trace DIR] [--iw] DIRECTORY\n";
       return 2;
     }
   }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plans/state_value_allocator.hpp"
+
 namespace ridaz {
 
 class Node;
@@ -20,6 +22,7 @@ class ExpressionFactory;
 class SearchState {
  public:
   using FluentIndex = std::unordered_map<Node*, unsigned long>;
+  using Values = std::vector<Node*, StateValueAllocator<Node*>>;
 
   // n null values, g = 0, m slots at 0.
   SearchState(std::uint64_t n, std::uint64_t m);
@@ -28,7 +31,7 @@ class SearchState {
 
   // No bound check: this is the searches' inner loop.
   Node* value(std::uint64_t index) const { return values_[index]; }
-  std::vector<Node*> const& assignments() const { return values_; }
+  Values const& assignments() const { return values_; }
 
   double g() const { return g_; }
   void set_g(double g) { g_ = g; }
@@ -54,7 +57,7 @@ class SearchState {
   Node* as_expression(FluentIndex const& map, model::ExpressionFactory& factory, int k) const;
 
  protected:
-  std::vector<Node*> values_;
+  Values values_;
   double g_;
   mutable std::vector<double> f_;
 

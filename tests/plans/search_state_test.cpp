@@ -58,7 +58,7 @@ class SearchStateTest : public ::testing::Test {
 
 TEST_F(SearchStateTest, NewStateHasNullValuesAndZeroSlots) {
   SearchState s(3, 2);
-  EXPECT_EQ(s.assignments(), (std::vector<Node*>{nullptr, nullptr, nullptr}));
+  EXPECT_EQ(s.assignments(), (SearchState::Values{nullptr, nullptr, nullptr}));
   EXPECT_EQ(s.g(), 0.0);
   EXPECT_EQ(s.f(0), 0.0);
   EXPECT_EQ(s.f(1), 0.0);
@@ -147,7 +147,7 @@ TEST_F(SearchStateTest, LookupErrors) {
   expect_internal_error([&] { s.set_value(map, p, no); },
                         "Found a double-initialization of fluent: p");
   EXPECT_EQ(s.value(map, p), yes);
-  EXPECT_EQ(s.assignments(), (std::vector<Node*>{yes, nullptr}));
+  EXPECT_EQ(s.assignments(), (SearchState::Values{yes, nullptr}));
 }
 
 TEST_F(SearchStateTest, IndexBeyondTheValuesIsRefused) {

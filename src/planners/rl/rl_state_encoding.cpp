@@ -42,7 +42,7 @@ std::vector<float> RLSimulator::get_state_as_float_vec(State const* state) {
   v.reserve(get_state_size());
 
   if (use_fluents_as_input_) {
-    std::vector<Node*> const& values = state->assignments();
+    auto const& values = state->assignments();
     for (std::size_t i = 0; i < values.size(); ++i) {
       std::pair<float, float> const b = bounds_of(i);
       v.push_back((number_of(values[i]) - b.first) / (b.second - b.first));

@@ -17,6 +17,7 @@ namespace ridaz {
 namespace testing {
 namespace {
 
+using Values = SearchState::Values;
 using Pair = std::pair<unsigned long, Node*>;
 using Tuple = std::vector<Pair>;
 
@@ -26,7 +27,7 @@ class TupleSet {
  public:
   // Every k-tuple of `values` (with `value` at `slot` when not null) that
   // contains `slot`, or every k-tuple at all when `value` is null.
-  bool record(std::vector<Node*> values, unsigned long k, unsigned long slot, Node* value) {
+  bool record(Values values, unsigned long k, unsigned long slot, Node* value) {
     unsigned long const n = values.size();
     if (k == 0 || k > n || (value != nullptr && slot >= n)) return false;
     if (value != nullptr) values[slot] = value;
@@ -55,8 +56,8 @@ class NoveltyTableTest : public PlannerTest {
   std::mt19937 random{20261214};
 
   // `n` slots over a few values each; slot i draws from i % 3 + 2 values.
-  std::vector<Node*> random_state(unsigned long n) {
-    std::vector<Node*> values(n);
+  Values random_state(unsigned long n) {
+    Values values(n);
     for (unsigned long i = 0; i < n; ++i) values[i] = value(i, draw(i % 3 + 2));
     return values;
   }
@@ -71,7 +72,7 @@ TEST_F(NoveltyTableTest, AgreesWithTheSetOfTuples) {
     for (unsigned long n : {1ul, 2ul, 3ul, 5ul, 7ul}) {
       NoveltyTable table;
       TupleSet expected;
-      std::vector<Node*> state = random_state(n);
+      Values state = random_state(n);
       EXPECT_EQ(table.record_all(state, k), expected.record(state, k, 0, nullptr)) << k << n;
       for (int step = 0; step < 60; ++step) {
         // A successor: one to three slots change, as an action's effects.
@@ -95,7 +96,7 @@ TEST_F(NoveltyTableTest, AgreesWithTheSetOfTuples) {
 TEST_F(NoveltyTableTest, APairMayStandInForTheStatesValue) {
   NoveltyTable table;
   TupleSet expected;
-  std::vector<Node*> state = random_state(6);
+  Values state = random_state(6);
   for (int step = 0; step < 200; ++step) {
     unsigned long const k = draw(4) + 1;
     unsigned long const slot = draw(7);  // 6 lies outside the state
@@ -111,7 +112,7 @@ TEST_F(NoveltyTableTest, APairMayStandInForTheStatesValue) {
 
 TEST_F(NoveltyTableTest, SizesAreKeptApartAndClearingForgetsAll) {
   NoveltyTable table;
-  std::vector<Node*> state{truth(true), truth(false), num(1)};
+  Values state{truth(true), truth(false), num(1)};
   EXPECT_FALSE(table.record_all(state, 0));
   EXPECT_FALSE(table.record_all(state, 4));
   EXPECT_FALSE(table.record_changes(state, 4, {0}));

@@ -45,7 +45,7 @@ TYPED_TEST_SUITE(FtpSearchStateTest, TimeTypes);
 
 TYPED_TEST(FtpSearchStateTest, ARootHasNothingButItsValuesAndSlots) {
   typename TestFixture::State state(3, 2, rational("1/100"));
-  EXPECT_EQ(state.assignments(), std::vector<Node*>(3, nullptr));
+  EXPECT_EQ(state.assignments(), ridaz::SearchState::Values(3, nullptr));
   EXPECT_EQ(state.g(), 0.0);
   EXPECT_EQ(state.f(1), 0.0);
   EXPECT_EQ(state.next_instance_, 2u);

@@ -21,7 +21,7 @@ namespace ftp {
 namespace {
 
 struct ValuesHash {
-  std::size_t operator()(std::vector<Node*> const& values) const {
+  std::size_t operator()(ridaz::SearchState::Values const& values) const {
     return static_cast<std::size_t>(hash_values(values));
   }
 };
@@ -63,7 +63,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
 
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
-  std::unordered_set<std::vector<Node*>, ValuesHash> end_assignments;
+  std::unordered_set<ridaz::SearchState::Values, ValuesHash> end_assignments;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {

@@ -52,7 +52,7 @@ struct SearchStateContainerLt {
 };
 
 // The assignment vector's hash: its value nodes' identifiers mixed in order.
-inline std::uint64_t hash_values(std::vector<Node*> const& values) {
+inline std::uint64_t hash_values(ridaz::SearchState::Values const& values) {
   std::uint64_t h = 0;
   for (Node* v : values) hash_combine(h, v == nullptr ? 0 : v->id);
   return h;

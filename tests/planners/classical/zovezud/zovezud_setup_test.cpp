@@ -96,7 +96,7 @@ TEST_F(ZOvezudSetupTest, StateVariablesFollowTheFirstInitialAssignments) {
   EXPECT_EQ(planner.interpretation(),
             (Interpretation{{app(p), 0}, {app(q), 1}, {app(x), 2}, {app(y), 3}}));
   auto state = planner.initial_state();
-  EXPECT_EQ(state->assignments(), (std::vector<Node*>{truth(false), truth(false), num(1), num(2)}));
+  EXPECT_EQ(state->assignments(), (ridaz::SearchState::Values{truth(false), truth(false), num(1), num(2)}));
   EXPECT_EQ(state->g(), 0.0);
   EXPECT_EQ(state->parent(), nullptr);
   EXPECT_FALSE(state->last_action());
