@@ -233,7 +233,8 @@ std::shared_ptr<TimeTriggeredPlan> FreeVarParamsCompiler::map_forward(
   return map_time_triggered_forward(
       plan,
       [&input_to_new](const std::shared_ptr<ActionImpl>& action) {
-        const std::shared_ptr<ActionImpl>& rewritten = table_image(input_to_new, action, kUnknownAction);
+        const std::shared_ptr<ActionImpl>& rewritten =
+            table_image(input_to_new, action, kUnknownAction);
         // The values of the added parameters are those of fluents at the
         // step's time, which a plan does not record.
         if (rewritten->parameters().size() != action->parameters().size()) {

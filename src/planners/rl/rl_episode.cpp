@@ -16,14 +16,6 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
-namespace {
-
-bool is_final(RLSimulator::State const& state) {
-  return state.todo_.empty() && state.active_conditions_.empty();
-}
-
-}  // namespace
-
 void RLSimulator::initialize_heuristic() {
   TpPlanner::initialize_heuristic();
   std::string const model_path = env.configuration.get_string_value("rlftp-model");

@@ -29,10 +29,6 @@ void dump_vector(std::ostream& out, std::vector<float> const& values) {
   out << "];";
 }
 
-bool is_final(SearchState<double> const& state) {
-  return state.todo_.empty() && state.active_conditions_.empty();
-}
-
 }  // namespace
 
 void dump_memory(std::ostream& out, std::vector<MemoryEntry> const& memories) {

@@ -29,10 +29,6 @@ namespace ftp {
 
 namespace {
 
-bool is_final(SearchState<double> const& state) {
-  return state.todo_.empty() && state.active_conditions_.empty();
-}
-
 // Sets an option for the length of a replay and gives the earlier value
 // back afterwards, also when the replay throws.
 class BooleanOptionScope {
@@ -111,25 +107,30 @@ SearchState<double>* RLSimulator::goal_state(std::shared_ptr<TimeTriggeredPlan> 
     timeline[rational(entry.second)].insert(entry.first);
   }
 
+  // Every instance of the schedule is pending in some todo list, so every
+  // condition instance joins the path, openings at the start included: the
+  // conditions the start checks, and openings closed at the start, have no
+  // instance of their own, and an opening left open at the start is one
+  // that the path's replay must meet. Such an opening is passed just after
+  // its time, as the planner orders it: after that time's effects.
   model::ExpressionFactory& f = env.expression_factory;
-  auto begins_at_start = [&](Event const* e) {
-    return f.is_start_anchor(e->expression()->child(0)->child(0));
+  auto left_open_opening = [&](Event const* e) {
+    return e->kind() == CONDITION && e->is_start_durative() && e->is_left_open_condition(f);
+  };
+  auto pass_condition = [&](EventInstance const& ei) {
+    Event* e = ei.first;
+    if (e->is_durative_condition(f) &&
+        state->active_conditions_.erase(e->start_time_point()) == 0) {
+      state->active_conditions_.insert(e);
+    }
+    state->add_to_path(ei);
   };
   for (auto const& at_time : timeline) {
     for (EventInstance const& ei : at_time.second) {
       if (ei.first->kind() == START_ACTION) state->add_to_path(ei);
     }
     for (EventInstance const& ei : at_time.second) {
-      Event* e = ei.first;
-      if (e->kind() != CONDITION) continue;
-      if (!e->is_durative_condition(f)) {
-        if (!begins_at_start(e)) state->add_to_path(ei);
-      } else if (state->active_conditions_.erase(e->start_time_point()) != 0) {
-        state->add_to_path(ei);
-      } else {
-        state->active_conditions_.insert(e);
-        if (!begins_at_start(e)) state->add_to_path(ei);
-      }
+      if (ei.first->kind() == CONDITION && !left_open_opening(ei.first)) pass_condition(ei);
     }
     for (EventInstance const& ei : at_time.second) {
       if (ei.first->kind() != EFFECT) continue;
@@ -137,6 +138,9 @@ SearchState<double>* RLSimulator::goal_state(std::shared_ptr<TimeTriggeredPlan> 
       // event happened all the same.
       apply(env, *state, ei.first->expression()->child(1), interpretation_);
       state->add_to_path(ei);
+    }
+    for (EventInstance const& ei : at_time.second) {
+      if (left_open_opening(ei.first)) pass_condition(ei);
     }
   }
   return state.release();

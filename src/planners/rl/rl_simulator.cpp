@@ -221,7 +221,9 @@ float RLSimulator::number_of(Node* value) const {
 
 void RLSimulator::build_goal_values() {
   goal_values_.assign(interpretation_.size(), -1.0f);
-  for (auto const& entry : interpretation_) fluent_names_[expression_text(entry.first)] = entry.second;
+  for (auto const& entry : interpretation_) {
+    fluent_names_[expression_text(entry.first)] = entry.second;
+  }
   for (Node* goal : goals_) {
     float const v = number_of(goal->child(1));
     auto position = interpretation_.find(goal->child(0));

@@ -43,6 +43,12 @@ class RLSimulator : public FtpPlanner {
   };
   using StepCache = LRUCache<StepKey, StatePtr, StepKeyHash>;
 
+  // Nothing pending and no condition in force: the planner's goal test, which
+  // ends an episode and makes a successor worth 1 in the memories.
+  static bool is_final(State const& state) {
+    return state.todo_.empty() && state.active_conditions_.empty();
+  }
+
   RLSimulator(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
               unsigned long max_plan_size, bool use_fluents, bool use_actions,
               bool use_is_applicable, bool use_was_applied, bool use_will_be_applicable,

@@ -48,9 +48,9 @@ class RLModelFile {
     m["trainable_params"] = {
         {"v", {{"weights", {weights[0], weights[1], weights[2]}}, {"bias", {bias}}}}};
     if (activation == "linear") {
+      float const output = weights[0] + weights[1] + bias;
       m["tests"] = {{{"inputs", {{{"shape", {1, 1, 1, 1, 3}}, {"values", {1, 1, 0}}}}},
-                     {"outputs",
-                      {{{"shape", {1, 1, 1, 1, 1}}, {"values", {weights[0] + weights[1] + bias}}}}}}};
+                     {"outputs", {{{"shape", {1, 1, 1, 1, 1}}, {"values", {output}}}}}}};
     }
     std::ofstream(path_) << m.dump();
   }

@@ -127,6 +127,28 @@ TEST_F(RLReplayTest, ThePathFollowsTheTimes) {
   }
 }
 
+// pump's condition is left open at its start: unlike one closed there, its
+// opening is an event of its own, pending after the start, which the path
+// holds so that the memories can replay it. Like the planner, the replay
+// passes it just after its time: after charge's effect at 2, which it needs.
+TEST_F(RLReplayTest, AnOpeningLeftOpenAtTheStartIsOnThePath) {
+  auto problem = read_anml("ftp/late_start.anml");
+  auto sim = make(problem);
+  auto end = replayed(*sim, plan_of(*problem, {{"charge", 0, {}}, {"pump", 2, {}}}));
+  EXPECT_EQ(path_of(*end), (std::vector<std::string>{"(START_ACTION, charge)",
+                                                     "(START_ACTION, pump)",
+                                                     "(EFFECT, [end] ((charged := true)), charge)",
+                                                     "(CONDITION, (all] (charged), pump, start)",
+                                                     "(CONDITION, (all] (charged), pump)",
+                                                     "(EFFECT, [end] ((pumped := true)), pump)",
+                                                     "(CONDITION, [end] (pumped))"}));
+  std::vector<MemoryEntry> memories = sim->get_memory({end.release()});
+  ASSERT_FALSE(memories.empty());
+  bool final_successor = false;
+  for (auto const& s : memories.back().successors) final_successor |= s.value == 1.0;
+  EXPECT_TRUE(final_successor);
+}
+
 TEST_F(RLReplayTest, AnEmptyPlanReplaysTheTimedEffects) {
   auto sim = make(read_anml("rl/timed.anml"));
   auto end = replayed(*sim, std::make_shared<TimeTriggeredPlan>(env));
