@@ -75,6 +75,7 @@ std::uint32_t HAdd::predicate_id(Node* predicate) const {
 
 void HAdd::build(std::vector<std::uint32_t> const& costed) {
   model::ExpressionFactory& f = env.expression_factory;
+  ++numbering_;
   ids_.clear();
   predicates_.clear();
   literals_.clear();
@@ -312,10 +313,9 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       frontier_.push_back(id);
     }
   }
-  extra_.clear();
-  extra_initial_predicates(state, extra_);
-  for (Node* p : extra_) {
-    std::uint32_t const id = predicate_id(p);
+  extra_ids_.clear();
+  extra_initial_ids(state, extra_ids_);
+  for (std::uint32_t const id : extra_ids_) {
     if (id == kNone || costs_[id] == 0.0) continue;
     costs_[id] = 0.0;
     frontier_.push_back(id);
@@ -405,6 +405,12 @@ double HAdd::relaxed_plan_cost() {
 }
 
 void HAdd::extra_initial_predicates(SearchState const&, std::vector<Node*>&) {}
+
+void HAdd::extra_initial_ids(SearchState const& state, std::vector<std::uint32_t>& out) {
+  extra_.clear();
+  extra_initial_predicates(state, extra_);
+  for (Node* p : extra_) out.push_back(predicate_id(p));
+}
 
 std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::ExpressionFreeVars& walker) {
   model::ExpressionFactory& f = env.expression_factory;

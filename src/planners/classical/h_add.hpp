@@ -87,6 +87,14 @@ class HAdd : public Heuristic {
   // state's slots and evaluation decide: a subclass relaxing more than the
   // state holds (phases of temporal actions) adds them; none by default.
   virtual void extra_initial_predicates(SearchState const& state, std::vector<Node*>& out);
+  // The same seeds as ids (kNone for one the tables lack), which is what a
+  // run reads: by default the predicates above, looked up one by one. A
+  // subclass with many fixed seeds may keep their ids instead, taken again
+  // whenever numbering() changes.
+  virtual void extra_initial_ids(SearchState const& state, std::vector<std::uint32_t>& out);
+  // Changes each time the predicates are numbered (restrict_to_reachable()
+  // numbers them again).
+  unsigned long numbering() const { return numbering_; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -167,7 +175,9 @@ class HAdd : public Heuristic {
   // order, which keeps the ties between supporters falling the same way.
   std::vector<std::uint64_t> scheduled_;
   unsigned long pass_number_ = 0;
+  unsigned long numbering_ = 0;
   std::vector<Node*> extra_;
+  std::vector<std::uint32_t> extra_ids_;
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,8 @@ class HAdd : public ridaz::HAdd {
   // The phase literals of every action, at cost 0: an open action's from
   // its pending events, every other action's idle one.
   void extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) override;
+  // The same seeds by id, from ids kept per seed position.
+  void extra_initial_ids(ridaz::SearchState const& state, std::vector<std::uint32_t>& out) override;
 
   PhaseFluentTable phase_fluents_;
 
@@ -42,6 +45,12 @@ class HAdd : public ridaz::HAdd {
   // where each fluent's seed stands.
   std::vector<Node*> idle_seeds_;
   std::unordered_map<Node*, std::size_t> seed_position_;
+  // Per seed position: the ids of the idle seed, of the phase fluent and of
+  // its negation, under the numbering `ids_numbering_`.
+  std::vector<std::uint32_t> idle_ids_;
+  std::vector<std::uint32_t> fluent_ids_;
+  std::vector<std::uint32_t> negation_ids_;
+  unsigned long ids_numbering_ = 0;
 };
 
 }  // namespace tp

@@ -24,6 +24,7 @@
 #include "model/to_dnf.hpp"
 #include "model/to_nnf.hpp"
 #include "planners/classical/classical_action.hpp"
+#include "plans/duration_bounds.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"
@@ -51,15 +52,24 @@ bool is_effect(model::ExpressionFactory& f, Node* e) {
   return false;
 }
 
+// Whether a condition over the interval is tested when its action opens:
+// at the start point, or over an interval closed at the start.
+bool tested_at_opening(model::ExpressionFactory& f, Node* interval) {
+  bool const from_start = f.is_point_interval(interval) || f.is_closed_interval(interval) ||
+                          f.is_right_open_interval(interval);
+  if (!from_start) return false;
+  std::pair<bool, rational> const at = timing(f, interval->child(0));
+  return at.first && at.second == rational(0);
+}
+
 // The actions with a condition that no state can satisfy: a literal of a
 // conjunction over a boolean fluent that nothing but the initial values
 // writes, and whose initial value contradicts it. Grounding keeps every
 // combination of objects, so most ground actions of many domains fail a
-// static fact like this; the relaxation cannot reach them either.
+// static fact like this. With `at_opening`, only conditions tested when the
+// action opens count: the search never opens such an action.
 std::unordered_set<model::ActionImpl const*> statically_failing_actions(
-    model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem,
-    std::unordered_map<Node*, unsigned long> const& interpretation,
-    ridaz::SearchState const& initial) {
+    model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem, bool at_opening) {
   std::unordered_set<Node*> written;
   auto note_writes = [&](Node* e) {
     std::vector<Node*> stack{e};
@@ -78,25 +88,24 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
       written.insert(effect->fluents.begin(), effect->fluents.end());
     }
   }
+  std::unordered_map<Node*, Node*> initial;
   for (Node* e : problem.expressions) {
     TimedAssignment const found = find_timed_assignment(f, e);
     if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
-      continue;  // an initial value
+      initial[found.assignment->child(0)] = found.assignment->child(1);
+    } else {
+      note_writes(e);
     }
-    note_writes(e);
   }
 
   Node* const yes = f.make_boolean_constant(true);
   Node* const no = f.make_boolean_constant(false);
   // The fixed value of a static fluent reference; null when it is written
-  // or has no known value.
+  // or has no initial value.
   auto fixed_value = [&](Node* reference) -> Node* {
     if (!f.is_fluent_reference(reference) || written.count(reference) != 0) return nullptr;
-    auto slot = interpretation.find(reference);
-    if (slot == interpretation.end() || slot->second >= initial.assignments().size()) {
-      return nullptr;
-    }
-    return initial.value(slot->second);
+    auto found = initial.find(reference);
+    return found == initial.end() ? nullptr : found->second;
   };
   auto fails = [&](Node* literal) {
     if (f.is_not(literal)) return fixed_value(literal->child(0)) == yes;
@@ -107,6 +116,7 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     bool failed = false;
     for (Node* e : entry.second->expressions) {
       if (!f.is_temporal_expression(e) || is_effect(f, e)) continue;
+      if (at_opening && !tested_at_opening(f, e->child(0))) continue;
       Node* body = e->child(1);
       if (f.is_and(body)) {
         for (Node* literal : body->children()) failed = failed || fails(literal);
@@ -188,6 +198,23 @@ void TpPlanner::ground() {
   if (!grounder->result_problem->is_ground(true)) {
     throw InternalError("Not able to ground the problem!");
   }
+  // Ground actions that a static fact keeps from ever opening are left out
+  // before the compilers and the planner's events are made for them: the
+  // search would only try and refuse them at every state. The grounder's
+  // plan mapping reads its own tables, which still hold every action.
+  if (prune) {
+    auto const failing =
+        statically_failing_actions(env.expression_factory, *grounder->result_problem, true);
+    if (!failing.empty()) {
+      std::vector<std::shared_ptr<model::ActionImpl>> kept;
+      kept.reserve(grounder->result_problem->actions.size() - failing.size());
+      for (auto const& entry : grounder->result_problem->actions) {
+        if (failing.count(entry.second.get()) == 0) kept.push_back(entry.second);
+      }
+      grounder->result_problem =
+          with_actions(*env.model_factory, *grounder->result_problem, kept);
+    }
+  }
   apply_transformer(grounder);
 }
 
@@ -230,7 +257,7 @@ void TpPlanner::initialize_heuristic() {
   // landmark analysis is left to see every action.
   std::shared_ptr<model::ProblemInstanceImpl> source = problem;
   if (initial && !wanted("hlandmarks")) {
-    auto const failing = statically_failing_actions(f, *problem, interpretation_, *initial);
+    auto const failing = statically_failing_actions(f, *problem, false);
     if (!failing.empty()) {
       std::vector<std::shared_ptr<model::ActionImpl>> kept;
       kept.reserve(problem->actions.size() - failing.size());

@@ -1,0 +1,16 @@
+(define (domain roads)
+(:requirements :typing :durative-actions)
+(:types place)
+(:predicates (here ?p - place) (road ?a - place ?b - place) (airway ?a - place ?b - place)
+             (visited ?p - place))
+(:durative-action drive
+ :parameters (?from - place ?to - place)
+ :duration (= ?duration 2)
+ :condition (and (at start (here ?from)) (at start (road ?from ?to)))
+ :effect (and (at start (not (here ?from))) (at end (here ?to)) (at end (visited ?to))))
+(:durative-action fly
+ :parameters (?from - place ?to - place)
+ :duration (= ?duration 1)
+ :condition (and (at start (here ?from)) (over all (airway ?from ?to)))
+ :effect (and (at start (not (here ?from))) (at end (here ?to)) (at end (visited ?to))))
+)

@@ -1,0 +1,6 @@
+(define (problem three-towns)
+(:domain roads)
+(:objects a b c - place)
+(:init (here a) (road a b) (road b c) (road c b))
+(:goal (and (here c) (visited b)))
+)

@@ -1,0 +1,89 @@
+// Ground actions that a static fact rules out: those that can never open
+// are left out of the planner's problem, the others stay, and the search
+// expands the same states and returns the same plan either way.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoders/tt_validator.hpp"
+#include "model/problem_instance.hpp"
+#include "parsers/concat_if_stream.hpp"
+#include "parsers/pddl_parser.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/tp_fixture.hpp"
+#include "plans/time_triggered_plan.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::ftp::FtpPlanner;
+
+class StaticPruningTest : public TpTest {
+ protected:
+  StaticPruningTest() {
+    std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/ftp/roads";
+    PddlParser parser(env);
+    ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+    problem = parser.parse(*in.stream);
+  }
+
+  // How many ground actions of the planner's problem come from each lifted
+  // action.
+  static std::pair<int, int> drive_and_fly(FtpPlanner const& planner) {
+    std::pair<int, int> counts{0, 0};
+    for (auto const& entry : planner.problem->actions) {
+      if (entry.first.find("drive") != std::string::npos) ++counts.first;
+      if (entry.first.find("fly") != std::string::npos) ++counts.second;
+    }
+    return counts;
+  }
+
+  struct Outcome {
+    std::string plan;
+    unsigned long expansions;
+  };
+  Outcome solve(std::string const& heuristic, bool prune) {
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    env.configuration.set_value("disable-prune-actions", !prune);
+    FtpPlanner planner(env, problem, nullptr);
+    auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(planner.solve());
+    if (!tt) return {"", planner.expansions_};
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(tt));
+    std::ostringstream os;
+    tt->print(os);
+    return {os.str(), planner.expansions_};
+  }
+
+  std::shared_ptr<ProblemInstanceImpl> problem;
+};
+
+TEST_F(StaticPruningTest, ActionsThatCanNeverOpenAreLeftOut) {
+  env.configuration.set_value("disable-prune-actions", false);
+  FtpPlanner pruned(env, problem, nullptr);
+  // Three roads; every flight opens where the plane is and fails later
+  // over its interval, so all nine stay.
+  EXPECT_EQ(drive_and_fly(pruned), std::make_pair(3, 9));
+  env.configuration.set_value("disable-prune-actions", true);
+  FtpPlanner kept(env, problem, nullptr);
+  EXPECT_EQ(drive_and_fly(kept), std::make_pair(9, 9));
+}
+
+TEST_F(StaticPruningTest, TheSearchIsTheSameWithAndWithoutThem) {
+  for (std::string const heuristic : {"blind", "hadd", "hff", "hmax", "hsize", "hlandmarks"}) {
+    SCOPED_TRACE(heuristic);
+    Outcome const with = solve(heuristic, true);
+    Outcome const without = solve(heuristic, false);
+    EXPECT_NE(with.plan, "");
+    EXPECT_EQ(with.plan, without.plan);
+    EXPECT_EQ(with.expansions, without.expansions);
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
