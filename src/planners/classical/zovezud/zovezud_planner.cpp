@@ -250,6 +250,11 @@ unsigned long ZOvezudPlanner::count_achieved_goals(SearchState const& state,
 
 void ZOvezudPlanner::reset_novelty_table() { novelty_.clear(); }
 
+void ZOvezudPlanner::set_width(unsigned long width) {
+  width_ = width;
+  novelty_.clear();
+}
+
 bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
                                                 unsigned long slot, Node* value) {
   if (value == nullptr) return novelty_.record_all(state->assignments(), k);

@@ -69,6 +69,9 @@ class ZOvezudPlanner : public Planner {
   Interpretation const& interpretation() const { return interpretation_; }
   std::shared_ptr<Heuristic> const& heuristic() const { return heuristic_; }
   unsigned long width() const { return width_; }
+  // The next search prunes by this width, starting from an empty novelty
+  // table; the rest of the set-up does not depend on the width.
+  void set_width(unsigned long width);
 
  private:
   void compile(bool custom_heuristic);
