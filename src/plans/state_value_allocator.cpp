@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #endif
 
+
 namespace ridaz {
 
 namespace {
@@ -30,10 +31,24 @@ struct SizeClass {
 constexpr std::size_t kSmallest = 512;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 21;
 
+struct Arena {
+  std::mutex lock;
+  std::vector<SizeClass> classes;
+  // One block kept when its rows are all gone, for the next search or the
+  // next short-lived state: a new huge page costs a fault and its clearing,
+  // and on a fragmented machine a compaction too.
+  void* spare = nullptr;
+};
+
 // A block aligned to its size, which lets the kernel back it by one huge
 // page: a large search touches its rows once each, and a page fault per
 // 4 KiB would cost as much as the copies.
-char* new_block() {
+char* new_block(Arena& a) {
+  if (a.spare != nullptr) {
+    void* block = a.spare;
+    a.spare = nullptr;
+    return static_cast<char*>(block);
+  }
   void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
   if (block == nullptr) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -41,11 +56,6 @@ char* new_block() {
 #endif
   return static_cast<char*>(block);
 }
-
-struct Arena {
-  std::mutex lock;
-  std::vector<SizeClass> classes;
-};
 
 Arena& arena() {
   // Never destroyed: states freed during static destruction still find it.
@@ -79,7 +89,7 @@ bool pooled(std::size_t bytes) { return kPooled && bytes >= kSmallest && bytes <
 }  // namespace
 
 void* StateValueArena::allocate(std::size_t bytes) {
-  if (!pooled(bytes) || bytes > kBlockBytes / 16) return ::operator new(bytes);
+  if (!pooled(bytes)) return ::operator new(bytes);
   bytes = (bytes + 15) & ~std::size_t{15};
   Arena& a = arena();
   std::lock_guard<std::mutex> guard(a.lock);
@@ -91,7 +101,7 @@ void* StateValueArena::allocate(std::size_t bytes) {
   } else {
     if (c.next == c.end) {
       c.blocks.reserve(c.blocks.size() + 1);
-      char* block = new_block();
+      char* block = new_block(a);
       c.blocks.push_back(block);
       c.next = block;
       c.end = block + kBlockBytes / bytes * bytes;
@@ -115,7 +125,13 @@ void StateValueArena::deallocate(void* p, std::size_t bytes) noexcept {
                             [bytes](SizeClass const& c) { return c.bytes == bytes; });
   SizeClass& c = *found;
   if (--c.live == 0) {
-    for (void* block : c.blocks) std::free(block);
+    for (void* block : c.blocks) {
+      if (a.spare == nullptr) {
+        a.spare = block;
+      } else {
+        std::free(block);
+      }
+    }
     a.classes.erase(found);
     return;
   }

@@ -162,6 +162,46 @@ std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation co
   return layers;
 }
 
+std::vector<char> FactLayers::fired_from(SearchState const& state) {
+  std::vector<char> fired(needed_.size(), 0);
+  reached_.assign(fact_slot_.size(), 0);
+  missing_.assign(needed_.begin(), needed_.end());
+  ready_.clear();
+  added_.clear();
+  for (unsigned long slot : slots_) {
+    Node* value = state.value(slot);
+    auto const& candidates = slot_facts_[slot];
+    auto found = std::lower_bound(candidates.begin(), candidates.end(),
+                                  std::make_pair(value, std::uint32_t{0}));
+    if (found != candidates.end() && found->first == value) added_.push_back(found->second);
+  }
+  for (std::size_t a = 0; a < needed_.size(); ++a) {
+    if (needed_[a] == 0) ready_.push_back(static_cast<std::uint32_t>(a));
+  }
+  while (!added_.empty() || !ready_.empty()) {
+    for (std::uint32_t fact : added_) {
+      reached_[fact] = 1;
+      for (std::uint32_t i = needed_by_begin_[fact]; i < needed_by_begin_[fact + 1]; ++i) {
+        std::uint32_t const a = needed_by_[i];
+        if (--missing_[a] == 0) ready_.push_back(a);
+      }
+    }
+    added_.clear();
+    for (std::uint32_t a : ready_) {
+      fired[a] = 1;
+      for (std::uint32_t i = effect_begin_[a]; i < effect_begin_[a + 1]; ++i) {
+        std::uint32_t const fact = effects_[i];
+        if (reached_[fact] == 0) {
+          reached_[fact] = 2;
+          added_.push_back(fact);
+        }
+      }
+    }
+    ready_.clear();
+  }
+  return fired;
+}
+
 FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned long cap) {
   std::size_t const facts = fact_slot_.size();
   reached_.assign(facts, 0);

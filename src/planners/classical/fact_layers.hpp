@@ -38,6 +38,11 @@ class FactLayers {
 
   // The layer count from the state, at most `cap`.
   Result operator()(SearchState const& state, unsigned long cap);
+  // Per action (in the order given to make()): whether the layers from the
+  // state ever fire it, run to their fixpoint whatever the goals. From any
+  // state the state leads to, the layers reach no fact they do not reach
+  // from the state, so the other actions never apply and never fire there.
+  std::vector<char> fired_from(SearchState const& state);
 
  private:
   FactLayers() = default;

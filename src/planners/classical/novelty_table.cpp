@@ -50,9 +50,7 @@ class NoveltyTable::Layer {
     for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
       std::uint32_t const entry = index_[at];
       if (entry == 0) break;
-      if (std::equal(key, key + key_size_, keys_.begin() + (entry - 1) * key_size_)) {
-        return rows_[entry - 1];
-      }
+      if (same_key(key, keys_.data() + (entry - 1) * key_size_)) return rows_[entry - 1];
     }
     keys_.insert(keys_.end(), key, key + key_size_);
     rows_.emplace_back();
@@ -72,6 +70,13 @@ class NoveltyTable::Layer {
   }
 
  private:
+  // Keys are a few atoms long: a plain loop beats a call to memcmp.
+  bool same_key(Atom const* a, Atom const* b) const {
+    for (std::size_t i = 0; i < key_size_; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
   std::size_t hash(Atom const* key) const {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
     for (std::size_t i = 0; i < key_size_; ++i) {

@@ -45,16 +45,23 @@ std::string IWPlanner::name() const { return "IW"; }
 
 std::shared_ptr<Plan> IWPlanner::solve() {
   unsigned long const fluents = problem->all_ground_fluents(false).size();
+  // One planner serves every width: its set-up (the compilation, the
+  // actions, the heuristic, the successor index) is the same for all, and
+  // only the novelty table depends on the width. The landmark count keeps
+  // what it learnt by state address, which a later search would reuse for
+  // other states, so with it every width gets a planner of its own.
+  bool const shared =
+      env.configuration.get_string_value("zovezud-heuristic") != "hlandmarks";
+  std::unique_ptr<zovezud::ZOvezudPlanner> planner;
   for (unsigned long width = 1; width <= fluents; ++width) {
     RIDAZ_LOG(LogLevel::INFO) << "Start IW(" << width << ")";
-    // Each width gets a whole planner of its own: the novelty table, the
-    // heuristic and the search tables all depend on the width, and the
-    // compilation of the planner's own chain is cheap next to the search.
-    std::shared_ptr<Plan> plan;
-    {
-      zovezud::ZOvezudPlanner planner(env, problem, width, nullptr);
-      plan = planner.solve();
+    if (planner && shared) {
+      planner->set_width(width);
+    } else {
+      planner.reset();
+      planner = std::make_unique<zovezud::ZOvezudPlanner>(env, problem, width, nullptr);
     }
+    std::shared_ptr<Plan> plan = planner->solve();
     if (plan) return map_back(plan);
   }
   return nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "planners/classical/h_max.hpp"
+#include "planners/classical/zovezud/slot_test.hpp"
 
 namespace ridaz {
 namespace zovezud {
@@ -21,6 +23,10 @@ class HMax : public ridaz::HMax {
 
  private:
   std::vector<Node*> const& landmarks_;
+  // The slot tests of each goal that is a literal or a conjunction of
+  // literals (null for the others): most goals are told without an
+  // evaluator of the state.
+  std::vector<std::unique_ptr<std::vector<SlotTest>>> goal_tests_;
 };
 
 }  // namespace zovezud

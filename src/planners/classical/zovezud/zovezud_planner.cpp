@@ -19,6 +19,7 @@
 #include "model/user_type.hpp"
 #include "planners/classical/h_add.hpp"
 #include "planners/classical/end_conditions.hpp"
+#include "planners/classical/fact_layers.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
@@ -125,6 +126,7 @@ void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
     return;
   }
   if (name == "hmax") {
+    keep_fired_actions();
     heuristic_ = std::make_shared<HMax>(env, interpretation_, goals_, landmarks_, actions_);
     return;
   }
@@ -168,6 +170,17 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
       actions_.emplace_back(problem, entry.second);
     }
   }
+}
+
+void ZOvezudPlanner::keep_fired_actions() {
+  std::unique_ptr<FactLayers> layers = FactLayers::make(env, interpretation_, goals_, actions_);
+  if (!layers) return;
+  std::vector<char> const fired = layers->fired_from(*initial_state());
+  std::vector<ClassicalAction> kept;
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    if (fired[i]) kept.push_back(std::move(actions_[i]));
+  }
+  actions_ = std::move(kept);
 }
 
 void ZOvezudPlanner::prepare_slot_tests() {
@@ -249,6 +262,11 @@ unsigned long ZOvezudPlanner::count_achieved_goals(SearchState const& state,
 }
 
 void ZOvezudPlanner::reset_novelty_table() { novelty_.clear(); }
+
+void ZOvezudPlanner::set_width(unsigned long width) {
+  width_ = width;
+  novelty_.clear();
+}
 
 bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
                                                 unsigned long slot, Node* value) {

@@ -69,6 +69,9 @@ class ZOvezudPlanner : public Planner {
   Interpretation const& interpretation() const { return interpretation_; }
   std::shared_ptr<Heuristic> const& heuristic() const { return heuristic_; }
   unsigned long width() const { return width_; }
+  // The next search prunes by this width, starting from an empty novelty
+  // table; the rest of the set-up does not depend on the width.
+  void set_width(unsigned long width);
 
  private:
   void compile(bool custom_heuristic);
@@ -78,6 +81,11 @@ class ZOvezudPlanner : public Planner {
   // Keeps the actions the relaxation reached from the initial state and
   // found useful to the goals, in name order.
   void prune_actions(ridaz::HAdd& relaxation);
+  // Keeps, in order, the actions that the numbered fact layers fire from
+  // the initial state, when they apply: the others never apply in a state
+  // the search meets and never change a max estimate there, so neither the
+  // successors nor the estimates change, and neither has to scan them.
+  void keep_fired_actions();
   // The slot tests of every action, made once the action list is final (a
   // heuristic may prune it).
   void prepare_slot_tests();

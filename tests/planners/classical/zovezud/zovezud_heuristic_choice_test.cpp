@@ -54,9 +54,21 @@ TEST_F(ZOvezudHeuristicChoiceTest, TheAdditiveRelaxationsPruneTheActions) {
   }
 }
 
+// The max relaxation keeps the actions its fact layers fire from the initial
+// state, useful to the goals or not: go_x_y never applies, the lamp's switch does.
+TEST_F(ZOvezudHeuristicChoiceTest, TheMaxRelaxationKeepsTheActionsItFires) {
+  auto problem = walk();
+  env.configuration.set_value("zovezud-heuristic", "hmax");
+  Planner planner(env, problem, 0, nullptr);
+  EXPECT_EQ(action_names(planner), (std::vector<std::string>{"go_a_b", "go_b_c", "switch"}));
+  auto plan = solve(planner);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(linearised(*plan), (std::vector<std::string>{"go_a_b() [1]", "go_b_c() [1]"}));
+}
+
 TEST_F(ZOvezudHeuristicChoiceTest, TheOtherHeuristicsKeepEveryAction) {
   auto problem = walk();
-  for (std::string heuristic : {"hmax", "hlandmarks", "blind"}) {
+  for (std::string heuristic : {"hlandmarks", "blind"}) {
     env.configuration.set_value("zovezud-heuristic", heuristic);
     Planner planner(env, problem, 0, nullptr);
     EXPECT_EQ(action_names(planner),
