@@ -37,7 +37,7 @@ Node* interval_assignment(Node* e) {
   return nullptr;
 }
 
-bool any_contains(Environment& env, const std::set<Node*, ExpressionLt>& expressions,
+bool any_contains(Environment& env, const ExpressionSet& expressions,
                   ExpressionKind kind) {
   // One walker for the whole body: sub-expressions shared between
   // expressions are searched once.

@@ -15,5 +15,12 @@ void ExpressionScope::add_expression(Node* expression) {
   expressions.insert(expression);
 }
 
+void ExpressionScope::add_expressions(const std::vector<Node*>& nodes) {
+  for (Node* e : nodes) {
+    if (e == nullptr) throw InvalidParameterError("An expression was expected");
+  }
+  expressions.insert(nodes.begin(), nodes.end());
+}
+
 }  // namespace model
 }  // namespace ridaz

@@ -1,17 +1,13 @@
 #pragma once
 
-#include <set>
+#include <vector>
 
 #include "model/env_object.hpp"
+#include "model/expression_set.hpp"
 #include "model/node.hpp"
 
 namespace ridaz {
 namespace model {
-
-// Orders nodes by id, that is by creation.
-struct ExpressionLt {
-  bool operator()(const Node* a, const Node* b) const noexcept { return a->id < b->id; }
-};
 
 // An ordered set of expressions: an action body or a problem's expressions.
 class ExpressionScope : public virtual EnvObject {
@@ -21,8 +17,11 @@ class ExpressionScope : public virtual EnvObject {
 
   // A node already present leaves the scope unchanged.
   void add_expression(Node* expression);
+  // The same as adding each in turn (a null node is refused before any is
+  // added).
+  void add_expressions(const std::vector<Node*>& expressions);
 
-  std::set<Node*, ExpressionLt> expressions;
+  ExpressionSet expressions;
 };
 
 }  // namespace model

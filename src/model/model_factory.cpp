@@ -302,7 +302,7 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects) {
   std::unique_ptr<ActionImpl> candidate(new ActionImpl(env, name, path, is_process));
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
-  for (Node* e : expressions) candidate->add_expression(e);
+  candidate->add_expressions(expressions);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
   return intern(std::move(candidate), action_registry_);
 }
@@ -335,8 +335,8 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
   for (const auto& ordering : label_orderings)
     p.add_labels_ordering(ordering.first, ordering.second);
   ExpressionFactory& ef = env.expression_factory;
+  p.add_expressions(expressions);
   for (Node* e : expressions) {
-    p.add_expression(e);
     if (ef.is_temporal_expression(e) && ef.is_contains(e->child(0))) {
       const std::string& label = ef.get_label_from_contains(e->child(0));
       if (!label.empty()) p.add_label(label, e);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ridaz {
 namespace model {
@@ -14,20 +15,26 @@ namespace model {
 // An object leaves the table from its own destructor, when it may already
 // differ from what was hashed at insertion and must not be hashed again.
 // Each entry therefore keeps the hash computed at insertion, and a second
-// index from address to that hash finds the entry in constant time. The
-// price is one more small table per registry; the gain is that destroying a
-// grounded problem with many objects stays linear instead of quadratic.
+// index from address to that hash finds the entry in constant time, so that
+// destroying a grounded problem with many objects stays linear.
+//
+// Both indexes are flat arrays with linear probing (at most half full), and
+// a removal shifts the following entries back instead of leaving markers:
+// grounding registers an object per ground action, and a node-based hash
+// table paid two allocations and their cache misses for each.
 template <typename T, typename Hash, typename Equality>
 class WeakRegistry {
  public:
   // A new owner of the live registered object equal to `candidate`, or null.
   std::shared_ptr<T> find(const T* candidate, std::size_t hash) const {
-    auto range = by_hash_.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it) {
+    if (entries_.empty()) return nullptr;
+    for (std::size_t i = slot_of(hash); entries_[i].object != nullptr; i = next(i)) {
+      const Entry& entry = entries_[i];
+      if (entry.hash != hash) continue;
       // Entries leave with their objects, so a dead entry is only met when an
       // object died without reaching the factory; it is then no match, and
       // it is not looked into.
-      std::shared_ptr<T> live = it->second.reference.lock();
+      std::shared_ptr<T> live = entry.reference.lock();
       if (live && Equality()(live.get(), candidate)) return live;
     }
     return nullptr;
@@ -39,45 +46,104 @@ class WeakRegistry {
     // An address can only be known already if its former object died
     // without reaching the table; that stale entry must not shadow this one.
     remove(object);
-    auto at = by_hash_.emplace(hash, Entry{object, owner});
-    try {
-      hash_of_.emplace(object, hash);
-    } catch (...) {
-      by_hash_.erase(at);
-      throw;
-    }
+    // Growing is the only step that can throw; the table is unchanged then.
+    if ((size_ + 1) * 2 > entries_.size()) grow();
+    place(entries_, Entry{hash, object, owner}, hash);
+    place(homes_, Home{object, hash}, address_hash(object));
+    ++size_;
   }
 
   // Removes the entry of that very object; an unknown address changes nothing.
   void remove(const T* object) noexcept {
-    auto known = hash_of_.find(object);
-    if (known == hash_of_.end()) return;
-    auto range = by_hash_.equal_range(known->second);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second.object == object) {
-        by_hash_.erase(it);
-        break;
-      }
+    if (homes_.empty()) return;
+    std::size_t at = slot_of(address_hash(object));
+    while (homes_[at].object != nullptr && homes_[at].object != object) at = next(at);
+    if (homes_[at].object == nullptr) return;
+    const std::size_t hash = homes_[at].hash;
+    erase(homes_, at, [](const Home& home) { return address_hash(home.object); });
+    at = slot_of(hash);
+    while (entries_[at].object != nullptr && entries_[at].object != object) at = next(at);
+    if (entries_[at].object != nullptr) {
+      erase(entries_, at, [](const Entry& entry) { return entry.hash; });
     }
-    hash_of_.erase(known);
+    --size_;
   }
 
-  std::size_t size() const noexcept { return hash_of_.size(); }
-  bool contains(const T* object) const noexcept { return hash_of_.count(object) != 0; }
+  std::size_t size() const noexcept { return size_; }
+  bool contains(const T* object) const noexcept {
+    if (homes_.empty()) return false;
+    for (std::size_t i = slot_of(address_hash(object)); homes_[i].object != nullptr; i = next(i)) {
+      if (homes_[i].object == object) return true;
+    }
+    return false;
+  }
 
  private:
   struct Entry {
-    T* object;
+    std::size_t hash = 0;
+    T* object = nullptr;  // null: empty slot
     std::weak_ptr<T> reference;
   };
-  // The codes are the interning hashes themselves; the bucket count (a
-  // prime) spreads them, so they are used as they are.
-  struct StoredHash {
-    std::size_t operator()(std::size_t h) const noexcept { return h; }
+  struct Home {
+    const T* object = nullptr;  // null: empty slot
+    std::size_t hash = 0;
   };
 
-  std::unordered_multimap<std::size_t, Entry, StoredHash> by_hash_;
-  std::unordered_map<const T*, std::size_t> hash_of_;
+  static std::size_t address_hash(const T* object) noexcept {
+    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(object));
+  }
+  // Fibonacci hashing: addresses end in alignment zeros and the interning
+  // hashes mix their low bits weakly, so the high bits of a product are used.
+  std::size_t slot_of(std::size_t hash) const noexcept {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15ULL) >>
+                                    shift_);
+  }
+  std::size_t next(std::size_t i) const noexcept { return (i + 1) & (entries_.size() - 1); }
+
+  template <typename Slot>
+  void place(std::vector<Slot>& slots, Slot slot, std::size_t hash) noexcept {
+    std::size_t i = slot_of(hash);
+    while (slots[i].object != nullptr) i = next(i);
+    slots[i] = std::move(slot);
+  }
+
+  // Empties slot `hole` and moves back every later entry of the run whose
+  // probe path crosses the hole, so that no lookup stops short of it.
+  template <typename Slot, typename KeyHash>
+  void erase(std::vector<Slot>& slots, std::size_t hole, KeyHash key_hash) noexcept {
+    for (std::size_t j = next(hole); slots[j].object != nullptr; j = next(j)) {
+      const std::size_t home = slot_of(key_hash(slots[j]));
+      const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (reachable) continue;
+      slots[hole] = std::move(slots[j]);
+      hole = j;
+    }
+    slots[hole] = Slot();
+  }
+
+  void grow() {
+    const std::size_t capacity = entries_.empty() ? 16 : entries_.size() * 2;
+    std::vector<Entry> entries(capacity);
+    std::vector<Home> homes(capacity);
+    unsigned shift = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
+    std::swap(entries, entries_);
+    std::swap(homes, homes_);
+    shift_ = shift;
+    for (Entry& entry : entries) {
+      if (entry.object == nullptr) continue;
+      const std::size_t hash = entry.hash;
+      place(entries_, std::move(entry), hash);
+    }
+    for (Home& home : homes) {
+      if (home.object != nullptr) place(homes_, home, address_hash(home.object));
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Home> homes_;
+  std::size_t size_ = 0;
+  unsigned shift_ = 64;
 };
 
 }  // namespace model

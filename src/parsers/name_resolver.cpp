@@ -240,8 +240,8 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
   }
   for (const auto& [first, second] : orderings) p->add_labels_ordering(first, second);
   model::ExpressionFactory& f = env.expression_factory;
+  p->add_expressions(expressions);
   for (Node* e : expressions) {
-    p->add_expression(e);
     if (f.is_temporal_expression(e) && f.is_contains(e->child(0))) {
       const std::string& label = f.get_label_from_contains(e->child(0));
       if (!label.empty()) p->add_label(label, e);

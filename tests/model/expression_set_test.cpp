@@ -1,0 +1,90 @@
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model_objects_fixture.hpp"
+
+namespace ridaz {
+namespace model {
+namespace {
+
+class ExpressionSetTest : public testing::ModelObjectsTest {
+ protected:
+  // Nodes 0..n-1 of the fixture, made in that order (so their ids increase).
+  void SetUp() override {
+    for (long i = 0; i < 6; ++i) nodes.push_back(integer_constant(100 + i));
+  }
+  std::vector<Node*> pick(const std::vector<int>& positions) {
+    std::vector<Node*> result;
+    for (int p : positions) result.push_back(nodes[p]);
+    return result;
+  }
+  static std::vector<Node*> contents(const ExpressionSet& set) {
+    return std::vector<Node*>(set.begin(), set.end());
+  }
+
+  std::vector<Node*> nodes;
+};
+
+// Whatever the order and repetitions of the insertions, one at a time or in
+// bulk (into an empty set or after others), the set holds each node once in
+// creation order.
+TEST_F(ExpressionSetTest, HoldsEachNodeOnceInCreationOrder) {
+  struct Case {
+    std::vector<int> first;
+    std::vector<int> then;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, {}},
+      {{0, 1, 2}, {}, {0, 1, 2}},
+      {{2, 0, 1}, {}, {0, 1, 2}},
+      {{1, 1, 0, 1}, {}, {0, 1}},
+      {{0, 2}, {1}, {0, 1, 2}},
+      {{0, 2}, {2, 3}, {0, 2, 3}},
+      {{3, 4}, {0, 1}, {0, 1, 3, 4}},
+      {{5, 1}, {4, 4, 2, 0}, {0, 1, 2, 4, 5}},
+      {{}, {3, 3}, {3}},
+  };
+  for (const Case& c : cases) {
+    ExpressionSet one_by_one;
+    for (Node* n : pick(c.first)) one_by_one.insert(n);
+    for (Node* n : pick(c.then)) one_by_one.insert(n);
+    ExpressionSet in_bulk;
+    const std::vector<Node*> first = pick(c.first);
+    const std::vector<Node*> then = pick(c.then);
+    in_bulk.insert(first.begin(), first.end());
+    in_bulk.insert(then.begin(), then.end());
+    EXPECT_EQ(contents(one_by_one), pick(c.expected));
+    EXPECT_EQ(contents(in_bulk), pick(c.expected));
+  }
+}
+
+TEST_F(ExpressionSetTest, InsertFindAndCount) {
+  ExpressionSet set;
+  EXPECT_TRUE(set.insert(nodes[3]).second);
+  EXPECT_TRUE(set.insert(nodes[1]).second);
+  auto again = set.insert(nodes[3]);
+  EXPECT_FALSE(again.second);
+  EXPECT_EQ(*again.first, nodes[3]);
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_EQ(set.count(nodes[1]), 1u);
+  EXPECT_EQ(set.count(nodes[2]), 0u);
+  EXPECT_EQ(set.find(nodes[4]), set.end());
+  EXPECT_EQ(*set.find(nodes[3]), nodes[3]);
+  EXPECT_EQ(*set.rbegin(), nodes[3]);
+  set.clear();
+  EXPECT_TRUE(set.empty());
+}
+
+// A null node in a bulk addition is refused before any node is added.
+TEST_F(ExpressionSetTest, ScopeRefusesNullInBulk) {
+  auto a = action("act");
+  EXPECT_THROW(a->add_expressions({nodes[0], nullptr}), InvalidParameterError);
+  EXPECT_TRUE(a->expressions.empty());
+  a->add_expressions({nodes[2], nodes[0], nodes[2]});
+  EXPECT_EQ(contents(a->expressions), pick({0, 2}));
+}
+
+}  // namespace
+}  // namespace model
+}  // namespace ridaz

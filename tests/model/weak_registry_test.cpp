@@ -1,0 +1,83 @@
+#include "model/weak_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace ridaz {
+namespace model {
+namespace {
+
+struct Item {
+  int key;
+};
+// Few distinct hashes, so that many entries share a probe run and removals
+// must move the entries after them back.
+struct ItemHash {
+  std::size_t operator()(const Item* i) const { return static_cast<std::size_t>(i->key % 3); }
+};
+struct ItemEquality {
+  bool operator()(const Item* a, const Item* b) const { return a->key == b->key; }
+};
+using Registry = WeakRegistry<Item, ItemHash, ItemEquality>;
+
+std::shared_ptr<Item> lookup(const Registry& registry, int key) {
+  Item probe{key};
+  return registry.find(&probe, ItemHash()(&probe));
+}
+
+// Every live item stays findable through insertions that grow the table and
+// removals (in several orders) that close the gaps they leave.
+TEST(WeakRegistryTest, FindsEveryItemThroughGrowthAndRemovals) {
+  const std::vector<std::vector<int>> removal_orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 8, 2, 6, 1, 9, 3, 7, 5}};
+  for (const auto& order : removal_orders) {
+    Registry registry;
+    std::vector<std::shared_ptr<Item>> items;
+    for (int k = 0; k < 40; ++k) {
+      items.push_back(std::make_shared<Item>(Item{k}));
+      registry.insert(ItemHash()(items.back().get()), items.back());
+    }
+    EXPECT_EQ(registry.size(), 40u);
+    for (int k : order) {
+      registry.remove(items[k].get());
+      EXPECT_FALSE(registry.contains(items[k].get()));
+    }
+    EXPECT_EQ(registry.size(), 30u);
+    for (int k = 0; k < 40; ++k) {
+      const bool removed = k < 10;
+      EXPECT_EQ(lookup(registry, k), removed ? nullptr : items[k]) << k;
+      EXPECT_EQ(registry.contains(items[k].get()), !removed) << k;
+    }
+  }
+}
+
+// A dead entry is no match, removing an unknown address changes nothing,
+// and an object registered again replaces its former entry.
+TEST(WeakRegistryTest, DeadUnknownAndRepeatedEntries) {
+  Registry registry;
+  auto a = std::make_shared<Item>(Item{1});
+  registry.insert(ItemHash()(a.get()), a);
+  a.reset();
+  EXPECT_EQ(lookup(registry, 1), nullptr);
+  Item other{1};
+  registry.remove(&other);
+  EXPECT_EQ(registry.size(), 1u);
+
+  auto b = std::make_shared<Item>(Item{4});
+  registry.insert(ItemHash()(b.get()), b);
+  b->key = 5;
+  registry.insert(ItemHash()(b.get()), b);
+  EXPECT_EQ(registry.size(), 2u);
+  EXPECT_EQ(lookup(registry, 5), b);
+  b->key = 4;
+  EXPECT_EQ(lookup(registry, 4), nullptr);
+  registry.remove(b.get());
+  EXPECT_EQ(registry.size(), 1u);
+  EXPECT_FALSE(registry.contains(b.get()));
+}
+
+}  // namespace
+}  // namespace model
+}  // namespace ridaz
