@@ -162,8 +162,9 @@ std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation co
   return layers;
 }
 
-std::vector<char> FactLayers::fired_from(SearchState const& state) {
-  std::vector<char> fired(needed_.size(), 0);
+// The state's own values are reached at once; actions without
+// conditions are ready at once.
+void FactLayers::seed(SearchState const& state) {
   reached_.assign(fact_slot_.size(), 0);
   missing_.assign(needed_.begin(), needed_.end());
   ready_.clear();
@@ -178,6 +179,11 @@ std::vector<char> FactLayers::fired_from(SearchState const& state) {
   for (std::size_t a = 0; a < needed_.size(); ++a) {
     if (needed_[a] == 0) ready_.push_back(static_cast<std::uint32_t>(a));
   }
+}
+
+std::vector<char> FactLayers::fired_from(SearchState const& state) {
+  std::vector<char> fired(needed_.size(), 0);
+  seed(state);
   while (!added_.empty() || !ready_.empty()) {
     for (std::uint32_t fact : added_) {
       reached_[fact] = 1;
@@ -203,24 +209,8 @@ std::vector<char> FactLayers::fired_from(SearchState const& state) {
 }
 
 FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned long cap) {
-  std::size_t const facts = fact_slot_.size();
-  reached_.assign(facts, 0);
-  missing_.assign(needed_.begin(), needed_.end());
-  ready_.clear();
-  added_.clear();
   std::uint32_t goals_missing = goal_needs_;
-
-  // The state's own values: the facts among them are reached at once.
-  for (unsigned long slot : slots_) {
-    Node* value = state.value(slot);
-    auto const& candidates = slot_facts_[slot];
-    auto found = std::lower_bound(candidates.begin(), candidates.end(),
-                                  std::make_pair(value, std::uint32_t{0}));
-    if (found != candidates.end() && found->first == value) added_.push_back(found->second);
-  }
-  for (std::size_t a = 0; a < needed_.size(); ++a) {
-    if (needed_[a] == 0) ready_.push_back(static_cast<std::uint32_t>(a));
-  }
+  seed(state);
   // One value per slot of the interpretation to start with, as the sets
   // the general form starts from; a fact reached later adds one.
   unsigned long previous = state.assignments().size();

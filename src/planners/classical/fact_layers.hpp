@@ -45,6 +45,7 @@ class FactLayers {
   std::vector<char> fired_from(SearchState const& state);
 
  private:
+  void seed(SearchState const& state);
   FactLayers() = default;
 
   std::uint32_t fact(unsigned long slot, Node* value);
