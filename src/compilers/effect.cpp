@@ -44,4 +44,15 @@ std::shared_ptr<Effect> get_effect(model::ExpressionFactory& f, Node* e,
                                          target->children().to_vector(), std::string()});
 }
 
+bool is_effect_statement(model::ExpressionFactory& factory, Node* statement) {
+  std::vector<Node*> stack{statement};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (factory.is_assign(n)) return !factory.is_duration_anchor(n->child(0));
+    for (Node* child : n->children()) stack.push_back(child);
+  }
+  return false;
+}
+
 }  // namespace ridaz

@@ -47,4 +47,9 @@ TimedAssignment find_timed_assignment(model::ExpressionFactory& factory, Node* e
 std::shared_ptr<Effect> get_effect(model::ExpressionFactory& factory, Node* expression,
                                    std::shared_ptr<model::ActionImpl> action);
 
+// Whether a statement is an effect rather than a condition or a duration
+// constraint: the first assignment met depth first (last operand first)
+// decides, and it must set something other than the duration.
+bool is_effect_statement(model::ExpressionFactory& factory, Node* statement);
+
 }  // namespace ridaz

@@ -325,24 +325,28 @@ Node* RLSimulator::instance(Node* reference) const {
   return found->second;
 }
 
-unsigned long RLSimulator::get_goal_index(std::string const& name) const {
-  auto found = fluent_names_.find(name);
-  if (found == fluent_names_.end()) {
-    InternalError error("Found an unknown fluent: ");
-    error << name;
+namespace {
+
+// The table's entry for a name; InternalError naming what was looked for.
+unsigned long entry_of(std::unordered_map<std::string, unsigned long> const& table,
+                       std::string const& name, char const* what) {
+  auto found = table.find(name);
+  if (found == table.end()) {
+    InternalError error("Found an unknown ");
+    error << what << ": " << name;
     throw error;
   }
   return found->second;
 }
 
+}  // namespace
+
+unsigned long RLSimulator::get_goal_index(std::string const& name) const {
+  return entry_of(fluent_names_, name, "fluent");
+}
+
 unsigned long RLSimulator::get_constant_index(std::string const& name) const {
-  auto found = constant_names_.find(name);
-  if (found == constant_names_.end()) {
-    InternalError error("Found an unknown constant: ");
-    error << name;
-    throw error;
-  }
-  return found->second;
+  return entry_of(constant_names_, name, "constant");
 }
 
 }  // namespace ftp

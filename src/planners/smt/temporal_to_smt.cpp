@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "compilers/effect.hpp"
 #include "compilers/finite_domains.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
@@ -19,23 +20,6 @@
 #include "planners/smt/to_smt_walker.hpp"
 
 namespace ridaz {
-
-namespace {
-
-// Whether the expression assigns something other than the duration: the
-// first assignment met (last operand first) decides.
-bool is_effect(model::ExpressionFactory& ef, Node* e) {
-  std::vector<Node*> stack{e};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (ef.is_assign(n)) return !ef.is_duration_anchor(n->child(0));
-    for (Node* c : n->children()) stack.push_back(c);
-  }
-  return false;
-}
-
-}  // namespace
 
 Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   smt::SmtFactory& f = smt_factory;
@@ -56,7 +40,7 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   auto t = [&](unsigned long k) { return planner.t(k); };
   if (h == 0) throw InternalError("A temporal expression needs a horizon of at least 1");
 
-  if (is_effect(ef, e)) {
+  if (is_effect_statement(ef, e)) {
     if (!ef.is_point_interval(qualifier))
       throw InternalError("Effects on non-point intervals are not supported");
     Node* point = qualifier->child(0);

@@ -38,20 +38,6 @@ namespace tp {
 
 namespace {
 
-// Whether the statement is an effect: the first assignment met depth first
-// (children in reverse order, as a stack gives them) sets something other
-// than the duration.
-bool is_effect(model::ExpressionFactory& f, Node* e) {
-  std::vector<Node*> stack{e};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (f.is_assign(n)) return !f.is_duration_anchor(n->child(0));
-    for (Node* child : n->children()) stack.push_back(child);
-  }
-  return false;
-}
-
 // Whether a condition over the interval is tested when its action opens:
 // at the start point, or over an interval closed at the start.
 bool tested_at_opening(model::ExpressionFactory& f, Node* interval) {
@@ -115,7 +101,7 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
   for (auto const& entry : problem.actions) {
     bool failed = false;
     for (Node* e : entry.second->expressions) {
-      if (!f.is_temporal_expression(e) || is_effect(f, e)) continue;
+      if (!f.is_temporal_expression(e) || is_effect_statement(f, e)) continue;
       if (at_opening && !tested_at_opening(f, e->child(0))) continue;
       Node* body = e->child(1);
       if (f.is_and(body)) {
@@ -274,7 +260,7 @@ void TpPlanner::initialize_heuristic() {
 
   std::vector<Node*> goals;
   for (Node* e : relaxed->expressions) {
-    if (is_effect(f, e) || !f.is_temporal_expression(e)) continue;
+    if (is_effect_statement(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
     if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
       goals.push_back(simplify(to_nnf(e->child(1))));
