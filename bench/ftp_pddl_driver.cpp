@@ -10,10 +10,13 @@
 //
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
-//                   [--instances FIRST-LAST] [--jobs N] BENCHMARK_DIR
+//                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
+//                   [--weight W] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
+// --weak-equality and --weight set those planner options (defaults: tree
+// search, weight 0.5).
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
@@ -67,6 +70,8 @@ struct Settings {
   int last_instance = 1000;
   std::string directory;
   int jobs = 1;
+  bool weak_equality = false;  // the environment's default: tree search
+  double weight = -1;          // negative: the environment's default
 };
 
 struct Pair {
@@ -199,6 +204,8 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     if (!settings.heuristics.empty()) {
       env.configuration.set_value("ftp-heuristic", settings.heuristics);
     }
+    if (settings.weak_equality) env.configuration.set_value("weak-equality", true);
+    if (settings.weight >= 0) env.configuration.set_value("weight", settings.weight);
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> problem;
     {
       ridaz::PddlParser parser(env);
@@ -394,6 +401,10 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.csv = value("--csv");
     } else if (arg == "--jobs") {
       settings.jobs = std::stoi(value("--jobs"));
+    } else if (arg == "--weak-equality") {
+      settings.weak_equality = true;
+    } else if (arg == "--weight") {
+      settings.weight = std::stod(value("--weight"));
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (arg == "--instances") {
