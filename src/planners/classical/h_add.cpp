@@ -156,6 +156,49 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
   supporter_action_.assign(n, kNone);
   supporter_disjunct_.assign(n, 0);
   scheduled_.assign((costed_.size() + 63) / 64, 0);
+
+  // The ordered run's tables, and whether it is exact here.
+  ordered_exact_ = true;
+  disjunct_action_.assign(goal_first_disjunct_, kNone);
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    CostedAction const& c = costed_[k];
+    if (c.first_disjunct == c.end_disjunct) ordered_exact_ = false;
+    for (std::uint32_t d = c.first_disjunct; d < c.end_disjunct; ++d) disjunct_action_[d] = k;
+  }
+  occurrence_begin_.assign(n + 1, 0);
+  for (std::uint32_t i = 0; i < disjuncts_[goal_first_disjunct_]; ++i) {
+    ++occurrence_begin_[literals_[i] + 1];
+  }
+  for (std::size_t p = 0; p < n; ++p) occurrence_begin_[p + 1] += occurrence_begin_[p];
+  occurrences_.assign(occurrence_begin_[n], 0);
+  std::vector<std::uint32_t> next(occurrence_begin_.begin(), occurrence_begin_.end() - 1);
+  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      occurrences_[next[literals_[i]]++] = d;
+    }
+  }
+  // The passes cost an action again only when a predicate it is indexed
+  // under improves: each literal must index its action.
+  for (std::uint32_t d = 0; d < goal_first_disjunct_ && ordered_exact_; ++d) {
+    std::uint32_t const k = disjunct_action_[d];
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      std::uint32_t const p = literals_[i];
+      if (!std::binary_search(index_.begin() + index_begin_[p],
+                              index_.begin() + index_begin_[p + 1], k)) {
+        ordered_exact_ = false;
+        break;
+      }
+    }
+  }
+  unsettled_.assign(goal_first_disjunct_, 0);
+  settled_run_.assign(n, 0);
+  goal_literal_.assign(n, 0);
+  goal_literals_ = 0;
+  for (std::uint32_t i = disjuncts_[goal_first_disjunct_]; i < disjuncts_[goal_end_disjunct_]; ++i) {
+    if (!goal_literal_[literals_[i]]) ++goal_literals_;
+    goal_literal_[literals_[i]] = 1;
+  }
+  run_number_ = 0;
   // The added predicates were numbered by position among the costed actions.
   for (auto& added : added_) added.clear();
   std::fill(added_known_.begin(), added_known_.end(), 0);
@@ -321,6 +364,19 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     frontier_.push_back(id);
   }
 
+  if (!collect && !keeps_supporters_ && ordered_exact_) {
+    run_ordered();
+  } else {
+    run_passes(collect);
+  }
+
+  std::pair<std::uint32_t, double> const result =
+      cheapest(goal_first_disjunct_, goal_end_disjunct_);
+  chosen_goal_disjunct_ = result.first;
+  return result.second;
+}
+
+void HAdd::run_passes(bool collect) {
   while (true) {
     // The actions to cost again: those indexed under the true constant and
     // those whose conditions mention a predicate improved by the last pass.
@@ -358,10 +414,59 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     if (frontier_.empty()) break;
   }
 
-  std::pair<std::uint32_t, double> const result =
-      cheapest(goal_first_disjunct_, goal_end_disjunct_);
-  chosen_goal_disjunct_ = result.first;
-  return result.second;
+}
+
+void HAdd::run_ordered() {
+  ++run_number_;
+  // Every cost is a whole number (each action costs 1, a seed 0 or 1), so
+  // the predicates wait in buckets by cost instead of a heap.
+  for (auto& bucket : buckets_) bucket.clear();
+  auto push = [&](double cost, std::uint32_t p) {
+    auto const b = static_cast<std::size_t>(cost);
+    if (b >= buckets_.size()) buckets_.resize(b + 1);
+    buckets_[b].push_back(p);
+  };
+  for (std::uint32_t p : frontier_) push(costs_[p], p);
+  frontier_.clear();
+
+  // A disjunct is costed as the passes cost it, in literal order, once all
+  // its literals are settled: the sums, and so the estimates, are the same
+  // to the last bit.
+  auto fire = [&](std::uint32_t d) {
+    double sum = 0.0;
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) sum += costs_[literals_[i]];
+    std::uint32_t const k = disjunct_action_[d];
+    double const candidate = actions_[costed_[k].action].cost() + sum;
+    for (std::uint32_t p : added_by(k)) {
+      if (!(costs_[p] > candidate)) continue;
+      costs_[p] = candidate;
+      push(candidate, p);
+    }
+  };
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
+    unsettled_[d] = disjuncts_[d + 1] - disjuncts_[d];
+  }
+  for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
+    if (unsettled_[d] == 0) fire(d);
+  }
+  // Once every goal literal is settled the estimate is known: what is
+  // still unsettled costs more than any of them and cannot change it. A
+  // bucket may grow while it is read (an action may add at the cost of
+  // the bucket only if it costs nothing, which none does).
+  std::size_t goals_left = goal_literals_;
+  for (std::size_t b = 0; b < buckets_.size() && goals_left != 0; ++b) {
+    for (std::size_t j = 0; j < buckets_[b].size() && goals_left != 0; ++j) {
+      std::uint32_t const p = buckets_[b][j];
+      if (settled_run_[p] == run_number_ || costs_[p] != static_cast<double>(b)) continue;
+      settled_run_[p] = run_number_;
+      if (goal_literal_[p]) --goals_left;
+      for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+        std::uint32_t const d = occurrences_[i];
+        if (--unsettled_[d] == 0) fire(d);
+      }
+    }
+  }
 }
 
 double HAdd::relaxed_plan_cost() {

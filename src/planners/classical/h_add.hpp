@@ -95,6 +95,9 @@ class HAdd : public Heuristic {
   // Changes each time the predicates are numbered (restrict_to_reachable()
   // numbers them again).
   unsigned long numbering() const { return numbering_; }
+  // Set by the FF heuristics, which walk the supporters of a run: the runs
+  // then keep the pass order that decides ties between supporters.
+  bool keeps_supporters_ = false;
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -139,6 +142,17 @@ class HAdd : public Heuristic {
   std::pair<std::uint32_t, double> cheapest(std::uint32_t first, std::uint32_t end) const;
   // Queues the actions indexed under the predicate for the coming pass.
   void schedule(std::uint32_t predicate);
+  // The passes from the seeds in frontier_ until no cost improves; they
+  // record supporters and, with `collect`, the reachable actions.
+  void run_passes(bool collect);
+  // The same costs from the seeds in frontier_, each predicate settled once
+  // in order of cost and each action disjunct costed once, when its last
+  // literal settles; records neither supporters nor reachable actions.
+  void run_ordered();
+  // Whether run_ordered() gives run_passes()'s costs: every action has a
+  // disjunct and is indexed under every literal of its disjuncts, so the
+  // passes reach the least costs, which the ordered run computes.
+  bool ordered_exact_ = false;
 
   Node* const true_;
   Node* const false_;
@@ -176,6 +190,21 @@ class HAdd : public Heuristic {
   std::vector<std::uint64_t> scheduled_;
   unsigned long pass_number_ = 0;
   unsigned long numbering_ = 0;
+  // The ordered run's tables: the action disjuncts in which each predicate
+  // occurs (once per occurrence), occurrences_[occurrence_begin_[p] ..
+  // occurrence_begin_[p + 1]); each action disjunct's costed action; and
+  // its scratch: literals still unsettled, the predicates waiting by cost
+  // and the run that last settled each predicate.
+  std::vector<std::uint32_t> occurrence_begin_;
+  std::vector<std::uint32_t> occurrences_;
+  std::vector<std::uint32_t> disjunct_action_;
+  std::vector<std::uint32_t> unsettled_;
+  std::vector<std::vector<std::uint32_t>> buckets_;
+  std::vector<unsigned long> settled_run_;
+  // Whether a predicate is a literal of a goal disjunct; how many are.
+  std::vector<char> goal_literal_;
+  std::size_t goal_literals_ = 0;
+  unsigned long run_number_ = 0;
   std::vector<Node*> extra_;
   std::vector<std::uint32_t> extra_ids_;
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk

@@ -6,7 +6,9 @@ namespace ridaz {
 
 HFF::HFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
          std::vector<ClassicalAction> actions)
-    : HAdd(env, interpretation, goals, std::move(actions)) {}
+    : HAdd(env, interpretation, goals, std::move(actions)) {
+  keeps_supporters_ = true;
+}
 
 HFF::~HFF() = default;
 

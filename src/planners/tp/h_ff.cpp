@@ -6,7 +6,9 @@ namespace tp {
 HFF::HFF(Environment& env, PhaseFluentTable const& phase_fluents,
          Interpretation const& interpretation, Dnf const& goals,
          std::vector<ClassicalAction> const& actions)
-    : HAdd(env, phase_fluents, interpretation, goals, actions) {}
+    : HAdd(env, phase_fluents, interpretation, goals, actions) {
+  keeps_supporters_ = true;
+}
 
 HFF::~HFF() = default;
 

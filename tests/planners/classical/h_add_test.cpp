@@ -118,6 +118,15 @@ class HAddTest : public RelaxationTest {
          {},
          1,
          1},
+        {"a short route after a long one",
+         {{"a", {set(p, truth(true))}},
+          {"b", {when(app(p)), set(q, truth(true))}},
+          {"c", {when(app(q)), set(r, truth(true))}},
+          {"d", {when(app(p)), set(r, truth(true))}}},
+         {{app(r), app(q)}},
+         {},
+         4,
+         3},
         {"the cheapest condition disjunct",
          {{"a", {set(p, truth(true))}},
           {"b", {when(app(p)), set(q, truth(true))}},
@@ -139,6 +148,9 @@ TEST_F(HAddTest, ValuesOfSmallProblems) {
     zovezud::SearchState s0 = start(c.changes);
     EXPECT_EQ(additive(s0), c.additive) << c.name;
     EXPECT_EQ(ff(s0), c.ff) << c.name;
+    // A collecting run costs by passes, a plain one settles predicates in
+    // order of cost: the two agree.
+    EXPECT_EQ(additive(s0, true), c.additive) << c.name;
     // A second run on the same objects starts afresh.
     EXPECT_EQ(additive(s0), c.additive) << c.name;
     EXPECT_EQ(ff(s0), c.ff) << c.name;
