@@ -9,6 +9,19 @@
 
 #include "core/numbers.hpp"
 
+// In the address sanitizer's build every block not handed out is poisoned,
+// so a node used after its release is still reported as with malloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIDAZ_TN_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIDAZ_TN_POOL_ASAN 1
+#endif
+#endif
+#if defined(RIDAZ_TN_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ridaz {
 
 namespace {
@@ -18,12 +31,33 @@ namespace {
 // fault per 4 KiB would cost about as much as the nodes' own work.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
 
+void poison(void* at, std::size_t bytes) {
+#if defined(RIDAZ_TN_POOL_ASAN)
+  ASAN_POISON_MEMORY_REGION(at, bytes);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
+void unpoison(void* at, std::size_t bytes) {
+#if defined(RIDAZ_TN_POOL_ASAN)
+  ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 TNNodePool* TNNodePool::create() { return new TNNodePool(); }
 
 TNNodePool::~TNNodePool() {
-  for (void* chunk : chunks_) std::free(chunk);
+  for (void* chunk : chunks_) {
+    unpoison(chunk, kChunkBytes);
+    std::free(chunk);
+  }
 }
 
 void TNNodePool::release() noexcept {
@@ -39,6 +73,7 @@ void TNNodePool::new_chunk() {
   madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
 #endif
   chunks_.push_back(chunk);
+  poison(chunk, kChunkBytes);
   next_ = static_cast<char*>(chunk);
   end_ = next_ + kChunkBytes / block_size_ * block_size_;
 }
@@ -53,11 +88,13 @@ void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
     block = ::operator new(bytes);
   } else if (free_ != nullptr) {
     block = free_;
+    unpoison(block, block_size_);
     free_ = *static_cast<void**>(block);
   } else {
     if (next_ == end_) new_chunk();
     block = next_;
     next_ += block_size_;
+    unpoison(block, block_size_);
   }
   // Other sizes count too: their deallocation still comes through here.
   ++live_;
@@ -68,6 +105,7 @@ void TNNodePool::deallocate(void* block, std::size_t bytes, std::size_t alignmen
   if (pooled(bytes, alignment)) {
     *static_cast<void**>(block) = free_;
     free_ = block;
+    poison(block, block_size_);
   } else {
     ::operator delete(block);
   }
