@@ -1,5 +1,7 @@
 #include "plans/temporal_network.hpp"
 
+#include "plans/tn_node_pool.hpp"
+
 #include <vector>
 
 namespace ridaz {
@@ -11,9 +13,22 @@ T tn_number(rational const& value) {
 }
 
 template <class T>
+std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, Bound<T> const& bound,
+                                             std::shared_ptr<TNNeighbors<T>> next) {
+  TNNodePool* const pool = tn_current_node_pool<T>();
+  auto node = pool != nullptr
+                  ? std::allocate_shared<TNNeighbors<T>>(TNNodeAllocator<TNNeighbors<T>>(pool))
+                  : std::make_shared<TNNeighbors<T>>();
+  node->target = target;
+  node->bound = bound;
+  node->next = std::move(next);
+  return node;
+}
+
+template <class T>
 bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound) {
-  auto head = out_edges.find(x);
-  if (head != out_edges.end()) {
+  auto head = out_edges.lower_bound(x);
+  if (head != out_edges.end() && head->first == x) {
     for (TNNeighbors<T> const* node = head->second.get(); node; node = node->next.get()) {
       if (node->target != y) continue;
       Bound<T> const& old = node->bound;
@@ -23,14 +38,10 @@ bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T
       break;
     }
   } else {
-    head = out_edges.emplace(x, nullptr).first;
+    head = out_edges.emplace_hint(head, x, nullptr);
   }
   // The older node stays behind the new head: other networks may share it.
-  auto node = std::make_shared<TNNeighbors<T>>();
-  node->target = y;
-  node->bound = bound;
-  node->next = std::move(head->second);
-  head->second = std::move(node);
+  head->second = tn_make_node<T>(y, bound, std::move(head->second));
   return true;
 }
 
@@ -58,7 +69,10 @@ bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_
   // double, a cycle adding up to minus the tolerance within rounding may be
   // reported inconsistent where rounding alone would have stopped the
   // propagation after some rounds.
-  std::vector<std::pair<unsigned, std::size_t>> queue;
+  // The queue's storage is kept from call to call: a propagation usually
+  // visits a few points, and a fresh vector would cost more than the visits.
+  thread_local std::vector<std::pair<unsigned, std::size_t>> queue;
+  queue.clear();
   queue.emplace_back(y, 1);
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned const g = queue[next].first;

@@ -13,11 +13,14 @@
 // additions. The key-independent algorithms live in temporal_network.cpp,
 // instantiated once per number type (ridaz::rational and double).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <boost/container/flat_map.hpp>
 
@@ -59,25 +62,67 @@ struct TNKeyHash {
 
 // Numbers keys as time points 0, 1, 2 ... in the order they are first seen.
 // Owned by the network's user; several networks may share one numbering.
+//
+// The forward planner looks up two keys for every constraint it adds, so
+// the numbering is an open-addressing table rather than a node-based map:
+// the ids are dense, so the keys sit in a vector indexed by id, and the
+// table's slots hold ids (plus one, zero being empty), probed linearly from
+// the key's hash.
 template <class K>
 struct TNInterpreter {
-  std::unordered_map<K, unsigned, TNKeyHash> key_to_id;
+  std::vector<unsigned> key_to_id;
   unsigned next_id = 0;
-  std::unordered_map<unsigned, K> id_to_key;
+  std::vector<K> id_to_key;
 
   unsigned get_id(K const& key) {
-    auto found = key_to_id.find(key);
-    if (found != key_to_id.end()) return found->second;
-    unsigned id = next_id++;
-    key_to_id.emplace(key, id);
-    id_to_key.emplace(id, key);
-    return id;
+    // At most half full, so probe runs stay short.
+    if ((std::size_t{next_id} + 1) * 2 > key_to_id.size()) grow();
+    unsigned& entry = key_to_id[slot(key)];
+    if (entry != 0) return entry - 1;
+    id_to_key.push_back(key);
+    entry = next_id + 1;
+    return next_id++;
   }
 
+  // The key's id when it has one; numbers nothing.
+  std::optional<unsigned> find_id(K const& key) const {
+    if (key_to_id.empty()) return std::nullopt;
+    unsigned const entry = key_to_id[slot(key)];
+    if (entry == 0) return std::nullopt;
+    return entry - 1;
+  }
+
+  // The reference lasts until the next key is numbered.
   K const& get_key(unsigned id) const {
-    auto found = id_to_key.find(id);
-    if (found == id_to_key.end()) throw InternalError("");
-    return found->second;
+    if (id >= id_to_key.size()) throw InternalError("");
+    return id_to_key[id];
+  }
+
+ private:
+  // The pair hash leaves the low bits of aligned pointers alike; the
+  // multiplication spreads them before the table takes its high bits.
+  static std::size_t home(K const& key, std::size_t mask) {
+    std::uint64_t const h = static_cast<std::uint64_t>(TNKeyHash()(key)) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(h >> 32) & mask;
+  }
+
+  // The key's slot, or the empty slot where it would go.
+  std::size_t slot(K const& key) const {
+    std::size_t const mask = key_to_id.size() - 1;
+    std::size_t at = home(key, mask);
+    while (key_to_id[at] != 0 && !(id_to_key[key_to_id[at] - 1] == key)) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::vector<unsigned> slots(key_to_id.empty() ? 64 : key_to_id.size() * 2, 0);
+    std::size_t const mask = slots.size() - 1;
+    for (unsigned id = 0; id < next_id; ++id) {
+      std::size_t at = home(id_to_key[id], mask);
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = id + 1;
+    }
+    key_to_id.swap(slots);
   }
 };
 
@@ -91,6 +136,12 @@ using TNOutEdges = boost::container::flat_map<unsigned, std::shared_ptr<TNNeighb
 template <class T>
 T tn_number(rational const& value);
 
+// A new node {target, bound, next}, from the thread's current node pool
+// when there is one (see tn_node_pool.hpp).
+template <class T>
+std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, Bound<T> const& bound,
+                                             std::shared_ptr<TNNeighbors<T>> next);
+
 template <class T>
 bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound);
 
@@ -100,6 +151,8 @@ bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_
 
 #define RIDAZ_TN_DECLARE(T, EXTERN)                                                         \
   EXTERN template T tn_number<T>(rational const&);                                          \
+  EXTERN template std::shared_ptr<TNNeighbors<T>> tn_make_node<T>(                          \
+      unsigned, Bound<T> const&, std::shared_ptr<TNNeighbors<T>>);                          \
   EXTERN template bool tn_add_constraint<T>(TNOutEdges<T>&, unsigned, unsigned,             \
                                             Bound<T> const&);                               \
   EXTERN template bool tn_incremental_check<T>(TNPotentials<T>&, TNOutEdges<T> const&,      \
@@ -119,6 +172,22 @@ class TemporalNetwork {
       : epsilon(detail::tn_number<T>(epsilon)),
         tolerance(detail::tn_number<T>(epsilon / rational(100))),
         consistent(true) {}
+
+  // Member by member, sharing every list node. A copy is made to be
+  // extended (a successor state's network gets the new state's points and
+  // edges), so its arrays get room for a few more entries: copied at their
+  // exact size, the first new point would move each whole array again.
+  TemporalNetwork(TemporalNetwork const& other)
+      : epsilon(other.epsilon), tolerance(other.tolerance), consistent(other.consistent) {
+    potentials.reserve(other.potentials.size() + kCopySpare);
+    potentials = other.potentials;
+    out_edges.reserve(other.out_edges.size() + kCopySpare);
+    out_edges = other.out_edges;
+  }
+  TemporalNetwork(TemporalNetwork&&) = default;
+  TemporalNetwork& operator=(TemporalNetwork const&) = default;
+  TemporalNetwork& operator=(TemporalNetwork&&) = default;
+  ~TemporalNetwork() = default;
 
   // Read by the users: the forward planner separates events by epsilon.
   T epsilon;
@@ -148,11 +217,7 @@ class TemporalNetwork {
   // Links the bound in front of x's list unconditionally.
   bool link(unsigned x, unsigned y, Bound<T> const& bound) {
     std::shared_ptr<TNNeighbors<T>>& head = out_edges[x];
-    auto node = std::make_shared<TNNeighbors<T>>();
-    node->target = y;
-    node->bound = bound;
-    node->next = std::move(head);
-    head = std::move(node);
+    head = detail::tn_make_node<T>(y, bound, std::move(head));
     return true;
   }
 
@@ -184,6 +249,11 @@ class TemporalNetwork {
     for (auto const& entry : potentials) result[interpreter.get_key(entry.first)] = entry.second;
     return result;
   }
+
+ private:
+  // Enough for an opened action's start, end and usual handful of pending
+  // instances; a copy that grows further reallocates as usual.
+  static constexpr std::size_t kCopySpare = 8;
 };
 
 }  // namespace ridaz

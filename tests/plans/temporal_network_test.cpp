@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +220,22 @@ TYPED_TEST(TemporalNetworkTest, InterpreterNumbersKeysInFirstSeenOrder) {
   EXPECT_EQ(times.count(point("w")), 0u);
 }
 
+// Enough keys to make the table grow several times: every key keeps the id
+// it was first given, and asking for one numbers nothing.
+TEST(TNInterpreterTest, KeysKeepTheirIdsAsTheTableGrows) {
+  TNInterpreter<Key> names;
+  EXPECT_FALSE(names.find_id(Key("p", 0)).has_value());
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(names.get_id(Key("p", i)), unsigned(i));
+  for (int i = 0; i < 5000; i += 7) {
+    EXPECT_EQ(names.get_id(Key("p", i)), unsigned(i));
+    EXPECT_EQ(names.find_id(Key("p", i)), std::optional<unsigned>(i));
+    EXPECT_EQ(names.get_key(i), Key("p", i));
+  }
+  EXPECT_FALSE(names.find_id(Key("q", 1)).has_value());
+  EXPECT_EQ(names.next_id, 5000u);
+  EXPECT_THROW(names.get_key(5000), InternalError);
+}
+
 TYPED_TEST(TemporalNetworkTest, UnknownIdIsAnInternalError) {
   this->tn.add_time_point(4);
   try {
@@ -285,9 +302,9 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
       ASSERT_EQ(tn.consistent, feasible) << "round " << round << " step " << step;
       if (!feasible) break;
       for (int p = 0; p < points; ++p) {
-        auto found = names.key_to_id.find(Key("p", p));
-        if (found == names.key_to_id.end()) continue;
-        ASSERT_EQ(tn.potentials.at(found->second), num<T>(int(times[p])));
+        std::optional<unsigned> const found = names.find_id(Key("p", p));
+        if (!found) continue;
+        ASSERT_EQ(tn.potentials.at(*found), num<T>(int(times[p])));
       }
     }
   }

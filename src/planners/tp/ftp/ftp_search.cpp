@@ -13,6 +13,7 @@
 #include "model/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/open_queue_set.hpp"
+#include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -61,6 +62,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   if (info) Log(LogLevel::INFO) << "Start FTP";
   SearchOptionsScope options(*this);
 
+  // Declared before the space: the nodes of the search's networks come
+  // back to this pool while the space is released.
+  TNNodePoolScope<double> const node_pool;
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
   std::unordered_set<ridaz::SearchState::Values, ValuesHash> end_assignments;

@@ -1,0 +1,160 @@
+#include "plans/tn_node_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plans/temporal_network.hpp"
+
+namespace ridaz {
+namespace {
+
+using Key = std::pair<std::string, int>;
+using Network = TemporalNetwork<Key, double>;
+
+// Releases the pool at the end of a test, blocks still out or not.
+struct HeldPool {
+  TNNodePool* pool = TNNodePool::create();
+  ~HeldPool() { pool->release(); }
+};
+
+TEST(TNNodePoolTest, FreedBlocksAreReusedFirst) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  void* a = pool.allocate(64, 8);
+  void* b = pool.allocate(64, 8);
+  EXPECT_NE(a, b);
+  pool.deallocate(a, 64, 8);
+  EXPECT_EQ(pool.allocate(64, 8), a);
+  pool.deallocate(b, 64, 8);
+  pool.deallocate(a, 64, 8);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+TEST(TNNodePoolTest, ManyBlocksOverSeveralChunksAreDistinctAndAligned) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  std::vector<void*> blocks;
+  std::set<void*> distinct;
+  for (int i = 0; i < 100000; ++i) {
+    void* block = pool.allocate(48, 16);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    std::memset(block, i & 0xff, 48);
+    blocks.push_back(block);
+    distinct.insert(block);
+  }
+  EXPECT_EQ(distinct.size(), blocks.size());
+  EXPECT_EQ(pool.live(), blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(*static_cast<unsigned char*>(blocks[i]), i & 0xff);
+  }
+  for (void* block : blocks) pool.deallocate(block, 48, 16);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+TEST(TNNodePoolTest, OtherSizesGoToTheHeapAndStillCount) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  void* block = pool.allocate(64, 8);
+  void* other = pool.allocate(200, 8);
+  std::memset(other, 1, 200);
+  EXPECT_EQ(pool.live(), 2u);
+  pool.deallocate(other, 200, 8);
+  pool.deallocate(block, 64, 8);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+// The pool is freed by whichever comes last: its holder or its last block
+// (the sanitizer build reports a leak or a use after free otherwise).
+TEST(TNNodePoolTest, OutlivesItsHolderUntilTheLastBlockIsBack) {
+  TNNodePool* pool = TNNodePool::create();
+  void* first = pool->allocate(64, 8);
+  void* second = pool->allocate(64, 8);
+  pool->release();
+  std::memset(first, 7, 64);
+  pool->deallocate(first, 64, 8);
+  EXPECT_EQ(pool->live(), 1u);
+  pool->deallocate(second, 64, 8);
+}
+
+struct ScopedNetworks : ::testing::Test {
+  TNInterpreter<Key> names;
+  Network make() { return Network(rational(integer(1), integer(100))); }
+  void le(Network& n, Key const& x, Key const& y, double value) { n.add_le(names, x, y, value); }
+};
+
+TEST_F(ScopedNetworks, NodesComeFromTheScopesPoolAndGoBack) {
+  Network outside = make();
+  le(outside, Key("a", 0), Key("b", 0), -1);
+  {
+    TNNodePoolScope<double> scope;
+    EXPECT_EQ(detail::tn_current_node_pool<double>(), &scope.pool());
+    EXPECT_EQ(detail::tn_current_node_pool<rational>(), nullptr);
+    {
+      Network n = make();
+      le(n, Key("a", 0), Key("b", 0), -1);
+      le(n, Key("b", 0), Key("c", 0), -1);
+      le(n, Key("a", 0), Key("b", 0), -2);
+      EXPECT_EQ(scope.pool().live(), 3u);
+      // Extending a list made outside the scope: the new head is pooled.
+      le(outside, Key("a", 0), Key("c", 0), -5);
+      EXPECT_EQ(scope.pool().live(), 4u);
+      EXPECT_EQ(n.potentials.at(names.get_id(Key("c", 0))), 3.0);
+    }
+    EXPECT_EQ(scope.pool().live(), 1u);
+    {
+      TNNodePoolScope<double> inner;
+      EXPECT_EQ(detail::tn_current_node_pool<double>(), &inner.pool());
+    }
+    EXPECT_EQ(detail::tn_current_node_pool<double>(), &scope.pool());
+  }
+  EXPECT_EQ(detail::tn_current_node_pool<double>(), nullptr);
+  // The pooled head outlives its scope and still reads right.
+  EXPECT_EQ(outside.potentials.at(names.get_id(Key("c", 0))), 5.0);
+  EXPECT_EQ(outside.out_edges.at(names.get_id(Key("a", 0)))->target, names.get_id(Key("c", 0)));
+}
+
+TEST_F(ScopedNetworks, OtherThreadsDoNotSeeTheScope) {
+  TNNodePoolScope<double> scope;
+  TNNodePool* seen = &scope.pool();
+  std::thread other([&] {
+    seen = detail::tn_current_node_pool<double>();
+    TNInterpreter<Key> own;
+    Network n = make();
+    n.add_le(own, Key("a", 0), Key("b", 0), -1);
+  });
+  other.join();
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(scope.pool().live(), 0u);
+}
+
+// A list far longer than the stack could release recursively, freed both
+// while its pool is current and after its scope has ended.
+TEST_F(ScopedNetworks, LongListsAreReleasedWithoutRecursion) {
+  std::unique_ptr<Network> late;
+  {
+    TNNodePoolScope<double> scope;
+    for (int round = 0; round < 2; ++round) {
+      auto n = std::make_unique<Network>(make());
+      for (int i = 1; i <= 300000; ++i) n->link(0, unsigned(i), Bound<double>{-1.0, false});
+      Network copy(*n);
+      n->link(0, 1, Bound<double>{-2.0, false});
+      n.reset();
+      EXPECT_EQ(scope.pool().live(), 300000u);
+      if (round == 0) continue;
+      late = std::make_unique<Network>(copy);
+    }
+    EXPECT_EQ(scope.pool().live(), 300000u);
+  }
+  late.reset();
+}
+
+}  // namespace
+}  // namespace ridaz
