@@ -113,33 +113,28 @@ def rooms(env):
     return m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
 
 
+def raise_an_error():
+    raise KeyError("stop")
+
+
+def press_ctrl_c():
+    # The interpreter's handler raises KeyboardInterrupt at its next check,
+    # in this call or before the next one.
+    signal.raise_signal(signal.SIGINT)
+
+
+@pytest.mark.parametrize("stop, raised", [(raise_an_error, KeyError),
+                                          (press_ctrl_c, KeyboardInterrupt)])
 @pytest.mark.parametrize("plan_with", HEURISTIC_PLANNERS)
-def test_a_failing_heuristic_stops_the_search(rooms, plan_with):
+def test_a_failing_heuristic_stops_the_search(rooms, plan_with, stop, raised):
     calls = []
 
     def heuristic(state, interpretation):
         calls.append(1)
         if len(calls) == STOP_AT:
-            raise KeyError("stop")
+            stop()
         return 0
-    with pytest.raises(KeyError):
-        plan_with(rooms, heuristic)
-    assert len(calls) == STOP_AT
-
-
-@pytest.mark.parametrize("plan_with", HEURISTIC_PLANNERS)
-def test_a_signal_during_a_search_stops_it(rooms, plan_with):
-    calls = []
-
-    def heuristic(state, interpretation):
-        calls.append(1)
-        if len(calls) == STOP_AT:
-            # What a Ctrl-C does: the interpreter's handler raises
-            # KeyboardInterrupt at its next check, in this call or before
-            # the next one.
-            signal.raise_signal(signal.SIGINT)
-        return 0
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(raised):
         plan_with(rooms, heuristic)
     assert len(calls) == STOP_AT
 
