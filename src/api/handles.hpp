@@ -126,8 +126,8 @@ Cell<Handle> deref_cell(Handle handle) {
   return record.object;
 }
 
-// Whether a handle's record holds an object (the error handle holds none);
-// reads nothing else.
+// Whether a shared handle's record holds an object (the error handle holds
+// none); reads nothing else.
 template <typename Handle>
 bool holds_object(Handle handle) noexcept {
   return handle.repr != nullptr && static_cast<const SharedRecord<Handle>*>(handle.repr)->object;

@@ -9,8 +9,8 @@
  * - Every handle that a function returns, views excepted, is a new owner,
  *   released with its kind's destroy function (the environment handle and
  *   every expression too). Destroying a handle twice, or
- *   using it after it was destroyed, is undefined, as with free(). Two
- *   handles on one object are told apart by the kind's equality function,
+ *   using it after it was destroyed, is undefined, as with free(). Whether
+ *   two handles hold one object is told by the kind's equality function,
  *   never by comparing `repr`.
  * - A handle is made in the environments of the handles its function was
  *   given (and, for a call from inside a callback, in those of the call
