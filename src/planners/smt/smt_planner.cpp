@@ -81,6 +81,21 @@ void SmtPlanner::collect_effects() {
   }
 }
 
+SmtPlanner::Outcome SmtPlanner::decide(SolverPtr const& solver, bool abstract) {
+  smt::SmtResult result = solver->solve();
+  if (!abstract) return result == smt::SAT ? PLAN : NEXT_HORIZON;
+  // Only an unsatisfiable relaxation proves that no plan exists; an
+  // undecided one leaves the next horizon to try.
+  if (result == smt::UNSAT) return UNSOLVABLE;
+  if (result != smt::SAT) return NEXT_HORIZON;
+  if (factory_.is_true(solver->get_value(concrete_goal_))) return PLAN;
+  // The optimum of the relaxation can always shrink the concrete steps by
+  // pushing every action to the abstract step, so a model whose concrete
+  // goal is false says nothing about the plans of this horizon: they are
+  // asked for directly before the next horizon is tried.
+  return solver->solve({concrete_goal_}) == smt::SAT ? PLAN : NEXT_HORIZON;
+}
+
 std::shared_ptr<Plan> SmtPlanner::solve() {
   model::ExpressionSimplifier simplifier(env);
   long m = env.configuration.get_integer_value("smt-max-horizon");
@@ -95,27 +110,23 @@ std::shared_ptr<Plan> SmtPlanner::solve() {
       abstract = encode_optimization_objectives(h, optimizer, simplifier);
     }
     encode(h, solver, simplifier, abstract);
-    smt::SmtResult result = solver->solve();
-    if (abstract) {
-      // Only an unsatisfiable relaxation proves that no plan exists; an
-      // undecided one leaves the next horizon to try.
-      if (result == smt::UNSAT) {
-        RIDAZ_LOG(LogLevel::INFO)
-            << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
-        return nullptr;
+    Outcome outcome = decide(solver, abstract);
+    if (outcome == PLAN) {
+      // Most models keep interfering happenings apart by themselves; only
+      // one that does not is sent back with the separation asserted. A
+      // relaxation made unsatisfiable by it proves nothing about longer plans.
+      Node* separated = interference_formula(h, simplifier, abstract);
+      if (!factory_.is_true(solver->get_value(separated))) {
+        solver->add_assertion(separated);
+        outcome = decide(solver, abstract);
+        if (outcome == UNSOLVABLE) outcome = NEXT_HORIZON;
       }
-      if (result == smt::SAT && factory_.is_true(solver->get_value(concrete_goal_))) {
-        return map_back(build_plan(h, solver));
-      }
-      // The optimum of the relaxation can always shrink the concrete steps
-      // by pushing every action to the abstract step, so a model whose
-      // concrete goal is false says nothing about the plans of this horizon:
-      // they are asked for directly before the next horizon is tried.
-      if (result == smt::SAT && solver->solve({concrete_goal_}) == smt::SAT) {
-        return map_back(build_plan(h, solver));
-      }
-    } else if (result == smt::SAT) {
-      return map_back(build_plan(h, solver));
+    }
+    if (outcome == PLAN) return map_back(build_plan(h, solver));
+    if (outcome == UNSOLVABLE) {
+      RIDAZ_LOG(LogLevel::INFO)
+          << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
+      return nullptr;
     }
   }
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,45 @@ TEST_F(SmtPlannerTest, UnsolvableProblems) {
     EXPECT_EQ(log.lines(), expected);
   }
   EXPECT_EQ(plan(read_anml("locked.anml"), 5), nullptr);
+}
+
+// PDDL 2.1 forbids two happenings at one instant when one writes what the
+// other reads or writes, and the plan epsilon separates dependent ones.
+TEST_F(SmtPlannerTest, InterferingHappeningsAreSeparated) {
+  auto problem = read_pddl("crew");
+  rational const epsilon(1, 100);  // the default "plan-epsilon"
+  for (bool optimal : {false, true}) {
+    SCOPED_TRACE(optimal ? "optimal" : "first plan");
+    auto result = plan(problem, 12, optimal);
+    ASSERT_TRUE(result != nullptr);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+    std::map<std::string, rational> starts;
+    for (auto const& entry : result->steps) {
+      for (auto const& step : entry.second) starts[step->action->name()] = step->start;
+    }
+    ASSERT_EQ(starts.count("action_brief"), 1u);
+    ASSERT_EQ(starts.count("action_rest"), 1u);
+    // The brief reads (free bob), which the rest deletes at its start.
+    rational gap = starts["action_brief"] - starts["action_rest"];
+    if (gap < rational(0)) gap = -gap;
+    EXPECT_GE(gap, epsilon);
+  }
+}
+
+TEST_F(SmtPlannerTest, DependentHappeningsAreAnEpsilonApart) {
+  // The deadline leaves less than 0.005 between the rest's end and the
+  // brief's start that reads it: too little for the default epsilon.
+  auto problem = read_anml("smt/handover.anml");
+  EXPECT_EQ(plan(problem, 8), nullptr);
+  env.configuration.set_value("plan-epsilon", std::string("0.001"));
+  auto result = plan(problem, 8);
+  ASSERT_TRUE(result != nullptr);
+  EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+  ASSERT_EQ(count(*result), 2u);
+  TimeTriggeredStep const& rest = *result->steps.begin()->second[0];
+  TimeTriggeredStep const& brief = *result->steps.rbegin()->second[0];
+  ASSERT_EQ(rest.action->name(), "rest");
+  EXPECT_GE(brief.start - (rest.start + rest.duration), rational(1, 1000));
 }
 
 TEST_F(SmtPlannerTest, HorizonBound) {
