@@ -154,8 +154,9 @@ std::vector<smt_keys::Cause> SmtPlanner::reads(FluentPtr const& f, std::vector<N
   return found;
 }
 
-Node* SmtPlanner::interference_formula(unsigned long h, model::ExpressionSimplifier& simplifier,
-                                       bool abstract) {
+std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
+                                                  model::ExpressionSimplifier& simplifier,
+                                                  bool abstract) {
   smt::SmtFactory& F = factory_;
   collect_read_sites(simplifier);
   rational const epsilon = plan_epsilon(env.configuration);
@@ -204,7 +205,7 @@ Node* SmtPlanner::interference_formula(unsigned long h, model::ExpressionSimplif
       }
     }
   }
-  return F.make_and(rules);
+  return rules;
 }
 
 }  // namespace ridaz

@@ -96,32 +96,53 @@ SmtPlanner::Outcome SmtPlanner::decide(SolverPtr const& solver, bool abstract) {
   return solver->solve({concrete_goal_}) == smt::SAT ? PLAN : NEXT_HORIZON;
 }
 
-std::shared_ptr<Plan> SmtPlanner::solve() {
-  model::ExpressionSimplifier simplifier(env);
-  long m = env.configuration.get_integer_value("smt-max-horizon");
-  if (m <= 2) return nullptr;
-  for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
-    bool optimal = env.configuration.get_boolean_value("smt-optimal");
-    SolverPtr solver = factory_.make_smt_solver(optimal);
-    RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
+SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver,
+                                              model::ExpressionSimplifier& simplifier) {
+  // Most models keep interfering happenings apart by themselves. A model
+  // that does not is answered by encoding the horizon again with the rules
+  // it breaks: a solver's first query is many times faster than the
+  // incremental ones that would follow on the same solver. Each round adds
+  // at least one rule, so the rounds end.
+  std::vector<Node*> rules;
+  bool rules_built = false;
+  std::vector<Node*> asserted;
+  for (;;) {
+    bool const optimal = env.configuration.get_boolean_value("smt-optimal");
+    solver = factory_.make_smt_solver(optimal);
     bool abstract = false;
     if (optimal) {
       auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
       abstract = encode_optimization_objectives(h, optimizer, simplifier);
     }
     encode(h, solver, simplifier, abstract);
-    Outcome outcome = decide(solver, abstract);
-    if (outcome == PLAN) {
-      // Most models keep interfering happenings apart by themselves; only
-      // one that does not is sent back with the separation asserted. A
-      // relaxation made unsatisfiable by it proves nothing about longer plans.
-      Node* separated = interference_formula(h, simplifier, abstract);
-      if (!factory_.is_true(solver->get_value(separated))) {
-        solver->add_assertion(separated);
-        outcome = decide(solver, abstract);
-        if (outcome == UNSOLVABLE) outcome = NEXT_HORIZON;
-      }
+    for (Node* rule : asserted) solver->add_assertion(rule);
+    Outcome const outcome = decide(solver, abstract);
+    // A relaxation made unsatisfiable by the rules proves nothing about
+    // longer plans.
+    if (outcome == UNSOLVABLE && !asserted.empty()) return NEXT_HORIZON;
+    if (outcome != PLAN) return outcome;
+    if (!rules_built) {
+      rules = interference_rules(h, simplifier, abstract);
+      rules_built = true;
     }
+    std::vector<Node*> kept;
+    std::size_t const before = asserted.size();
+    for (Node* rule : rules) {
+      (factory_.is_true(solver->get_value(rule)) ? kept : asserted).push_back(rule);
+    }
+    if (asserted.size() == before) return PLAN;
+    rules = std::move(kept);
+  }
+}
+
+std::shared_ptr<Plan> SmtPlanner::solve() {
+  model::ExpressionSimplifier simplifier(env);
+  long m = env.configuration.get_integer_value("smt-max-horizon");
+  if (m <= 2) return nullptr;
+  for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
+    RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
+    SolverPtr solver;
+    Outcome const outcome = solve_horizon(h, solver, simplifier);
     if (outcome == PLAN) return map_back(build_plan(h, solver));
     if (outcome == UNSOLVABLE) {
       RIDAZ_LOG(LogLevel::INFO)

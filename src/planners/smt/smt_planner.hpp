@@ -149,14 +149,15 @@ class SmtPlanner : public Planner {
   // per effect and occurrence step, as the frame axioms name them.
   std::vector<smt_keys::Cause> causes(FluentPtr const& f, std::vector<Node*> const& v,
                                       unsigned long i, unsigned long h, bool abstract);
-  // The separation of interfering happenings: at no concrete step does a
-  // happening read or write a fluent instance that another one writes there,
-  // and steps whose happenings interfere so are at least "plan-epsilon"
-  // apart. Pairs of the problem's own happenings are exempt, their times
-  // being the problem's. Asserted only when a model breaks it (see solve),
-  // so that plans without such interference stay as they are.
-  Node* interference_formula(unsigned long h, model::ExpressionSimplifier& simplifier,
-                             bool abstract);
+  // The separation of interfering happenings, one rule at a time: at no
+  // concrete step does a happening read or write a fluent instance that
+  // another one writes there, and steps whose happenings interfere so are at
+  // least "plan-epsilon" apart. Pairs of the problem's own happenings are
+  // exempt, their times being the problem's. A rule is asserted only when a
+  // model breaks it (see solve_horizon), so that plans without such
+  // interference stay as they are.
+  std::vector<Node*> interference_rules(unsigned long h, model::ExpressionSimplifier& simplifier,
+                                        bool abstract);
   void encode_mod_formula(unsigned long h, SolverPtr& solver, bool abstract);
   Node* fluent_encoding(FluentPtr const& f, std::vector<Node*> const& args, unsigned long step,
                         bool abstract);
@@ -174,6 +175,11 @@ class SmtPlanner : public Planner {
   // Solves what the solver holds and says what the model is worth: a plan of
   // this horizon, none, or (abstract step only) a proof that none exists.
   Outcome decide(SolverPtr const& solver, bool abstract);
+  // One horizon: a solver with its encoding, solved until its model keeps
+  // interfering happenings apart (see interference_rules); the solver that
+  // gave the answer is left in `solver`.
+  Outcome solve_horizon(unsigned long h, SolverPtr& solver,
+                        model::ExpressionSimplifier& simplifier);
   void compile();
   void collect_effects();
   // A variable named `name` for the key, or, when another key already holds
