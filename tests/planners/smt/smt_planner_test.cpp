@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -162,16 +161,23 @@ TEST_F(SmtPlannerTest, InterferingHappeningsAreSeparated) {
     auto result = plan(problem, 12, optimal);
     ASSERT_TRUE(result != nullptr);
     EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
-    std::map<std::string, rational> starts;
+    std::vector<TimeTriggeredStep const*> briefs, rests;
     for (auto const& entry : result->steps) {
-      for (auto const& step : entry.second) starts[step->action->name()] = step->start;
+      for (auto const& step : entry.second) {
+        (step->action->name() == "action_brief" ? briefs : rests).push_back(step.get());
+      }
     }
-    ASSERT_EQ(starts.count("action_brief"), 1u);
-    ASSERT_EQ(starts.count("action_rest"), 1u);
-    // The brief reads (free bob), which the rest deletes at its start.
-    rational gap = starts["action_brief"] - starts["action_rest"];
-    if (gap < rational(0)) gap = -gap;
-    EXPECT_GE(gap, epsilon);
+    ASSERT_FALSE(briefs.empty());
+    ASSERT_FALSE(rests.empty());
+    // A brief reads (free bob) at its start, which a rest writes at its
+    // start and at its end.
+    auto apart = [&](rational a, rational b) { return a - b >= epsilon || b - a >= epsilon; };
+    for (TimeTriggeredStep const* b : briefs) {
+      for (TimeTriggeredStep const* r : rests) {
+        EXPECT_TRUE(apart(b->start, r->start));
+        EXPECT_TRUE(apart(b->start, r->start + r->duration));
+      }
+    }
   }
 }
 

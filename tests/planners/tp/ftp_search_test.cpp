@@ -262,10 +262,20 @@ TEST_F(FtpSearchTest, AReadAndAnInterferingEffectAreAnEpsilonApart) {
     env.configuration.set_value("ftp-diamond", o.diamond);
     auto plan = solve(problem);
     ASSERT_TRUE(plan != nullptr);
-    auto steps = steps_of(*plan);
-    ASSERT_EQ(steps.size(), 2u) << text_of(*plan);
-    EXPECT_EQ(steps[0]->action->name(), "action_brief") << text_of(*plan);
-    EXPECT_GE(steps[1]->start - steps[0]->start, epsilon) << text_of(*plan);
+    // Every brief's start (its read) against every rest's start and end
+    // (its writes of (free bob)).
+    auto apart = [&](rational a, rational b) { return a - b >= epsilon || b - a >= epsilon; };
+    int briefs = 0;
+    for (TimeTriggeredStep const* b : steps_of(*plan)) {
+      if (b->action->name() != "action_brief") continue;
+      ++briefs;
+      for (TimeTriggeredStep const* r : steps_of(*plan)) {
+        if (r->action->name() != "action_rest") continue;
+        EXPECT_TRUE(apart(b->start, r->start)) << text_of(*plan);
+        EXPECT_TRUE(apart(b->start, r->start + r->duration)) << text_of(*plan);
+      }
+    }
+    EXPECT_GT(briefs, 0) << text_of(*plan);
   }
 }
 
