@@ -41,6 +41,23 @@ std::vector<std::vector<Node*>> const& SmtPlanner::ground_tuples(FluentPtr const
   return tuples_.emplace(f, std::move(tuples)).first->second;
 }
 
+bool SmtPlanner::tuple_equalities(ActionPtr const& a, std::vector<Node*> const& v,
+                                  std::vector<Node*> const& arguments, unsigned long i,
+                                  unsigned long k, unsigned long h, bool abstract,
+                                  std::vector<Node*>& equalities) {
+  smt::SmtFactory& F = factory_;
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    Node* g = to_smt(a, v[j], 0, 0, 0, h, abstract);
+    Node* x = to_smt(a, arguments[j], i - 1, k, i - 1, h, abstract);
+    if (F.is_constant(g) && F.is_constant(x)) {
+      if (g != x) return false;
+    } else {
+      equalities.push_back(F.make_equals(g, x));
+    }
+  }
+  return true;
+}
+
 std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<Node*> const& v,
                                                 unsigned long i, unsigned long h, bool abstract) {
   model::ExpressionFactory& ef = env.expression_factory;
@@ -59,22 +76,9 @@ std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<
     }
     for (unsigned long k : ks) {
       std::vector<Node*> parts;
-      bool dropped = false;
-      for (std::size_t j = 0; parametric && j < v.size(); ++j) {
-        Node* g = to_smt(a, v[j], 0, 0, 0, h, abstract);
-        Node* x = to_smt(a, effect->arguments[j], i - 1, a ? k : 0, i - 1, h, abstract);
-        if (F.is_constant(g) && F.is_constant(x)) {
-          if (g != x) {
-            dropped = true;
-            break;
-          }
-        } else {
-          parts.push_back(F.make_equals(g, x));
-        }
-      }
       // A constant argument naming another tuple excludes the effect at
       // every occurrence step alike.
-      if (dropped) break;
+      if (!tuple_equalities(a, v, effect->arguments, i, k, h, abstract, parts)) break;
       Node* at = F.make_equals(t(i), to_smt(a, effect->time, i, a ? k : 0, i, h, abstract));
       Node* cause;
       if (parametric) {

@@ -75,7 +75,8 @@ void SmtPlanner::collect_read_sites(model::ExpressionSimplifier& simplifier) {
     // The problem's end is where its goals are checked, after the plan.
     if (!a && ef.is_end_anchor(time)) return;
     for (Node* r : fluent_references(ef, free_vars, e)) {
-      read_sites_[ef.get_fluent_from_reference(r)].push_back({a, time, r});
+      std::vector<Node*> arguments(r->children().begin(), r->children().end());
+      read_sites_[ef.get_fluent_from_reference(r)].push_back({a, time, std::move(arguments)});
     }
   };
   auto statement = [&](ActionPtr const& a, Node* s) {
@@ -132,20 +133,7 @@ std::vector<smt_keys::Cause> SmtPlanner::reads(FluentPtr const& f, std::vector<N
       // As the conditions of the encoding read: the state before step i,
       // the arguments evaluated there too.
       std::vector<Node*> parts;
-      bool other_instance = false;
-      for (std::size_t j = 0; j < v.size(); ++j) {
-        Node* g = to_smt(a, v[j], 0, 0, 0, h, abstract);
-        Node* x = to_smt(a, site.reference->child(j), i - 1, k, i - 1, h, abstract);
-        if (F.is_constant(g) && F.is_constant(x)) {
-          if (g != x) {
-            other_instance = true;
-            break;
-          }
-        } else {
-          parts.push_back(F.make_equals(g, x));
-        }
-      }
-      if (other_instance) break;
+      if (!tuple_equalities(a, v, site.arguments, i, k, h, abstract, parts)) break;
       parts.push_back(F.make_equals(t(i), to_smt(a, site.time, i, k, i, h, abstract)));
       if (a) parts.push_back(action(a, k));
       found.push_back({F.make_and(parts), {a.get(), k, site.time}});

@@ -145,6 +145,13 @@ class SmtPlanner : public Planner {
   void encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier);
   void encode_density_formula(unsigned long h, SolverPtr& solver);
   void encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract);
+  // The equalities between the ground tuple `v` and the arguments of a
+  // fluent application of the happening of action `a` (none: the problem's)
+  // occurring at step k, read in the state before step i; false when a
+  // constant argument names another tuple.
+  bool tuple_equalities(ActionPtr const& a, std::vector<Node*> const& v,
+                        std::vector<Node*> const& arguments, unsigned long i, unsigned long k,
+                        unsigned long h, bool abstract, std::vector<Node*>& equalities);
   // The assignments that may write the instance `v` of `f` at step i, one
   // per effect and occurrence step, as the frame axioms name them.
   std::vector<smt_keys::Cause> causes(FluentPtr const& f, std::vector<Node*> const& v,
@@ -218,7 +225,7 @@ class SmtPlanner : public Planner {
   struct ReadSite {
     ActionPtr action;  // empty for the problem's own expressions
     Node* time;
-    Node* reference;
+    std::vector<Node*> arguments;  // of the fluent application read
   };
   void collect_read_sites(model::ExpressionSimplifier& simplifier);
   std::vector<smt_keys::Cause> reads(FluentPtr const& f, std::vector<Node*> const& v,
