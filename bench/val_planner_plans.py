@@ -122,7 +122,7 @@ REASONS = ("Mutex violation", "Invariant", "unsatisfied precondition", "Bad plan
 
 
 def val_verdict(args, domain, problem, plan_file):
-    """valid, invalid or error, and VAL's reason when not valid."""
+    """valid, invalid or unread (VAL does not read the pair), and VAL's reason."""
     try:
         done = subprocess.run([args.validate, "-v", "-t", vc.decimal(args.tolerance), str(domain),
                                str(problem), str(plan_file)], capture_output=True, text=True,
@@ -132,6 +132,11 @@ def val_verdict(args, domain, problem, plan_file):
     out = done.stdout + done.stderr
     if "Plan valid" in out and done.returncode == 0:
         return "valid", ""
+    if "Error in type-checking" in out:
+        # VAL does not read the pair itself (a converted domain that names
+        # objects only its problem declares): no verdict on the plan.
+        unknown = [l.strip() for l in out.splitlines() if "unknown type" in l]
+        return "unread", (unknown or ["type-checking failed"])[0][:120]
     lines = [l.strip() for l in out.splitlines() if l.strip()]
     for key in REASONS:
         for line in lines:
@@ -168,7 +173,7 @@ def main():
     directories = sorted(d for d in args.benchmarks.iterdir()
                          if d.is_dir() and args.domains in d.name)
     jobs = [(args, d, i, work) for d in directories for i in range(first, last + 1)]
-    found = valid = 0
+    found = valid = unread = 0
     refused = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for label, verdict, reason, seconds, size in pool.map(check_pair, jobs):
@@ -177,11 +182,13 @@ def main():
                 continue
             found += 1
             valid += verdict == "valid"
-            if verdict != "valid":
+            unread += verdict == "unread"
+            if verdict == "invalid":
                 refused.append((label, reason))
             print("%-62s %7.2f s  %3d steps  VAL %s %s" % (label, seconds, size, verdict, reason),
                   flush=True)
-    print("\nPlans VAL-valid / found: %d / %d (%d pairs tried)" % (valid, found, len(jobs)))
+    print("\nPlans VAL-valid / found: %d / %d (%d pairs tried; %d plans of pairs VAL does not "
+          "read)" % (valid, found, len(jobs), unread))
     for label, reason in refused:
         print("  refused: %s (%s)" % (label, reason))
     print("Plan files kept in %s" % work)
