@@ -259,11 +259,16 @@ void TpPlanner::initialize_heuristic() {
   PhaseFluentTable const& phase_fluents = relaxer->get_new_fluent();
 
   std::vector<Node*> goals;
+  // The problem's conditions at any other time: the search checks them as
+  // plan-level events, and the pruning below must keep what they need.
+  std::vector<Node*> timed_conditions;
   for (Node* e : relaxed->expressions) {
     if (is_effect_statement(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
     if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
       goals.push_back(simplify(to_nnf(e->child(1))));
+    } else {
+      timed_conditions.push_back(e->child(1));
     }
   }
   std::size_t const problem_goals = goals.size();
@@ -294,6 +299,7 @@ void TpPlanner::initialize_heuristic() {
       heuristics_.push_back(probe);
     }
     if (initial) {
+      probe->set_timed_conditions(timed_conditions);
       HAdd::ActionSet const relevant =
           prune_actions(*probe, *initial, relaxer->get_new_action());
       // A relaxed action the initial state cannot reach is reachable from no

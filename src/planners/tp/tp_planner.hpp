@@ -65,8 +65,9 @@ class TpPlanner : public Planner {
 
  private:
   void apply_transformers();
-  // Keeps the actions with some phase action useful for the goals and every
-  // phase action reachable from the initial state in the relaxation.
+  // Keeps the actions with some phase action useful for the goals or the
+  // timed conditions and every phase action reachable from the initial
+  // state in the relaxation.
   // Returns the relaxed actions that are both useful and reachable.
   std::unordered_set<std::shared_ptr<model::ActionImpl>> prune_actions(
       HAdd& probe, SearchState const& initial,
