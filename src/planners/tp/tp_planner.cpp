@@ -31,6 +31,7 @@
 #include "planners/tp/h_landmarks.hpp"
 #include "planners/tp/h_max.hpp"
 #include "planners/tp/h_size.hpp"
+#include "planners/tp/same_time_assignments.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {
@@ -141,6 +142,7 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
                      HeuristicFunction custom_heuristic)
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
   apply_transformers();
+  refuse_same_time_assignments(env, *problem);
   for (auto const& entry : this->problem->actions) actions_.insert(entry.second);
 }
 

@@ -33,7 +33,8 @@ class TpPlanner : public Planner {
       ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&)>;
 
   // Applies the compiler chain and gathers the compiled problem's actions.
-  // An empty function means no custom heuristic.
+  // An empty function means no custom heuristic. A problem that assigns a
+  // fluent twice at one time is refused (InvalidParameterError).
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
             HeuristicFunction custom_heuristic);
   ~TpPlanner() override;

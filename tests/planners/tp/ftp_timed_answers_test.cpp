@@ -157,6 +157,37 @@ TEST_F(FtpTimedAnswersTest, EveryConfigurationAnswersLikeTheBlindSearch) {
   }
 }
 
+// No plan in which a fluent is assigned twice at one time is valid: FTP
+// refuses such a problem as written, whatever guides its search.
+TEST_F(FtpTimedAnswersTest, AFluentAssignedTwiceAtOneTimeIsRefusedUnderEveryHeuristic) {
+  std::string const common =
+      "fluent boolean b;\nfluent boolean g;\n[start] b := false;\n[start] g := false;\n"
+      "goal [end] g;\n";
+  struct Twice {
+    std::string text;
+    char const* refusal;
+  } const cases[] = {
+      {common + "[5] b := true;\n[5] b := false;\n"
+                "action a() { duration := 2; [end] g := true; };\n",
+       "InvalidParameterError: The timed effects assign b twice at one time: [5] (b := true); "
+       "[5] (b := false)"},
+      {common + "action a() { duration := 2; [start] b := true; [start] b := false;\n"
+                "  [end] g := true; };\n",
+       "InvalidParameterError: Action a assigns b twice at one time: [start] (b := false); "
+       "[start] (b := true)"},
+  };
+  for (Twice const& c : cases) {
+    auto problem = parse(c.text);
+    for (char const* heuristic : kHeuristics) {
+      SCOPED_TRACE(c.text + heuristic);
+      env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+      EXPECT_EQ(error_of<InvalidParameterError>(
+                    [&] { FtpPlanner(env, problem, nullptr).solve(); }),
+                c.refusal);
+    }
+  }
+}
+
 TEST_F(FtpTimedAnswersTest, TheSmtPlannerAnswersTheSame) {
   for (Case const& c : kCases) {
     for (bool const solvable : {true, false}) {
