@@ -167,6 +167,27 @@ TEST_F(FtpSearchTest, UnsolvableFixturesWithFiniteTreesEnd) {
   }
 }
 
+// Weak equality compares the values, the number of todo lists and the
+// length of the first list only, which is the plan's own while any of its
+// events is pending. Closing the condition of the open action changes none
+// of them, so that step matches its parent and is dropped: the search with
+// weak equality finds nothing, and the tree search that follows finds the plan.
+TEST_F(FtpSearchTest, WeakEqualityLooksAtTheFirstTodoListOnly) {
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean g;\n[start] p := true;\n[start] g := false;\n"
+      "action a() { duration := 5; [all] p; [end] g := true; };\ngoal [end] g;\n");
+  env.configuration.set_value("weak-equality", true);
+  LevelLogCapture log(LogLevel::INFO);
+  auto plan = solve(problem);
+  ASSERT_TRUE(plan != nullptr);
+  EXPECT_EQ(text_of(*plan), "0: a() [5]\n");
+  EXPECT_EQ(log.starting_with("INFO: Weak Equality detected unsolvability. Resorting to "
+                              "tree-search!")
+                .size(),
+            1u);
+  EXPECT_EQ(log.starting_with("INFO: Start FTP").size(), 2u);
+}
+
 TEST_F(FtpSearchTest, AFalseConditionAtTimeZeroLeavesNoRootState) {
   auto problem = parse(
       "fluent boolean p;\n[start] p := false;\n[start] p;\n"

@@ -176,6 +176,30 @@ TEST_F(HeuristicSetupTest, TheAdditiveHeuristicsPruneToUsefulReachableActions) {
   }
 }
 
+// A condition the problem sets at another time than its end is checked by
+// the search like a goal: the actions it needs stay openable.
+TEST_F(HeuristicSetupTest, ConditionsAtOtherTimesKeepTheirActions) {
+  struct Case {
+    char const* statement;
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      {"[3] s;", {"make_r", "make_s"}},                 // a deadline
+      {"[3, 6] s;", {"make_r", "make_s"}},              // a window
+      {"[start, end] s or p;", {"make_r", "make_s"}},   // an invariant
+      {"[end] s := true;", {"make_r"}},                 // an effect needs nothing
+  };
+  for (Case const& c : cases) {
+    for (std::string const name : {"hadd", "hff"}) {
+      SCOPED_TRACE(std::string(c.statement) + " " + name);
+      env.configuration.set_value("ftp-heuristic", std::vector<std::string>{name});
+      RootedPlanner p(env, parse(std::string(kProblem) + c.statement + "\n"), nullptr);
+      p.initialize_heuristic();
+      EXPECT_EQ(action_names(p), c.expected);
+    }
+  }
+}
+
 // The pruned additive heuristics drop what cannot matter to the states the
 // search makes: idle ones and ones with the kept action open.
 TEST_F(HeuristicSetupTest, PruningLeavesTheAdditiveValuesAsTheyWere) {
