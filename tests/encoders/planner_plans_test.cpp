@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "encoders/encoder_fixture.hpp"
@@ -39,6 +40,31 @@ TEST_P(PlannerPlansTest, ZOvezudAndIWPlansValidate) {
   std::shared_ptr<Plan> plan = planner.solve();
   ASSERT_TRUE(plan);
   EXPECT_TRUE(validate(problem, std::make_shared<TimeTriggeredPlan>(plan)));
+}
+
+// With a plan epsilon of a thousandth the schedule's times are not whole
+// hundredths; its text, read back by the plan-file reader, is the same plan
+// and validates. (The reader needs a duration on every line: the fixtures'
+// actions are all durative.)
+TEST_P(PlannerPlansTest, PrintedSchedulesReadBackAndValidate) {
+  env.configuration.set_value("plan-epsilon", std::string("0.001"));
+  auto problem = read(GetParam());
+  zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
+  std::shared_ptr<Plan> plan = planner.solve();
+  ASSERT_TRUE(plan);
+  TimeTriggeredPlan schedule(plan);
+  std::ostringstream text;
+  schedule.print(text);
+  auto back = parse_plan(problem, text.str());
+  std::ostringstream again;
+  back->print(again);
+  EXPECT_EQ(again.str(), text.str());
+  ASSERT_EQ(back->steps.size(), schedule.steps.size());
+  for (auto a = back->steps.begin(), b = schedule.steps.begin(); a != back->steps.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+  }
+  std::vector<std::string> log;
+  EXPECT_TRUE(validate(problem, back, &log)) << text.str() << ::testing::PrintToString(reasons(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlannerPlansTest,
