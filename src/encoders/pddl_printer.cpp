@@ -74,11 +74,10 @@ bool has_continuous_change(model::ProblemInstanceImpl const& problem) {
   for (auto const& entry : problem.user_types) {
     if (entry.second->has_continuous_change()) return true;
   }
+  auto is_time = [](Node* n) { return model::expression_kind(n) == model::TIME_ANCHOR; };
   std::vector<Node*> stack;
   for (Node* e : problem.expressions) {
-    if (any_node(e, stack, [](Node* n) { return model::expression_kind(n) == model::TIME_ANCHOR; })) {
-      return true;
-    }
+    if (any_node(e, stack, is_time)) return true;
   }
   return false;
 }

@@ -56,15 +56,17 @@ TEST_P(PlannerPlansTest, PrintedSchedulesReadBackAndValidate) {
   std::ostringstream text;
   schedule.print(text);
   auto back = parse_plan(problem, text.str());
-  std::ostringstream again;
-  back->print(again);
-  EXPECT_EQ(again.str(), text.str());
-  ASSERT_EQ(back->steps.size(), schedule.steps.size());
-  for (auto a = back->steps.begin(), b = schedule.steps.begin(); a != back->steps.end(); ++a, ++b) {
-    EXPECT_EQ(a->first, b->first);
-  }
+  // The same steps, compared in the exact text.
+  env.configuration.set_value("rational-precision", true);
+  std::ostringstream exact;
+  std::ostringstream exact_back;
+  schedule.print(exact);
+  back->print(exact_back);
+  EXPECT_EQ(exact_back.str(), exact.str());
+  EXPECT_NE(exact.str().find("/1000"), std::string::npos) << exact.str();
   std::vector<std::string> log;
-  EXPECT_TRUE(validate(problem, back, &log)) << text.str() << ::testing::PrintToString(reasons(log));
+  EXPECT_TRUE(validate(problem, back, &log))
+      << text.str() << ::testing::PrintToString(reasons(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlannerPlansTest,

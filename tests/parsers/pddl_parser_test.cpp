@@ -184,7 +184,8 @@ TEST_F(PddlParserTest, ConstantsOfTheDomainAreObjects) {
     EXPECT_EQ(instances.at(entry.first)->type()->reference_name(), entry.second) << entry.first;
   }
   EXPECT_EQ(body_of(problem->actions.at("action_a")),
-            (std::vector<std::string>{"(duration == 1.0)", "[start] p(k)", "[end] (p(k) := false)"}));
+            (std::vector<std::string>{"(duration == 1.0)", "[start] p(k)",
+                                      "[end] (p(k) := false)"}));
 }
 
 TEST_F(PddlParserTest, NamesSharedWithTypesFailButActionsArePrefixed) {

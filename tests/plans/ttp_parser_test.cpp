@@ -246,11 +246,11 @@ TEST_F(TTPParserTest, PrintedPlanReadsBackAsTheSamePlan) {
       {q(0), q(1)},           {q(1, 1000), q(2)},        {q(2001, 1000), q(1, 3)},
       {q(5, 2), q(1, 8)},     {q(10, 3), q(7, 2000)},    {two_to_minus_40, q(1)},
       {q(1000000), q(1)},     {q(2000001, 2), q(1234567)}};
+  std::vector<Node*> const from_a_to_b = {f.make_instance_reference(a),
+                                          f.make_instance_reference(b)};
   for (auto const& t : times) {
-    plan.add_step(std::make_shared<TimeTriggeredStep>(t.first, move,
-                                                      std::vector<Node*>{f.make_instance_reference(a),
-                                                                         f.make_instance_reference(b)},
-                                                      t.second, nullptr, nullptr));
+    plan.add_step(std::make_shared<TimeTriggeredStep>(t.first, move, from_a_to_b, t.second,
+                                                      nullptr, nullptr));
   }
   env.configuration.set_value("rational-precision", false);
   std::ostringstream text;
