@@ -114,11 +114,14 @@ TEST_F(EvaluatorTest, ArgumentsAtTheBoundsPass) {
   EXPECT_EQ(evaluate(at(num(5))), yes);
 }
 
+constexpr char const* kOutOfBounds =
+    "OutOfBoundsValue: An argument lies outside the domain of its parameter";
+
 TEST_F(EvaluatorTest, ArgumentsOutsideTheBoundsRaise) {
   for (Node* argument : {num(-1), num(6), ef.make_plus(level, num(3))}) {
-    expect_error<OutOfBoundsValue>([&] { evaluate(at(argument)); }, "OutOfBoundsValue: ");
+    expect_error<OutOfBoundsValue>([&] { evaluate(at(argument)); }, kOutOfBounds);
   }
-  expect_error<OutOfBoundsValue>([&] { evaluate(ref(c, {num(6)})); }, "OutOfBoundsValue: ");
+  expect_error<OutOfBoundsValue>([&] { evaluate(ref(c, {num(6)})); }, kOutOfBounds);
 }
 
 TEST_F(EvaluatorTest, RationalArgumentIsComparedWithIntegerBounds) {
