@@ -75,7 +75,8 @@ class PartialOrderCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
-    // New names must not clash with a fluent, constant or type kept.
+    // Variants avoid every name the source declares: its fluents, constants
+    // and types stay in the result, and so may some of its actions.
     const std::unordered_set<std::string> declared = problem_names(source_);
     po_.used_names_.insert(declared.begin(), declared.end());
     std::vector<std::shared_ptr<FluentImpl>> fluents;

@@ -66,8 +66,8 @@ class TemporallyAwareRelaxer::Run {
 
   std::shared_ptr<ProblemInstanceImpl> relax() {
     require_flat_problem(source_, kFlatOnly);
-    // New names (phase fluents, phase actions) must not clash with the
-    // fluents, constants and types kept.
+    // Phase fluents and actions avoid every name the source declares: its
+    // fluents, constants and types stay in the relaxed problem.
     const std::unordered_set<std::string> declared = problem_names(source_);
     relaxer_.used_names_.insert(declared.begin(), declared.end());
     epsilon_ = plan_epsilon(env_.configuration);

@@ -1,7 +1,8 @@
 // Features of written problems that the compilers resolve before a planner
 // sees them, through every planner and the validator: constants whose
 // values name other constants, member names the flattening would hand out
-// twice, a duration read from a fluent beside an over-all condition.
+// twice, a duration read from a fluent beside an over-all condition, and
+// the names FTP's compilers would give that the problem already declares.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,29 @@ TEST_F(ProblemFeaturesTest, EveryPlannerPlansAndTheValidatorAccepts) {
     // environment, and the planners leave the problem as it is.
     auto problem = read_anml(c.fixture);
     for (const char* planner : {"ftp blind", "ftp hadd", "zovezud", "smt"}) {
+      SCOPED_TRACE(std::string(c.fixture) + " by " + planner);
+      auto plan = plan_of(planner, problem);
+      ASSERT_TRUE(plan);
+      EXPECT_EQ(steps_of(*plan), c.steps);
+      EXPECT_TRUE(TTValidator(env, problem).check_validity(plan));
+    }
+  }
+}
+
+// The names FTP's own compilers make (variants split by duration, the
+// phases of the heuristics' relaxation) avoid the problem's names.
+TEST_F(ProblemFeaturesTest, FtpCompilersAvoidTheProblemsNames) {
+  struct Case {
+    const char* fixture;
+    std::multiset<std::string> steps;
+  };
+  const Case cases[] = {
+      {"compiled_name_clash.anml", {"a() [0.5]"}},
+      {"phase_name_clash.anml", {"a() [2]"}},
+  };
+  for (const Case& c : cases) {
+    auto problem = read_anml(c.fixture);
+    for (const char* planner : {"ftp blind", "ftp hadd"}) {
       SCOPED_TRACE(std::string(c.fixture) + " by " + planner);
       auto plan = plan_of(planner, problem);
       ASSERT_TRUE(plan);
