@@ -99,7 +99,10 @@ void Configuration::set_value(std::string const& name, std::vector<std::string> 
 void Configuration::accept_only(std::string const& name,
                                 std::unordered_set<std::string> const& allowed,
                                 std::vector<std::string> const& defaults) {
-  if (allowed.empty()) return;
+  if (allowed.empty()) {
+    accepted_values_.erase(name);
+    return;
+  }
   std::vector<std::string>& accepted = accepted_values_[name];
   accepted.assign(allowed.begin(), allowed.end());
   for (std::string const& value : defaults)
