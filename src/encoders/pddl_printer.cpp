@@ -24,6 +24,7 @@
 #include "model/problem_instance.hpp"
 #include "model/type.hpp"
 #include "model/user_type.hpp"
+#include "plans/plan_epsilon.hpp"
 
 namespace ridaz {
 
@@ -148,9 +149,7 @@ PddlPrinter::PddlPrinter(std::shared_ptr<model::ProblemInstanceImpl> problem,
       problem_name_(std::move(problem_name)) {
   if (has_structured_user_types(*problem_)) apply_compiler<model::Flattener>(problem_);
   if (problem_->has_intermediate_effects()) {
-    const rational epsilon =
-        rational_from_string(env_.configuration.get_string_value("plan-epsilon"));
-    apply_compiler<model::IntermediateEffectsCompiler>(problem_, epsilon);
+    apply_compiler<model::IntermediateEffectsCompiler>(problem_, plan_epsilon(env_.configuration));
   }
   if (problem_->has_sets()) {
     if (!problem_->is_ground(true)) apply_compiler<model::Grounder>(problem_, false, true);

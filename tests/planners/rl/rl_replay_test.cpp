@@ -184,7 +184,8 @@ TEST_F(RLReplayTest, ReplaysThatFail) {
   auto unsat = read_anml("rl/odd.anml");
   auto odd = make(unsat);
   EXPECT_EQ(failure([&] { replayed(*odd, plan_of(*unsat, {{"odd", 0, {}}})); }),
-            "TemporalNetworkIsUnsat: ");
+            "TemporalNetworkIsUnsat: The temporal constraints contradict each other: no times "
+            "satisfy them");
 }
 
 // Vectors of lamp_on, level / 10 and robot_at (hall 0.5, garden 0); one

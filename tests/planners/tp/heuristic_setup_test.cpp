@@ -121,7 +121,8 @@ TEST_F(HeuristicSetupTest, TheListFollowsAFixedOrderWhateverTheOptionsOrder) {
       {{"hadd", "hadd", "blind", "blind"}, false, {"blind", "hadd"}},
       {{}, false, {}},
       {{"hsize"}, true, {"custom", "hsize"}},
-      {{"hlandmarks", "unknown", "hsize", "blind", "hmax", "hff", "hadd"},
+      // The learned heuristics are the simulator's: the planner skips them.
+      {{"hlandmarks", "rlvalue", "hsize", "blind", "hmax", "hff", "hadd"},
        false,
        {"blind", "hsize", "hff", "hadd", "hlandmarks", "hmax"}},
       {{"hlandmarks"}, false, {"hlandmarks"}},
