@@ -1,9 +1,9 @@
 // Small problems whose answer depends on time -- deadlines, windows,
-// invariants, timed effects to wait for, required concurrency -- each beside
-// a twin without a plan. FTP answers every one as its blind search does
-// under every heuristic, openable-set and weak-equality setting, and never
-// fails; the SMT planner answers the same; the classical searches refuse the
-// problems with conditions at absolute times.
+// invariants, timed effects to wait for, required concurrency, a constant
+// chain -- each beside a twin without a plan. FTP answers every one as its
+// blind search does under every heuristic, openable-set and weak-equality
+// setting, and never fails; the SMT planner answers the same; the classical
+// searches refuse the problems with conditions at absolute times.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ struct Case {
   char const* text;
   char const* solvable;
   char const* unsolvable;
-  // What ZOvezud and IW say of both twins: a refusal's text, or "no plan".
+  // What ZOvezud and IW say of both twins: a refusal's text, or "no plan";
+  // none where they answer each twin as FTP does.
   char const* classical;
 };
 
@@ -92,6 +93,14 @@ Case const kCases[] = {
      "action mend_fuse() { duration := 3; [start, end] light; [end] mended := true; };\n"
      "goal [end] mended;\n",
      "6", "2", "no plan"},
+    // A bound read through a constant defined by a constant.
+    {"constant chain",
+     "constant integer d := 3;\nconstant integer c := d;\n"
+     "fluent integer [0, 10] n;\nfluent boolean done;\n"
+     "[start] n := $;\n[start] done := false;\n"
+     "action finish() { duration := 2; [start] n < c; [start] not done; [end] done := true; };\n"
+     "goal [end] done;\n",
+     "0", "5", nullptr},
 };
 
 // Every value the option "ftp-heuristic" accepts, one at a time.
@@ -220,7 +229,8 @@ TEST_F(FtpTimedAnswersTest, TheClassicalSearchesRefuseTimedProblems) {
       char const* value = solvable ? c.solvable : c.unsolvable;
       SCOPED_TRACE(std::string(c.name) + (solvable ? "" : " (no plan)"));
       auto problem = twin(c, value);
-      std::string const expected = replaced(c.classical, value);
+      std::string const expected =
+          c.classical ? replaced(c.classical, value) : solvable ? "a plan" : "no plan";
       EXPECT_EQ(answer([&] { return zovezud::ZOvezudPlanner(env, problem, 0, nullptr).solve(); }),
                 expected);
       EXPECT_EQ(answer([&] { return iw::IWPlanner(env, problem).solve(); }), expected);
