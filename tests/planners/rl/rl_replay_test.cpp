@@ -246,7 +246,7 @@ TEST_F(RLReplayTest, ReplayedAndSearchedMemoriesEvaluateTheHeuristicsAlike) {
     sim->get_memory_from_a_ftp_run(0, 1, searched, others);
     ASSERT_FALSE(searched.empty());
     std::vector<MemoryEntry> const replayed = sim->get_memory(
-        {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 1, {"hall", "garden"}}}))});
+        {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 0, {"hall", "garden"}}}))});
     ASSERT_FALSE(replayed.empty());
 
     MemoryEntry const& root = searched.back();
