@@ -33,9 +33,12 @@ class TpPlanner : public Planner {
       ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&)>;
 
   // Applies the compiler chain and gathers the compiled problem's actions.
-  // An empty function means no custom heuristic.
+  // An empty function means no custom heuristic. With `static_pruning` the
+  // grounder already leaves out actions that a static fact keeps from ever
+  // opening (the chain drops them after grounding either way); without it
+  // the chain is the one from before that, for comparisons.
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-            HeuristicFunction custom_heuristic);
+            HeuristicFunction custom_heuristic, bool static_pruning = true);
   ~TpPlanner() override;
 
   std::string name() const override = 0;
@@ -64,7 +67,7 @@ class TpPlanner : public Planner {
   HeuristicFunction custom_heuristic_;
 
  private:
-  void apply_transformers();
+  void apply_transformers(bool static_pruning);
   // Keeps the actions with some phase action useful for the goals and every
   // phase action reachable from the initial state in the relaxation.
   // Returns the relaxed actions that are both useful and reachable.
@@ -72,7 +75,7 @@ class TpPlanner : public Planner {
       HAdd& probe, SearchState const& initial,
       model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
   // Grounds the actions; refuses a problem that stays lifted.
-  void ground();
+  void ground(bool static_pruning);
 };
 
 }  // namespace tp

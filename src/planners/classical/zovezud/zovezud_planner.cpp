@@ -39,10 +39,11 @@ namespace {
 
 ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
-                               unsigned long width, HeuristicFunction heuristic)
+                               unsigned long width, HeuristicFunction heuristic,
+                               bool static_pruning)
     : Planner(env, std::move(problem)), width_(width) {
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
-  compile(static_cast<bool>(heuristic));
+  compile(static_cast<bool>(heuristic), static_pruning);
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
   }
@@ -61,7 +62,7 @@ ZOvezudPlanner::~ZOvezudPlanner() {
 
 std::string ZOvezudPlanner::name() const { return "ZOvezud"; }
 
-void ZOvezudPlanner::compile(bool custom_heuristic) {
+void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -76,7 +77,11 @@ void ZOvezudPlanner::compile(bool custom_heuristic) {
   if (problem->has_forall()) apply_compiler<model::ForallCompiler>();
   apply_compiler<model::FreeVarParamsCompiler>();
   if (problem->has_temporal_uncertainty()) apply_compiler<model::TemporalUncertaintyCompiler>();
-  if (!problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+  if (!problem->is_ground(true)) {
+    apply_compiler<model::Grounder>(false, true,
+                                    static_pruning ? model::Grounder::StaticPruning::ANY_CONDITION
+                                                   : model::Grounder::StaticPruning::NONE);
+  }
   if (problem->has_sets()) {
     if (custom_heuristic) {
       throw InternalError("Custom heuristic is not supported in problems with sets!");
