@@ -11,15 +11,18 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] [--trace DIR] BENCHMARK_DIR
+//                   [--weight W] [--trace DIR] [--no-static-pruning] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
 // --weak-equality and --weight set those planner options (defaults: tree
 // search, weight 0.5).
-// --trace writes each pair's log lines (without their times and speeds) and
+// --trace writes each pair's log lines (without their times and speeds), the
+// names of the planner's ground actions and of those its search tries, and
 // its plan to DIR/<domain directory>-<instance>.txt, so that two builds can be
-// told to search alike by a plain diff.
+// told to search alike by a plain diff. --no-static-pruning has the grounder
+// make the actions a static fact rules out too, as it did before it knew of
+// them (the planner drops them itself).
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
@@ -76,6 +79,7 @@ struct Settings {
   bool weak_equality = false;  // the environment's default: tree search
   double weight = -1;          // negative: the environment's default
   std::string trace;           // empty: no trace files
+  bool static_pruning = true;
 };
 
 struct Pair {
@@ -237,10 +241,20 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     unsigned long expansions = 0;
     {
       progress_buffer.stage("compile");
-      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
+      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr, settings.static_pruning);
+      if (trace.is_open()) {
+        trace << "ground actions:";
+        for (auto const& entry : planner.problem->actions) trace << " " << entry.first;
+        trace << "\n";
+      }
       progress_buffer.stage("heuristic set-up");
       plan = planner.solve();
       expansions = planner.expansions_;
+      if (trace.is_open()) {
+        trace << "search actions:";
+        for (auto const& action : planner.actions_) trace << " " << action->name();
+        trace << "\n";
+      }
     }
     progress_buffer.stage("validate");
     double const seconds =
@@ -435,6 +449,8 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weight = std::stod(value("--weight"));
     } else if (arg == "--trace") {
       settings.trace = value("--trace");
+    } else if (arg == "--no-static-pruning") {
+      settings.static_pruning = false;
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (arg == "--instances") {
@@ -462,7 +478,8 @@ int main(int argc, char** argv) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
-                   " [--weak-equality] [--weight W] [--trace DIR] BENCHMARK_DIR\n";
+                   " [--weak-equality] [--weight W] [--trace DIR] [--no-static-pruning]"
+                   " BENCHMARK_DIR\n";
       return 2;
     }
   } catch (std::exception const& e) {
