@@ -12,6 +12,7 @@
 #include "compilers/grounder.hpp"
 #include "compilers/partial_order_compiler.hpp"
 #include "compilers/set_compiler.hpp"
+#include "compilers/static_facts.hpp"
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
@@ -60,17 +61,7 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     std::unordered_set<Node*> const* also_written = nullptr) {
   std::unordered_set<Node*> written;
   if (also_written != nullptr) written = *also_written;
-  auto note_writes = [&](Node* e) {
-    std::vector<Node*> stack{e};
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
-        written.insert(n->child(0));
-      }
-      for (Node* child : n->children()) stack.push_back(child);
-    }
-  };
+  auto note_writes = [&](Node* e) { model::StaticFacts::collect_assigned(f, e, written); };
   for (auto const& entry : problem.actions) {
     for (Node* e : entry.second->expressions) note_writes(e);
     for (auto const& effect : entry.second->simulated_effects()) {
@@ -381,6 +372,14 @@ HAdd::ActionSet TpPlanner::prune_actions(
     it = reachable.count(*it) != 0 ? std::next(it) : useful.erase(it);
   }
   return useful;
+}
+
+void TpPlanner::store_compactly(SearchState& root) {
+  if (!state_layout_) {
+    state_layout_ =
+        SearchStateLayout::for_problem(env.expression_factory, *problem, interpretation_, root);
+  }
+  root.store_by(state_layout_);
 }
 
 bool TpPlanner::set_heuristics(SearchState* state) {

@@ -20,6 +20,7 @@
 #include "model/action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
+#include "plans/search_state_layout.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -56,6 +57,11 @@ class TpPlanner : public Planner {
   // Fills every f slot of the state from g and the heuristics. False for a
   // dead end (a value of exactly -1), in which case the state is destroyed.
   bool set_heuristics(SearchState* state);
+  // Has a root state and so all states copied from it keep their values
+  // through the layout of the compiled problem's states (made with the
+  // first root it is given): the values no action changes once, the
+  // others as short codes.
+  void store_compactly(SearchState& root);
 
   // Ground fluent reference -> its slot in a state's values; filled by the
   // derived planner when it builds its events.
@@ -76,6 +82,9 @@ class TpPlanner : public Planner {
       model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
   // Grounds the actions; refuses a problem that stays lifted.
   void ground(bool static_pruning);
+
+  // How the states of the search keep their values (see store_compactly).
+  std::shared_ptr<SearchStateLayout const> state_layout_;
 };
 
 }  // namespace tp

@@ -229,6 +229,12 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
     state->override_value(interpretation_, reference, value);
     if (reassigned) evaluator.clear_memoization();
   }
+  // The search keeps many states: the values no action changes are kept
+  // once, the others as short codes.
+  if (!layout_) {
+    layout_ = SearchStateLayout::for_problem(f, *problem, interpretation_, *state);
+  }
+  state->store_by(layout_);
   LazyEvaluator lazy(env, interpretation_, *state);
   record_landmarks(*state, lazy);
   state->set_achieved_goals(count_achieved_goals(*state, lazy));
@@ -243,7 +249,7 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
 bool ZOvezudPlanner::holds(Node* condition, std::vector<SlotTest> const* tests,
                            SearchState const& state, LazyEvaluator& evaluator) const {
   if (tests != nullptr) {
-    Verdict const verdict = judge_all(*tests, state.assignments());
+    Verdict const verdict = judge_all(*tests, state.view());
     if (verdict != Verdict::UNDECIDED) return verdict == Verdict::HOLDS;
   }
   return (*evaluator)(condition) == env.expression_factory.make_boolean_constant(true);
@@ -275,8 +281,14 @@ void ZOvezudPlanner::set_width(unsigned long width) {
 
 bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
                                                 unsigned long slot, Node* value) {
-  if (value == nullptr) return novelty_.record_all(state->assignments(), k);
-  return novelty_.record_pair(state->assignments(), k, slot, value);
+  if (value == nullptr) return novelty_.record_all(values_of(*state), k);
+  return novelty_.record_pair(values_of(*state), k, slot, value);
+}
+
+std::vector<Node*> const& ZOvezudPlanner::values_of(SearchState const& state) {
+  values_.resize(state.size());
+  for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = state.value(i);
+  return values_;
 }
 
 }  // namespace zovezud

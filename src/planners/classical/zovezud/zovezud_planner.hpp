@@ -114,11 +114,17 @@ class ZOvezudPlanner : public Planner {
              LazyEvaluator& evaluator) const;
   // Forgets the tuples seen, as goal serialisation starts over.
   void reset_novelty_table();
+  // The state's values slot by slot, for the novelty table (in a scratch
+  // vector that the next call overwrites).
+  std::vector<Node*> const& values_of(SearchState const& state);
 
   std::vector<Node*> goals_;
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;
   Interpretation interpretation_;
+  // How the search's states keep their values, made with the first
+  // initial state.
+  std::shared_ptr<SearchStateLayout const> layout_;
   std::shared_ptr<Heuristic> heuristic_;
   NoveltyTable novelty_;
   unsigned long width_;
@@ -133,6 +139,7 @@ class ZOvezudPlanner : public Planner {
   // allocations on every successor.
   std::vector<unsigned long> changed_;
   std::vector<Node*> arguments_;
+  std::vector<Node*> values_;
   std::vector<std::uint32_t> candidates_;
 };
 
