@@ -34,10 +34,12 @@ class TpPlanner : public Planner {
       ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&)>;
 
   // Applies the compiler chain and gathers the compiled problem's actions.
-  // An empty function means no custom heuristic. With `static_pruning` the
-  // grounder already leaves out actions that a static fact keeps from ever
-  // opening (the chain drops them after grounding either way); without it
-  // the chain is the one from before that, for comparisons.
+  // An empty function means no custom heuristic. A problem that assigns a
+  // fluent twice at one time is refused (InvalidParameterError). With
+  // `static_pruning` the grounder already leaves out actions that a static
+  // fact keeps from ever opening (the chain drops them after grounding
+  // either way); without it the chain is the one from before that, for
+  // comparisons.
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
             HeuristicFunction custom_heuristic, bool static_pruning = true);
   ~TpPlanner() override;
@@ -74,8 +76,9 @@ class TpPlanner : public Planner {
 
  private:
   void apply_transformers(bool static_pruning);
-  // Keeps the actions with some phase action useful for the goals and every
-  // phase action reachable from the initial state in the relaxation.
+  // Keeps the actions with some phase action useful for the goals or the
+  // timed conditions and every phase action reachable from the initial
+  // state in the relaxation.
   // Returns the relaxed actions that are both useful and reachable.
   std::unordered_set<std::shared_ptr<model::ActionImpl>> prune_actions(
       HAdd& probe, SearchState const& initial,
