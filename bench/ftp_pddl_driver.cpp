@@ -11,12 +11,18 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] BENCHMARK_DIR
+//                   [--weight W] [--trace DIR] [--no-static-pruning] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
 // --weak-equality and --weight set those planner options (defaults: tree
 // search, weight 0.5).
+// --trace writes each pair's log lines (without their times and speeds), the
+// names of the planner's ground actions and of those its search tries, and
+// its plan to DIR/<domain directory>-<instance>.txt, so that two builds can be
+// told to search alike by a plain diff. --no-static-pruning has the grounder
+// make the actions a static fact rules out too, as it did before it knew of
+// them (the planner drops them itself).
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
@@ -72,6 +78,8 @@ struct Settings {
   int jobs = 1;
   bool weak_equality = false;  // the environment's default: tree search
   double weight = -1;          // negative: the environment's default
+  std::string trace;           // empty: no trace files
+  bool static_pruning = true;
 };
 
 struct Pair {
@@ -158,7 +166,10 @@ std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
 // every thousand states).
 class ProgressBuffer : public std::streambuf {
  public:
-  explicit ProgressBuffer(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+  // Each line goes to `copy` too, when given, without its time and with the
+  // search's speed cut out.
+  ProgressBuffer(int fd, std::ostream* copy)
+      : fd_(fd), copy_(copy), start_(std::chrono::steady_clock::now()) {}
 
   void stage(std::string const& name) {
     line_ = "stage " + name;
@@ -182,10 +193,18 @@ class ProgressBuffer : public std::streambuf {
     std::string const text = "@" + std::to_string(seconds) + " " + line_ + "\n";
     ssize_t written = write(fd_, text.data(), text.size());
     (void)written;
+    if (copy_ != nullptr) *copy_ << without_speed(line_) << '\n';
     line_.clear();
   }
 
+  static std::string without_speed(std::string line) {
+    std::size_t const at = line.find(", Speed: ");
+    if (at != std::string::npos) line.erase(at, line.find(" states/s", at) + 9 - at);
+    return line;
+  }
+
   int fd_;
+  std::ostream* copy_;
   std::chrono::steady_clock::time_point start_;
   std::string line_;
 };
@@ -194,7 +213,12 @@ class ProgressBuffer : public std::streambuf {
 // after its progress lines.
 void run_child(Settings const& settings, Pair const& pair, int out) {
   std::string result = "error 0 - 0";
-  ProgressBuffer progress_buffer(out);
+  std::ofstream trace;
+  if (!settings.trace.empty()) {
+    trace.open(settings.trace + "/" + pair.domain_dir + "-" + std::to_string(pair.instance) +
+               ".txt");
+  }
+  ProgressBuffer progress_buffer(out, trace.is_open() ? &trace : nullptr);
   std::ostream progress(&progress_buffer);
   ridaz::Log::reporting_level_ = ridaz::LogLevel::INFO;
   ridaz::Log::stream_ = &progress;
@@ -217,16 +241,34 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     unsigned long expansions = 0;
     {
       progress_buffer.stage("compile");
-      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
+      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr, settings.static_pruning);
+      if (trace.is_open()) {
+        trace << "ground actions:";
+        for (auto const& entry : planner.problem->actions) trace << " " << entry.first;
+        trace << "\n";
+      }
       progress_buffer.stage("heuristic set-up");
       plan = planner.solve();
       expansions = planner.expansions_;
+      if (trace.is_open()) {
+        trace << "search actions:";
+        for (auto const& action : planner.actions_) trace << " " << action->name();
+        trace << "\n";
+      }
     }
     progress_buffer.stage("validate");
     double const seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::ostringstream line;
     auto tt = std::dynamic_pointer_cast<ridaz::TimeTriggeredPlan>(plan);
+    if (trace.is_open()) {
+      trace << "expansions " << expansions << "\n";
+      if (tt) {
+        tt->print(trace);
+      } else {
+        trace << "no plan\n";
+      }
+    }
     if (!tt) {
       line << "no-plan " << seconds << " - " << expansions;
     } else {
@@ -405,6 +447,10 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weak_equality = true;
     } else if (arg == "--weight") {
       settings.weight = std::stod(value("--weight"));
+    } else if (arg == "--trace") {
+      settings.trace = value("--trace");
+    } else if (arg == "--no-static-pruning") {
+      settings.static_pruning = false;
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (arg == "--instances") {
@@ -432,6 +478,7 @@ int main(int argc, char** argv) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
+                   " [--weak-equality] [--weight W] [--trace DIR] [--no-static-pruning]"
                    " BENCHMARK_DIR\n";
       return 2;
     }

@@ -40,8 +40,9 @@ class FtpPlanner : public TpPlanner {
  public:
   using DurationBounds = std::pair<Bound<rational>, Bound<rational>>;
 
+  // `static_pruning`: as TpPlanner's.
   FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-             HeuristicFunction custom_heuristic);
+             HeuristicFunction custom_heuristic, bool static_pruning = true);
   // Deletes every event; states, paths and networks that still name them
   // must be gone by then.
   ~FtpPlanner() override;

@@ -21,12 +21,6 @@ namespace ftp {
 
 namespace {
 
-struct ValuesHash {
-  std::size_t operator()(ridaz::SearchState::Values const& values) const {
-    return static_cast<std::size_t>(hash_values(values));
-  }
-};
-
 using ClosedSet =
     std::unordered_set<SearchState<double>*, SearchStateHasher, SearchStateEquality>;
 
@@ -67,7 +61,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   TNNodePoolScope<double> const node_pool;
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
-  std::unordered_set<ridaz::SearchState::Values, ValuesHash> end_assignments;
+  std::unordered_set<ridaz::SearchState::Row, RowHash> end_assignments;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -89,6 +83,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
 
   SearchState<double>* root = initial_state<double>();
   if (root == nullptr) return nullptr;
+  store_compactly(*root);
   {
     std::unique_ptr<SearchState<double>> owned(root);
     if (!set_heuristics(owned.get())) {
@@ -107,7 +102,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     if (!s) continue;
 
     if (ends_with_plan_end_event(*s)) {
-      if (!end_assignments.insert(s->assignments()).second) {
+      if (!end_assignments.insert(s->row()).second) {
         s.reset();
         space.drop_empty_queues();
         continue;
