@@ -11,12 +11,18 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] BENCHMARK_DIR
+//                   [--weight W] [--plans DIR] [--stop-after N] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
 // --weak-equality and --weight set those planner options (defaults: tree
-// search, weight 0.5).
+// search, weight 0.5). --plans writes each plan found to
+// DIR/DOMAIN-instance-N.plan, so that runs can be compared plan by plan.
+// --stop-after ends a pair's search once it has logged N expansions (the
+// search logs every thousandth), status "stopped": a fixed amount of work
+// for speed and instruction counts on pairs that take long to solve.
+// Every pair's line and CSV row also give the expansions per second of its
+// search, from its start to its last logged expansion count.
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
@@ -72,6 +78,8 @@ struct Settings {
   int jobs = 1;
   bool weak_equality = false;  // the environment's default: tree search
   double weight = -1;          // negative: the environment's default
+  std::string plans;           // where plans are written; empty: nowhere
+  unsigned long stop_after = 0;  // 0: search to the end
 };
 
 struct Pair {
@@ -89,6 +97,7 @@ struct Outcome {
   std::string makespan;
   unsigned long expansions = 0;
   long peak_kb = 0;
+  double rate = 0;     // expansions per second of search, when known
   std::string detail;  // the error's text, for errors
 };
 
@@ -158,7 +167,8 @@ std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
 // every thousand states).
 class ProgressBuffer : public std::streambuf {
  public:
-  explicit ProgressBuffer(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+  ProgressBuffer(int fd, unsigned long stop_after)
+      : fd_(fd), stop_after_(stop_after), start_(std::chrono::steady_clock::now()) {}
 
   void stage(std::string const& name) {
     line_ = "stage " + name;
@@ -182,10 +192,21 @@ class ProgressBuffer : public std::streambuf {
     std::string const text = "@" + std::to_string(seconds) + " " + line_ + "\n";
     ssize_t written = write(fd_, text.data(), text.size());
     (void)written;
+    std::size_t const count = line_.find(kExpanded);
+    if (stop_after_ != 0 && count != std::string::npos &&
+        std::strtoul(line_.c_str() + count + std::strlen(kExpanded), nullptr, 10) >= stop_after_) {
+      // Leaves at once, from inside the search: nothing after it matters.
+      std::string const result = "= stopped " + std::to_string(seconds) + " - " +
+                                 std::to_string(stop_after_) + "\n";
+      written = write(fd_, result.data(), result.size());
+      _exit(0);
+    }
     line_.clear();
   }
 
+  static constexpr char const* kExpanded = "States expanded: ";
   int fd_;
+  unsigned long stop_after_;
   std::chrono::steady_clock::time_point start_;
   std::string line_;
 };
@@ -194,7 +215,7 @@ class ProgressBuffer : public std::streambuf {
 // after its progress lines.
 void run_child(Settings const& settings, Pair const& pair, int out) {
   std::string result = "error 0 - 0";
-  ProgressBuffer progress_buffer(out);
+  ProgressBuffer progress_buffer(out, settings.stop_after);
   std::ostream progress(&progress_buffer);
   ridaz::Log::reporting_level_ = ridaz::LogLevel::INFO;
   ridaz::Log::stream_ = &progress;
@@ -235,6 +256,11 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
         for (auto const& step : entry.second) {
           makespan = std::max(makespan, step->start + step->duration);
         }
+      }
+      if (!settings.plans.empty()) {
+        std::ofstream out(settings.plans + "/" + pair.domain_dir + "-instance-" +
+                          std::to_string(pair.instance) + ".plan");
+        tt->print(out);
       }
       bool const valid = ridaz::TTValidator(env, problem).check_validity(tt);
       line << (valid ? "solved " : "invalid ") << seconds << " "
@@ -303,6 +329,8 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
   // Progress lines first, then the result line, if the child got there.
   std::string stage = "start";
   double stage_start = 0;
+  double search_start = -1;
+  double last_count_at = 0;
   std::string result;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -317,7 +345,9 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
     if (what.find("Start FTP") != std::string::npos) {
       stage = "search";
       stage_start = at;
+      search_start = at;
     } else if (what.find("States expanded: ") != std::string::npos) {
+      last_count_at = at;
       outcome.expansions = std::strtoul(
           what.c_str() + what.find("States expanded: ") + std::strlen("States expanded: "),
           nullptr, 10);
@@ -325,6 +355,9 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
       stage = what.substr(std::strlen("stage "));
       stage_start = at;
     }
+  }
+  if (search_start >= 0 && last_count_at > search_start) {
+    outcome.rate = static_cast<double>(outcome.expansions) / (last_count_at - search_start);
   }
   std::istringstream in(result);
   std::string makespan;
@@ -405,6 +438,10 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weak_equality = true;
     } else if (arg == "--weight") {
       settings.weight = std::stod(value("--weight"));
+    } else if (arg == "--stop-after") {
+      settings.stop_after = std::stoul(value("--stop-after"));
+    } else if (arg == "--plans") {
+      settings.plans = value("--plans");
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (arg == "--instances") {
@@ -432,6 +469,7 @@ int main(int argc, char** argv) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
+                   " [--weak-equality] [--weight W] [--plans DIR] [--stop-after N]"
                    " BENCHMARK_DIR\n";
       return 2;
     }
@@ -446,7 +484,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot write " << settings.csv << "\n";
     return 2;
   }
-  csv << "pair,solved,time,makespan,expansions,peak_memory_kb,status\n";
+  csv << "pair,solved,time,makespan,expansions,peak_memory_kb,status,expansions_per_s\n";
 
   struct Totals {
     int pairs = 0, solved = 0, reference = 0, solved_first5 = 0, reference_first5 = 0;
@@ -456,15 +494,16 @@ int main(int argc, char** argv) {
   Totals all;
   auto report = [&](std::size_t index, Outcome const& o) {
     std::cout << pairs[index].name() << ": " << o.status << " " << o.time << " s, "
-              << o.expansions << " expansions, " << o.peak_kb / 1024 << " MB" << o.detail
-              << std::endl;
+              << o.expansions << " expansions (" << static_cast<long>(o.rate) << "/s), "
+              << o.peak_kb / 1024 << " MB" << o.detail << std::endl;
   };
   std::vector<Outcome> const outcomes = run_pairs(settings, pairs, report);
   for (std::size_t index = 0; index < pairs.size(); ++index) {
     Pair const& pair = pairs[index];
     Outcome const& o = outcomes[index];
     csv << pair.name() << "," << (o.solved ? 1 : 0) << "," << o.time << "," << o.makespan << ","
-        << o.expansions << "," << o.peak_kb << "," << o.status << "\n";
+        << o.expansions << "," << o.peak_kb << "," << o.status << ","
+        << static_cast<long>(o.rate) << "\n";
     auto found = reference.find(pair.domain_dir);
     bool const ref = found != reference.end() && found->second.count(pair.instance) != 0;
     for (Totals* t : {&per_domain[pair.domain_dir], &all}) {

@@ -312,20 +312,26 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
 
 // The propagation as first stated, without the cut-off on chain length:
 // 1 consistent, 0 inconsistent, -1 still raising after `cap` raises.
-int reference_check(detail::TNPotentials<rational>& potentials,
-                    detail::TNOutEdges<rational> const& out_edges, rational const& tolerance,
-                    unsigned x, unsigned y, rational const& w, long cap) {
-  if (!(potentials[x] - w - potentials[y] > tolerance)) return 1;
-  potentials[y] = potentials[x] - w;
+int reference_check(TemporalNetwork<Key, rational>& reference, unsigned x, unsigned y,
+                    rational const& w, long cap) {
+  auto const& out_edges = reference.out_edges;
+  rational const& tolerance = reference.tolerance;
+  // A missing potential reads as 0 and is made.
+  auto potential = [&reference](unsigned id) -> rational& {
+    reference.add_time_point(id);
+    return reference.potentials.at(id);
+  };
+  if (!(potential(x) - w - potential(y) > tolerance)) return 1;
+  potential(y) = potential(x) - w;
   std::vector<unsigned> queue{y};
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned g = queue[next];
     auto edges = out_edges.find(g);
     if (edges == out_edges.end()) continue;
     for (auto node = edges->second.get(); node; node = node->next.get()) {
-      if (!(potentials[g] - node->bound.value - potentials[node->target] > tolerance)) continue;
+      if (!(potential(g) - node->bound.value - potential(node->target) > tolerance)) continue;
       if (g == x && node->target == y && node->bound.value == w) return 0;
-      potentials[node->target] = potentials[g] - node->bound.value;
+      potential(node->target) = potential(g) - node->bound.value;
       queue.push_back(node->target);
       if (--cap == 0) return -1;
     }
@@ -353,8 +359,7 @@ TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
       reference.add_constraint(x, y, bound);
       if (!tn.add_constraint(x, y, bound)) continue;
       bool ours = tn.incremental_check(x, y, bound);
-      int theirs = reference_check(reference.potentials, reference.out_edges,
-                                   reference.tolerance, x, y, w, 20000);
+      int theirs = reference_check(reference, x, y, w, 20000);
       if (theirs < 0) {
         ++runaways;
         ASSERT_FALSE(ours) << "round " << round;
