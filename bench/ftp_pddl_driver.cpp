@@ -11,7 +11,8 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] [--plans DIR] [--stop-after N] BENCHMARK_DIR
+//                   [--weight W] [--plans DIR] [--stop-after N] [--cpu-time]
+//                   BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
@@ -23,11 +24,15 @@
 // for speed and instruction counts on pairs that take long to solve.
 // Every pair's line and CSV row also give the expansions per second of its
 // search, from its start to its last logged expansion count.
+// --cpu-time measures every time (the limit, the times reported, the
+// expansions per second) in CPU time of the pair's process instead of wall
+// time: on a machine shared with other work, a stand-in for a quiet one.
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
-// plan validator accepts; time is the wall time of building the planner and
-// searching (parsing and validation excluded), in seconds.
+// plan validator accepts; time is the wall time (CPU time with --cpu-time) of
+// building the planner and searching (parsing and validation excluded), in
+// seconds.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -80,7 +86,20 @@ struct Settings {
   double weight = -1;          // negative: the environment's default
   std::string plans;           // where plans are written; empty: nowhere
   unsigned long stop_after = 0;  // 0: search to the end
+  bool cpu_time = false;         // times in CPU seconds of the pair's process
 };
+
+// Seconds on the clock the settings choose: CPU time of this process, or
+// wall time.
+double clock_seconds(bool cpu_time) {
+  if (cpu_time) {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct Pair {
   std::string domain_dir;  // the domain's directory name
@@ -167,8 +186,8 @@ std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
 // every thousand states).
 class ProgressBuffer : public std::streambuf {
  public:
-  ProgressBuffer(int fd, unsigned long stop_after)
-      : fd_(fd), stop_after_(stop_after), start_(std::chrono::steady_clock::now()) {}
+  ProgressBuffer(int fd, unsigned long stop_after, bool cpu_time)
+      : fd_(fd), stop_after_(stop_after), cpu_time_(cpu_time), start_(clock_seconds(cpu_time)) {}
 
   void stage(std::string const& name) {
     line_ = "stage " + name;
@@ -187,8 +206,7 @@ class ProgressBuffer : public std::streambuf {
 
  private:
   void emit() {
-    double const seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double const seconds = clock_seconds(cpu_time_) - start_;
     std::string const text = "@" + std::to_string(seconds) + " " + line_ + "\n";
     ssize_t written = write(fd_, text.data(), text.size());
     (void)written;
@@ -207,7 +225,8 @@ class ProgressBuffer : public std::streambuf {
   static constexpr char const* kExpanded = "States expanded: ";
   int fd_;
   unsigned long stop_after_;
-  std::chrono::steady_clock::time_point start_;
+  bool cpu_time_;
+  double start_;
   std::string line_;
 };
 
@@ -215,7 +234,7 @@ class ProgressBuffer : public std::streambuf {
 // after its progress lines.
 void run_child(Settings const& settings, Pair const& pair, int out) {
   std::string result = "error 0 - 0";
-  ProgressBuffer progress_buffer(out, settings.stop_after);
+  ProgressBuffer progress_buffer(out, settings.stop_after, settings.cpu_time);
   std::ostream progress(&progress_buffer);
   ridaz::Log::reporting_level_ = ridaz::LogLevel::INFO;
   ridaz::Log::stream_ = &progress;
@@ -233,7 +252,7 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
       ridaz::ConcatIfStream in({pair.domain_file, pair.problem_file});
       problem = parser.parse(*in.stream);
     }
-    auto const start = std::chrono::steady_clock::now();
+    double const start = clock_seconds(settings.cpu_time);
     std::shared_ptr<ridaz::Plan> plan;
     unsigned long expansions = 0;
     {
@@ -244,8 +263,7 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
       expansions = planner.expansions_;
     }
     progress_buffer.stage("validate");
-    double const seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double const seconds = clock_seconds(settings.cpu_time) - start;
     std::ostringstream line;
     auto tt = std::dynamic_pointer_cast<ridaz::TimeTriggeredPlan>(plan);
     if (!tt) {
@@ -309,6 +327,13 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
     rlimit memory;
     memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(settings.memory_mb) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &memory);
+    if (settings.cpu_time) {
+      // SIGXCPU ends the process once it has had the limit and the same
+      // margin as below for parsing and validation.
+      rlimit cpu;
+      cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(settings.time_limit + 3.0);
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
     run_child(settings, pair, fds[1]);
     close(fds[1]);
     _exit(0);
@@ -320,7 +345,7 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
 
 // The outcome once the process has ended (after `status` and `usage` came
 // back from wait4).
-Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage) {
+Outcome finish_pair(Settings const& settings, Running& run, int status, rusage const& usage) {
   Outcome outcome;
   run.drain();
   close(run.fd);
@@ -365,7 +390,8 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
     outcome.makespan = makespan == "-" ? "" : makespan;
     std::getline(in, outcome.detail);
   } else {
-    outcome.status = run.killed ? "timeout" : "memory";
+    bool const out_of_time = run.killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU);
+    outcome.status = out_of_time ? "timeout" : "memory";
     // Where it stopped, and since when (seconds from the child's start);
     // expansions are known to the last thousand.
     std::ostringstream where;
@@ -395,15 +421,19 @@ std::vector<Outcome> run_pairs(Settings const& settings, std::vector<Pair> const
       rusage usage;
       std::memset(&usage, 0, sizeof usage);
       if (wait4(run.pid, &status, WNOHANG, &usage) == run.pid) {
-        outcomes[run.index] = finish_pair(settings, run, usage);
+        outcomes[run.index] = finish_pair(settings, run, status, usage);
         report(run.index, outcomes[run.index]);
         running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
       double const elapsed =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-      // The limit covers the search; parsing and validation get a little more.
-      if (!run.killed && elapsed > settings.time_limit + 2.0) {
+      // The limit covers the search; parsing and validation get a little
+      // more. A limit on CPU time is the child's own; wall time then only
+      // stops a process that cannot get the CPU at all.
+      double const wall_limit =
+          settings.cpu_time ? 20.0 * settings.time_limit + 60.0 : settings.time_limit + 2.0;
+      if (!run.killed && elapsed > wall_limit) {
         kill(run.pid, SIGKILL);
         run.killed = true;
       }
@@ -438,6 +468,8 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weak_equality = true;
     } else if (arg == "--weight") {
       settings.weight = std::stod(value("--weight"));
+    } else if (arg == "--cpu-time") {
+      settings.cpu_time = true;
     } else if (arg == "--stop-after") {
       settings.stop_after = std::stoul(value("--stop-after"));
     } else if (arg == "--plans") {
@@ -470,7 +502,7 @@ int main(int argc, char** argv) {
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
                    " [--weak-equality] [--weight W] [--plans DIR] [--stop-after N]"
-                   " BENCHMARK_DIR\n";
+                   " [--cpu-time] BENCHMARK_DIR\n";
       return 2;
     }
   } catch (std::exception const& e) {
@@ -527,8 +559,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-66s %6d %9d %9d %9d %9d\n", "total", all.pairs, all.solved, all.reference,
               all.solved_first5, all.reference_first5);
-  std::printf("time limit %.1f s, memory limit %ld MB, heuristic %s; time on solved pairs %.2f s\n",
-              settings.time_limit, settings.memory_mb,
+  std::printf("time limit %.1f s (%s), memory limit %ld MB, heuristic %s; time on solved pairs %.2f s\n",
+              settings.time_limit, settings.cpu_time ? "CPU" : "wall", settings.memory_mb,
               settings.heuristics.empty() ? "(default)" : [&] {
                 static std::string joined;
                 for (auto const& h : settings.heuristics) joined += (joined.empty() ? "" : ",") + h;

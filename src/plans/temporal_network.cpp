@@ -42,19 +42,26 @@ bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
 
 template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
-                          Bound<T> const& bound) {
+                          Bound<T> const& bound, TNTrial<T> const* trial) {
+  auto undo = trial != nullptr ? trial->undo : nullptr;
   // A point of the network is where it was unless a missing one had to be
   // made (only through add_constraint and incremental_check called on their
   // own), which moves the others: points are looked up by id each time.
-  auto slot = [&points](unsigned id) {
+  auto slot = [&points, undo](unsigned id) {
     auto at = points.lower_bound(id);
-    return at != points.end() && at->first == id ? at : points.insert(at, id, 0);
+    if (at != points.end() && at->first == id) return at;
+    if (undo != nullptr) undo->emplace_back(id, T(0), false);
+    return points.insert(at, id, 0);
+  };
+  auto raise = [undo](TNPoint<T>& point, T const& value) {
+    if (undo != nullptr) undo->emplace_back(point.first, point.second, true);
+    point.second = value;
   };
   T const& w = bound.value;
   T raised = slot(x)->second - w;
   auto target = slot(y);
   if (!(raised - target->second > tolerance)) return true;
-  target->second = raised;
+  raise(*target, raised);
 
   // Each entry carries a lower bound on the length of the chain of raises
   // that set its point's time (entries leave the queue in order of length).
@@ -76,10 +83,12 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
     unsigned const g = queue[next].first;
     std::size_t const depth = queue[next].second;
     auto source = points.find(g);
-    if (source == points.end() || !source->head) continue;
     // A point made during the walk moves the table's entries, but moving a
     // head keeps its nodes alive: the walk holds the first node itself.
-    TNNeighbors<T> const* const head = source->head.get();
+    TNNeighbors<T> const* const head =
+        trial != nullptr && g == x ? trial->head
+                                   : (source != points.end() ? source->head.get() : nullptr);
+    if (head == nullptr) continue;
     T from = source->second;
     // Shadowed, looser nodes are visited too; they never raise anything that
     // the tighter node before them has not raised already.
@@ -89,12 +98,26 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
       if (!(candidate - to->second > tolerance)) continue;
       if (g == x && node->target == y && node->bound.value == w) return false;
       if (depth + 1 >= points.size()) return false;
-      to->second = candidate;
+      raise(*to, candidate);
       if (node->target == g) from = candidate;
       queue.emplace_back(node->target, depth + 1);
     }
   }
   return true;
+}
+
+template <class T>
+void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo) {
+  for (auto change = undo.rbegin(); change != undo.rend(); ++change) {
+    auto at = points.find(std::get<0>(*change));
+    if (at == points.end()) continue;
+    if (std::get<2>(*change)) {
+      at->second = std::get<1>(*change);
+    } else {
+      points.erase(at);
+    }
+  }
+  undo.clear();
 }
 
 RIDAZ_TN_DECLARE(rational, );

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -209,9 +210,22 @@ template <class T>
 bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
                  Bound<T> const& bound);
 
+// A trial edge: the propagation reads x's list as this node followed by the
+// list itself, and the potentials it changes are written down as (id, old
+// value, whether the point existed) so that they can be put back.
+template <class T>
+struct TNTrial {
+  TNNeighbors<T> const* head;
+  std::vector<std::tuple<unsigned, T, bool>>* undo;
+};
+
 template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
-                          Bound<T> const& bound);
+                          Bound<T> const& bound, TNTrial<T> const* trial = nullptr);
+
+// Puts back the potentials a trial changed, newest change first.
+template <class T>
+void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo);
 
 #define RIDAZ_TN_DECLARE(T, EXTERN)                                                          \
   EXTERN template T tn_number<T>(rational const&);                                           \
@@ -220,7 +234,8 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
   EXTERN template bool tn_tightens<T>(TNNeighbors<T> const*, unsigned, std::uint32_t,        \
                                       Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
-                                               Bound<T> const&)
+                                               Bound<T> const&, TNTrial<T> const*);           \
+  EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<std::tuple<unsigned, T, bool>>&)
 
 RIDAZ_TN_DECLARE(rational, extern);
 RIDAZ_TN_DECLARE(double, extern);
@@ -318,6 +333,32 @@ class TemporalNetwork {
   // that no times can satisfy.
   bool incremental_check(unsigned x, unsigned y, Bound<T> const& bound) const {
     return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound);
+  }
+
+  // Whether the network would stay consistent if time(x) - time(y) <= value
+  // were added by add_le, as a copy would tell; the network itself is left
+  // as it was (numbering an unseen key aside).
+  bool admits_le(TNInterpreter<K>& interpreter, K const& x, K const& y, T const& value) const {
+    if (!consistent) return false;
+    unsigned const ix = interpreter.get_id(x);
+    unsigned const iy = interpreter.get_id(y);
+    auto const source = potentials.find(ix);
+    auto const target = potentials.find(iy);
+    if (source == potentials.end() || target == potentials.end()) {
+      TemporalNetwork copy(*this);
+      copy.add_le(interpreter, x, y, value);
+      return copy.consistent;
+    }
+    Bound<T> const bound{value, false};
+    if (!detail::tn_tightens<T>(source->head.get(), iy, target->born, bound)) return true;
+    TNNeighbors<T> const head{iy, nodes_made_, bound, source->head};
+    thread_local std::vector<std::tuple<unsigned, T, bool>> undo;
+    undo.clear();
+    detail::TNTrial<T> const trial{&head, &undo};
+    bool const admitted =
+        detail::tn_incremental_check<T>(potentials, tolerance, ix, iy, bound, &trial);
+    detail::tn_undo<T>(potentials, undo);
+    return admitted;
   }
 
   // time(x) - time(y) <= value.

@@ -125,6 +125,13 @@ class TNPointTable {
     return at;
   }
 
+  // Removes the point at `at`; every iterator is invalid afterwards.
+  void erase(iterator at) {
+    std::move(at + 1, end(), at);
+    --size_;
+    std::destroy_at(data_ + size_);
+  }
+
   // Same ids with the same potentials; the lists are not compared.
   bool operator==(TNPointTable const& other) const {
     return size_ == other.size_ &&

@@ -373,6 +373,70 @@ TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
   EXPECT_GT(runaways, 0);  // the table does exercise the cut-off
 }
 
+// A trial answers what a copy given the constraint would say, and leaves
+// the network's times as they were: random networks of whole and
+// tolerance-sized bounds, every ordered pair of points tried.
+TYPED_TEST(TemporalNetworkTest, TrialsAgreeWithCopiesAndChangeNothing) {
+  using T = TypeParam;
+  std::mt19937 random(5);
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    TNInterpreter<Key> names;
+    TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+    int const points = 2 + round % 7;
+    for (int step = 0; step < 2 * points; ++step) {
+      int const w = random() % 3 == 0 ? int(random() % 7) - 5 : int(random() % 5) - 2;
+      T const value = random() % 4 == 0 ? num<T>(w, 20000) : num<T>(w);
+      TemporalNetwork<Key, T> next(tn);
+      next.add_le(names, Key("p", int(random() % points)), Key("p", int(random() % points)), value);
+      if (next.consistent) tn = next;
+    }
+    auto const before = tn.potentials;
+    for (int x = 0; x < points; ++x) {
+      for (int y = 0; y < points; ++y) {
+        for (T const& value : {num<T>(-1), num<T>(0), num<T>(-1, 20000), num<T>(2)}) {
+          TemporalNetwork<Key, T> copy(tn);
+          copy.add_le(names, Key("p", x), Key("p", y), value);
+          ASSERT_EQ(tn.admits_le(names, Key("p", x), Key("p", y), value), copy.consistent)
+              << "round " << round << " " << x << " -> " << y;
+          ASSERT_TRUE(tn.potentials == before) << "round " << round;
+          refused += copy.consistent ? 0 : 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// The search for an existing edge stops at nodes older than its target:
+// edges to points that entered before, between and after the nodes of a
+// list, in a network and its copies, are all still found.
+TYPED_TEST(TemporalNetworkTest, ExistingEdgesAreFoundWhereverTheirTargetsEntered) {
+  using T = TypeParam;
+  auto& tn = this->tn;
+  this->le(tn, "a", "b", num<T>(-1));
+  this->le(tn, "c", "d", num<T>(-1));  // nodes made between b and e
+  this->le(tn, "a", "e", num<T>(-2));
+  TemporalNetwork<Key, T> copy(tn);
+  this->le(copy, "x", "y", num<T>(-1));
+  this->le(copy, "a", "f", num<T>(-3));
+  this->le(copy, "a", "b", num<T>(-4));  // tighter: a new head
+  for (auto const& [to, value] : std::vector<std::pair<std::string, int>>{
+           {"b", -4}, {"e", -2}, {"f", -3}, {"b", -1}, {"e", -1}}) {
+    SCOPED_TRACE(to);
+    std::size_t const length = this->list_length(copy, "a");
+    this->le(copy, "a", to, num<T>(value));  // as tight or looser: nothing linked
+    EXPECT_EQ(this->list_length(copy, "a"), length);
+  }
+  this->le(copy, "a", "e", num<T>(-5));
+  EXPECT_EQ(this->list_length(copy, "a"), 5u);
+  EXPECT_EQ(this->list_length(tn, "a"), 2u);
+  // A point new to the network, though numbered before: no edge yet.
+  this->names.get_id(point("g"));
+  this->le(tn, "a", "g", num<T>(-1));
+  EXPECT_EQ(this->list_length(tn, "a"), 3u);
+}
+
 TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {
   using T = TypeParam;
   auto tn = std::make_unique<typename TestFixture::Network>(this->tn);
