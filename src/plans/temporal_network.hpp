@@ -363,13 +363,26 @@ class TemporalNetwork {
 
   // time(x) - time(y) <= value.
   void add_le(TNInterpreter<K>& interpreter, K const& x, K const& y, T const& value) {
-    unsigned ix = interpreter.get_id(x);
-    unsigned iy = interpreter.get_id(y);
-    add_time_point(ix);
-    add_time_point(iy);
+    unsigned const ix = interpreter.get_id(x);
+    add_le(ix, interpreter.get_id(y), value);
+  }
+
+  // The same by ids: add_time_point for both, then add_constraint and,
+  // when that linked the bound, incremental_check, with each point looked
+  // up once.
+  void add_le(unsigned ix, unsigned iy, T const& value) {
+    std::size_t at_x = index_of(ix);
+    std::size_t const at_y = index_of(iy);
+    if (at_y <= at_x && potentials.begin()[at_x].first != ix) ++at_x;
     if (!consistent) return;
-    Bound<T> bound{value, false};
-    if (add_constraint(ix, iy, bound)) consistent = incremental_check(ix, iy, bound);
+    TNPoint<T>& source = potentials.begin()[at_x];
+    TNPoint<T>& target = potentials.begin()[at_y];
+    Bound<T> const bound{value, false};
+    if (!detail::tn_tightens<T>(source.head.get(), iy, target.born, bound)) return;
+    prepend(source, iy, bound);
+    // The check's first step; the propagation beyond it is the rare case.
+    if (!(source.second - value - target.second > tolerance)) return;
+    consistent = incremental_check(ix, iy, bound);
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
@@ -384,6 +397,13 @@ class TemporalNetwork {
   // Enough for an opened action's start, end and usual handful of pending
   // instances; a copy that grows further reallocates as usual.
   static constexpr std::size_t kCopySpare = 8;
+
+  // Where the point is in the table, made first when new.
+  std::size_t index_of(unsigned id) {
+    auto at = potentials.lower_bound(id);
+    if (at == potentials.end() || at->first != id) at = potentials.insert(at, id, nodes_made_);
+    return static_cast<std::size_t>(at - potentials.begin());
+  }
 
   TNPoint<T>& point(unsigned id) {
     auto at = potentials.lower_bound(id);

@@ -169,6 +169,12 @@ class FtpPlanner : public TpPlanner {
   bool option_deordering() const;
   long option_diamond() const;
 
+  // The time-point id of a path node's instance.
+  unsigned tn_id(StatePath const& node) {
+    unsigned const id = node.tn_id();
+    return id != StatePath::kNoId ? id : tn_interpreter_.get_id(node.event_instance());
+  }
+
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
 

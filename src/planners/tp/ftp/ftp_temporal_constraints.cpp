@@ -66,7 +66,10 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
     return;
   }
 
-  if (state->path_) tn.add_le(tn_interpreter_, state->path_->event_instance(), applied, zero);
+  // Ids in the order add_le by keys would number them.
+  unsigned const newest = state->path_ ? tn_id(*state->path_) : 0;
+  unsigned const applied_id = tn_interpreter_.get_id(applied);
+  if (state->path_) tn.add_le(newest, applied_id, zero);
   model::ExpressionFactory& f = env.expression_factory;
   for (auto const& list : state->todo_) {
     for (EventInstance const& p : list) {
@@ -83,7 +86,7 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
           separation = &minus_epsilon;
         }
       }
-      tn.add_le(tn_interpreter_, applied, p, *separation);
+      tn.add_le(applied_id, tn_interpreter_.get_id(p), *separation);
     }
   }
 }
@@ -98,13 +101,15 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   tn.add_le(tn_interpreter_, EventInstance(start_plan_, 0), start, zero);
 
   if (!option_deordering()) {
+    // The start is numbered by now, and so is every instance on the path
+    // and in the todo lists: by ids, each looked up once.
+    unsigned const start_id = tn_interpreter_.get_id(start);
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
-      tn.add_le(tn_interpreter_, before, start,
-                before.first->is_effect_like() ? minus_epsilon : zero);
+      tn.add_le(tn_id(*q), start_id, before.first->is_effect_like() ? minus_epsilon : zero);
     }
     for (auto const& list : state->todo_) {
-      for (EventInstance const& p : list) tn.add_le(tn_interpreter_, start, p, zero);
+      for (EventInstance const& p : list) tn.add_le(start_id, tn_interpreter_.get_id(p), zero);
     }
     return;
   }
