@@ -329,9 +329,12 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
     setrlimit(RLIMIT_AS, &memory);
     if (settings.cpu_time) {
       // SIGXCPU ends the process once it has had the limit and the same
-      // margin as below for parsing and validation.
+      // margin as below for parsing and validation. The hard limit lies a
+      // second beyond: reached at the same tick, it would send SIGKILL,
+      // which tells nothing.
       rlimit cpu;
-      cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(settings.time_limit + 3.0);
+      cpu.rlim_cur = static_cast<rlim_t>(settings.time_limit + 3.0);
+      cpu.rlim_max = cpu.rlim_cur + 1;
       setrlimit(RLIMIT_CPU, &cpu);
     }
     run_child(settings, pair, fds[1]);

@@ -2,7 +2,8 @@
 #define RIDAZ_PLANS_TN_POINT_TABLE_HPP
 
 // The time points of one temporal network, sorted by id, each with its
-// potential and the head of its out-edge list, in one block.
+// potential and the head of its out-edge list, in one block (from the
+// thread's current table pool when there is one, see tn_node_pool.hpp).
 //
 // The forward planner copies a network for every successor it makes; two
 // flat maps (potentials and list heads) cost two heap blocks per copy, and
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
 
@@ -54,7 +56,9 @@ class TNPointTable {
   TNPointTable(TNPointTable&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+        capacity_(std::exchange(other.capacity_, 0)),
+        bytes_(std::exchange(other.bytes_, 0)),
+        pool_(std::exchange(other.pool_, nullptr)) {}
   TNPointTable& operator=(TNPointTable const& other) {
     if (this != &other) {
       TNPointTable copy(other);
@@ -73,6 +77,8 @@ class TNPointTable {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(pool_, other.pool_);
   }
 
   iterator begin() noexcept { return data_; }
@@ -142,53 +148,79 @@ class TNPointTable {
   bool operator!=(TNPointTable const& other) const { return !(*this == other); }
 
  private:
-  static Point* allocate(std::size_t n) {
-    return static_cast<Point*>(::operator new(n * sizeof(Point), std::align_val_t(alignof(Point))));
+  // A block for at least n points, made the table's own; the old block, if
+  // any, is the caller's to release (with the old bytes_ and pool_).
+  struct Block {
+    Point* data;
+    std::size_t capacity;
+    std::size_t bytes;
+    TNNodePool* pool;
+  };
+  static Block allocate(std::size_t n) {
+    TNNodePool* const pool = tn_current_table_pool<T>();
+    if (pool == nullptr) {
+      std::size_t const bytes = n * sizeof(Point);
+      return {static_cast<Point*>(::operator new(bytes, std::align_val_t(alignof(Point)))), n,
+              bytes, nullptr};
+    }
+    // The whole block of the class is used.
+    std::size_t const bytes = TNNodePool::block_bytes(n * sizeof(Point));
+    return {static_cast<Point*>(pool->allocate(bytes, alignof(Point))), bytes / sizeof(Point),
+            bytes, pool};
   }
-  static void deallocate(Point* p) noexcept {
-    ::operator delete(static_cast<void*>(p), std::align_val_t(alignof(Point)));
+  static void deallocate(Point* data, std::size_t bytes, TNNodePool* pool) noexcept {
+    if (pool == nullptr) {
+      ::operator delete(static_cast<void*>(data), std::align_val_t(alignof(Point)));
+    } else {
+      pool->deallocate(data, bytes, alignof(Point));
+    }
   }
 
   void copy_from(TNPointTable const& other, std::size_t spare) {
     if (other.size_ == 0 && spare == 0) return;
-    std::size_t const capacity = other.size_ + spare;
-    Point* block = allocate(capacity);
+    Block const block = allocate(other.size_ + spare);
     try {
-      std::uninitialized_copy(other.begin(), other.end(), block);
+      std::uninitialized_copy(other.begin(), other.end(), block.data);
     } catch (...) {
-      deallocate(block);
+      deallocate(block.data, block.bytes, block.pool);
       throw;
     }
-    data_ = block;
+    data_ = block.data;
     size_ = other.size_;
-    capacity_ = capacity;
+    capacity_ = block.capacity;
+    bytes_ = block.bytes;
+    pool_ = block.pool;
   }
 
   void grow() {
-    std::size_t const capacity = capacity_ < 8 ? 8 : capacity_ * 2;
-    Point* block = allocate(capacity);
+    Block const block = allocate(capacity_ < 8 ? 8 : capacity_ * 2);
     // Moving a point moves its potential and list pointer and cannot fail
     // for the number types used here (double, rational).
-    std::uninitialized_move(begin(), end(), block);
-    Point* old = data_;
-    std::size_t const n = size_;
-    std::destroy(old, old + n);
-    if (old != nullptr) deallocate(old);
-    data_ = block;
-    capacity_ = capacity;
+    std::uninitialized_move(begin(), end(), block.data);
+    if (data_ != nullptr) {
+      std::destroy(begin(), end());
+      deallocate(data_, bytes_, pool_);
+    }
+    data_ = block.data;
+    capacity_ = block.capacity;
+    bytes_ = block.bytes;
+    pool_ = block.pool;
   }
 
   void release() noexcept {
     if (data_ == nullptr) return;
     std::destroy(begin(), end());
-    deallocate(data_);
+    deallocate(data_, bytes_, pool_);
     data_ = nullptr;
-    size_ = capacity_ = 0;
+    size_ = capacity_ = bytes_ = 0;
+    pool_ = nullptr;
   }
 
   Point* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t bytes_ = 0;
+  TNNodePool* pool_ = nullptr;  // where the block goes back; null: operator delete
 };
 
 }  // namespace detail
