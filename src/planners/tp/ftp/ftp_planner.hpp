@@ -244,6 +244,9 @@ class FtpPlanner : public TpPlanner {
     Event* start;
     Event* end;
     std::vector<Event*> const* events;         // null: none
+    // Per event: a condition closed at the action's start, in force from
+    // the opening on rather than pending.
+    std::vector<char> in_force;
     std::vector<Node*> const* constraints;     // to evaluate per opening; null: fixed
     Bound<rational> lower;
     Bound<rational> upper;  // value -1: none

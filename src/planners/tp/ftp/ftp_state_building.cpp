@@ -54,10 +54,24 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
   if (known != openings_.end()) return known->second;
   model::ExpressionFactory& f = env.expression_factory;
   std::pair<Event*, Event*> const& ends = start_end_events_.at(action);
-  Opening opening{ends.first, ends.second, nullptr, nullptr, {rational(0), false},
+  Opening opening{ends.first, ends.second, nullptr, {}, nullptr, {rational(0), false},
                   {rational(-1), false}, 0.0, 0.0, false};
   auto const events = action_events_.find(action);
-  if (events != action_events_.end()) opening.events = &events->second;
+  if (events != action_events_.end()) {
+    opening.events = &events->second;
+    for (Event* e : events->second) {
+      EventTime const& t = e->time();
+      bool open = false;
+      if (e->kind() != SIMULATED_EFFECT) {
+        Node* interval = e->expression()->child(0);
+        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+      }
+      // Closed at the action's start: checked there with the other start
+      // conditions.
+      opening.in_force.push_back(!open && t.from_start && t.offset == rational(0) &&
+                                 e->is_start_durative());
+    }
+  }
   auto bounds = duration_bounds_.find(action);
   if (bounds != duration_bounds_.end()) {
     opening.lower = bounds->second.first;
@@ -144,8 +158,11 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
   auto& tn = *state->tn_;
   T const epsilon = tn.epsilon;
 
+  // By ids, numbered in the order add_le by keys would number them.
+  unsigned const end_id = tn_interpreter_.get_id(end);
   // The plan ends a full time unit after every action, not just epsilon.
-  tn.add_le(tn_interpreter_, end, EventInstance(end_plan_, 0), -T(1) - epsilon);
+  tn.add_le(end_id, tn_interpreter_.get_id(EventInstance(end_plan_, 0)), -T(1) - epsilon);
+  unsigned const start_id = tn_interpreter_.get_id(start);
 
   T l;
   T u;
@@ -171,32 +188,28 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
     upper_strict = upper.strict;
     bounded = upper.value != rational(-1);
   }
-  tn.add_le(tn_interpreter_, start, end, lower_strict ? -l - epsilon : -l);
-  if (bounded) tn.add_le(tn_interpreter_, end, start, upper_strict ? u - epsilon : u);
+  tn.add_le(start_id, end_id, lower_strict ? -l - epsilon : -l);
+  if (bounded) tn.add_le(end_id, start_id, upper_strict ? u - epsilon : u);
 
   typename SearchState<T>::TodoList pending;
   if (opening.events != nullptr) {
-    pending.reserve(opening.events->size());
-    for (Event* e : *opening.events) {
-      EventTime const& t = e->time();
-      bool open = false;
-      if (e->kind() != SIMULATED_EFFECT) {
-        Node* interval = e->expression()->child(0);
-        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
-      }
-      if (!open && t.from_start && t.offset == rational(0) && e->is_start_durative()) {
-        // Closed at the action's start: in force from the opening on, and
-        // checked there with the other start conditions.
+    std::vector<Event*> const& events = *opening.events;
+    pending.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      Event* const e = events[i];
+      if (opening.in_force[i]) {
         state->active_conditions_.insert(e);
         continue;
       }
       EventInstance x(e, state->next_instance_++);
       pending.push_back(x);
-      if (t.from_start) {
-        place<T>(tn, tn_interpreter_, x, start, offset_of<T>(t));
-      } else {
-        place<T>(tn, tn_interpreter_, x, end, -offset_of<T>(t));
-      }
+      unsigned const x_id = tn_interpreter_.get_id(x);
+      // t(x) = t(anchor) + c.
+      EventTime const& t = e->time();
+      unsigned const anchor = t.from_start ? start_id : end_id;
+      T const c = t.from_start ? offset_of<T>(t) : -offset_of<T>(t);
+      tn.add_le(anchor, x_id, -c);
+      tn.add_le(x_id, anchor, c);
     }
   }
   // A list is never left empty: an action is open exactly while it has
