@@ -1,6 +1,6 @@
 // Runs the FTP planner in its default configuration on every domain and
 // problem pair of a benchmark directory (the layout of
-// /work/shared/benchmarks/pddl: one directory per domain holding
+// ../shared/benchmarks/pddl: one directory per domain holding
 // domain.pddl or domain-N.pddl and instance-N.pddl), each pair in a process
 // of its own under a wall-time and a memory limit. Writes one CSV line per
 // pair (pair, solved, time, makespan, expansions, peak memory) and prints,

@@ -30,7 +30,7 @@ using tp::ftp::RLSimulator;
 
 std::filesystem::path instance_dir() {
   char const* root = std::getenv("RIDAZ_BENCHMARKS_DIR");
-  return std::filesystem::path(root ? root : "/work/shared/benchmarks") / "pddl" /
+  return std::filesystem::path(root ? root : RIDAZ_SHARED_BENCHMARKS) / "pddl" /
          "ipc-2002-driverlog-time-simple-automatic";
 }
 

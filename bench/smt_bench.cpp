@@ -9,8 +9,8 @@
 //
 // BM_SmtSharedInstances: the smaller shared IPC instances (instance-1 of
 // every domain under $RIDAZ_BENCHMARKS_DIR/pddl, default
-// /work/shared/benchmarks/pddl), each planned with a horizon bound of 10 in a
-// child process that is stopped after 20 seconds. Reported: the number
+// ../shared/benchmarks/pddl beside the repository), each planned with a
+// horizon bound of 10 in a child process that is stopped after 20 seconds. Reported: the number
 // solved and the number tried; one line per instance goes to stderr.
 
 #include <benchmark/benchmark.h>
@@ -147,7 +147,7 @@ int plan_instance(std::string const& domain, std::string const& instance) {
 
 void BM_SmtSharedInstances(benchmark::State& state) {
   char const* root = std::getenv("RIDAZ_BENCHMARKS_DIR");
-  std::filesystem::path dir = std::filesystem::path(root ? root : "/work/shared/benchmarks") / "pddl";
+  std::filesystem::path dir = std::filesystem::path(root ? root : RIDAZ_SHARED_BENCHMARKS) / "pddl";
   std::vector<std::filesystem::path> domains;
   if (std::filesystem::is_directory(dir)) {
     for (auto const& entry : std::filesystem::directory_iterator(dir)) {

@@ -30,7 +30,7 @@ import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
-DEFAULT_BENCHMARKS = pathlib.Path("/work/shared/benchmarks/pddl")
+DEFAULT_BENCHMARKS = HERE.parent.parent / "shared" / "benchmarks" / "pddl"
 # VAL refuses the converted pairs of these (their domains name objects that
 # only the converted problems declare); their original files are checked.
 ORIGINAL_FOR_VAL = {

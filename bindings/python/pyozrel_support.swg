@@ -245,6 +245,12 @@ static const char** string_array(PyObject* list) {
     }
     PyList_SET_ITEM(head->keep, i, encoded);
     array[i] = PyBytes_AS_STRING(encoded);
+    // The C side would read the text only up to a NUL inside it.
+    if (std::strlen(array[i]) != static_cast<size_t>(PyBytes_GET_SIZE(encoded))) {
+      free_array(array);
+      PyErr_SetString(PyExc_ValueError, "embedded null character");
+      return nullptr;
+    }
   }
   array[length] = nullptr;
   return array;

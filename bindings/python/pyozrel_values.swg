@@ -10,6 +10,28 @@
 %typemap(freearg) const char** "pyozrel::free_array($1);";
 %typemap(check) const char** "if (!pyozrel::count_fits($1, PYOZREL_ARG_AFTER($argnum), \"$symname\", $argnum + 1)) SWIG_fail;";
 
+/* A text argument: a str holding a NUL would reach the C side cut short at
+ * it (a file name would name another file), so it is refused as Python's
+ * own calls refuse it. None stays the null text. */
+%typemap(in, noblock=1) const char* (char* buf = 0, size_t size = 0, int alloc = 0) {
+  {
+    const int res = SWIG_AsCharPtrAndSize($input, &buf, &size, &alloc);
+    if (!SWIG_IsOK(res)) {
+      %argument_fail(res, "$type", $symname, $argnum);
+    }
+    if (buf != nullptr && std::strlen(buf) + 1 != size) {
+      PyErr_Format(PyExc_ValueError,
+                   "in method '%s', argument %d of type 'char const *': embedded null character",
+                   "$symname", $argnum);
+      SWIG_fail;
+    }
+    $1 = %reinterpret_cast(buf, $1_ltype);
+  }
+}
+%typemap(freearg, noblock=1) const char* {
+  if (alloc$argnum == SWIG_NEWOBJ) %delete_array(buf$argnum);
+}
+
 /* char* results are the caller's: decoded strictly, then freed. */
 %typemap(out) char* {
   $result = pyozrel::owned_text($1);

@@ -56,6 +56,9 @@ struct Env {
   Z3_solver solver = nullptr;
   Z3_optimize opt = nullptr;
   Z3_model model = nullptr;
+  // What took the last satisfiable query's model away, when something did:
+  // a later query that fails has no model either, but for another reason.
+  char const* model_lost_by = nullptr;
   std::string error;
   // One record per distinct Z3 term: the handle of a term is its record, so
   // equal terms get equal handles and each holds one Z3 reference.
@@ -183,9 +186,16 @@ Env* create_env(msat_config cfg, bool optimizing) {
   return env.release();
 }
 
-void drop_model(Env* env) {
+void release_model(Env* env) {
   if (env->model != nullptr) Z3_model_dec_ref(env->ctx, env->model);
   env->model = nullptr;
+}
+
+// A change of the assertions after a satisfiable query: the model no longer
+// answers for them. `what` names the change for the error text.
+void drop_model(Env* env, char const* what) {
+  if (env->model != nullptr) env->model_lost_by = what;
+  release_model(env);
 }
 
 msat_result to_result(Z3_lbool r) {
@@ -223,7 +233,8 @@ bool assert_soft_ties(Env* env) {
 }
 
 msat_result solve_with(Env* env, msat_term const* assumptions, std::size_t count) {
-  drop_model(env);
+  release_model(env);
+  env->model_lost_by = nullptr;
   std::vector<Z3_ast> lits;
   for (std::size_t i = 0; i < count; ++i) {
     if (MSAT_IS_ERROR(assumptions[i])) {
@@ -309,7 +320,7 @@ msat_env msat_create_opt_env(msat_config cfg) { return msat_env{create_env(cfg, 
 void msat_destroy_env(msat_env e) {
   Env* env = env_of(e);
   if (env == nullptr) return;
-  drop_model(env);
+  release_model(env);
   for (auto const& t : env->terms) Z3_dec_ref(env->ctx, t.first);
   for (Z3_ast a : env->held) Z3_dec_ref(env->ctx, a);
   if (env->solver != nullptr) Z3_solver_dec_ref(env->ctx, env->solver);
@@ -456,7 +467,7 @@ int msat_assert_formula(msat_env e, msat_term f) {
     env->error = "Cannot assert an error term";
     return -1;
   }
-  drop_model(env);
+  drop_model(env, "assertion");
   if (env->optimizing)
     Z3_optimize_assert(env->ctx, env->opt, ast_of(f));
   else
@@ -466,7 +477,7 @@ int msat_assert_formula(msat_env e, msat_term f) {
 
 int msat_push_backtrack_point(msat_env e) {
   Env* env = env_of(e);
-  drop_model(env);
+  drop_model(env, "backtrack point");
   if (env->optimizing)
     Z3_optimize_push(env->ctx, env->opt);
   else
@@ -482,7 +493,7 @@ int msat_pop_backtrack_point(msat_env e) {
     env->error = "There is no backtrack point to pop";
     return -1;
   }
-  drop_model(env);
+  drop_model(env, "return to a backtrack point");
   if (env->optimizing)
     Z3_optimize_pop(env->ctx, env->opt);
   else
@@ -503,10 +514,14 @@ msat_result msat_solve_with_assumptions(msat_env e, msat_term const* assumptions
 msat_term msat_get_model_value(msat_env e, msat_term t) {
   Env* env = env_of(e);
   if (MSAT_IS_ERROR(t)) return fail(env, "Cannot evaluate an error term");
-  if (env->model == nullptr)
-    return fail(env, env->model_generation
-                         ? "No model: the last query was not satisfiable"
-                         : "No model: model generation is off");
+  if (env->model == nullptr) {
+    if (!env->model_generation) return fail(env, "No model: model generation is off");
+    if (env->model_lost_by != nullptr)
+      return fail(env, std::string("No model: the model of the last satisfiable query was "
+                                   "invalidated by a later ") +
+                           env->model_lost_by);
+    return fail(env, "No model: the last query was not satisfiable");
+  }
   Z3_ast value = nullptr;
   if (!Z3_model_eval(env->ctx, env->model, ast_of(t), true, &value) || value == nullptr) {
     if (ok(env)) env->error = "The model gives no value to the term";
@@ -549,7 +564,7 @@ int msat_assert_objective(msat_env e, msat_objective o) {
     env->error = "Not an objective of an optimising environment";
     return -1;
   }
-  drop_model(env);
+  drop_model(env, "objective");
   if (objective->minimize)
     Z3_optimize_minimize(env->ctx, env->opt, objective->term);
   else
@@ -578,7 +593,7 @@ int msat_assert_soft_formula(msat_env e, msat_term formula, msat_term weight, ch
   if (MSAT_IS_ERROR(zero)) return -1;
   msat_term penalty = keep(env, Z3_mk_ite(env->ctx, ast_of(formula), ast_of(zero), ast_of(weight)));
   if (MSAT_IS_ERROR(penalty)) return -1;
-  drop_model(env);
+  drop_model(env, "soft formula");
   env->softs.emplace_back(id, ast_of(penalty));
   return 0;
 }

@@ -89,7 +89,9 @@ msat_result msat_solve_with_assumptions(msat_env env, msat_term const* assumptio
                                         size_t num_assumptions);
 
 /* The value of a term in the model of the last satisfiable answer; an error
- * mark when there is no such model. */
+ * mark when there is no such model, or when an assertion, a backtrack point,
+ * a pop, an objective or a soft formula made since has invalidated it (the
+ * error text says which). */
 msat_term msat_get_model_value(msat_env env, msat_term term);
 int msat_term_is_true(msat_env env, msat_term term);
 int msat_term_is_false(msat_env env, msat_term term);

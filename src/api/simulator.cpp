@@ -11,6 +11,7 @@
 
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
+#include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "planners/rl/rl_simulator.hpp"
@@ -44,6 +45,12 @@ ridaz_simulator ridaz_new_simulator(ridaz_env env, ridaz_problem problem, int ma
   return guard([&] {
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> p = TO_CXX_PTR(problem);
     ridaz::Environment& e = TO_CXX_PTR(env);
+    // The simulator reads the problem with the factories and options of its
+    // environment: another one's would not know the problem's expressions.
+    if (&p->env != &e) {
+      throw ridaz::InvalidParameterError(
+          "The simulator needs the environment its problem was made in, not another one");
+    }
     return make_handle<ridaz_simulator>(std::make_shared<RLSimulator>(
         e, p, count_of(max_plan_size), on(use_fluents), on(use_actions), on(use_is_applicable),
         on(use_was_applied), on(use_will_be_applicable), on(use_constants), on(use_goals),

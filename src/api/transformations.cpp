@@ -12,10 +12,10 @@
 #include "compilers/intermediate_effects_compiler.hpp"
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "compilers/usertype_fluents_compiler.hpp"
-#include "core/configuration.hpp"
 #include "core/numbers.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
+#include "plans/plan_epsilon.hpp"
 
 using namespace ridaz::api;
 using ridaz::model::ProblemInstanceImpl;
@@ -60,8 +60,7 @@ ridaz_problem ridaz_problem_temporal_uncertainty_compiler(ridaz_problem problem)
 ridaz_problem ridaz_problem_intermediate_effects_compiler(ridaz_problem problem) {
   return guard([&] {
     std::shared_ptr<ProblemInstanceImpl> p = TO_CXX_PTR(problem);
-    ridaz::rational epsilon =
-        ridaz::rational_from_string(p->env.configuration.get_string_value("plan-epsilon"));
+    ridaz::rational epsilon = ridaz::plan_epsilon(p->env.configuration);
     return compile<ridaz::model::IntermediateEffectsCompiler>(p, std::move(epsilon));
   });
 }

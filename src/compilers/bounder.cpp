@@ -4,11 +4,13 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "compilers/action_cost_table.hpp"
 #include "compilers/flat_problem_check.hpp"
+#include "compilers/fresh_action_name.hpp"
 #include "compilers/plan_rewriting.hpp"
 #include "core/errors.hpp"
 #include "model/action.hpp"
@@ -48,7 +50,9 @@ class Bounder::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, "The bounding phase can be only applied to flattened models!");
+    taken_names_ = problem_names(source_);
     for (const auto& entry : bounding_.all_instances()) {
+      taken_names_.insert(entry.first);
       if (!source_.has_instance(entry.first)) bounder_.inactive_instances.insert(entry.second);
       instances_.push_back(entry.second);
     }
@@ -87,7 +91,8 @@ class Bounder::Run {
           {f_.make_instance_reference(instance)},
           f_.make_boolean_constant(bounder_.inactive_instances.count(instance) == 0));
     }
-    auto constant = mf_.make_constant("_is_active_" + type->name, mf_.make_boolean_type(), {},
+    auto constant = mf_.make_constant(fresh_name("_is_active_" + type->name, taken_names_),
+                                      mf_.make_boolean_type(), {},
                                       {std::make_shared<ParameterImpl>("p", type)}, {{"", values}});
     constants_.push_back(constant);
     activity_[type.get()] = constant;
@@ -151,7 +156,9 @@ class Bounder::Run {
       error << fluent.name();
       throw error;
     }
-    throw InternalError("");
+    InternalError error("The bounder has no default value for fluent ");
+    error << fluent.name() << " of type " << type->reference_name();
+    throw error;
   }
 
   Bounder& bounder_;
@@ -169,6 +176,9 @@ class Bounder::Run {
   std::vector<Node*> expressions_;
   std::vector<std::pair<Node*, Node*>> orderings_;
   std::vector<std::shared_ptr<PlanQualityMetric>> metrics_;
+  // The names the result declares: an activity constant takes a suffix
+  // rather than the name of one of them.
+  std::unordered_set<std::string> taken_names_;
 };
 
 Bounder::Bounder(const std::shared_ptr<ProblemInstanceImpl>& problem,

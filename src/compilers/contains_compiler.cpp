@@ -2,9 +2,11 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "compilers/fresh_action_name.hpp"
 #include "compilers/plan_rewriting.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
@@ -39,6 +41,7 @@ class ContainsCompiler::Run {
         mf_(*source_.env.model_factory) {}
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
+    taken_names_ = problem_names(source_);
     for (Node* e : source_.expressions) {
       if (is_contains_statement(e)) statements_.push_back(e);
     }
@@ -72,7 +75,8 @@ class ContainsCompiler::Run {
   }
 
   Node* make_flag(const std::string& name) {
-    auto fluent = mf_.make_fluent(name, mf_.make_boolean_type(), {}, {});
+    auto fluent =
+        mf_.make_fluent(fresh_name(name, taken_names_), mf_.make_boolean_type(), {}, {});
     fluents_.push_back(fluent);
     Node* reference = f_.make_fluent_reference(fluent, {});
     compiler_.generated_fluent_refs.insert(reference);
@@ -129,8 +133,8 @@ class ContainsCompiler::Run {
         f_.make_temporal_expression(start, f_.make_and(enabling)),
         f_.make_temporal_expression(start, f_.make_assign(goal, yes)),
         f_.make_assign(f_.make_duration_anchor(), f_.make_integer_constant(integer(1)))};
-    auto action =
-        mf_.make_action("__contains_action_" + std::to_string(n), {}, false, {}, body, {});
+    const std::string& name = fresh_name("__contains_action_" + std::to_string(n), taken_names_);
+    auto action = mf_.make_action(name, {}, false, {}, body, {});
     compiler_.generated_actions.insert(action);
     actions_.push_back(action);
   }
@@ -200,6 +204,9 @@ class ContainsCompiler::Run {
   std::vector<std::shared_ptr<FluentImpl>> fluents_;
   std::vector<std::shared_ptr<ActionImpl>> actions_;
   std::vector<Node*> expressions_;
+  // The source's names and the new ones: a flag or an action named like a
+  // declaration of the problem takes a suffix.
+  std::unordered_set<std::string> taken_names_;
 };
 
 ContainsCompiler::ContainsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)

@@ -1,10 +1,12 @@
 #include "compilers/empty_conditions_compiler.hpp"
 
 #include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "compilers/action_cost_table.hpp"
+#include "compilers/action_duration_bounds.hpp"
 #include "compilers/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/fresh_action_name.hpp"
@@ -16,6 +18,7 @@
 #include "model/expression_simplifier.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
+#include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
 
@@ -77,6 +80,10 @@ class EmptyConditionsCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
+    // Variants avoid every name the source declares: its fluents, constants
+    // and types stay in the result, and so may some of its actions.
+    const std::unordered_set<std::string> declared = problem_names(source_);
+    ec_.used_names_.insert(declared.begin(), declared.end());
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -171,6 +178,14 @@ class EmptyConditionsCompiler::Run {
     if (after_start(l, true, c1)) {
       if (after_start(u, false, c2)) return keep_if_nonempty(v, open ? c2 > c1 : c2 >= c1, parts);
       if (before_end(u, true, c2)) {
+        // [start, end], or (start, end) read as closed, holds a point
+        // whatever the duration: its threshold 0 would split nothing off,
+        // so it is kept like any other condition, and an action with only
+        // such conditions keeps its duration as stated, which then need not
+        // be a constant (duration := dist(a, b)).
+        if (!open && c1 == rational(0) && c2 == rational(0)) {
+          return keep_if_nonempty(v, true, parts);
+        }
         parts.thresholds[c1 + c2].push_back(v);
         parts.whole.push_back(v);
         return;
@@ -240,7 +255,7 @@ class EmptyConditionsCompiler::Run {
       Node* guard = fresh(f_.make_and(parts.duration, parts.lower_guard));
       Bounds lower{rational(0), false};
       Bounds upper{rational(-1), false};
-      update_duration_bound(f_, guard, lower, upper);
+      bound_duration(*action, parts, guard, lower, upper);
       if (upper.value == rational(-1) || admits_some_duration(lower, upper)) {
         add_variant(action, fresh, range_body(parts, {}, fresh, lower, upper), guard);
       }
@@ -270,10 +285,22 @@ class EmptyConditionsCompiler::Run {
                             : f_.make_and({parts.duration, parts.lower_guard, range}));
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
-    update_duration_bound(f_, guard, lower, upper);
+    bound_duration(*action, parts, guard, lower, upper);
     if (!admits_some_duration(lower, upper)) return;
     add_variant(action, fresh, range_body(parts, extra, fresh, lower, upper), guard);
     changed_ = true;
+  }
+
+  // Splitting by duration needs the duration bounded by numbers; the
+  // refusal of one read from the state names the condition that asks for
+  // the split.
+  void bound_duration(const ActionImpl& action, const ActionParts& parts, Node* guard,
+                      Bounds& lower, Bounds& upper) const {
+    std::ostringstream purpose;
+    purpose << "to be split by its condition "
+            << print_expression{parts.thresholds.begin()->second.front()}
+            << ", which holds only from some durations on";
+    bound_action_duration(f_, action, guard, purpose.str(), lower, upper);
   }
 
   void add_variant(const ActionPtr& action, const FreshParameters& fresh,

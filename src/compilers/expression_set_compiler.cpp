@@ -295,17 +295,18 @@ ExpressionForSet ExpressionSetCompiler::walk_assign(Node* n) const {
   return value(f.make_and(assignments));
 }
 
-#define RIDAZ_SET_COMPILER_UPDATE(name, make)                                       \
-  ExpressionForSet ExpressionSetCompiler::name(Node* n) const {                      \
-    if (memoized_value(n->child(0)).expression == nullptr) throw InternalError(""); \
-    return value(env.expression_factory.make(operand(n, 0), operand(n, 1)));         \
+// An increase or a decrease of a set has no meaning.
+#define RIDAZ_SET_COMPILER_UPDATE(name, make)                                \
+  ExpressionForSet ExpressionSetCompiler::name(Node* n) const {               \
+    if (memoized_value(n->child(0)).expression == nullptr) refuse(n);         \
+    return value(env.expression_factory.make(operand(n, 0), operand(n, 1)));  \
   }
 RIDAZ_SET_COMPILER_UPDATE(walk_increase, make_increase)
 RIDAZ_SET_COMPILER_UPDATE(walk_decrease, make_decrease)
 #undef RIDAZ_SET_COMPILER_UPDATE
 
 // Quantifiers are expanded before sets are compiled.
-ExpressionForSet ExpressionSetCompiler::walk_forall(Node*) const { throw InternalError(""); }
+ExpressionForSet ExpressionSetCompiler::walk_forall(Node* n) const { refuse(n); }
 
 }  // namespace model
 }  // namespace ridaz

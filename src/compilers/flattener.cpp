@@ -1,8 +1,10 @@
 #include "compilers/flattener.hpp"
 
+#include <string>
 #include <utility>
 
 #include "compilers/borrowed_map_substituter.hpp"
+#include "compilers/fresh_action_name.hpp"
 #include "compilers/plan_rewriting.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
@@ -271,7 +273,7 @@ class Flattener::Run {
     const std::shared_ptr<UserTypeImpl>& owner = fl_.type_map_.at(type);
     for (const auto& entry : type->fluents) {
       const std::shared_ptr<FluentImpl>& fluent = entry.second;
-      const std::string name = flat_name(path_, fluent->name());
+      const std::string name = fl_.fresh_flat_name(path_, fluent->name());
       auto flat = mf_.make_fluent(name, member_type(fluent->type(), name), {},
                                   member_parameters(owner, fluent->parameters(), name));
       fluents_.push_back(flat);
@@ -290,7 +292,7 @@ class Flattener::Run {
   // instance; a value given without an instance becomes its default.
   void make_member_constant(const std::shared_ptr<UserTypeImpl>& owner,
                             const std::shared_ptr<ConstantImpl>& constant) {
-    const std::string name = flat_name(path_, constant->name());
+    const std::string name = fl_.fresh_flat_name(path_, constant->name());
     std::shared_ptr<TypeBase> type = member_type(constant->type(), name);
     ParameterList parameters = member_parameters(owner, constant->parameters(), name);
     BorrowedMapSubstituter substitute(env_, node_map_, head_map_);
@@ -343,7 +345,7 @@ class Flattener::Run {
     for (const auto& entry : type->actions) {
       const std::shared_ptr<ActionImpl>& action = entry.second;
       if (!action->simulated_effects().empty()) refuse_simulated_effects();
-      const std::string name = flat_name(path_, action->name());
+      const std::string name = fl_.fresh_flat_name(path_, action->name());
       ParameterList parameters = member_parameters(owner, action->parameters(), name);
       for (std::size_t i = 0; i < action->parameters().size(); ++i) {
         node_map_[f_.make_parameter_reference(action->parameters()[i])] =
@@ -406,7 +408,14 @@ class Flattener::Run {
 };
 
 Flattener::Flattener(const std::shared_ptr<ProblemInstanceImpl>& problem)
-    : BasicTransformer(problem) {}
+    : BasicTransformer(problem) {
+  if (problem) taken_names_ = problem_names(*problem);
+}
+
+const std::string& Flattener::fresh_flat_name(const std::vector<std::string>& path,
+                                              const std::string& name) {
+  return fresh_name(flat_name(path, name), taken_names_);
+}
 
 Flattener::~Flattener() = default;
 
@@ -418,7 +427,7 @@ void Flattener::build_types(std::vector<std::string>& path,
                             const TypeScope& scope) {
   ModelFactory& mf = *source_problem->env.model_factory;
   for (const auto& entry : scope.user_types) {
-    auto flat = mf.make_user_type(flat_name(path, entry.first));
+    auto flat = mf.make_user_type(fresh_flat_name(path, entry.first));
     types.push_back(flat);
     type_map_[entry.second] = flat;
     path.push_back(entry.first);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
@@ -20,7 +21,11 @@ class UserTypeImpl;
 // base types; every member fluent, constant and action becomes a
 // problem-level declaration "_Outer_Inner_name" whose first parameter,
 // "object", is the instance it belongs to; scoped references a.m(args)
-// become applications of the flat member to (a, args).
+// become applications of the flat member to (a, args). A flat name already
+// taken (by a problem-level declaration, or by another flat name: type
+// arm_posture and member arm.posture both read "_arm_posture") gets the
+// first free suffix "_1", "_2", ...; plans go back through the tables, by
+// object, so they name the problem's own declarations whatever the names.
 class Flattener : public BasicTransformer {
  public:
   using TypeMap = FlatTypeMap;
@@ -40,6 +45,11 @@ class Flattener : public BasicTransformer {
   // comes back as it was given.
   void build_types(std::vector<std::string>& path,
                    std::vector<std::shared_ptr<UserTypeImpl>>& types, const TypeScope& scope);
+
+  // The flat name of `name` declared inside the types `path`, fresh among
+  // the source problem's names and the flat names handed out so far.
+  const std::string& fresh_flat_name(const std::vector<std::string>& path,
+                                     const std::string& name);
 
   // The tables do_computation fills; problem-level declarations are in none
   // of the member tables.
@@ -85,6 +95,8 @@ class Flattener : public BasicTransformer {
   ReferenceMap source_references_;
   ReferenceMap flat_references_;
   const ReferenceMap no_heads_;
+  // The source problem's names, then each flat name handed out.
+  std::unordered_set<std::string> taken_names_;
 };
 
 }  // namespace model

@@ -1,5 +1,7 @@
 #include "compilers/fresh_action_name.hpp"
 
+#include "model/problem_instance.hpp"
+
 namespace ridaz {
 namespace model {
 
@@ -11,6 +13,28 @@ const std::string& fresh_action_name(const std::string& base, int& counter,
     candidate = base + std::to_string(counter);
   }
   return *used.insert(std::move(candidate)).first;
+}
+
+const std::string& fresh_name(const std::string& base, std::unordered_set<std::string>& used) {
+  std::string candidate = base;
+  for (unsigned long suffix = 1; used.count(candidate) != 0; ++suffix) {
+    candidate = base + "_" + std::to_string(suffix);
+  }
+  return *used.insert(std::move(candidate)).first;
+}
+
+std::unordered_set<std::string> problem_names(const ProblemInstanceImpl& problem) {
+  std::unordered_set<std::string> names;
+  auto add_keys = [&names](const auto& table) {
+    for (const auto& entry : table) names.insert(entry.first);
+  };
+  add_keys(problem.actions);
+  add_keys(problem.user_types);
+  add_keys(problem.fluents);
+  add_keys(problem.constants);
+  add_keys(problem.all_instances());
+  add_keys(problem.labels());
+  return names;
 }
 
 }  // namespace model

@@ -82,7 +82,11 @@ Node* FunApplySubstituter::walk_constant_reference(Node* n) const {
   constant_key_.first = std::move(constant);
   auto found = constants_->find(constant_key_);
   constant_key_.first.reset();
-  if (found == constants_->end()) throw UndefinedConstantError("");
+  if (found == constants_->end()) {
+    UndefinedConstantError error("No ground constant stands for ");
+    error << print_expression{n};
+    throw error;
+  }
   return f.make_constant_reference(found->second, rest_);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compilers/flat_problem_check.hpp"
+#include "compilers/fresh_action_name.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "model/action.hpp"
@@ -85,6 +86,12 @@ class IntermediateEffectsCompiler::Run {
     RIDAZ_LOG(LogLevel::DEBUG) << "Intermediate effects compiler started!";
     for (const auto& entry : source_.fluents) ie_.get_fluent_fresh_name(entry.second, nullptr);
     for (const auto& entry : source_.actions) ie_.get_action_fresh_name(entry.second, nullptr);
+    // Fluents and actions share the namespace of the constants, types,
+    // objects and labels: no new name may be one of them.
+    for (const std::string& name : problem_names(source_)) {
+      ie_.used_fluent_names.insert(name);
+      ie_.used_action_names.insert(name);
+    }
 
     RIDAZ_LOG(LogLevel::DEBUG)
         << "--> Re-introduce the top-level types, instances, fluents and constants";
@@ -386,8 +393,8 @@ void IntermediateEffectsCompiler::do_computation() { result_problem = Run(*this)
 namespace {
 
 // The fresh-name rule shared by fluents and actions.
-const std::string& fresh_name(std::unordered_set<std::string>& used, int& counter,
-                              const std::string& candidate) {
+const std::string& numbered_fresh_name(std::unordered_set<std::string>& used, int& counter,
+                                       const std::string& candidate) {
   auto inserted = used.insert(candidate);
   if (inserted.second) return *inserted.first;
   std::string numbered = candidate + std::to_string(counter);
@@ -400,16 +407,24 @@ const std::string& fresh_name(std::unordered_set<std::string>& used, int& counte
 
 }  // namespace
 
+// A name handed out for a fluent is taken for the actions too, and the
+// reverse: fluents and actions share one namespace.
 const std::string& IntermediateEffectsCompiler::get_fluent_fresh_name(
     const std::shared_ptr<FluentImpl>& fluent, const char* suffix) {
-  return fresh_name(used_fluent_names, fluent_counter,
-                    suffix != nullptr ? std::string("f_") + suffix : fluent->name());
+  const std::string& name =
+      numbered_fresh_name(used_fluent_names, fluent_counter,
+                          suffix != nullptr ? std::string("f_") + suffix : fluent->name());
+  used_action_names.insert(name);
+  return name;
 }
 
 const std::string& IntermediateEffectsCompiler::get_action_fresh_name(
     const std::shared_ptr<ActionImpl>& action, const char* suffix) {
-  return fresh_name(used_action_names, action_counter,
-                    suffix != nullptr ? action->name() + "_" + suffix : action->name());
+  const std::string& name =
+      numbered_fresh_name(used_action_names, action_counter,
+                          suffix != nullptr ? action->name() + "_" + suffix : action->name());
+  used_fluent_names.insert(name);
+  return name;
 }
 
 BasicTransformer::Step IntermediateEffectsCompiler::map_back(std::shared_ptr<InstanceImpl>,

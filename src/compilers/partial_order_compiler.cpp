@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compilers/action_cost_table.hpp"
+#include "compilers/action_duration_bounds.hpp"
 #include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
@@ -74,6 +75,10 @@ class PartialOrderCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
+    // Variants avoid every name the source declares: its fluents, constants
+    // and types stay in the result, and so may some of its actions.
+    const std::unordered_set<std::string> declared = problem_names(source_);
+    po_.used_names_.insert(declared.begin(), declared.end());
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -162,7 +167,9 @@ class PartialOrderCompiler::Run {
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
     for (Node* constraint : points.duration_constraints) {
-      update_duration_bound(f_, constraint, lower, upper);
+      bound_action_duration(f_, *action, constraint,
+                            "to order its points after the start and before the end", lower,
+                            upper);
     }
     if (upper.value == rational(0)) throw InternalError(kZeroDuration);
     // Without an upper bound the breakpoints never end; such an action is

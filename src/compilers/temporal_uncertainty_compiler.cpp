@@ -5,6 +5,7 @@
 #include "compilers/action_cost_table.hpp"
 #include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/flat_problem_check.hpp"
+#include "compilers/fresh_action_name.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
@@ -84,6 +85,9 @@ class TemporalUncertaintyCompiler::Run {
   std::shared_ptr<ProblemInstanceImpl> compile() {
     RIDAZ_LOG(LogLevel::DEBUG) << "Temporal uncertainty compiler started!";
     for (const auto& entry : source_.fluents) tu_.get_fluent_fresh_name(entry.second, false);
+    // A sigma fluent must not take the name of any other declaration either.
+    const std::unordered_set<std::string> declared = problem_names(source_);
+    tu_.used_names.insert(declared.begin(), declared.end());
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Create the sigma fluents";
     make_sigma_fluents();

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "compilers/action_duration_bounds.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/fresh_action_name.hpp"
 #include "core/errors.hpp"
@@ -65,6 +66,10 @@ class TemporallyAwareRelaxer::Run {
 
   std::shared_ptr<ProblemInstanceImpl> relax() {
     require_flat_problem(source_, kFlatOnly);
+    // Phase fluents and actions avoid every name the source declares: its
+    // fluents, constants and types stay in the relaxed problem.
+    const std::unordered_set<std::string> declared = problem_names(source_);
+    relaxer_.used_names_.insert(declared.begin(), declared.end());
     epsilon_ = plan_epsilon(env_.configuration);
     ToNNF nnf(env_);
     ExpressionSimplifier simplify(env_);
@@ -87,8 +92,9 @@ class TemporallyAwareRelaxer::Run {
     unsigned long timed = 0;
     for (Node* e : source_.expressions) {
       if (is_timed_effect(e)) {
-        actions_.push_back(mf_.make_action("_action_til_" + std::to_string(timed++), {}, false, {},
-                                           {at_end(e->child(1))}, {}));
+        const std::string& name =
+            fresh_name("_action_til_" + std::to_string(timed++), relaxer_.used_names_);
+        actions_.push_back(mf_.make_action(name, {}, false, {}, {at_end(e->child(1))}, {}));
       } else {
         expressions.push_back(e);
       }
@@ -159,7 +165,9 @@ class TemporallyAwareRelaxer::Run {
       Bounds lower{rational(0), false};
       Bounds upper{rational(-1), false};
       for (Node* constraint : duration_constraints) {
-        update_duration_bound(f_, constraint, lower, upper);
+        bound_action_duration(f_, *action, constraint,
+                              "to order its points after the start and before the end", lower,
+                              upper);
       }
       d = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                       : lower.value + rational(1);
@@ -212,8 +220,9 @@ class TemporallyAwareRelaxer::Run {
     std::vector<Node*> phase_fluent(phases + 1, nullptr);
     auto& fluent_table = relaxer_.new_fluent_[action];
     for (unsigned long k = 1; k <= phases; ++k) {
-      auto fluent = mf_.make_fluent("_f_" + std::to_string(k) + "_" + action->name(),
-                                    mf_.make_boolean_type(), {}, {});
+      auto fluent = mf_.make_fluent(
+          fresh_name("_f_" + std::to_string(k) + "_" + action->name(), relaxer_.used_names_),
+          mf_.make_boolean_type(), {}, {});
       phase_fluent[k] = f_.make_fluent_reference(fluent, {});
       fluent_table[k] = phase_fluent[k];
       fluents_.push_back(fluent);

@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 
 #include "core/errors.hpp"
 
@@ -41,11 +43,12 @@ Configuration::Configuration() : parser_(new CLI::App("", "")) {
   boolean_options_["version"] = false;
   parser_->add_flag("-v,--version", boolean_options_["version"], "Print version");
   string_options_["function"] = "";
-  parser_
-      ->add_option("function", string_options_["function"], "Indicates the action to perform.")
-      ->check(CLI::IsMember(std::vector<std::string>{"code-generate", "convert-to", "solve",
-                                                     "transform", "validate", "trace-to-plan",
-                                                     "repl"}));
+  std::unordered_set<std::string> const functions{
+      "code-generate", "convert-to", "solve", "transform", "validate", "trace-to-plan", "repl"};
+  restrict_to(parser_->add_option("function", string_options_["function"],
+                                  "Indicates the action to perform."),
+              functions);
+  accept_only("function", functions, {""});
 }
 
 Configuration::~Configuration() = default;
@@ -77,14 +80,51 @@ void Configuration::set_value(std::string const& name, double value) {
   find_option(float_options_, name) = value;
 }
 void Configuration::set_value(std::string const& name, std::string const& value) {
-  find_option(string_options_, name) = value;
+  std::string& stored = find_option(string_options_, name);
+  check_accepted(name, value);
+  stored = value;
 }
 void Configuration::set_value(std::string const& name, char const* value) {
   if (value == nullptr) throw InvalidParameterError("No text given for option " + name);
   set_value(name, std::string(value));
 }
 void Configuration::set_value(std::string const& name, std::vector<std::string> const& value) {
-  find_option(list_options_, name) = value;
+  std::vector<std::string>& stored = find_option(list_options_, name);
+  for (std::string const& element : value) check_accepted(name, element);
+  stored = value;
+}
+
+// The default stays acceptable even when it is none of the allowed values
+// (an empty "target" means no conversion), so it can always be set again.
+void Configuration::accept_only(std::string const& name,
+                                std::unordered_set<std::string> const& allowed,
+                                std::vector<std::string> const& defaults) {
+  if (allowed.empty()) {
+    accepted_values_.erase(name);
+    return;
+  }
+  std::vector<std::string>& accepted = accepted_values_[name];
+  accepted.assign(allowed.begin(), allowed.end());
+  for (std::string const& value : defaults)
+    if (allowed.count(value) == 0) accepted.push_back(value);
+  std::sort(accepted.begin(), accepted.end());
+  accepted.erase(std::unique(accepted.begin(), accepted.end()), accepted.end());
+}
+
+void Configuration::check_accepted(std::string const& name, std::string const& value) const {
+  auto found = accepted_values_.find(name);
+  if (found == accepted_values_.end()) return;
+  std::vector<std::string> const& accepted = found->second;
+  if (std::binary_search(accepted.begin(), accepted.end(), value)) return;
+  std::ostringstream text;
+  text << "Option " << name << " does not accept the value '" << value
+       << "'; accepted values:";
+  char const* separator = " ";
+  for (std::string const& each : accepted) {
+    text << separator << "'" << each << "'";
+    separator = ", ";
+  }
+  throw InvalidParameterError(text.str());
 }
 
 // The parser is bound to the value inside the map: the maps keep their
@@ -121,6 +161,7 @@ void Configuration::add_string_option(std::string const& name, std::string const
   CLI::Option* option = parser_->add_option(option_text(name, short_name), value, help);
   place_in_group(option, group);
   restrict_to(option, allowed);
+  accept_only(name, allowed, {default_value});
 }
 
 void Configuration::add_vector_string_option(std::string const& name, std::string const& help,
@@ -133,6 +174,7 @@ void Configuration::add_vector_string_option(std::string const& name, std::strin
   CLI::Option* option = parser_->add_option(option_text(name, short_name), value, help);
   place_in_group(option, group);
   restrict_to(option, allowed);
+  accept_only(name, allowed, default_value);
 }
 
 int Configuration::parse_from_command_line(int argc, char** argv,

@@ -34,8 +34,11 @@ class Configuration {
   std::vector<std::string> const& get_vector_string_value(
       std::string const& name) const;
 
-  // Never registers, never checks allowed values: those bind only the
-  // command line.
+  // Never registers. A string or list option registered with allowed
+  // values takes only those (and its default): any other text throws
+  // InvalidParameterError naming it and the accepted ones, and the option
+  // keeps its value. A misspelt name would otherwise pass unnoticed until
+  // a planner met it, or never.
   void set_value(std::string const& name, bool value);
   void set_value(std::string const& name, long value);
   void set_value(std::string const& name, double value);
@@ -72,12 +75,20 @@ class Configuration {
                               std::vector<std::string>& input_files);
 
  private:
+  void accept_only(std::string const& name,
+                   std::unordered_set<std::string> const& allowed,
+                   std::vector<std::string> const& defaults);
+  void check_accepted(std::string const& name, std::string const& value) const;
+
   std::unique_ptr<CLI::App> parser_;
   std::unordered_map<std::string, bool> boolean_options_;
   std::unordered_map<std::string, long> integer_options_;
   std::unordered_map<std::string, double> float_options_;
   std::unordered_map<std::string, std::string> string_options_;
   std::unordered_map<std::string, std::vector<std::string>> list_options_;
+  // The values each option with a fixed set of them accepts, sorted so
+  // that messages list them in a stable order.
+  std::unordered_map<std::string, std::vector<std::string>> accepted_values_;
   bool input_files_declared_ = false;
 };
 

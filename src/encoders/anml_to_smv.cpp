@@ -10,6 +10,7 @@
 #include "model/constant.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
+#include "model/print_expression.hpp"
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
@@ -36,6 +37,13 @@ Node* chain(const AnmlToSmv& walker, Node* n, Node* empty, Make make) {
     result = make(result, walker.memoized_value(n->child(i)));
   }
   return result;
+}
+
+// Kinds the problems handed to the SMV encoding never hold once compiled.
+[[noreturn]] void refuse(Node* n) {
+  InternalError error("The SMV encoding cannot translate ");
+  error << print_expression{n};
+  throw error;
 }
 
 }  // namespace
@@ -117,8 +125,8 @@ Node* AnmlToSmv::walk_instance_reference(Node* n) const {
       expression_factory_.get_instance_from_reference(n)->name());
 }
 
-#define RIDAZ_ANML_TO_SMV_REFUSED(walk) \
-  Node* AnmlToSmv::walk(Node*) const { throw InternalError(""); }
+#define RIDAZ_ANML_TO_SMV_REFUSED(walk)             \
+  Node* AnmlToSmv::walk(Node* n) const { refuse(n); }
 RIDAZ_ANML_TO_SMV_REFUSED(walk_sqrt)
 RIDAZ_ANML_TO_SMV_REFUSED(walk_in)
 RIDAZ_ANML_TO_SMV_REFUSED(walk_subset)

@@ -1,8 +1,11 @@
 #include "encoders/pddl_expression_printer.hpp"
 
+#include <cctype>
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/numbers.hpp"
+#include "model/anml_number.hpp"
 #include "model/expression.hpp"
 #include "model/fluent.hpp"
 #include "model/instance.hpp"
@@ -55,6 +58,39 @@ void print_equality(std::ostream& os, Node* n) {
   } else {
     os << "(= " << pddl(n->child(0)) << " " << pddl(right) << ")";
   }
+}
+
+// A number as the PDDL front end reads it back as the same value; it reads
+// unsigned integers and decimals only.
+void print_number(std::ostream& os, rational const& value) {
+  if (value < rational(0)) {
+    os << "(- 0 ";
+    print_number(os, -value);
+    os << ")";
+  } else if (value.denominator() == integer(1)) {
+    os << value.numerator();
+  } else {
+    std::string const decimal = decimal_text(value);
+    if (!decimal.empty()) {
+      os << decimal;
+    } else {
+      os << "(/ " << value.numerator() << " " << value.denominator() << ")";
+    }
+  }
+}
+
+// The part of `name` after `prefix` when the front end, which adds the
+// prefix, reads that part back as a name; else empty.
+std::string without_prefix(std::string const& name, std::string const& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return std::string();
+  std::string rest = name.substr(prefix.size());
+  if (rest.empty() || !(std::isalpha(static_cast<unsigned char>(rest[0])) || rest[0] == '_')) {
+    return std::string();
+  }
+  for (char c : rest) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::string();
+  }
+  return rest;
 }
 
 [[noreturn]] void refuse_interval() {
@@ -183,10 +219,10 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
       os << "false";
       break;
     case RATIONAL_CONSTANT:
-      os << payload<RationalPayload>(n)->value.str();
+      print_number(os, payload<RationalPayload>(n)->value);
       break;
     case INTEGER_CONSTANT:
-      os << payload<IntegerPayload>(n)->value.str();
+      print_number(os, rational(payload<IntegerPayload>(n)->value));
       break;
     case FLUENT_REFERENCE:
       os << "(" << lock_weak(payload<FluentPayload>(n)->fluent)->name();
@@ -194,7 +230,7 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
       os << ")";
       break;
     case PARAMETER_REFERENCE:
-      os << "?" << lock_weak(payload<ParameterPayload>(n)->parameter)->name();
+      os << "?" << pddl_parameter_name(lock_weak(payload<ParameterPayload>(n)->parameter)->name());
       break;
     case INSTANCE_REFERENCE:
       os << lock_weak(payload<InstancePayload>(n)->instance)->name();
@@ -203,6 +239,25 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
       throw InternalError("Unknown Node type Encountered in Pddl Expression Printing");
   }
   return os;
+}
+
+std::string pddl_action_name(std::string const& name) {
+  // Keywords cannot name an action: "action_and" stays as it is.
+  static char const* const kKeywords[] = {"define", "domain", "problem", "either", "minimize",
+                                          "at",     "and",    "or",      "not",    "true",
+                                          "false"};
+  std::string const rest = without_prefix(name, "action_");
+  if (rest.empty()) return name;
+  for (char const* keyword : kKeywords) {
+    if (rest == keyword) return name;
+  }
+  return rest;
+}
+
+std::string pddl_parameter_name(std::string const& name) {
+  // "?duration" is the duration of the action, not a parameter.
+  std::string const rest = without_prefix(name, "_param_");
+  return rest.empty() || rest == "duration" ? name : rest;
 }
 
 std::ostream& operator<<(std::ostream& os, indent const& i) {

@@ -1,6 +1,7 @@
 #include "encoders/pddl_printer.hpp"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "model/problem_instance.hpp"
 #include "model/type.hpp"
 #include "model/user_type.hpp"
+#include "plans/plan_epsilon.hpp"
 
 namespace ridaz {
 
@@ -33,6 +35,60 @@ constexpr indent kLevel2{2, 4};
 constexpr indent kLevel3{3, 4};
 
 std::ostream& line_end(std::ostream& os) { return os << std::endl; }
+
+// Whether a node of `expression` passes `test`, searched depth first up to
+// the first such node. There is no memo: the search costs what writing the
+// expression costs, whereas a memo of every node of a large problem (its
+// initial values above all) costs far more time and memory than the text.
+template <typename Test>
+bool any_node(Node* expression, std::vector<Node*>& stack, Test test) {
+  stack.assign(1, expression);
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (test(n)) return true;
+    for (Node* child : n->children()) stack.push_back(child);
+  }
+  return false;
+}
+
+// The kinds that PDDL 2.1 cannot carry and that no writer of a kind catches
+// on its own, refused before a text is begun.
+void check_forbidden_kinds(Node* expression, std::vector<Node*>& stack) {
+  const bool forbidden = any_node(expression, stack, [](Node* n) {
+    const model::ExpressionKind kind = model::expression_kind(n);
+    return kind == model::CONTAINS || kind == model::UNRESOLVED_SYMBOL ||
+           kind == model::IN_ASSIGN || kind == model::DOT;
+  });
+  if (forbidden) {
+    throw InternalError("The problem contains an expression operator kind that is forbidden!");
+  }
+}
+
+// Whether the problem reads the time of the plan (#t). Its actions and user
+// types answer for themselves; its own expressions, every initial value among
+// them, are searched like the forbidden kinds, without a memo.
+bool has_continuous_change(model::ProblemInstanceImpl const& problem) {
+  for (auto const& entry : problem.actions) {
+    if (entry.second->has_continuous_change()) return true;
+  }
+  for (auto const& entry : problem.user_types) {
+    if (entry.second->has_continuous_change()) return true;
+  }
+  auto is_time = [](Node* n) { return model::expression_kind(n) == model::TIME_ANCHOR; };
+  std::vector<Node*> stack;
+  for (Node* e : problem.expressions) {
+    if (any_node(e, stack, is_time)) return true;
+  }
+  return false;
+}
+
+// A number as the expression writer writes one and the front end reads it
+// back: a constant, or a difference or quotient of such.
+bool is_number(model::ExpressionFactory& f, Node* e) {
+  if (f.is_integer_constant(e) || f.is_rational_constant(e)) return true;
+  return (f.is_minus(e) || f.is_div(e)) && is_number(f, e->child(0)) && is_number(f, e->child(1));
+}
 
 [[noreturn]] void refuse_expression(Node* expression) {
   InternalError error("Found a forbidden expression' ");
@@ -53,7 +109,8 @@ void print_fluents(std::ostream& os, model::ProblemInstanceImpl const& problem, 
     line_end(os);
     os << kLevel2 << "(" << fluent.name();
     for (auto const& parameter : fluent.parameters()) {
-      os << " ?" << parameter->name() << " - " << parameter->type()->reference_name();
+      os << " ?" << pddl_parameter_name(parameter->name()) << " - "
+         << parameter->type()->reference_name();
     }
     os << ")";
   }
@@ -89,22 +146,16 @@ PddlPrinter::PddlPrinter(std::shared_ptr<model::ProblemInstanceImpl> problem,
     : env_(problem->env),
       problem_(std::move(problem)),
       domain_name_(std::move(domain_name)),
-      problem_name_(std::move(problem_name)),
-      contains_(env_, model::CONTAINS),
-      unresolved_(env_, model::UNRESOLVED_SYMBOL),
-      in_assign_(env_, model::IN_ASSIGN),
-      dot_(env_, model::DOT) {
+      problem_name_(std::move(problem_name)) {
   if (has_structured_user_types(*problem_)) apply_compiler<model::Flattener>(problem_);
   if (problem_->has_intermediate_effects()) {
-    const rational epsilon =
-        rational_from_string(env_.configuration.get_string_value("plan-epsilon"));
-    apply_compiler<model::IntermediateEffectsCompiler>(problem_, epsilon);
+    apply_compiler<model::IntermediateEffectsCompiler>(problem_, plan_epsilon(env_.configuration));
   }
   if (problem_->has_sets()) {
     if (!problem_->is_ground(true)) apply_compiler<model::Grounder>(problem_, false, true);
     apply_compiler<model::SetCompiler>(problem_);
   }
-  if (problem_->has_continuous_change()) {
+  if (has_continuous_change(*problem_)) {
     throw InternalError("Continuous change is not supported!");
   }
   if (problem_->has_processes()) throw InternalError("Processes are not supported!");
@@ -112,17 +163,40 @@ PddlPrinter::PddlPrinter(std::shared_ptr<model::ProblemInstanceImpl> problem,
 
 PddlPrinter::~PddlPrinter() {}
 
-void PddlPrinter::check_forbidden_kinds(Node* expression) const {
-  if (contains_(expression) || unresolved_(expression) || in_assign_(expression) ||
-      dot_(expression)) {
-    throw InternalError(
-        "The problem contains an expression operator kind that is forbidden!");
+std::set<std::string> PddlPrinter::constant_names() const {
+  model::ExpressionFactory& f = env_.expression_factory;
+  std::set<std::string> names;
+  std::vector<Node*> stack;
+  for (auto const& entry : problem_->actions) {
+    for (Node* e : entry.second->expressions) {
+      any_node(e, stack, [&f, &names](Node* n) {
+        if (f.is_instance_reference(n)) names.insert(f.get_instance_from_reference(n)->name());
+        return false;
+      });
+    }
   }
+  return names;
+}
+
+void PddlPrinter::print_instances(std::ostream& os, char const* keyword,
+                                  std::set<std::string> const& constants, bool named) const {
+  bool any = false;
+  for (auto const& entry : problem_->all_instances()) {
+    if ((constants.count(entry.first) != 0) != named) continue;
+    if (!any) os << kLevel1 << "(" << keyword;
+    any = true;
+    line_end(os);
+    os << kLevel2 << entry.second->name() << " - " << entry.second->type()->name;
+  }
+  if (!any) return;
+  os << ")";
+  line_end(os);
 }
 
 void PddlPrinter::print_domain(std::ostream& os) {
+  std::vector<Node*> stack;
   for (auto const& entry : problem_->actions) {
-    for (Node* e : entry.second->expressions) check_forbidden_kinds(e);
+    for (Node* e : entry.second->expressions) check_forbidden_kinds(e, stack);
   }
   os << "(define (domain " << domain_name_ << ")";
   line_end(os);
@@ -135,6 +209,7 @@ void PddlPrinter::print_domain(std::ostream& os) {
     os << ")";
     line_end(os);
   }
+  print_instances(os, ":constants", constant_names(), true);
   os << kLevel1 << "(:predicates";
   print_fluents(os, *problem_, true);
   os << ")";
@@ -151,12 +226,12 @@ void PddlPrinter::print_domain(std::ostream& os) {
 void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action) const {
   model::ExpressionFactory& f = env_.expression_factory;
   line_end(os);
-  os << kLevel1 << "(:durative-action " << action.name();
+  os << kLevel1 << "(:durative-action " << pddl_action_name(action.name());
   line_end(os);
   os << kLevel2 << ":parameters (";
   bool first = true;
   for (auto const& parameter : action.parameters()) {
-    os << (first ? "" : " ") << "?" << parameter->name() << " - "
+    os << (first ? "" : " ") << "?" << pddl_parameter_name(parameter->name()) << " - "
        << parameter->type()->reference_name();
     first = false;
   }
@@ -166,9 +241,10 @@ void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action
   std::vector<Node*> effects;
   for (Node* e : action.expressions) {
     // A fixed duration is an assignment in ANML and an equality as the PDDL
-    // front end reads it back; both are written in the "=" form.
+    // front end reads it back, with the number as written; both are written
+    // in the "=" form.
     if ((f.is_assign(e) || f.is_equals(e)) && f.is_duration_anchor(e->child(0)) &&
-        (f.is_integer_constant(e->child(1)) || f.is_rational_constant(e->child(1)))) {
+        is_number(f, e->child(1))) {
       line_end(os);
       os << kLevel2 << ":duration " << print_pddl_expression{e};
     } else if (f.is_temporal_expression(e)) {
@@ -204,20 +280,13 @@ void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action
 
 void PddlPrinter::print_problem(std::ostream& os) {
   model::ExpressionFactory& f = env_.expression_factory;
-  for (Node* e : problem_->expressions) check_forbidden_kinds(e);
+  std::vector<Node*> stack;
+  for (Node* e : problem_->expressions) check_forbidden_kinds(e, stack);
   os << "(define (problem " << problem_name_ << ")";
   line_end(os);
   os << kLevel1 << "(:domain " << domain_name_ << ")";
   line_end(os);
-  if (!problem_->all_instances().empty()) {
-    os << kLevel1 << "(:objects";
-    for (auto const& entry : problem_->all_instances()) {
-      line_end(os);
-      os << kLevel2 << entry.second->name() << " - " << entry.second->type()->name;
-    }
-    os << ")";
-    line_end(os);
-  }
+  print_instances(os, ":objects", constant_names(), false);
 
   std::vector<Node*> initial_values;
   std::vector<Node*> goals;

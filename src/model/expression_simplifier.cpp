@@ -249,13 +249,14 @@ Node* ExpressionSimplifier::walk_sqrt(Node* n) const {
 
 // An application of a constant folds to the value its global table gives for
 // the rewritten arguments (the exact tuple, else for constant arguments the
-// longest matching prefix down to the default value).
+// longest matching prefix down to the default value), simplified in turn: a
+// value may name other constants (c := d), whose values it stands for.
 Node* ExpressionSimplifier::walk_constant_reference(Node* n) const {
   ExpressionFactory& f = factory();
   std::shared_ptr<ConstantImpl> constant = f.get_constant_from_reference(n);
   std::vector<Node*> args = children_values(n);
   if (std::shared_ptr<FunctionValueImpl> table = constant->value()) {
-    if (Node* value = table->assignment(args)) return value;
+    if (Node* value = table->assignment(args)) return (*this)(value);
   }
   return f.make_constant_reference(constant, args);
 }

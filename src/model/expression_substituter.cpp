@@ -1,6 +1,7 @@
 #include "model/expression_substituter.hpp"
 
 #include "core/errors.hpp"
+#include "model/print_expression.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 
@@ -62,7 +63,11 @@ Node* apply_head(ExpressionFactory& f, Node* head, const std::vector<Node*>& arg
     default:
       break;
   }
-  throw InternalError("");
+  InternalError error("An application cannot take the head ");
+  error << print_expression{head}
+        << ": fluents and constants take a fluent, a constant or a name, names also an object or "
+           "a parameter";
+  throw error;
 }
 
 }  // namespace

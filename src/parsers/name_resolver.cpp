@@ -69,7 +69,11 @@ std::shared_ptr<TypeBase> bind_type(const std::shared_ptr<TypeBase>& t, const Ty
   }
   if (t->kind() == TypeBase::SET) {
     auto set = std::dynamic_pointer_cast<model::SetTypeBase>(t);
-    if (!set) throw InternalError("");
+    if (!set) {
+      InternalError error("A set type without an element type: ");
+      error << t->reference_name();
+      throw error;
+    }
     std::shared_ptr<TypeBase> element = set->type();
     if (element->kind() != TypeBase::UNRESOLVED) return t;
     const std::string& name = placeholder_name(element);

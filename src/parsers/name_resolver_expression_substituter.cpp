@@ -73,8 +73,12 @@ Node* NameResolverExpressionSubstituter::walk_unresolved_symbol(Node* e) const {
     case model::INSTANCE_REFERENCE:
     case model::PARAMETER_REFERENCE:
       return f.make_with_children(m, nullptr, 0);
-    default:
-      throw InternalError("");
+    default: {
+      InternalError error("A name cannot be bound to ");
+      error << print_expression{m}
+            << ": only to a name, a fluent, a constant, an object or a parameter";
+      throw error;
+    }
   }
 }
 

@@ -373,6 +373,7 @@ void add_goal(PddlParser* parser, Node* goal) {
 %token TK_IMPLIES 309
 %token TK_FALSE 310
 %token TK_TRUE 311
+%token TK_CONSTANTS 312
 
 %type <node> pddl_expression pddl_number
 %type <init_entry> pddl_init_expression
@@ -407,6 +408,7 @@ pddl_domain_body
 pddl_domain_element
   : pddl_requirements
   | pddl_types
+  | pddl_constants
   | pddl_predicates
   | pddl_functions
   | pddl_durative_action
@@ -431,6 +433,14 @@ pddl_requirements_list
 pddl_types
   : TK_L_PARENTHESIS TK_TYPES pddl_typed_names_list TK_R_PARENTHESIS {
       declare_types(parser, take(parser, $3));
+    }
+  ;
+
+// The objects that a domain's actions may name; they join the problem's
+// objects.
+pddl_constants
+  : TK_L_PARENTHESIS TK_CONSTANTS pddl_typed_names_list TK_R_PARENTHESIS {
+      declare_objects(parser, take(parser, $3));
     }
   ;
 

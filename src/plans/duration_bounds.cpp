@@ -62,6 +62,12 @@ void read_comparison(model::ExpressionFactory& factory, Node* constraint,
   }
 }
 
+[[noreturn]] void refuse_time_point(Node* time) {
+  InternalError error("A time point of an action is start, end, start + c, end - c or a number c, ");
+  error << "not " << print_expression{time};
+  throw error;
+}
+
 }  // namespace
 
 std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) {
@@ -69,16 +75,16 @@ std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) 
   if (factory.is_plus(time)) {
     if (is_binary_with_number(factory, time) && factory.is_start_anchor(time->child(0)))
       return {true, number(factory, time->child(1))};
-    throw InternalError("");
+    refuse_time_point(time);
   }
   if (factory.is_minus(time)) {
     if (is_binary_with_number(factory, time) && factory.is_end_anchor(time->child(0)))
       return {false, number(factory, time->child(1))};
-    throw InternalError("");
+    refuse_time_point(time);
   }
   if (factory.is_end_anchor(time)) return {false, rational()};
   if (is_number(factory, time)) return {true, number(factory, time)};
-  throw InternalError("");
+  refuse_time_point(time);
 }
 
 void update_duration_bound(model::ExpressionFactory& factory, Node* constraint,

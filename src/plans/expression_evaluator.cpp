@@ -37,8 +37,7 @@ Node* ExpressionEvaluator::walk_fluent_reference(Node* n) const {
 }
 
 Node* ExpressionEvaluator::walk_constant_reference(Node* n) const {
-  return ground_reference::constant_value(env.expression_factory, n,
-                                          ground_reference::argument_values(*this, n), true);
+  return ground_reference::constant_value(*this, n, true);
 }
 
 namespace {

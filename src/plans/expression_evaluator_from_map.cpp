@@ -47,8 +47,7 @@ Node* ExpressionEvaluatorFromMap::walk_fluent_reference(Node* n) const {
 }
 
 Node* ExpressionEvaluatorFromMap::walk_constant_reference(Node* n) const {
-  return ground_reference::constant_value(env.expression_factory, n,
-                                          ground_reference::argument_values(*this, n), false);
+  return ground_reference::constant_value(*this, n, false);
 }
 
 }  // namespace ridaz

@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "model/constant.hpp"
+#include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/function_value.hpp"
 #include "model/parameter.hpp"
@@ -38,19 +39,25 @@ void check_arguments(model::ExpressionFactory& factory, std::vector<Node*> const
                      std::vector<std::shared_ptr<model::ParameterImpl>> const& parameters) {
   std::size_t const checked = std::min(values.size(), parameters.size());
   for (std::size_t i = 0; i < checked; ++i) {
-    if (!check_domain(factory, values[i], parameters[i]->type())) throw OutOfBoundsValue("");
+    // A fixed text: the searches throw and catch this at every action
+    // whose arguments leave their domains, so nothing is printed for it.
+    if (!check_domain(factory, values[i], parameters[i]->type())) {
+      throw OutOfBoundsValue("An argument lies outside the domain of its parameter");
+    }
   }
 }
 
-Node* constant_value(model::ExpressionFactory& factory, Node* reference,
-                     std::vector<Node*> const& values, bool check_bounds) {
+Node* constant_value(model::ExpressionWalker<Node*> const& walker, Node* reference,
+                     bool check_bounds) {
+  model::ExpressionFactory& factory = walker.env.expression_factory;
   std::shared_ptr<model::ConstantImpl> constant = factory.get_constant_from_reference(reference);
   auto table = constant->value();
   if (!table) uninitialized_constant(reference);
+  std::vector<Node*> const values = argument_values(walker, reference);
   if (check_bounds) check_arguments(factory, values, constant->parameters());
   Node* value = table->assignment(values);
   if (value == nullptr) uninitialized_constant(reference);
-  return value;
+  return walker(value);
 }
 
 void reject_unresolved_symbol() {

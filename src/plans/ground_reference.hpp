@@ -25,11 +25,13 @@ std::vector<Node*> argument_values(model::ExpressionWalker<Node*> const& walker,
 void check_arguments(model::ExpressionFactory& factory, std::vector<Node*> const& values,
                      std::vector<std::shared_ptr<model::ParameterImpl>> const& parameters);
 
-// The value of a constant reference over its argument values, checked first
-// against their domains when `check_bounds` is set. InvalidParameterError
-// when the constant has no value for them.
-Node* constant_value(model::ExpressionFactory& factory, Node* reference,
-                     std::vector<Node*> const& values, bool check_bounds);
+// The value of a constant reference, read from the constant's table at the
+// values of its arguments (checked first against their domains when
+// `check_bounds` is set) and then walked in turn: a value may name other
+// constants (c := d, c := d + 1), whose values it stands for.
+// InvalidParameterError when the constant has no value for them.
+Node* constant_value(model::ExpressionWalker<Node*> const& walker, Node* reference,
+                     bool check_bounds);
 
 [[noreturn]] void reject_unresolved_symbol();
 [[noreturn]] void reject_parameter_reference();

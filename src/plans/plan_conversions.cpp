@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "model/environment.hpp"
+#include "plans/plan_epsilon.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/temporal_network.hpp"
 #include "plans/time_triggered_plan.hpp"
@@ -35,8 +36,7 @@ void copy_steps(TimeTriggeredPlan const& from, TimeTriggeredPlan& to) {
 // release. The earliest solution of that network is the schedule.
 void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
   using Key = std::pair<std::shared_ptr<POTStep>, bool>;  // (step, release point?)
-  rational const epsilon =
-      rational_from_string(to.env.configuration.get_string_value("plan-epsilon"));
+  rational const epsilon = plan_epsilon(to.env.configuration);
   TNInterpreter<Key> names;
   TemporalNetwork<Key, rational> tn(epsilon);
   std::vector<std::shared_ptr<POTStep>> const ordered = from.steps_by_id();

@@ -8,8 +8,12 @@ class Configuration;
 
 // The option "plan-epsilon" as an exact number: the least separation of
 // ordered happenings. A negative value would make every ordering by epsilon
-// contradictory, so it is refused with InvalidParameterError; a text that
-// is not a number fails as the number parser fails.
+// contradictory, and 0 would put an effect and the condition that needs it
+// at one instant, where conditions are read before effects, so the plans
+// built with it would fail their own validation: both are refused with
+// InvalidParameterError. A text that is not a number fails as the number
+// parser fails. Every reader that separates happenings by the option reads
+// it through here.
 rational plan_epsilon(const Configuration& configuration);
 
 }  // namespace ridaz

@@ -34,6 +34,13 @@ namespace ridaz {
 
 RIDAZ_DECLARE_ERROR(TemporalNetworkIsUnsat);
 
+// The failure of asking a network whose constraints contradict each other
+// for its times.
+[[noreturn]] inline void refuse_inconsistent_network() {
+  throw TemporalNetworkIsUnsat(
+      "The temporal constraints contradict each other: no times satisfy them");
+}
+
 // One node of a persistent out-edge list. Never changed once made.
 template <class T>
 struct TNNeighbors {
@@ -102,7 +109,11 @@ struct TNInterpreter {
 
   // The reference lasts until the next key is numbered.
   K const& get_key(unsigned id) const {
-    if (id >= id_to_key.size()) throw InternalError("");
+    if (id >= id_to_key.size()) {
+      InternalError error("The temporal network has no time point numbered ");
+      error << id;
+      throw error;
+    }
     return id_to_key[id];
   }
 
@@ -386,7 +397,7 @@ class TemporalNetwork {
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
-    if (!consistent) throw TemporalNetworkIsUnsat("");
+    if (!consistent) refuse_inconsistent_network();
     Solution result;
     result.reserve(potentials.size());
     for (auto const& entry : potentials) result[interpreter.get_key(entry.first)] = entry.second;

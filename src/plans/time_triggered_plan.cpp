@@ -1,8 +1,11 @@
 #include "plans/time_triggered_plan.hpp"
 
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "core/configuration.hpp"
+#include "model/anml_number.hpp"
 #include "model/environment.hpp"
 
 namespace ridaz {
@@ -52,13 +55,24 @@ std::string TimeTriggeredPlan::kind() const { return "Time-Triggered Plan"; }
 
 namespace {
 
-// Exact text, or the value rounded to hundredths and written as the stream
-// writes doubles: readable times by default, exact ones on request.
+// Beyond this many decimal places a time is written as its fraction, which
+// is shorter and which the plan-file reader takes as well.
+constexpr std::size_t kMaxDecimalPlaces = 12;
+
+// The exact text of the rational on request; otherwise a text the plan-file
+// reader reads back as the same value: the integer, the decimal expansion
+// when it is finite and short (3.5, 0.125, 2.675), else the fraction (1/3).
+// Times that are whole hundredths keep their familiar short form.
 void print_time(std::ostream& os, rational const& value, bool exact) {
-  if (exact) {
+  if (exact || value.denominator() == integer(1)) {
     os << value;
+    return;
+  }
+  std::string const decimal = decimal_text(value);
+  if (!decimal.empty() && decimal.size() - decimal.find('.') - 1 <= kMaxDecimalPlaces) {
+    os << decimal;
   } else {
-    os << static_cast<double>(round(value, 2));
+    os << value;
   }
 }
 

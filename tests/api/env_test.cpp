@@ -44,9 +44,23 @@ TEST_F(EnvTest, SettersStoreConvertedValues) {
   EXPECT_EQ(options().get_float_value("weight"), static_cast<double>(0.1f));
   EXPECT_NE(options().get_float_value("weight"), 0.1);
 
-  // Allowed values bind only the command line.
-  EXPECT_EQ(ridaz_env_set_string_option(env, "algorithm", "no-such-algorithm"), 0);
-  EXPECT_EQ(options().get_string_value("algorithm"), "no-such-algorithm");
+  // A name outside the option's fixed set is refused; the option keeps its
+  // value.
+  EXPECT_EQ(ridaz_env_set_string_option(env, "algorithm", "no-such-algorithm"), -1);
+  EXPECT_EQ(slot(),
+            "InvalidParameterError: Option algorithm does not accept the value "
+            "'no-such-algorithm'; accepted values: 'ctp', 'ftp', 'iw', 'rlftp', 'smt', "
+            "'smt-incr', 'zovezud'");
+  EXPECT_EQ(options().get_string_value("algorithm"), "ftp");
+  ridaz_reset_error_message();
+  const char* misspelt[] = {"hmax", "haad"};
+  EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", misspelt, 2), -1);
+  EXPECT_EQ(slot(),
+            "InvalidParameterError: Option ftp-heuristic does not accept the value 'haad'; "
+            "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax', 'hsize', "
+            "'rldistance', 'rlvalue'");
+  EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"), std::vector<std::string>{"hadd"});
+  ridaz_reset_error_message();
 
   const char* heuristics[] = {"hff", "hmax", "never read"};
   EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", heuristics, 2), 0);

@@ -111,6 +111,14 @@ TEST_F(FtpPlanningTest, FailuresGoToTheSlot) {
   ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", "-1"), 0) << slot();
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(problem)));
   EXPECT_EQ(slot(), "InvalidParameterError: plan-epsilon must not be negative");
+  ridaz_reset_error_message();
+
+  // With 0 the planner would return plans its own validator rejects.
+  ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", "0"), 0) << slot();
+  EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(problem)));
+  EXPECT_EQ(slot(),
+            "InvalidParameterError: plan-epsilon must not be 0: the happenings it separates "
+            "would fall at one instant");
 }
 
 }  // namespace

@@ -142,6 +142,18 @@ TEST_F(SimulatorTest, FailuresGoToTheSlot) {
          return ridaz_simulator_is_error(keep(ridaz_new_simulator(
                     env, ridaz_problem{nullptr}, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1))) == 1;
        }},
+      {"another environment's problem",
+       "InvalidParameterError: The simulator needs the environment its problem was made in, "
+       "not another one",
+       [&] {
+         ridaz_env other = ridaz_env_new();
+         ridaz_simulator made =
+             ridaz_new_simulator(other, problem, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+         const bool failed = ridaz_simulator_is_error(made) == 1;
+         if (!failed) release(made);  // before the environment it was made in
+         ridaz_env_destroy(other);
+         return failed;
+       }},
   };
   for (const Case& c : cases) {
     ridaz_reset_error_message();

@@ -2,6 +2,7 @@
 // the input left as it was.
 
 #include <string>
+#include <utility>
 
 #include "api_fixture.hpp"
 
@@ -84,6 +85,24 @@ TEST_F(TransformationsTest, PlanEpsilonSeparatesThePieces) {
   ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", "soon"), 0) << slot();
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_intermediate_effects_compiler(flat)));
   EXPECT_NE(slot(), "<empty>");
+}
+
+// The compiler reads the option through the planners' check: a clip of a
+// negative or no duration would not separate the pieces.
+TEST_F(TransformationsTest, PlanEpsilonIsCheckedAsThePlannersCheckIt) {
+  ridaz_problem flat = keep(ridaz_problem_flatten(parse("stages.anml")));
+  const std::pair<const char*, const char*> refused[] = {
+      {"-2", "InvalidParameterError: plan-epsilon must not be negative"},
+      {"0",
+       "InvalidParameterError: plan-epsilon must not be 0: the happenings it separates would "
+       "fall at one instant"}};
+  for (const auto& [epsilon, message] : refused) {
+    SCOPED_TRACE(epsilon);
+    ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", epsilon), 0) << slot();
+    EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_intermediate_effects_compiler(flat)));
+    EXPECT_EQ(slot(), message);
+    ridaz_reset_error_message();
+  }
 }
 
 TEST_F(TransformationsTest, RefusalsLeaveTheCompilersText) {

@@ -233,12 +233,12 @@ TEST_F(TtplanTest, StepsComeByStartTimeThenInTheOrderAdded) {
   EXPECT_EQ(start_times(plan), (std::vector<std::string>{"2", "2", "5", "5"}));
 }
 
-TEST_F(TtplanTest, PlanTextRoundsUnlessRationalPrecisionIsAsked) {
+TEST_F(TtplanTest, PlanTextIsDecimalUnlessRationalPrecisionIsAsked) {
   ridaz_ttplan plan = keep(ridaz_ttplan_new(env));
   ridaz_ttplan_add_step(plan, step("3/2", move, {hall, kitchen}, "1/3"));
   ridaz_ttplan_add_step(plan, step("0", take_key));
   EXPECT_EQ(take(ridaz_ttplan_get_string(plan)),
-            "0: take_key() [1]\n1.5: move(hall, kitchen) [0.33]\n");
+            "0: take_key() [1]\n1.5: move(hall, kitchen) [1/3]\n");
   ASSERT_EQ(ridaz_env_set_boolean_option(env, "rational-precision", 1), 0);
   EXPECT_EQ(take(ridaz_ttplan_get_string(plan)),
             "0: take_key() [1]\n3/2: move(hall, kitchen) [1/3]\n");

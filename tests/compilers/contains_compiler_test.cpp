@@ -196,12 +196,22 @@ TEST_F(ContainsCompilerTest, RefusalsNameWhatIsMissing) {
             "InternalError: A label ordering names no contains statement: [end] q");
 }
 
-TEST_F(ContainsCompilerTest, AGeneratedNameTakenInTheSourceIsARedefinition) {
-  parts.fluents.push_back(mf.make_fluent("__contains_goal_0", boolean(), {}, {}));
+// A generated name that the source declares takes a suffix; the source's
+// fluent stays as it is and is none of the generated ones.
+TEST_F(ContainsCompilerTest, AGeneratedNameTakenInTheSourceTakesASuffix) {
+  auto taken = mf.make_fluent("__contains_goal_0", boolean(), {}, {});
+  parts.fluents.push_back(taken);
+  parts.actions = {mf.make_action("__contains_action_0", {}, false, {}, {at_start(app(p))}, {})};
   parts.expressions = {contains(window(1, 2), app(p))};
   auto compiler = std::make_shared<ContainsCompiler>(parts.make(mf));
-  EXPECT_THROW(compiler->do_computation(), RidazError);
-  EXPECT_FALSE(compiler->result_problem);
+  compiler->do_computation();
+  const auto& result = *compiler->result_problem;
+  EXPECT_EQ(result.fluents.at("__contains_goal_0"), taken);
+  EXPECT_EQ(compiler->generated_fluent_refs.count(app(taken)), 0u);
+  EXPECT_EQ(compiler->generated_fluent_refs.count(app(result.fluents.at("__contains_goal_0_1"))),
+            1u);
+  EXPECT_EQ(result.actions.at("__contains_action_0"), parts.actions[0]);
+  EXPECT_EQ(compiler->generated_actions.count(result.actions.at("__contains_action_0_1")), 1u);
 }
 
 class ContainsPlanTest : public ContainsCompilerTest {

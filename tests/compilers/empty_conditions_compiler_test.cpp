@@ -71,10 +71,11 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
       {"a fixed duration below the threshold",
        {dur_is(3), closed(start_plus(5), end(), app(p))},
        {{{"(duration == 3.0)"}, "(((duration == 3)) and (duration < 5.0))"}}},
+      // Read as closed, over all: no duration leaves it empty, so the
+      // action keeps its own duration constraints.
       {"an interval open at both ends counts as closed",
        {dur_le(5), open(start(), end(), app(p))},
-       {{{"((duration >= 0.0) and (duration <= 5.0))", "(all) p"},
-         "(((duration <= 5)) and (duration >= 0.0))"}}},
+       {{{"(duration <= 5)", "(all) p"}, "true"}}},
       {"an interval open at its start is empty at duration 0",
        {dur_le(5), left_open(start(), end(), app(p))},
        {{{"(duration == 0.0)"}, "(((duration <= 5)) and (duration <= 0.0))"},
@@ -162,18 +163,43 @@ TEST_F(EmptyConditionsTest, AnOverAllConditionAloneChangesNothing) {
   EXPECT_EQ(guards(compiler->variants_.at(a)), std::vector<std::string>{"true"});
   EXPECT_EQ(compiler->variants_.at(b)[0].first, b);
   EXPECT_EQ(compiler->source_actions_.size(), 2u);
-  // The dropped variants still used their names.
-  EXPECT_EQ(compiler->used_names_.size(), 2u);
+  // The dropped variants still used their names, beside the problem's own.
+  EXPECT_EQ(compiler->used_names_.count("a0"), 1u);
+  EXPECT_EQ(compiler->used_names_.count("b0"), 1u);
 }
 
+// An over-all condition never makes an empty variant: a fixed duration
+// keeps its constraint as written and the guard true, as an action without
+// interval conditions does.
 TEST_F(EmptyConditionsTest, AnOverAllConditionWithAFixedDurationInAChangedProblem) {
   auto a = action("a", {dur_is(10), over_all(app(p))});
   parts.actions = {a, changing_action()};
   auto compiler = compile();
   const auto& variants = compiler->variants_.at(a);
   ASSERT_EQ(variants.size(), 1u);
-  EXPECT_EQ(sorted_body(*variants[0].first), sorted({"(duration == 10.0)", "[all] p"}));
-  EXPECT_EQ(text(variants[0].second), "(((duration == 10)) and (duration >= 0.0))");
+  EXPECT_EQ(variants[0].first->name(), "a0");
+  EXPECT_EQ(sorted_body(*variants[0].first), sorted({"(duration := 10)", "[all] p"}));
+  EXPECT_EQ(text(variants[0].second), "true");
+}
+
+// A duration read from the state is known only when the action starts: an
+// over-all condition beside it, closed or open at both ends, needs no split,
+// so the action is kept whole.
+TEST_F(EmptyConditionsTest, AnOverAllConditionBesideADurationReadFromTheState) {
+  for (Node* condition : {over_all(app(p)), open(start(), end(), app(p))}) {
+    SCOPED_TRACE(text(condition));
+    auto a = action("a", {f.make_assign(dur(), app(level)), condition});
+    parts.actions = {a};
+    auto compiler = compile();
+    EXPECT_EQ(compiler->result_problem->actions.at("a"), a);
+    EXPECT_EQ(guards(compiler->variants_.at(a)), std::vector<std::string>{"true"});
+    parts.actions = {a, changing_action()};
+    compiler = compile();
+    const auto& variants = compiler->variants_.at(a);
+    ASSERT_EQ(variants.size(), 1u);
+    EXPECT_EQ(sorted_body(*variants[0].first), sorted({"(duration := level)", text(condition)}));
+    EXPECT_EQ(text(variants[0].second), "true");
+  }
 }
 
 TEST_F(EmptyConditionsTest, AnActionWithoutThresholdsKeepsItsOwnDurationConstraints) {
@@ -282,7 +308,9 @@ TEST_F(EmptyConditionsTest, RefusesWhatItCannotCompile) {
          parts.actions = {
              action("a", {f.make_equals(dur(), app(level)), closed(start_plus(2), end(), app(p))})};
        },
-       "InternalError: (duration == level)"},
+       "InternalError: Action a needs numbers for its duration to be split by its condition "
+       "[(start + 2), end] p, which holds only from some durations on, but (duration == level) "
+       "does not bound it by a number"},
       {"a missing cost",
        [&] {
          parts.actions = {action("a", {at_start(app(p))})};

@@ -372,10 +372,23 @@ TEST_F(FlattenerTest, ActionCostErrors) {
   EXPECT_TRUE(flattener->fluent_map().empty());
 }
 
-TEST_F(FlattenerTest, FlatNamesMayCollideWithProblemLevelNames) {
-  parts.fluents.push_back(mf.make_fluent("_Robot_pos", boolean(), {}, {}));
-  EXPECT_EQ(error_of<RedefinitionError>([&] { flatten(); }),
-            "RedefinitionError: Name '_Robot_pos' already defined in this scope");
+// A flat name that the problem declares, or that another flat name took
+// first, gets the first free suffix; the tables keep each member's own.
+TEST_F(FlattenerTest, FlatNamesTakeASuffixWhenTheNameIsTaken) {
+  auto taken = mf.make_fluent("_Robot_pos", boolean(), {}, {});
+  parts.fluents.push_back(taken);
+  auto named_like_a_member = mf.make_user_type("Robot_near");
+  parts.user_types.push_back(named_like_a_member);
+  auto flattener = flatten();
+  const auto& result = *flattener->result_problem;
+  EXPECT_EQ(result.fluents.at("_Robot_pos")->type(), boolean());
+  EXPECT_EQ(flattener->fluent_map().at(pos)->name(), "_Robot_pos_1");
+  EXPECT_EQ(result.fluents.at("_Robot_pos_1"), flattener->fluent_map().at(pos));
+  // The types come first: the member near of Robot yields to the type.
+  EXPECT_EQ(flattener->type_map().at(named_like_a_member)->name, "_Robot_near");
+  EXPECT_EQ(flattener->fluent_map().at(near)->name(), "_Robot_near_1");
+  EXPECT_EQ(body(*result.actions.at("swap")),
+            (std::vector<std::string>{"[end] (_Robot_pos_1(r) := l1)"}));
 }
 
 TEST_F(FlattenerTest, TheRunIsLoggedAtDebugLevel) {

@@ -190,7 +190,7 @@ TEST_F(FunApplyTest, ArgumentsAreEvaluatedAndLookedUp) {
             app(level, {f.make_plus(num(3), num(4))}));
   EXPECT_EQ(substitute(app(weight, {ref(r1)})), app(weight_r1));
   EXPECT_EQ(error_of<UndefinedConstantError>([&] { substitute(app(weight, {ref(r2)})); }),
-            "UndefinedConstantError: ");
+            "UndefinedConstantError: No ground constant stands for weight(r2)");
 }
 
 TEST_F(FunApplyTest, OtherArgumentsStayAsWritten) {

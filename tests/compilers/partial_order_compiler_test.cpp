@@ -262,7 +262,8 @@ TEST_F(PartialOrderTest, RefusesWhatItCannotCompile) {
          parts.actions = {action("a", {f.make_le(dur(), app(level)), at(start_plus(1), app(p)),
                                        at(end_minus(1), app(q))})};
        },
-       "InternalError: (duration <= level)"},
+       "InternalError: Action a needs numbers for its duration to order its points after the start "
+       "and before the end, but (duration <= level) does not bound it by a number"},
       {"a missing cost of a kept action",
        [&] {
          parts.actions = {action("a", {at_start(app(p))})};
@@ -301,10 +302,16 @@ TEST_F(PartialOrderTest, ATimePointThatIsNotANumberIsRefused) {
             "InvalidParameterError: An integer constant was expected");
 }
 
-TEST_F(PartialOrderTest, AVariantNamedLikeAKeptActionClashes) {
-  parts.actions = {crossing(), action("a0", {at_start(app(p))})};
-  auto compiler = std::make_shared<PartialOrderCompiler>(parts.make(mf));
-  EXPECT_THROW(compiler->do_computation(), RedefinitionError);
+// A variant never takes the name of a kept action (or of any other name of
+// the problem): the counter moves on.
+TEST_F(PartialOrderTest, AVariantAvoidsTheNameOfAKeptAction) {
+  auto a = crossing();
+  auto kept = action("a0", {at_start(app(p))});
+  parts.actions = {a, kept};
+  auto compiler = compile();
+  EXPECT_EQ(variant_names(compiler->variants_.at(a)),
+            (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
+  EXPECT_EQ(compiler->result_problem->actions.at("a0"), kept);
 }
 
 TEST_F(PartialOrderTest, PlansTravelThroughTheStoredGuards) {

@@ -237,8 +237,11 @@ TEST_F(SetCompilerTest, Refusals) {
                                   "expression: (x in s)"},
       {f.make_in(ref(a), set({ref(x)})), "InternalError: Set compiler is not able to handle "
                                          "this expression: {x}"},
-      {f.make_increase(app(s), set({ref(a)})), "InternalError: "},
-      {f.make_forall({x}, {f.make_equals(app(o), ref(x))}), "InternalError: "},
+      {f.make_increase(app(s), set({ref(a)})),
+       "InternalError: Set compiler is not able to handle this expression: (s :+= {a})"},
+      {f.make_forall({x}, {f.make_equals(app(o), ref(x))}),
+       "InternalError: Set compiler is not able to handle this expression: forall (Thing x ) "
+       "{(o == x);}"},
   };
   for (const Case& test : cases) {
     parts.actions = {mf.make_action("act", {}, false, {x}, {test.e}, {})};

@@ -194,7 +194,8 @@ TEST_F(RelaxerTest, ADurationUnreadableWithOffsetsOnBothSidesIsRefused) {
                                 at(start_plus(2), app(p)), at(end_minus(1), app(q))})};
   auto relaxer = std::make_shared<TemporallyAwareRelaxer>(parts.make(mf));
   EXPECT_EQ(error_of<InternalError>([&] { relaxer->do_computation(); }),
-            "InternalError: (level := duration)");
+            "InternalError: Action a needs numbers for its duration to order its points after the "
+            "start and before the end, but (level := duration) does not bound it by a number");
 }
 
 TEST_F(RelaxerTest, SimulatedEffectsOnlyKeepTheirFluents) {

@@ -95,11 +95,45 @@ TEST_F(ConfigurationTest, SettersReplaceValues) {
             (std::vector<std::string>{"iw", "zovezud"}));
 }
 
-TEST_F(ConfigurationTest, SettersDoNotCheckAllowedValues) {
-  config_.set_value("heuristic", std::string("not-a-heuristic"));
-  EXPECT_EQ(config_.get_string_value("heuristic"), "not-a-heuristic");
-  config_.set_value("planners", std::vector<std::string>{"nope"});
-  EXPECT_EQ(config_.get_vector_string_value("planners"), std::vector<std::string>{"nope"});
+// A value outside the allowed set would reach a planner that does not know
+// it: it is refused at once, naming what is accepted, and the option keeps
+// its value. Options without a set take any text.
+TEST_F(ConfigurationTest, SettersRefuseValuesOutsideTheAllowedSet) {
+  EXPECT_EQ(error_text([&] { config_.set_value("heuristic", std::string("hfff")); }),
+            "InvalidParameterError: Option heuristic does not accept the value 'hfff'; accepted "
+            "values: 'hadd', 'hff', 'hmax'");
+  EXPECT_EQ(config_.get_string_value("heuristic"), "hff");
+  EXPECT_EQ(error_text([&] { config_.set_value("heuristic", "HFF"); }),
+            "InvalidParameterError: Option heuristic does not accept the value 'HFF'; accepted "
+            "values: 'hadd', 'hff', 'hmax'");
+  EXPECT_EQ(error_text([&] {
+              config_.set_value("planners", std::vector<std::string>{"iw", "nope", "ftp"});
+            }),
+            "InvalidParameterError: Option planners does not accept the value 'nope'; accepted "
+            "values: 'ftp', 'iw', 'zovezud'");
+  EXPECT_EQ(config_.get_vector_string_value("planners"), std::vector<std::string>{"ftp"});
+  EXPECT_EQ(error_text([&] { config_.set_value("function", std::string("plan")); }),
+            "InvalidParameterError: Option function does not accept the value 'plan'; accepted "
+            "values: '', 'code-generate', 'convert-to', 'repl', 'solve', 'trace-to-plan', "
+            "'transform', 'validate'");
+
+  config_.set_value("heuristic", std::string("hmax"));
+  EXPECT_EQ(config_.get_string_value("heuristic"), "hmax");
+  config_.set_value("planners", std::vector<std::string>{});
+  EXPECT_TRUE(config_.get_vector_string_value("planners").empty());
+  config_.set_value("free-text", std::string("not-a-heuristic"));
+  EXPECT_EQ(config_.get_string_value("free-text"), "not-a-heuristic");
+}
+
+// A default outside the set (none chosen) can be set back.
+TEST_F(ConfigurationTest, TheDefaultStaysAcceptable) {
+  config_.add_string_option("target", "Target", "convert-to", "", {"pddl", "smv"}, 0);
+  config_.set_value("target", std::string("smv"));
+  config_.set_value("target", std::string(""));
+  EXPECT_EQ(config_.get_string_value("target"), "");
+  EXPECT_EQ(error_text([&] { config_.set_value("target", std::string("uml")); }),
+            "InvalidParameterError: Option target does not accept the value 'uml'; accepted "
+            "values: '', 'pddl', 'smv'");
 }
 
 TEST_F(ConfigurationTest, StringLiteralSetsTheStringOption) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compilers/compiler_fixture.hpp"
@@ -111,22 +112,26 @@ TEST_F(TranslatorTest, ConstantsStandForTheirDefaultValue) {
 
 TEST_F(TranslatorTest, KindsOutsideTheLanguageAreRefused) {
   auto param_room = param("r", room);
-  const std::vector<Node*> cases = {
-      ref(param_room),
-      f.make_forall({param_room}, {app(p)}),
-      f.make_set_constant({ref(hall)}),
-      f.make_in(ref(hall), f.make_set_constant({ref(hall)})),
-      f.make_increase(app(x), num(1)),
-      f.make_decrease(app(x), num(1)),
-      f.make_start_anchor(),
-      f.make_end_anchor(),
-      f.make_duration_anchor(),
-      at_start(app(p)),
-      f.make_point_interval(num(1)),
-      f.make_unresolved_symbol("u", {}),
+  // The text names the first piece met that the language lacks: operands
+  // are met before the expressions that hold them.
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {ref(param_room), "r"},
+      {f.make_forall({param_room}, {app(p)}), "forall (Room r ) {p;}"},
+      {f.make_set_constant({ref(hall)}), "{hall}"},
+      {f.make_in(ref(hall), f.make_set_constant({ref(hall)})), "{hall}"},
+      {f.make_increase(app(x), num(1)), "(x :+= 1)"},
+      {f.make_decrease(app(x), num(1)), "(x :-= 1)"},
+      {f.make_start_anchor(), "start"},
+      {f.make_end_anchor(), "end"},
+      {f.make_duration_anchor(), "duration"},
+      {at_start(app(p)), "start"},
+      {f.make_point_interval(num(1)), "[1]"},
+      {f.make_unresolved_symbol("u", {}), "unresolved<u>"},
   };
-  for (Node* e : cases) {
-    EXPECT_EQ(error_of<InternalError>([&] { smv(e); }), "InternalError: ") << text(e);
+  for (const auto& [e, refused] : cases) {
+    EXPECT_EQ(error_of<InternalError>([&] { smv(e); }),
+              "InternalError: The SMV encoding cannot translate " + refused)
+        << text(e);
   }
 }
 

@@ -137,7 +137,8 @@ TEST_F(LtlTest, RefusalsOfTheFormulaComeAfterTheDeclarations) {
        "LtlEncoderError: 'contains' is not supported."},
       {"fluent boolean p;\nfluent boolean q;\ngoal p or q;\n",
        "LtlEncoderError: The problem-level condition '(p or q)' has no time qualifier"},
-      {"fluent integer e;\naction a() { duration := 2; [end] e :+= 1; };\n", "InternalError: "},
+      {"fluent integer e;\naction a() { duration := 2; [end] e :+= 1; };\n",
+       "InternalError: The SMV encoding cannot translate (e :+= 1)"},
       {"fluent boolean p;\n[start] p := false;\ngoal [0, duration] p;\n",
        "LtlEncoderError: 'duration' has no meaning in a problem-level expression"},
   };

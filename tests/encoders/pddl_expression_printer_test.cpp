@@ -49,7 +49,7 @@ TEST_F(PddlExpressionPrinterTest, ExpressionsInPrefixNotation) {
       {f.make_and(app(p), app(q)), "(and(p)\n(q))"},
       {f.make_and(std::vector<Node*>{}), "(and)"},
       {f.make_or(app(p), app(q)), "(or(p)\n(q))"},
-      {f.make_plus(std::vector<Node*>{app(level), num(1), half}), "(+(level)\n1\n1/2)"},
+      {f.make_plus(std::vector<Node*>{app(level), num(1), half}), "(+(level)\n1\n0.5)"},
       {f.make_times(app(level), num(2)), "(*(level)\n2)"},
       {f.make_not(app(p)), "(not (p))"},
       {f.make_imply(app(p), app(q)), "(imply (p) (q))"},
@@ -63,19 +63,61 @@ TEST_F(PddlExpressionPrinterTest, ExpressionsInPrefixNotation) {
       {f.make_ge(app(level), num(1)), "(>= (level) 1)"},
       {f.make_div(app(level), num(2)), "(/ (level) 2)"},
       {f.make_minus(app(level), num(2)), "(- (level) 2)"},
-      {half, "1/2"},
-      {f.make_rational_constant(rational(-1, 2)), "-1/2"},
+      {half, "0.5"},
+      {f.make_rational_constant(rational(-1, 2)), "(- 0 0.5)"},
       {f.make_rational_constant(rational(3)), "3"},
-      {num(-7), "-7"},
+      {num(-7), "(- 0 7)"},
       {truth(true), "true"},
       {truth(false), "false"},
       {f.make_duration_anchor(), "?duration"},
       {f.make_assign(f.make_duration_anchor(), f.make_rational_constant(rational(5, 2))),
-       "(= ?duration 5/2)"},
+       "(= ?duration 2.5)"},
       {f.make_point_interval(start()), "at start"},
       {f.make_open_interval(start(), end()), "over all"},
   };
   for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
+}
+
+// Numbers as PDDL readers take them, which have no fractions and no signs:
+// decimals where the value has one, else quotients, and negative values as
+// differences from 0.
+TEST_F(PddlExpressionPrinterTest, NumbersAreWrittenAsReadersTakeThem) {
+  const std::vector<std::pair<rational, std::string>> cases = {
+      {rational(0), "0"},
+      {rational(12), "12"},
+      {rational(1, 8), "0.125"},
+      {rational(7, 20), "0.35"},
+      {rational(1001, 1000), "1.001"},
+      {rational(1, 3), "(/ 1 3)"},
+      {rational(22, 7), "(/ 22 7)"},
+      {rational(-5, 2), "(- 0 2.5)"},
+      {rational(-2, 3), "(- 0 (/ 2 3))"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(pddl(f.make_rational_constant(c.first)), c.second);
+    if (c.first.denominator() == integer(1)) {
+      EXPECT_EQ(pddl(f.make_integer_constant(c.first.numerator())), c.second);
+    }
+  }
+}
+
+// The PDDL front end prefixes the names of actions and parameters it reads;
+// names with the prefix are written without it, others as they are.
+TEST_F(PddlExpressionPrinterTest, NamesAsThePddlFrontEndReadsThemBack) {
+  const std::vector<std::pair<std::string, std::string>> actions = {
+      {"action_board", "board"},   {"board", "board"},
+      {"action_action_x", "action_x"}, {"action_", "action_"},
+      {"action_9lives", "action_9lives"}, {"action_and", "action_and"},
+      {"action__x", "_x"},        {"my_action_x", "my_action_x"},
+  };
+  for (auto const& c : actions) EXPECT_EQ(pddl_action_name(c.first), c.second) << c.first;
+  const std::vector<std::pair<std::string, std::string>> parameters = {
+      {"_param_x", "x"},           {"x", "x"},
+      {"_param_", "_param_"},      {"_param_duration", "_param_duration"},
+      {"_param__param_y", "_param_y"}, {"_param_and", "and"},
+  };
+  for (auto const& c : parameters) EXPECT_EQ(pddl_parameter_name(c.first), c.second) << c.first;
+  EXPECT_EQ(pddl(ref(param("_param_from", room))), "?from");
 }
 
 TEST_F(PddlExpressionPrinterTest, TimedConditionsAndEffects) {

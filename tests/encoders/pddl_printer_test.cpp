@@ -1,10 +1,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "encoders/encoder_fixture.hpp"
 #include "encoders/pddl_printer.hpp"
 #include "model/problem_printer.hpp"
+#include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 
 namespace ridaz {
@@ -13,6 +16,14 @@ namespace {
 
 class PddlPrinterTest : public EncoderTest {
  protected:
+  // The pair NAME-domain.pddl and NAME-problem.pddl of the encoder fixtures.
+  std::shared_ptr<ProblemInstanceImpl> read_pddl_fixture(std::string const& name) {
+    std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/encoders/" + name;
+    ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+    PddlParser parser(env);
+    return parser.parse(*in.stream);
+  }
+
   static std::string domain_text(std::shared_ptr<ProblemInstanceImpl> const& problem) {
     PddlPrinter printer(problem, "dom", "prob");
     std::ostringstream os;
@@ -98,31 +109,159 @@ TEST_F(PddlPrinterTest, DomainAndProblemTexts) {
   EXPECT_EQ(problem_text(problem), kDeliveryProblem);
 }
 
+// Numbers without a PDDL literal, objects that actions name, names that are
+// not the PDDL front end's own.
+constexpr char kReadBackAnml[] =
+    "type Room;\n"
+    "instance Room hall, kitchen, cellar;\n"
+    "fluent boolean lit(Room r);\n"
+    "fluent float level;\n"
+    "action switch_on(Room r) {\n"
+    "  duration := 1/3;\n"
+    "  [start] level >= -1.5;\n"
+    "  [start] lit(hall);\n"
+    "  [end] lit(r) := true;\n"
+    "};\n"
+    "action action_wait(Room r) {\n"
+    "  duration := 2.5; [start] lit(kitchen); [start] level <= -2/3; [end] lit(r) := false;\n"
+    "};\n"
+    "[start] lit(hall) := true;\n"
+    "[start] level := 0.25;\n"
+    "goal [end] lit(kitchen);\n";
+
 // Written, read back by the PDDL front end and written again: the same
-// texts, but for the prefixes the front end gives the names it reads.
+// texts, for problems read from ANML and from PDDL. (A problem read from
+// ANML may list the entries of a section in another order the first time:
+// a condition over a closed interval is one entry there and three once read
+// back.)
 TEST_F(PddlPrinterTest, TextsReadBackAreWrittenTheSame) {
+  auto texts = [](std::shared_ptr<ProblemInstanceImpl> const& p) {
+    return domain_text(p) + problem_text(p);
+  };
   auto reparse = [&](Environment& into, std::shared_ptr<ProblemInstanceImpl> const& p) {
-    std::istringstream in(domain_text(p) + problem_text(p));
+    std::istringstream in(texts(p));
     in.unsetf(std::ios::skipws);
     PddlParser parser(into);
     return parser.parse(in);
   };
-  auto unprefixed = [](std::string text) {
-    for (std::string prefix : {"action_", "_param_"}) {
-      for (auto at = text.find(prefix + prefix); at != std::string::npos;
-           at = text.find(prefix + prefix, at)) {
-        text.erase(at, prefix.size());
-      }
-    }
-    return text;
+  const std::vector<std::pair<std::string, std::shared_ptr<ProblemInstanceImpl>>> cases = {
+      {"delivery", read_fixture("delivery.anml")},
+      {"numbers and constants", parse_anml(kReadBackAnml)},
+      {"orders", read_pddl_fixture("orders")},
   };
-  Environment once;
-  Environment twice;
-  auto first = reparse(once, read_fixture("delivery.anml"));
-  auto second = reparse(twice, first);
-  EXPECT_EQ(problem_text(second), problem_text(first));
-  EXPECT_EQ(unprefixed(domain_text(second)), domain_text(first));
-  EXPECT_NE(domain_text(first).find("(:durative-action action_load"), std::string::npos);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.first);
+    Environment once;
+    Environment twice;
+    auto first = reparse(once, c.second);
+    auto second = reparse(twice, first);
+    EXPECT_EQ(texts(second), texts(first));
+  }
+  auto orders = read_pddl_fixture("orders");
+  Environment own;
+  EXPECT_EQ(texts(reparse(own, orders)), texts(orders));
+  // An action named like the front end names one is read back by its name.
+  Environment again;
+  auto numbers = reparse(again, parse_anml(kReadBackAnml));
+  EXPECT_EQ(numbers->actions.count("action_wait"), 1u);
+  EXPECT_EQ(numbers->actions.count("action_switch_on"), 1u);
+}
+
+// The objects that actions name are the domain's constants, the others the
+// problem's objects; names lose the prefixes that the PDDL front end adds.
+TEST_F(PddlPrinterTest, ConstantsNamesAndNumbersOfAPddlPair) {
+  auto problem = read_pddl_fixture("orders");
+  EXPECT_EQ(domain_text(problem),
+            "(define (domain dom)\n"
+            "    (:requirements :equality :strips :typing :durative-actions "
+            ":negative-preconditions)\n"
+            "    (:types order product)\n"
+            "    (:constants\n"
+            "        o1 - order\n"
+            "        o2 - order\n"
+            "        p1 - product\n"
+            "        p2 - product)\n"
+            "    (:predicates\n"
+            "        (made ?p - product)\n"
+            "        (not_made ?p - product)\n"
+            "        (shipped ?o - order)\n"
+            "        (started ?o - order)\n"
+            "        (waiting ?o - order))\n"
+            "    (:functions\n"
+            "        (stacks))\n"
+            "\n"
+            "    (:durative-action make_product_p1\n"
+            "        :parameters ()\n"
+            "        :duration (= ?duration 12.25)\n"
+            "        :condition (and\n"
+            "            (at start (not_made p1))\n"
+            "            (at start (started o1))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (made p1))\n"
+            "            (at start (not (not_made p1)))\n"
+            "        )\n"
+            "    )\n"
+            "\n"
+            "    (:durative-action make_product_p2\n"
+            "        :parameters ()\n"
+            "        :duration (= ?duration (/ 10 3))\n"
+            "        :condition (and\n"
+            "            (at start (not_made p2))\n"
+            "            (over all (started o2))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (made p2))\n"
+            "            (at start (not (not_made p2)))\n"
+            "        )\n"
+            "    )\n"
+            "\n"
+            "    (:durative-action ship_order\n"
+            "        :parameters (?o - order ?p - product)\n"
+            "        :duration (= ?duration 1)\n"
+            "        :condition (and\n"
+            "            (at start (made ?p))\n"
+            "            (at start (started ?o))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (shipped ?o))\n"
+            "        )\n"
+            "    )\n"
+            "\n"
+            "    (:durative-action start_order\n"
+            "        :parameters (?o - order)\n"
+            "        :duration (= ?duration 0.5)\n"
+            "        :condition (and\n"
+            "            (at start (>= (stacks) 1))\n"
+            "            (at start (waiting ?o))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (started ?o))\n"
+            "            (at start (not (waiting ?o)))\n"
+            "        )\n"
+            "    )\n"
+            ")\n");
+  EXPECT_EQ(problem_text(problem),
+            "(define (problem prob)\n"
+            "    (:domain dom)\n"
+            "    (:objects\n"
+            "        spare - product)\n"
+            "\n"
+            "    (:init\n"
+            "        (= (stacks) 2)\n"
+            "        (not_made p1)\n"
+            "        (not_made p2)\n"
+            "        (not_made spare)\n"
+            "        (waiting o1)\n"
+            "        (waiting o2)\n"
+            "    )\n"
+            "\n"
+            "    (:goal\n"
+            "        (and\n"
+            "            (shipped o1)\n"
+            "            (shipped o2))\n"
+            "    )\n"
+            ")\n");
 }
 
 TEST_F(PddlPrinterTest, SectionsThatAreEmptyOrAbsent) {
@@ -237,6 +376,29 @@ TEST_F(PddlPrinterTest, RefusalsAndWhatIsWrittenBeforeThem) {
   }
 }
 
+// The time of the plan, read by a goal among many initial values or by an
+// action, is refused when the printer is made.
+TEST_F(PddlPrinterTest, ContinuousChangeIsRefusedOnConstruction) {
+  auto level = mf.make_fluent("level", rational_type(), {}, {});
+  auto lit = mf.make_fluent("lit", boolean(), {}, {});
+  Node* late = f.make_and(app(lit), f.make_not(f.make_lt(app(level), f.make_time_anchor())));
+  ProblemParts parts;
+  parts.fluents = {level, lit};
+  for (int i = 0; i < 100; ++i) {
+    parts.expressions.push_back(at_start(f.make_assign(app(level), num(i))));
+  }
+  auto refusal = [&](ProblemParts const& p) {
+    return error_of<InternalError>([&] { PddlPrinter printer(p.make(mf), "dom", "prob"); });
+  };
+  EXPECT_NO_THROW(PddlPrinter(parts.make(mf), "dom", "prob"));
+  ProblemParts in_goal = parts;
+  in_goal.expressions.push_back(at_end(late));
+  EXPECT_EQ(refusal(in_goal), "InternalError: Continuous change is not supported!");
+  ProblemParts in_action = parts;
+  in_action.actions = {mf.make_action("watch", {}, false, {}, {at_start(late)}, {})};
+  EXPECT_EQ(refusal(in_action), "InternalError: Continuous change is not supported!");
+}
+
 TEST_F(PddlPrinterTest, ForbiddenKindsStopATextBeforeItsFirstLine) {
   auto room = mf.make_user_type("room");
   auto kitchen = mf.make_instance("kitchen", room);
@@ -256,6 +418,24 @@ TEST_F(PddlPrinterTest, ForbiddenKindsStopATextBeforeItsFirstLine) {
   EXPECT_EQ(os.str(), "");
   printer.print_problem(os);  // the problem's own expressions are fine
   EXPECT_EQ(os.str().rfind("(define (problem prob)", 0), 0u);
+
+  // The same for a goal after many initial values, with the kinds that are
+  // not nodes of the action's scoping.
+  Node* bounds = f.make_closed_interval(num(1), num(2));
+  for (Node* odd : {f.make_unresolved_symbol("nowhere", {}),
+                    f.make_in_assign(f.make_duration_anchor(), bounds)}) {
+    parts.actions.clear();
+    parts.expressions.assign(1, at_start(f.make_assign(app(lit), f.make_boolean_constant(true))));
+    parts.expressions.push_back(at_end(f.make_or(app(lit), f.make_not(odd))));
+    PddlPrinter goals(parts.make(mf), "dom", "prob");
+    std::ostringstream text;
+    EXPECT_EQ(error_of<InternalError>([&] { goals.print_problem(text); }),
+              "InternalError: The problem contains an expression operator kind that is "
+              "forbidden!");
+    EXPECT_EQ(text.str(), "");
+    goals.print_domain(text);
+    EXPECT_EQ(text.str().rfind("(define (domain dom)", 0), 0u);
+  }
 }
 
 }  // namespace

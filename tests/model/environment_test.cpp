@@ -128,12 +128,68 @@ TEST(EnvironmentTest, AnswersEveryOptionWithItsDefaultUnderItsOwnTypeOnly) {
 TEST(EnvironmentTest, OptionsCanBeChangedAndStayPerEnvironment) {
   Environment a;
   Environment b;
-  a.configuration.set_value("algorithm", std::string("not-an-algorithm"));
+  a.configuration.set_value("algorithm", std::string("iw"));
   a.configuration.set_value("smt-max-horizon", 7L);
-  EXPECT_EQ(a.configuration.get_string_value("algorithm"), "not-an-algorithm");
+  EXPECT_EQ(a.configuration.get_string_value("algorithm"), "iw");
   EXPECT_EQ(a.configuration.get_integer_value("smt-max-horizon"), 7);
   EXPECT_EQ(b.configuration.get_string_value("algorithm"), "ftp");
   EXPECT_EQ(b.configuration.get_integer_value("smt-max-horizon"), 100);
+}
+
+// Every option whose values are a fixed set of names takes each of them and
+// refuses any other, naming the value and the accepted ones.
+TEST(EnvironmentTest, OptionsOfFixedNamesRefuseOtherNames) {
+  struct Case {
+    const char* name;
+    bool list;
+    std::vector<std::string> accepted;
+  };
+  const std::vector<Case> cases = {
+      {"transformer",
+       true,
+       {"action-grounder", "bounder", "constant-promoter", "contains-compiler",
+        "empty-conditions-compiler", "flattener", "forall-compiler", "free-var-params-compiler",
+        "full-grounder", "intermediate-effects-compiler", "partial-order-compiler",
+        "set-compiler", "temporal-uncertainty-compiler", "usertype-fluents-compiler"}},
+      {"target", false, {"", "ltl", "pddl", "smv", "uppaal"}},
+      {"input-format", false, {"", "smv", "uppaal"}},
+      {"algorithm", false, {"ctp", "ftp", "iw", "rlftp", "smt", "smt-incr", "zovezud"}},
+      {"zovezud-heuristic", false, {"blind", "hadd", "hff", "hlandmarks", "hmax"}},
+      {"ftp-heuristic",
+       true,
+       {"blind", "hadd", "hff", "hlandmarks", "hmax", "hsize", "rldistance", "rlvalue"}},
+      {"function",
+       false,
+       {"", "code-generate", "convert-to", "repl", "solve", "trace-to-plan", "transform",
+        "validate"}},
+  };
+  Environment env;
+  Configuration& c = env.configuration;
+  for (const Case& option : cases) {
+    SCOPED_TRACE(option.name);
+    std::string listed;
+    for (const std::string& value : option.accepted) {
+      listed += (listed.empty() ? " '" : ", '") + value + "'";
+      if (option.list) {
+        c.set_value(option.name, std::vector<std::string>{value});
+        EXPECT_EQ(c.get_vector_string_value(option.name), std::vector<std::string>{value});
+      } else {
+        c.set_value(option.name, value);
+        EXPECT_EQ(c.get_string_value(option.name), value);
+      }
+    }
+    const std::string expected = std::string("InvalidParameterError: Option ") + option.name +
+                                 " does not accept the value 'hadd2'; accepted values:" + listed;
+    if (option.list) {
+      EXPECT_EQ(error_text([&] {
+                  c.set_value(option.name, std::vector<std::string>{option.accepted.back(),
+                                                                    "hadd2"});
+                }),
+                expected);
+    } else {
+      EXPECT_EQ(error_text([&] { c.set_value(option.name, std::string("hadd2")); }), expected);
+    }
+  }
 }
 
 // The short forms, groups and allowed values live on the command-line

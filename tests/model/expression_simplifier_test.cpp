@@ -214,6 +214,30 @@ TEST_F(ExpressionSimplifierTest, ConstantsFoldToTheirValues) {
   EXPECT_EQ(simplify(k_ref), i(4));
 }
 
+// A value that names other constants (c := d, d := e + 2) stands for their
+// values: the chain folds to the last one.
+TEST_F(ExpressionSimplifierTest, ConstantsDefinedByConstantsFoldThroughTheChain) {
+  auto e = constant("e", numeric);
+  e->set_value(std::make_shared<FunctionValueImpl>(i(1)));
+  auto d = constant("d", numeric);
+  d->set_value(std::make_shared<FunctionValueImpl>(
+      ef.make_plus(ef.make_constant_reference(e, {}), i(2))));
+  auto c = constant("c", numeric);
+  c->set_value(std::make_shared<FunctionValueImpl>(ef.make_constant_reference(d, {})));
+  auto per = constant("per", numeric, 1);
+  auto table = std::make_shared<FunctionValueImpl>();
+  table->add_assignment({a}, ef.make_constant_reference(c, {}));
+  per->set_value(table);
+  EXPECT_EQ(simplify(ef.make_constant_reference(c, {})), i(3));
+  EXPECT_EQ(simplify(ef.make_lt(i(0), ef.make_constant_reference(c, {}))), tru);
+  EXPECT_EQ(simplify(ef.make_constant_reference(per, {a})), i(3));
+  // A constant without a value stays a reference inside the chain.
+  auto open = constant("open", numeric);
+  auto k = constant("k", numeric);
+  k->set_value(std::make_shared<FunctionValueImpl>(ef.make_constant_reference(open, {})));
+  EXPECT_EQ(simplify(ef.make_constant_reference(k, {})), ef.make_constant_reference(open, {}));
+}
+
 // One simplifier keeps its first results: a changed table is seen only after
 // the memo is cleared.
 TEST_F(ExpressionSimplifierTest, MemoOutlivesTableChanges) {

@@ -117,7 +117,9 @@ TEST_F(ExpressionSubstituterTest, RefusedKindsOfNewHeads) {
                 substitute(ef.make_not(std::get<0>(entry)), {},
                            {{std::get<1>(entry), std::get<2>(entry)}});
               }),
-              "InternalError: ")
+              "InternalError: An application cannot take the head " + text(std::get<2>(entry)) +
+                  ": fluents and constants take a fluent, a constant or a name, names also an "
+                  "object or a parameter")
         << text(std::get<0>(entry)) << " with " << text(std::get<2>(entry));
   }
 }

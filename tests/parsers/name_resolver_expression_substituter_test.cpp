@@ -204,7 +204,9 @@ TEST_F(SubstituterTest, InnerForallVariableWinsInsideTheInnerBody) {
 
 TEST_F(SubstituterTest, NameBoundToAnythingButAReferenceIsAnInternalError) {
   names[sym("weird")] = num(1);
-  EXPECT_EQ(error_of<InternalError>([&] { walk(sym("weird")); }), "InternalError: ");
+  EXPECT_EQ(error_of<InternalError>([&] { walk(sym("weird")); }),
+            "InternalError: A name cannot be bound to 1: only to a name, a fluent, a constant, "
+            "an object or a parameter");
 }
 
 TEST_F(SubstituterTest, CopiedNameMapIsNotAffectedByLaterChanges) {

@@ -298,7 +298,8 @@ class NotASet : public TypeBase {
 TEST_F(DeclarationPhaseTest, SetCodeOnAnotherTypeIsAnInternalError) {
   auto fake = std::make_shared<NotASet>();
   fluent(*raw, "f", fake);
-  EXPECT_EQ(error_of<InternalError>([&] { intermediate(); }), "InternalError: ");
+  EXPECT_EQ(error_of<InternalError>([&] { intermediate(); }),
+            "InternalError: A set type without an element type: not-a-set");
 }
 
 // ---------------------------------------------------------------------------

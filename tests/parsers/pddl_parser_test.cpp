@@ -169,6 +169,25 @@ TEST_F(PddlParserTest, ObjectsTakeTheNearestTypeAfterThemOrObject) {
   }
 }
 
+// A domain's constants are objects like the problem's, named by its actions.
+TEST_F(PddlParserTest, ConstantsOfTheDomainAreObjects) {
+  auto problem = parse(domain(
+                           "(:constants k - t j)\n(:predicates (p ?x - t))\n"
+                           "(:durative-action a :parameters () :duration (= ?duration 1)"
+                           " :condition (at start (p k)) :effect (at end (not (p k))))") +
+                       "(define (problem q) (:objects m - u) (:init (p k)))");
+  const auto& instances = problem->all_instances();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"j", "object"}, {"k", "t"}, {"m", "u"}};
+  ASSERT_EQ(instances.size(), expected.size());
+  for (const auto& entry : expected) {
+    EXPECT_EQ(instances.at(entry.first)->type()->reference_name(), entry.second) << entry.first;
+  }
+  EXPECT_EQ(body_of(problem->actions.at("action_a")),
+            (std::vector<std::string>{"(duration == 1.0)", "[start] p(k)",
+                                      "[end] (p(k) := false)"}));
+}
+
 TEST_F(PddlParserTest, NamesSharedWithTypesFailButActionsArePrefixed) {
   EXPECT_EQ(error_of(domain("(:predicates (t))")),
             "RedefinitionError: Name 't' already defined in this scope");
@@ -307,7 +326,8 @@ TEST_F(PddlParserTest, ErrorsNameTheirLine) {
       {domain("(:predicates (at ?x - t))"), "ParserError: syntax error at line 4"},
       {domain("(:predicates (either))"), "ParserError: syntax error at line 4"},
       {domain("(:action a)"), "ParserError: Unknown character ':' at line4"},
-      {domain("(:constants c - t)"), "ParserError: Unknown character ':' at line4"},
+      {domain("(:constants c - t)\n(:constants c - u)"),
+       "RedefinitionError: Instance 'c' already defined"},
       {"(define (domain d) (:requirements :adl))",
        "ParserError: Unknown character ':' at line1"},
       {"(define (domain d)", "ParserError: syntax error at line 1"},

@@ -70,7 +70,7 @@ TEST(PddlScanner, FixedTokensHaveTheirCodes) {
       {":objects", 296}, {":init", 297}, {":goal", 298}, {":metric", 299},
       {"minimize", 300}, {"total-time", 301}, {"at start", 302}, {"at end", 303},
       {"over all", 304}, {"at", 305}, {"and", 306}, {"or", 307}, {"not", 308},
-      {"true", 311}, {"false", 310},
+      {"true", 311}, {"false", 310}, {":constants", 312},
   };
   for (const auto& entry : table) {
     auto tokens = scan(entry.first);
@@ -121,7 +121,7 @@ TEST(PddlScanner, UnknownCharactersNameTheirLine) {
       {"1.", "ParserError: Unknown character '.' at line1"},
       {"?1", "ParserError: Unknown character '?' at line1"},
       {"?-a", "ParserError: Unknown character '?' at line1"},
-      {"\n:constants", "ParserError: Unknown character ':' at line2"},
+      {"\n:constant", "ParserError: Unknown character ':' at line2"},
       {"a, b", "ParserError: Unknown character ',' at line1"},
       {"[", "ParserError: Unknown character '[' at line1"},
       {"{", "ParserError: Unknown character '{' at line1"},

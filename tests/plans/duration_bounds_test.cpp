@@ -66,7 +66,10 @@ TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
       timing(f, time);
       ADD_FAILURE() << "accepted";
     } catch (InternalError const& e) {
-      EXPECT_STREQ(e.what(), "InternalError: ");
+      EXPECT_EQ(std::string(e.what()),
+                "InternalError: A time point of an action is start, end, start + c, end - c or a "
+                "number c, not " +
+                    printed(time));
     }
   }
 }

@@ -114,11 +114,14 @@ TEST_F(EvaluatorTest, ArgumentsAtTheBoundsPass) {
   EXPECT_EQ(evaluate(at(num(5))), yes);
 }
 
+constexpr char const* kOutOfBounds =
+    "OutOfBoundsValue: An argument lies outside the domain of its parameter";
+
 TEST_F(EvaluatorTest, ArgumentsOutsideTheBoundsRaise) {
   for (Node* argument : {num(-1), num(6), ef.make_plus(level, num(3))}) {
-    expect_error<OutOfBoundsValue>([&] { evaluate(at(argument)); }, "OutOfBoundsValue: ");
+    expect_error<OutOfBoundsValue>([&] { evaluate(at(argument)); }, kOutOfBounds);
   }
-  expect_error<OutOfBoundsValue>([&] { evaluate(ref(c, {num(6)})); }, "OutOfBoundsValue: ");
+  expect_error<OutOfBoundsValue>([&] { evaluate(ref(c, {num(6)})); }, kOutOfBounds);
 }
 
 TEST_F(EvaluatorTest, RationalArgumentIsComparedWithIntegerBounds) {
@@ -140,6 +143,27 @@ TEST_F(EvaluatorTest, ConstantsBecomeTheirValues) {
   EXPECT_EQ(evaluate(ref(c, {ef.make_minus(level, num(1))})), num(7));
   EXPECT_EQ(evaluate(ref(e, {num(1)})), num(4));
   EXPECT_EQ(evaluate(ef.make_plus(ref(c, {num(2)}), ref(e, {level}))), num(11));
+}
+
+// A value that names another constant stands for that constant's value, in
+// both evaluators; one without a value is reported by its own name.
+TEST_F(EvaluatorTest, ConstantsDefinedByConstantsBecomeTheLastValue) {
+  auto via_c = mf.make_constant("via_c", int05, {}, {},
+                                {{"", std::make_shared<model::FunctionValueImpl>(
+                                          ef.make_plus(ref(c, {num(2)}), num(-3)))}});
+  auto via_via = mf.make_constant(
+      "via_via", int05, {}, {},
+      {{"", std::make_shared<model::FunctionValueImpl>(ref(via_c, {}))}});
+  EXPECT_EQ(evaluate(ref(via_via, {})), num(4));
+  EXPECT_EQ(evaluate(ef.make_lt(level, ref(via_via, {}))), yes);
+  std::unordered_map<Node*, Node*> values = {{level, num(3)}};
+  ExpressionEvaluatorFromMap from_map(env, values);
+  EXPECT_EQ(from_map(ef.make_lt(level, ref(via_via, {}))), yes);
+  auto via_d = mf.make_constant("via_d", int05, {}, {},
+                                {{"", std::make_shared<model::FunctionValueImpl>(ref(d, {}))}});
+  expect_error<InvalidParameterError>(
+      [&] { evaluate(ref(via_d, {})); },
+      "InvalidParameterError: Found uninitialized constant in the model: d");
 }
 
 TEST_F(EvaluatorTest, ConstantWithoutValueRaises) {

@@ -151,7 +151,9 @@ TEST_F(PlanConversionsTest, CyclicPrecedencesAreUnsat) {
       TimeTriggeredPlan tt(plan);
       FAIL() << "scheduled a cycle";
     } catch (TemporalNetworkIsUnsat const& e) {
-      EXPECT_STREQ(e.what(), "TemporalNetworkIsUnsat: ");
+      EXPECT_STREQ(e.what(),
+                   "TemporalNetworkIsUnsat: The temporal constraints contradict each other: no "
+                   "times satisfy them");
     }
   }
 }
@@ -273,6 +275,20 @@ TEST_F(PlanConversionsTest, UnknownKindsAreRefused) {
     } catch (InternalError const& e) {
       EXPECT_STREQ(e.what(), "InternalError: No known conversion to POTPlan from the specified plan");
     }
+  }
+}
+
+// A step released when its predecessor ends would read the predecessor's
+// end effects before they are made: epsilon must separate them.
+TEST_F(PlanConversionsTest, EpsilonThatSeparatesNothingIsRefused) {
+  for (char const* text : {"0", "-1/2"}) {
+    SCOPED_TRACE(text);
+    env.configuration.set_value("plan-epsilon", std::string(text));
+    auto pot = std::make_shared<POTPlan>(env);
+    auto first = pot->add_step(q(0), wait, {}, q(3), nullptr, nullptr);
+    auto second = pot->add_step(q(0), wait, {}, q(2), nullptr, nullptr);
+    pot->add_precedence(first, second);
+    EXPECT_THROW(TimeTriggeredPlan tt(pot), InvalidParameterError);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
@@ -10,19 +11,28 @@
 namespace ridaz {
 namespace {
 
-TEST(PlanEpsilon, IsReadExactlyAndNeverNegative) {
+TEST(PlanEpsilon, IsReadExactlyAndOnlyWhenPositive) {
   Environment env;
   EXPECT_EQ(plan_epsilon(env.configuration), rational(1) / rational(100));
-  env.configuration.set_value("plan-epsilon", std::string("0"));
-  EXPECT_EQ(plan_epsilon(env.configuration), rational(0));
   env.configuration.set_value("plan-epsilon", std::string("1/3"));
   EXPECT_EQ(plan_epsilon(env.configuration), rational(1) / rational(3));
-  env.configuration.set_value("plan-epsilon", std::string("-0.5"));
-  try {
-    plan_epsilon(env.configuration);
-    ADD_FAILURE() << "a negative epsilon was accepted";
-  } catch (const InvalidParameterError& e) {
-    EXPECT_STREQ(e.what(), "InvalidParameterError: plan-epsilon must not be negative");
+  const char* const negative = "InvalidParameterError: plan-epsilon must not be negative";
+  // With 0 an effect and the condition it serves would share an instant,
+  // where the validator reads the condition first.
+  const char* const zero =
+      "InvalidParameterError: plan-epsilon must not be 0: the happenings it separates would "
+      "fall at one instant";
+  const std::pair<const char*, const char*> refused[] = {
+      {"-0.5", negative}, {"0", zero}, {"0.0", zero}, {"0/7", zero}};
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    env.configuration.set_value("plan-epsilon", std::string(text));
+    try {
+      plan_epsilon(env.configuration);
+      ADD_FAILURE() << "accepted";
+    } catch (const InvalidParameterError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
   }
 }
 

@@ -75,7 +75,9 @@ TYPED_TEST(TemporalNetworkTest, ContradictoryCycleMakesTheNetworkUnsat) {
     this->tn.get_min_makespan_solution(this->names);
     FAIL() << "expected TemporalNetworkIsUnsat";
   } catch (TemporalNetworkIsUnsat const& e) {
-    EXPECT_STREQ(e.what(), "TemporalNetworkIsUnsat: ");
+    EXPECT_STREQ(e.what(),
+                 "TemporalNetworkIsUnsat: The temporal constraints contradict each other: no "
+                 "times satisfy them");
   }
 }
 
@@ -242,7 +244,7 @@ TYPED_TEST(TemporalNetworkTest, UnknownIdIsAnInternalError) {
     this->tn.get_min_makespan_solution(this->names);
     FAIL() << "expected InternalError";
   } catch (InternalError const& e) {
-    EXPECT_STREQ(e.what(), "InternalError: ");
+    EXPECT_STREQ(e.what(), "InternalError: The temporal network has no time point numbered 4");
   }
 }
 

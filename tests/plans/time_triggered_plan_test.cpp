@@ -86,22 +86,31 @@ struct TimeCase {
   rational start;
   rational duration;
   char const* exact;
-  char const* rounded;
+  char const* readable;
 };
 
+// Without "rational-precision" a number is written so that the plan-file
+// reader reads it back as the same value: whole hundredths as before, other
+// finite decimals with all their digits, the rest (and decimals of more than
+// twelve places) as fractions.
 TEST_F(TimeTriggeredPlanTest, NumbersInBothPrecisionModes) {
+  rational const two_to_minus_13(integer(1), integer(8192));
   std::vector<TimeCase> const cases = {
       {rational(0), rational(0), "0: wait() [0]", "0: wait() [0]"},
       {rational(3), rational(7, 2), "3: wait() [7/2]", "3: wait() [3.5]"},
       {rational(5, 2), rational(1), "5/2: wait() [1]", "2.5: wait() [1]"},
-      {rational(1, 3), rational(2, 3), "1/3: wait() [2/3]", "0.33: wait() [0.67]"},
-      {rational(1, 8), rational(1, 200), "1/8: wait() [1/200]", "0.13: wait() [0.01]"},
+      {rational(1234, 100), rational(1, 100), "617/50: wait() [1/100]", "12.34: wait() [0.01]"},
+      {rational(1, 3), rational(2, 3), "1/3: wait() [2/3]", "1/3: wait() [2/3]"},
+      {rational(1, 8), rational(1, 200), "1/8: wait() [1/200]", "0.125: wait() [0.005]"},
       {rational(2675, 1000), rational(1, 1000), "107/40: wait() [1/1000]",
-       "2.68: wait() [0]"},
+       "2.675: wait() [0.001]"},
       {rational(1000000), rational(12345678, 100),
-       "1000000: wait() [6172839/50]", "1e+06: wait() [123457]"},
+       "1000000: wait() [6172839/50]", "1000000: wait() [123456.78]"},
       {rational(2000001, 2), rational(999999), "2000001/2: wait() [999999]",
-       "1e+06: wait() [999999]"},
+       "1000000.5: wait() [999999]"},
+      {rational(1, 4096), two_to_minus_13, "1/4096: wait() [1/8192]",
+       "0.000244140625: wait() [1/8192]"},
+      {rational(-7, 4), rational(-1, 3), "-7/4: wait() [-1/3]", "-1.75: wait() [-1/3]"},
   };
   for (TimeCase const& c : cases) {
     TimeTriggeredPlan plan(env);
@@ -110,7 +119,7 @@ TEST_F(TimeTriggeredPlanTest, NumbersInBothPrecisionModes) {
     set_rational_precision(true);
     EXPECT_EQ(text_of(plan), std::string(c.exact) + "\n");
     set_rational_precision(false);
-    EXPECT_EQ(text_of(plan), std::string(c.rounded) + "\n");
+    EXPECT_EQ(text_of(plan), std::string(c.readable) + "\n");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -232,6 +233,42 @@ TEST_F(TTPParserTest, NumbersWithoutAValueAreRejectedWithTheirLine) {
   // The largest 32-bit value and leading zeros before it still read.
   auto plan = parse("0: one(00002147483647) [1/01]");
   ASSERT_EQ(plan->size(), 1u);
+}
+
+// The default plan text, read back, is the same plan: times a plan epsilon
+// of 0.001 makes, fractions without a finite decimal expansion, decimals too
+// long to write out, and the large values the stream once wrote in exponent
+// form.
+TEST_F(TTPParserTest, PrintedPlanReadsBackAsTheSamePlan) {
+  auto const two_to_minus_40 = rational(integer(1), integer(2).pow(40));
+  TimeTriggeredPlan plan(env);
+  std::vector<std::pair<rational, rational>> const times = {
+      {q(0), q(1)},           {q(1, 1000), q(2)},        {q(2001, 1000), q(1, 3)},
+      {q(5, 2), q(1, 8)},     {q(10, 3), q(7, 2000)},    {two_to_minus_40, q(1)},
+      {q(1000000), q(1)},     {q(2000001, 2), q(1234567)}};
+  std::vector<Node*> const from_a_to_b = {f.make_instance_reference(a),
+                                          f.make_instance_reference(b)};
+  for (auto const& t : times) {
+    plan.add_step(std::make_shared<TimeTriggeredStep>(t.first, move, from_a_to_b, t.second,
+                                                      nullptr, nullptr));
+  }
+  env.configuration.set_value("rational-precision", false);
+  std::ostringstream text;
+  plan.print(text);
+  SCOPED_TRACE(text.str());
+
+  auto back = parse(text.str());
+  ASSERT_EQ(back->size(), plan.size());
+  auto it = back->steps.begin();
+  for (auto const& entry : plan.steps) {
+    ASSERT_NE(it, back->steps.end());
+    EXPECT_EQ(it->first, entry.first);
+    ASSERT_EQ(it->second.size(), 1u);
+    EXPECT_EQ(it->second.front()->duration, entry.second.front()->duration);
+    EXPECT_EQ(it->second.front()->action, move);
+    EXPECT_EQ(it->second.front()->parameters, entry.second.front()->parameters);
+    ++it;
+  }
 }
 
 TEST_F(TTPParserTest, StepsKeepFileOrderWithinAStartTime) {

@@ -92,12 +92,26 @@ def test_texts(env, tmp_path):
     refused(lambda: m.ridaz_user_type_new(env, b"Room"), TypeError, t)
     refused(lambda: m.ridaz_user_type_new(env, "\ud800"), TypeError, t)
     refused(lambda: m.ridaz_user_type_new(env, 5), TypeError, t)
-    # The C side sees the text up to its first NUL.
-    assert m.ridaz_type_get_name(m.ridaz_user_type_new(env, "Ro\0om")) == "Ro"
+    # The C side would see the text only up to its first NUL: refused.
+    refused(lambda: m.ridaz_user_type_new(env, "Ro\0om"), ValueError,
+            t + ": embedded null character")
     assert m.ridaz_type_get_name(m.ridaz_user_type_new(env, "Zimmer\u00e4")) == "Zimmer\u00e4"
     # None is a null text, which the library refuses with a message.
     with pytest.raises(pyozrel.RidazError):
         m.ridaz_user_type_new(env, None)
+
+
+def test_file_names_holding_a_nul_are_refused(env, tmp_path):
+    # "rooms.anml\0.bak" would otherwise open rooms.anml.
+    name = str(tmp_path / "rooms.anml")
+    with open(name, "w") as out:
+        out.write("fluent boolean p;\n")
+    assert m.ridaz_problem_is_error(m.ridaz_parse_anml(env, name)) == 0
+    refused(lambda: m.ridaz_parse_anml(env, name + "\0.bak"), ValueError,
+            text("ridaz_parse_anml", 2, "char const *") + ": embedded null character")
+    refused(lambda: m.ridaz_env_set_string_option(env, "plan-epsilon\0", "0.5"), ValueError,
+            text("ridaz_env_set_string_option", 2, "char const *") +
+            ": embedded null character")
 
 
 def test_owned_and_borrowed_texts(env):

@@ -71,6 +71,9 @@ def test_string_lists(env):
             "list must contain strings")
     with pytest.raises(UnicodeEncodeError):
         m._ridaz_fluent_new(env, "f", b, ["\ud800"], 1, [], 0)
+    # The C side would read a text only up to a NUL inside it.
+    refused(lambda: m._ridaz_fluent_new(env, "f", b, ["a\0b"], 1, [], 0), ValueError,
+            "embedded null character")
 
 
 def test_vector_option_reaches_the_library(env):
@@ -80,6 +83,12 @@ def test_vector_option_reaches_the_library(env):
             pyozrel.RidazError, "InvalidParameterError: Undefined option no-such")
     # Only the counted values are read: the bad one beyond the count is not.
     assert m._ridaz_env_set_vector_string_option(env, "ftp-heuristic", ["hadd", "nope"], 1) == 0
+    refused(lambda: m._ridaz_env_set_vector_string_option(env, "ftp-heuristic",
+                                                          ["hadd", "nope"], 2),
+            pyozrel.RidazError,
+            "InvalidParameterError: Option ftp-heuristic does not accept the value 'nope'; "
+            "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax', 'hsize', "
+            "'rldistance', 'rlvalue'")
 
 
 def test_optional_reference_arguments(env):

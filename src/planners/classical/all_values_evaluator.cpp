@@ -307,10 +307,11 @@ ValueSet AllValuesEvaluator::walk_constant_reference(Node* n) const {
   // table lacks the value asked for.
   std::shared_ptr<model::FunctionValueImpl> table = constant->value();
   if (!table) unknown_constant(*constant);
+  // A value may name other constants (c := d): it is walked in turn.
   if (n->num_children == 0) {
     Node* value = table->default_value();
     if (value == nullptr) unknown_constant(*constant);
-    return ValueSet{value};
+    return (*this)(value);
   }
   auto const& parameters = constant->parameters();
   std::vector<ValueSet> arguments;
@@ -324,7 +325,8 @@ ValueSet AllValuesEvaluator::walk_constant_reference(Node* n) const {
     Node* value = table->assignment(tuple);
     if (value == nullptr) value = table->default_value();
     if (value == nullptr) unknown_constant(*constant);
-    result.insert(value);
+    ValueSet const& values = (*this)(value);
+    result.insert(values.begin(), values.end());
   }
   return result;
 }

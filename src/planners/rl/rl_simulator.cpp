@@ -12,6 +12,7 @@
 #include "model/environment.hpp"
 #include "model/expression.hpp"
 #include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
 #include "model/instance.hpp"
@@ -216,7 +217,9 @@ float RLSimulator::number_of(Node* value) const {
   if (f.is_instance_reference(value)) {
     return static_cast<float>(f.get_rational_constant(instance(value)));
   }
-  throw InternalError("");
+  InternalError error("The state vector holds truth values, numbers and objects, not ");
+  error << print_expression{value};
+  throw error;
 }
 
 void RLSimulator::build_goal_values() {
@@ -241,6 +244,7 @@ void RLSimulator::build_goal_values() {
 
 void RLSimulator::build_constant_values() {
   model::ExpressionFactory& f = env.expression_factory;
+  model::ExpressionSimplifier simplify(env);
   auto const& instances = problem->all_instances();
   float const instance_count = static_cast<float>(instances.size());
   for (auto const& entry : problem->constants) {
@@ -250,7 +254,11 @@ void RLSimulator::build_constant_values() {
     std::shared_ptr<model::FunctionValueImpl> table = c->value();
     auto const& parameters = c->parameters();
     for (auto const& p : parameters) {
-      if (!p->type()->is_finite_domain()) throw InternalError("");
+      if (!p->type()->is_finite_domain()) {
+        InternalError error("The state vector cannot hold the constant ");
+        error << c->name() << ": its parameter " << p->name() << " has no finite domain";
+        throw error;
+      }
     }
     std::vector<unsigned long> sizes;
     unsigned long n = 1;
@@ -273,6 +281,8 @@ void RLSimulator::build_constant_values() {
         error << print_expression{reference};
         throw error;
       }
+      // A value may name other constants (c := d): the simplifier resolves it.
+      value = simplify(value);
       constant_values_.push_back((number_of(value) - bounds.first) /
                                  (bounds.second - bounds.first));
     }

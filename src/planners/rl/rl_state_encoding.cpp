@@ -21,7 +21,7 @@ namespace {
 
 // The latest time of the state's network; 0 when it has no time point.
 float makespan(RLSimulator::State const& state) {
-  if (!state.tn_->consistent) throw TemporalNetworkIsUnsat("");
+  if (!state.tn_->consistent) refuse_inconsistent_network();
   double latest = 0.0;
   bool any = false;
   for (auto const& entry : state.tn_->potentials) {
@@ -111,7 +111,7 @@ std::vector<float> RLSimulator::get_state_as_float_vec(State const* state) {
 // and a run starts at each group before which no action was open.
 std::vector<float> RLSimulator::tn_representation(State const* state) {
   std::vector<float> result(tn_size_, 0.0f);
-  if (!state->tn_->consistent) throw TemporalNetworkIsUnsat("");
+  if (!state->tn_->consistent) refuse_inconsistent_network();
 
   std::map<double, std::vector<EventInstance>> groups;
   for (auto const& entry : state->tn_->potentials) {

@@ -41,8 +41,60 @@ std::vector<std::vector<Node*>> const& SmtPlanner::ground_tuples(FluentPtr const
   return tuples_.emplace(f, std::move(tuples)).first->second;
 }
 
-void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract) {
+bool SmtPlanner::tuple_equalities(ActionPtr const& a, std::vector<Node*> const& v,
+                                  std::vector<Node*> const& arguments, unsigned long i,
+                                  unsigned long k, unsigned long h, bool abstract,
+                                  std::vector<Node*>& equalities) {
+  smt::SmtFactory& F = factory_;
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    Node* g = to_smt(a, v[j], 0, 0, 0, h, abstract);
+    Node* x = to_smt(a, arguments[j], i - 1, k, i - 1, h, abstract);
+    if (F.is_constant(g) && F.is_constant(x)) {
+      if (g != x) return false;
+    } else {
+      equalities.push_back(F.make_equals(g, x));
+    }
+  }
+  return true;
+}
+
+std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<Node*> const& v,
+                                                unsigned long i, unsigned long h, bool abstract) {
   model::ExpressionFactory& ef = env.expression_factory;
+  smt::SmtFactory& F = factory_;
+  bool const parametric = f->has_parameters();
+  std::vector<smt_keys::Cause> found;
+  for (auto const& effect : effects_of(f)) {
+    ActionPtr const& a = effect->action;
+    std::vector<unsigned long> ks;
+    if (!a) {
+      ks.push_back(0);
+    } else if (ef.is_start_anchor(effect->time)) {
+      ks.push_back(i);
+    } else {
+      for (unsigned long k = 1; k <= i; ++k) ks.push_back(k);
+    }
+    for (unsigned long k : ks) {
+      std::vector<Node*> parts;
+      // A constant argument naming another tuple excludes the effect at
+      // every occurrence step alike.
+      if (!tuple_equalities(a, v, effect->arguments, i, k, h, abstract, parts)) break;
+      Node* at = F.make_equals(t(i), to_smt(a, effect->time, i, a ? k : 0, i, h, abstract));
+      Node* cause;
+      if (parametric) {
+        parts.push_back(at);
+        if (a) parts.push_back(action(a, k));
+        cause = F.make_and(parts);
+      } else {
+        cause = a ? F.make_and(action(a, k), at) : at;
+      }
+      found.push_back({cause, {a.get(), a ? k : 0, effect->time}});
+    }
+  }
+  return found;
+}
+
+void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract) {
   smt::SmtFactory& F = factory_;
   step_causes_.assign(h, {});
   static std::vector<std::vector<Node*>> const no_arguments{{}};
@@ -56,46 +108,9 @@ void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool ab
         Node* prev = parametric ? fluent_function(f, v, i - 1) : fluent(f, i - 1);
         Node* changed = F.make_not(F.make_equals(prev, cur));
         std::vector<Node*> causes;
-        for (auto const& effect : effects_of(f)) {
-          ActionPtr const& a = effect->action;
-          std::vector<unsigned long> ks;
-          if (!a) {
-            ks.push_back(0);
-          } else if (ef.is_start_anchor(effect->time)) {
-            ks.push_back(i);
-          } else {
-            for (unsigned long k = 1; k <= i; ++k) ks.push_back(k);
-          }
-          for (unsigned long k : ks) {
-            std::vector<Node*> parts;
-            bool dropped = false;
-            for (std::size_t j = 0; parametric && j < v.size(); ++j) {
-              Node* g = to_smt(a, v[j], 0, 0, 0, h, abstract);
-              Node* x = to_smt(a, effect->arguments[j], i - 1, a ? k : 0, i - 1, h, abstract);
-              if (F.is_constant(g) && F.is_constant(x)) {
-                if (g != x) {
-                  dropped = true;
-                  break;
-                }
-              } else {
-                parts.push_back(F.make_equals(g, x));
-              }
-            }
-            // A constant argument naming another tuple excludes the effect
-            // at every occurrence step alike.
-            if (dropped) break;
-            Node* at = F.make_equals(t(i), to_smt(a, effect->time, i, a ? k : 0, i, h, abstract));
-            Node* cause;
-            if (parametric) {
-              parts.push_back(at);
-              if (a) parts.push_back(action(a, k));
-              cause = F.make_and(parts);
-            } else {
-              cause = a ? F.make_and(action(a, k), at) : at;
-            }
-            causes.push_back(cause);
-            step_causes_[i].push_back(cause);
-          }
+        for (smt_keys::Cause const& c : this->causes(f, v, i, h, abstract)) {
+          causes.push_back(c.formula);
+          step_causes_[i].push_back(c.formula);
         }
         if (causes.empty()) {
           solver->add_assertion(F.make_not(changed));

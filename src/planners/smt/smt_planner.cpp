@@ -81,41 +81,73 @@ void SmtPlanner::collect_effects() {
   }
 }
 
-std::shared_ptr<Plan> SmtPlanner::solve() {
-  model::ExpressionSimplifier simplifier(env);
-  long m = env.configuration.get_integer_value("smt-max-horizon");
-  if (m <= 2) return nullptr;
-  for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
-    bool optimal = env.configuration.get_boolean_value("smt-optimal");
-    SolverPtr solver = factory_.make_smt_solver(optimal);
-    RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
+SmtPlanner::Outcome SmtPlanner::decide(SolverPtr const& solver, bool abstract) {
+  smt::SmtResult result = solver->solve();
+  if (!abstract) return result == smt::SAT ? PLAN : NEXT_HORIZON;
+  // Only an unsatisfiable relaxation proves that no plan exists; an
+  // undecided one leaves the next horizon to try.
+  if (result == smt::UNSAT) return UNSOLVABLE;
+  if (result != smt::SAT) return NEXT_HORIZON;
+  if (factory_.is_true(solver->get_value(concrete_goal_))) return PLAN;
+  // The optimum of the relaxation can always shrink the concrete steps by
+  // pushing every action to the abstract step, so a model whose concrete
+  // goal is false says nothing about the plans of this horizon: they are
+  // asked for directly before the next horizon is tried.
+  return solver->solve({concrete_goal_}) == smt::SAT ? PLAN : NEXT_HORIZON;
+}
+
+SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver,
+                                              model::ExpressionSimplifier& simplifier) {
+  // Most models keep interfering happenings apart by themselves. A model
+  // that does not is answered by encoding the horizon again with the rules
+  // it breaks: a solver's first query is many times faster than the
+  // incremental ones that would follow on the same solver. Each round adds
+  // at least one rule, so the rounds end.
+  std::vector<Node*> rules;
+  bool rules_built = false;
+  std::vector<Node*> asserted;
+  for (;;) {
+    bool const optimal = env.configuration.get_boolean_value("smt-optimal");
+    solver = factory_.make_smt_solver(optimal);
     bool abstract = false;
     if (optimal) {
       auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
       abstract = encode_optimization_objectives(h, optimizer, simplifier);
     }
     encode(h, solver, simplifier, abstract);
-    smt::SmtResult result = solver->solve();
-    if (abstract) {
-      // Only an unsatisfiable relaxation proves that no plan exists; an
-      // undecided one leaves the next horizon to try.
-      if (result == smt::UNSAT) {
-        RIDAZ_LOG(LogLevel::INFO)
-            << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
-        return nullptr;
-      }
-      if (result == smt::SAT && factory_.is_true(solver->get_value(concrete_goal_))) {
-        return map_back(build_plan(h, solver));
-      }
-      // The optimum of the relaxation can always shrink the concrete steps
-      // by pushing every action to the abstract step, so a model whose
-      // concrete goal is false says nothing about the plans of this horizon:
-      // they are asked for directly before the next horizon is tried.
-      if (result == smt::SAT && solver->solve({concrete_goal_}) == smt::SAT) {
-        return map_back(build_plan(h, solver));
-      }
-    } else if (result == smt::SAT) {
-      return map_back(build_plan(h, solver));
+    for (Node* rule : asserted) solver->add_assertion(rule);
+    Outcome const outcome = decide(solver, abstract);
+    // A relaxation made unsatisfiable by the rules proves nothing about
+    // longer plans.
+    if (outcome == UNSOLVABLE && !asserted.empty()) return NEXT_HORIZON;
+    if (outcome != PLAN) return outcome;
+    if (!rules_built) {
+      rules = interference_rules(h, simplifier, abstract);
+      rules_built = true;
+    }
+    std::vector<Node*> kept;
+    std::size_t const before = asserted.size();
+    for (Node* rule : rules) {
+      (factory_.is_true(solver->get_value(rule)) ? kept : asserted).push_back(rule);
+    }
+    if (asserted.size() == before) return PLAN;
+    rules = std::move(kept);
+  }
+}
+
+std::shared_ptr<Plan> SmtPlanner::solve() {
+  model::ExpressionSimplifier simplifier(env);
+  long m = env.configuration.get_integer_value("smt-max-horizon");
+  if (m <= 2) return nullptr;
+  for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
+    RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
+    SolverPtr solver;
+    Outcome const outcome = solve_horizon(h, solver, simplifier);
+    if (outcome == PLAN) return map_back(build_plan(h, solver));
+    if (outcome == UNSOLVABLE) {
+      RIDAZ_LOG(LogLevel::INFO)
+          << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
+      return nullptr;
     }
   }
   return nullptr;

@@ -67,6 +67,25 @@ struct Placement {
   }
 };
 
+// One happening of the encoding: an occurrence of an action (its step) at
+// one of its time points, or a time point of the problem itself (no action,
+// occurrence 0). Effects and conditions of one happening do not interfere.
+struct Happening {
+  void const* action;
+  std::uint64_t occurrence;
+  Node* time;
+  bool operator==(Happening const& o) const {
+    return action == o.action && occurrence == o.occurrence && time == o.time;
+  }
+};
+
+// A formula that holds when its happening falls on a given step and writes
+// (or reads) a given fluent instance there.
+struct Cause {
+  Node* formula;
+  Happening happening;
+};
+
 struct KeyHash {
   std::size_t operator()(ObjectStep const& k) const;
   std::size_t operator()(ArgumentsStep const& k) const;
@@ -126,6 +145,26 @@ class SmtPlanner : public Planner {
   void encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier);
   void encode_density_formula(unsigned long h, SolverPtr& solver);
   void encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract);
+  // The equalities between the ground tuple `v` and the arguments of a
+  // fluent application of the happening of action `a` (none: the problem's)
+  // occurring at step k, read in the state before step i; false when a
+  // constant argument names another tuple.
+  bool tuple_equalities(ActionPtr const& a, std::vector<Node*> const& v,
+                        std::vector<Node*> const& arguments, unsigned long i, unsigned long k,
+                        unsigned long h, bool abstract, std::vector<Node*>& equalities);
+  // The assignments that may write the instance `v` of `f` at step i, one
+  // per effect and occurrence step, as the frame axioms name them.
+  std::vector<smt_keys::Cause> causes(FluentPtr const& f, std::vector<Node*> const& v,
+                                      unsigned long i, unsigned long h, bool abstract);
+  // The separation of interfering happenings, one rule at a time: at no
+  // concrete step does a happening read or write a fluent instance that
+  // another one writes there, and steps whose happenings interfere so are at
+  // least "plan-epsilon" apart. Pairs of the problem's own happenings are
+  // exempt, their times being the problem's. A rule is asserted only when a
+  // model breaks it (see solve_horizon), so that plans without such
+  // interference stay as they are.
+  std::vector<Node*> interference_rules(unsigned long h, model::ExpressionSimplifier& simplifier,
+                                        bool abstract);
   void encode_mod_formula(unsigned long h, SolverPtr& solver, bool abstract);
   Node* fluent_encoding(FluentPtr const& f, std::vector<Node*> const& args, unsigned long step,
                         bool abstract);
@@ -139,6 +178,15 @@ class SmtPlanner : public Planner {
   Node* concrete_goal() const { return concrete_goal_; }
 
  private:
+  enum Outcome { PLAN, NEXT_HORIZON, UNSOLVABLE };
+  // Solves what the solver holds and says what the model is worth: a plan of
+  // this horizon, none, or (abstract step only) a proof that none exists.
+  Outcome decide(SolverPtr const& solver, bool abstract);
+  // One horizon: a solver with its encoding, solved until its model keeps
+  // interfering happenings apart (see interference_rules); the solver that
+  // gave the answer is left in `solver`.
+  Outcome solve_horizon(unsigned long h, SolverPtr& solver,
+                        model::ExpressionSimplifier& simplifier);
   void compile();
   void collect_effects();
   // A variable named `name` for the key, or, when another key already holds
@@ -170,6 +218,20 @@ class SmtPlanner : public Planner {
   // objects a user-typed variable may take come from the same instances.
   std::unique_ptr<model::FiniteDomains> domains_;
   std::unordered_map<FluentPtr, std::vector<std::vector<Node*>>> tuples_;
+
+  // Where the problem and its actions read fluents at an instant: a point
+  // condition, a closed end of an interval condition, the values and
+  // arguments of an assignment, a duration constraint (read at the start).
+  struct ReadSite {
+    ActionPtr action;  // empty for the problem's own expressions
+    Node* time;
+    std::vector<Node*> arguments;  // of the fluent application read
+  };
+  void collect_read_sites(model::ExpressionSimplifier& simplifier);
+  std::vector<smt_keys::Cause> reads(FluentPtr const& f, std::vector<Node*> const& v,
+                                     unsigned long i, unsigned long h, bool abstract);
+  bool read_sites_collected_ = false;
+  std::unordered_map<FluentPtr, std::vector<ReadSite>> read_sites_;
 };
 
 }  // namespace ridaz

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/fluent.hpp"
+#include "model/free_vars.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {
@@ -32,11 +34,21 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   for (PhaseLiterals::Literal const& literal : literals_.all()) {
     phases.insert(f.get_fluent_from_reference(literal.fluent).get());
   }
+  std::vector<std::shared_ptr<model::FluentImpl>> found = ridaz::HAdd::subgoals(walker);
+  for (Node* condition : timed_conditions_) {
+    for (Node* reference : walker(condition)) {
+      found.push_back(f.get_fluent_from_reference(reference));
+    }
+  }
   std::vector<std::shared_ptr<model::FluentImpl>> result;
-  for (auto& fluent : ridaz::HAdd::subgoals(walker)) {
+  for (auto& fluent : found) {
     if (phases.count(fluent.get()) == 0) result.push_back(std::move(fluent));
   }
   return result;
+}
+
+void HAdd::set_timed_conditions(std::vector<Node*> conditions) {
+  timed_conditions_ = std::move(conditions);
 }
 
 void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) {
@@ -49,6 +61,7 @@ void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
+    if (phase.first == nullptr) continue;
     out[first + seed_position_.at(phase.first)] = nullptr;
     out[first + seed_position_.at(phase.second)] = nullptr;
     out.push_back(phase.first);
@@ -78,6 +91,7 @@ void HAdd::extra_initial_ids(ridaz::SearchState const& state, std::vector<std::u
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
+    if (phase.first == nullptr) continue;
     std::size_t const current = seed_position_.at(phase.first);
     std::size_t const idle = seed_position_.at(phase.second);
     out[first + current] = kNone;

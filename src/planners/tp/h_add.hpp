@@ -16,7 +16,8 @@ namespace tp {
 // The additive relaxation of a temporal state on the phase-action
 // relaxation: an action that is not open sits in its idle first phase, an
 // open one in the phase its pending events give, and the phase goals ask
-// every action back to its idle phase. States must be temporal states.
+// every action back to its idle phase. An open action that the relaxation
+// left out sets nothing. States must be temporal states.
 class HAdd : public ridaz::HAdd {
  public:
   // Copies every argument.
@@ -27,10 +28,16 @@ class HAdd : public ridaz::HAdd {
 
   using ridaz::HAdd::operator();
 
-  // The problem's own goal fluents: phase fluents would make every phase
-  // action useful by themselves.
+  // The problem's own goal fluents and those of its timed conditions:
+  // phase fluents would make every phase action useful by themselves.
   std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
       model::ExpressionFreeVars& walker) override;
+  // The conditions the problem sets at other times than its end (deadlines,
+  // windows, invariants). The relaxation has no time to cost them at, so
+  // they are no goals of the estimate; but a plan needs the actions that
+  // serve them as much as those serving the goals, so their fluents are
+  // subgoals of useful_actions().
+  void set_timed_conditions(std::vector<Node*> conditions);
   // The phase literals of every action, at cost 0: an open action's from
   // its pending events, every other action's idle one.
   void extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) override;
@@ -41,6 +48,7 @@ class HAdd : public ridaz::HAdd {
 
  private:
   PhaseLiterals literals_;
+  std::vector<Node*> timed_conditions_;
   // The seeds of a state with no open action, one per phase fluent, and
   // where each fluent's seed stands.
   std::vector<Node*> idle_seeds_;

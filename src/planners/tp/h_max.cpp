@@ -30,7 +30,8 @@ AssignmentMap HMax::initial_assignments(ridaz::SearchState const& state) {
   auto const& temporal = static_cast<tp::SearchState const&>(state);
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
-    sets[PhaseLiterals::open_phase(phase_fluents_, open.first, open.second).first].insert(true_);
+    Node* const current = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second).first;
+    if (current != nullptr) sets[current].insert(true_);
   }
   return sets;
 }

@@ -1,6 +1,7 @@
 #include "planners/tp/phase_literals.hpp"
 
 #include "core/errors.hpp"
+#include "model/action.hpp"
 #include "model/expression_factory.hpp"
 
 namespace ridaz {
@@ -20,11 +21,16 @@ std::pair<Node*, Node*> PhaseLiterals::open_phase(PhaseFluentTable const& table,
                                                   std::shared_ptr<model::ActionImpl> const& action,
                                                   unsigned long pending) {
   auto phases = table.find(action);
-  if (phases == table.end()) throw InternalError("");
+  if (phases == table.end()) return {nullptr, nullptr};
   auto const& map = phases->second;
-  auto current = map.find(model::phase_of_open_action(map.size(), pending));
+  unsigned long const k = model::phase_of_open_action(map.size(), pending);
+  auto current = map.find(k);
   auto idle = map.find(1);
-  if (current == map.end() || idle == map.end()) throw InternalError("");
+  if (current == map.end() || idle == map.end()) {
+    InternalError error("The relaxation lacks phase ");
+    error << (current == map.end() ? k : 1) << " of the open action " << action->name();
+    throw error;
+  }
   return {current->second, idle->second};
 }
 

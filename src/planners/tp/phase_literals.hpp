@@ -41,8 +41,9 @@ class PhaseLiterals {
   // The negation of a phase fluent of the table.
   Node* negation(Node* fluent) const { return negations_.at(fluent); }
   // (current phase fluent, phase-1 fluent) of an open action with `pending`
-  // events still to happen. InternalError (no message) when the action or
-  // one of the two phases is missing from the table.
+  // events still to happen; two nulls for an action the table leaves out
+  // (one the relaxation dropped), which has nothing to set. InternalError
+  // when the action's own map lacks one of the two phases.
   static std::pair<Node*, Node*> open_phase(PhaseFluentTable const& table,
                                             std::shared_ptr<model::ActionImpl> const& action,
                                             unsigned long pending);

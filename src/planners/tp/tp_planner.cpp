@@ -31,6 +31,7 @@
 #include "planners/tp/h_landmarks.hpp"
 #include "planners/tp/h_max.hpp"
 #include "planners/tp/h_size.hpp"
+#include "planners/tp/same_time_assignments.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {
@@ -141,6 +142,7 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
                      HeuristicFunction custom_heuristic)
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
   apply_transformers();
+  refuse_same_time_assignments(env, *problem);
   for (auto const& entry : this->problem->actions) actions_.insert(entry.second);
 }
 
@@ -259,11 +261,16 @@ void TpPlanner::initialize_heuristic() {
   PhaseFluentTable const& phase_fluents = relaxer->get_new_fluent();
 
   std::vector<Node*> goals;
+  // The problem's conditions at any other time: the search checks them as
+  // plan-level events, and the pruning below must keep what they need.
+  std::vector<Node*> timed_conditions;
   for (Node* e : relaxed->expressions) {
     if (is_effect_statement(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
     if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
       goals.push_back(simplify(to_nnf(e->child(1))));
+    } else {
+      timed_conditions.push_back(e->child(1));
     }
   }
   std::size_t const problem_goals = goals.size();
@@ -294,6 +301,7 @@ void TpPlanner::initialize_heuristic() {
       heuristics_.push_back(probe);
     }
     if (initial) {
+      probe->set_timed_conditions(timed_conditions);
       HAdd::ActionSet const relevant =
           prune_actions(*probe, *initial, relaxer->get_new_action());
       // A relaxed action the initial state cannot reach is reachable from no

@@ -33,7 +33,8 @@ class TpPlanner : public Planner {
       ridaz::SearchState const*, std::unordered_map<Node*, unsigned long> const&)>;
 
   // Applies the compiler chain and gathers the compiled problem's actions.
-  // An empty function means no custom heuristic.
+  // An empty function means no custom heuristic. A problem that assigns a
+  // fluent twice at one time is refused (InvalidParameterError).
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
             HeuristicFunction custom_heuristic);
   ~TpPlanner() override;
@@ -65,8 +66,9 @@ class TpPlanner : public Planner {
 
  private:
   void apply_transformers();
-  // Keeps the actions with some phase action useful for the goals and every
-  // phase action reachable from the initial state in the relaxation.
+  // Keeps the actions with some phase action useful for the goals or the
+  // timed conditions and every phase action reachable from the initial
+  // state in the relaxation.
   // Returns the relaxed actions that are both useful and reachable.
   std::unordered_set<std::shared_ptr<model::ActionImpl>> prune_actions(
       HAdd& probe, SearchState const& initial,

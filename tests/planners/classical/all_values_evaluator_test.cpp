@@ -146,6 +146,18 @@ TEST_F(AllValuesEvaluatorTest, ConstantsReadTheirTables) {
   EXPECT_EQ(eval(app(k, {num(3)})), ValueSet{num(5)});
 }
 
+// A value that names another constant stands for that constant's values.
+TEST_F(AllValuesEvaluatorTest, ConstantsDefinedByConstantsTakeTheirValues) {
+  auto via_k = mf.make_constant("via_k", digits, {}, {},
+                                {{"", table({{{}, f.make_plus(app(k, {num(1)}), num(1))}})}});
+  auto chained = mf.make_constant("chained", digits, {}, {param("i", integer_type(0, 3))},
+                                  {{"", table({{{num(0)}, app(via_k)}, {{}, app(k, {num(2)})}})}});
+  EXPECT_EQ(eval(app(via_k)), ValueSet{num(8)});
+  Node* index = holding("index", {num(0), num(2)});
+  EXPECT_EQ(eval(app(chained, {index})), (ValueSet{num(8), num(5)}));
+  EXPECT_EQ(eval(f.make_lt(app(x), app(via_k))), ValueSet{truth(true)});
+}
+
 TEST_F(AllValuesEvaluatorTest, MissingValuesAreReported) {
   auto lost = mf.make_fluent("lost", boolean(), {}, {});
   EXPECT_EQ(error_of<InvalidParameterError>([&] { eval(app(lost)); }),

@@ -184,7 +184,8 @@ TEST_F(RLReplayTest, ReplaysThatFail) {
   auto unsat = read_anml("rl/odd.anml");
   auto odd = make(unsat);
   EXPECT_EQ(failure([&] { replayed(*odd, plan_of(*unsat, {{"odd", 0, {}}})); }),
-            "TemporalNetworkIsUnsat: ");
+            "TemporalNetworkIsUnsat: The temporal constraints contradict each other: no times "
+            "satisfy them");
 }
 
 // Vectors of lamp_on, level / 10 and robot_at (hall 0.5, garden 0); one
@@ -193,8 +194,10 @@ TEST_F(RLReplayTest, ReplaysThatFail) {
 TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
   auto problem = read_anml("rl/errands.anml");
   auto sim = make(problem, {true, false, false, false, false, false, false, false, false, false});
+  // The move ends before the charge: its condition over [start, end] reads
+  // level at its end, which must not be the instant the charge writes it.
   std::vector<MemoryEntry> memories = sim->get_memory(
-      {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 1, {"hall", "garden"}}}))});
+      {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 0, {"hall", "garden"}}}))});
   std::ostringstream out;
   tp::ftp::dump_memory(out, memories);
   std::string const root =
@@ -211,12 +214,12 @@ TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
                 // the lamp on
                 "[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;"
                 "-1:None;\n"
-                // move's condition closed
-                "[1,0.4,0.5];-1:None;0:[1,1,0.5];0:[1,0.4,0];-1:None;-1:None;0:[1,0.4,0.5];"
-                "-1:None;-1:None;\n"
-                // charged
-                "[1,1,0.5];-1:None;0:[1,1,0];-1:None;-1:None;-1:None;-1:None;-1:None;\n"
-                // in the garden: the goals close to a final state
+                // move's condition closed at 2, before charge's end at 3
+                "[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0];-1:None;-1:None;0:[1,0.4,0.5];-1:None;"
+                "-1:None;\n"
+                // in the garden
+                "[1,0.4,0];-1:None;0:[1,1,0];-1:None;-1:None;0:[1,0.4,0];-1:None;0:[1,0.4,0];\n"
+                // charged: the goals close to a final state
                 "[1,1,0];1:[1,1,0];-1:None;-1:None;0:[1,1,0];-1:None;0:[1,1,0];\n");
 
   // The SMT planner's plan replays likewise, from the same initial state to

@@ -157,6 +157,17 @@ TEST_F(RLTablesTest, ConstantApplicationsInDomainOrder) {
   EXPECT_EQ(sim->get_state_size(), 6u);
 }
 
+// A value that names other constants enters the vector as their value.
+TEST_F(RLTablesTest, ConstantsDefinedByConstantsEnterWithTheirValues) {
+  auto sim = make(parse(
+      "constant integer [0, 10] base := 4;\n"
+      "constant integer [0, 10] more := base + 1;\n"
+      "constant integer [0, 10] same := more;\n"
+      "fluent boolean lit; [start] lit := false;"),
+                  {false, false, false, false, false, true, false, false, false, false});
+  EXPECT_EQ(sim->constant_values_, (std::vector<float>{0.4f, 0.5f, 0.5f}));
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -117,7 +117,8 @@ TEST_F(RLEncodingTest, ValuesWithoutANumberAreRefused) {
   auto sim = errands({true, false, false, false, false, false, false, false, false, false});
   auto s = state(*sim, false, 4, "hall");
   s->override_value(sim->interpretation_, fluent_ref(*sim, "level"), f.make_start_anchor());
-  EXPECT_EQ(failure([&] { sim->get_state_as_float_vec(s); }), "InternalError: ");
+  EXPECT_EQ(failure([&] { sim->get_state_as_float_vec(s); }),
+            "InternalError: The state vector holds truth values, numbers and objects, not start");
 }
 
 }  // namespace

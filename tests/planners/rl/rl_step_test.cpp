@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "encoders/tt_validator.hpp"
 #include "planners/rl/rl_fixture.hpp"
@@ -110,6 +111,37 @@ TEST_F(RLStepTest, StepCacheCapacity) {
   auto other = one->step(root, 2, false);
   EXPECT_EQ(one->step(root, 2, false), other);
   EXPECT_NE(one->step(root, 1, false), first);  // pushed out by the idle step
+}
+
+// The additive heuristics prune the planner's actions to those useful for
+// the goals, but the simulator opens any applicable action: in rooms the
+// lamp is of no use, and a state with it open is still evaluated under
+// every heuristic; to the additive ones the lamp adds nothing but the step.
+TEST_F(RLStepTest, AnActionThePruningDroppedIsStillEvaluated) {
+  for (char const* heuristic : {"hadd", "hff", "hmax", "hlandmarks", "hsize"}) {
+    SCOPED_TRACE(heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    auto sim = make(read_anml("rooms.anml"));
+    auto root = sim->initial_state();
+    unsigned long lamp = 0;
+    while (lamp < sim->actions_.size() && sim->actions_[lamp]->name() != "switch_lamp") ++lamp;
+    ASSERT_LT(lamp, sim->actions_.size());
+    ASSERT_TRUE(sim->is_applicable(root, lamp));
+    RLSimulator::StatePtr opened;
+    EXPECT_EQ(failure([&] { opened = sim->step(root, lamp, true); }), "");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(sim->is_running(opened, lamp));
+    std::string const name = heuristic;
+    if (name == "hadd" || name == "hff") {
+      // f = 0.5 g + 0.5 h, with the same h in both states.
+      // set_heuristics destroys a dead end itself.
+      auto* evaluated = new RLSimulator::State(*root);
+      ASSERT_TRUE(sim->set_heuristics(evaluated));
+      double const at_root = sim->heuristic_value(evaluated);
+      delete evaluated;
+      EXPECT_EQ(sim->heuristic_value(opened), 0.5 + at_root);
+    }
+  }
 }
 
 // A value network that likes the lamp on and the robot in the garden

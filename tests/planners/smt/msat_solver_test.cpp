@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -79,6 +80,44 @@ TEST_F(MSatSolverTest, NoModelIsAnError) {
   EXPECT_EQ(solver->solve(), UNSAT);
   EXPECT_EQ(error_text([&] { solver->get_value(x); }),
             "SmtSolverError: No model: the last query was not satisfiable");
+}
+
+TEST_F(MSatSolverTest, ALaterChangeInvalidatesTheModel) {
+  // The query was satisfiable: the error names what took its model away.
+  std::string const lost =
+      "SmtSolverError: No model: the model of the last satisfiable query was invalidated by a "
+      "later ";
+  struct Case {
+    char const* change;
+    bool optimizing;
+    std::function<void(SmtOptimizer&)> make;
+  } cases[] = {
+      {"assertion", false, [&](SmtOptimizer& s) { s.add_assertion(factory.make_lt(y, x)); }},
+      {"backtrack point", false, [&](SmtOptimizer& s) { s.push(); }},
+      {"objective", true, [&](SmtOptimizer& s) { s.add_minimization_objective(x); }},
+      {"soft formula", true,
+       [&](SmtOptimizer& s) { s.assert_soft(p, factory.make_integer_constant(1), "cost"); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.change);
+    auto solver = std::static_pointer_cast<SmtOptimizer>(factory.make_smt_solver(c.optimizing));
+    solver->push();
+    solver->add_assertion(factory.make_lt(x, y));
+    ASSERT_EQ(solver->solve(), SAT);
+    EXPECT_TRUE(factory.is_rational_constant(solver->get_value(x)));
+    c.make(*solver);
+    EXPECT_EQ(error_text([&] { solver->get_value(x); }), lost + c.change);
+    // A new query answers again, and an unsatisfiable one says so.
+    solver->add_assertion(factory.make_lt(y, x));
+    ASSERT_EQ(solver->solve(), UNSAT);
+    EXPECT_EQ(error_text([&] { solver->get_value(x); }),
+              "SmtSolverError: No model: the last query was not satisfiable");
+  }
+  auto solver = factory.make_smt_solver(false);
+  solver->push();
+  ASSERT_EQ(solver->solve(), SAT);
+  solver->pop();
+  EXPECT_EQ(error_text([&] { solver->get_value(x); }), lost + "return to a backtrack point");
 }
 
 TEST_F(MSatSolverTest, DivisionOnlyByRationalConstants) {

@@ -151,6 +151,52 @@ TEST_F(SmtPlannerTest, UnsolvableProblems) {
   EXPECT_EQ(plan(read_anml("locked.anml"), 5), nullptr);
 }
 
+// PDDL 2.1 forbids two happenings at one instant when one writes what the
+// other reads or writes, and the plan epsilon separates dependent ones.
+TEST_F(SmtPlannerTest, InterferingHappeningsAreSeparated) {
+  auto problem = read_pddl("crew");
+  rational const epsilon(1, 100);  // the default "plan-epsilon"
+  for (bool optimal : {false, true}) {
+    SCOPED_TRACE(optimal ? "optimal" : "first plan");
+    auto result = plan(problem, 12, optimal);
+    ASSERT_TRUE(result != nullptr);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+    std::vector<TimeTriggeredStep const*> briefs, rests;
+    for (auto const& entry : result->steps) {
+      for (auto const& step : entry.second) {
+        (step->action->name() == "action_brief" ? briefs : rests).push_back(step.get());
+      }
+    }
+    ASSERT_FALSE(briefs.empty());
+    ASSERT_FALSE(rests.empty());
+    // A brief reads (free bob) at its start, which a rest writes at its
+    // start and at its end.
+    auto apart = [&](rational a, rational b) { return a - b >= epsilon || b - a >= epsilon; };
+    for (TimeTriggeredStep const* b : briefs) {
+      for (TimeTriggeredStep const* r : rests) {
+        EXPECT_TRUE(apart(b->start, r->start));
+        EXPECT_TRUE(apart(b->start, r->start + r->duration));
+      }
+    }
+  }
+}
+
+TEST_F(SmtPlannerTest, DependentHappeningsAreAnEpsilonApart) {
+  // The deadline leaves less than 0.005 between the rest's end and the
+  // brief's start that reads it: too little for the default epsilon.
+  auto problem = read_anml("smt/handover.anml");
+  EXPECT_EQ(plan(problem, 8), nullptr);
+  env.configuration.set_value("plan-epsilon", std::string("0.001"));
+  auto result = plan(problem, 8);
+  ASSERT_TRUE(result != nullptr);
+  EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+  ASSERT_EQ(count(*result), 2u);
+  TimeTriggeredStep const& rest = *result->steps.begin()->second[0];
+  TimeTriggeredStep const& brief = *result->steps.rbegin()->second[0];
+  ASSERT_EQ(rest.action->name(), "rest");
+  EXPECT_GE(brief.start - (rest.start + rest.duration), rational(1, 1000));
+}
+
 TEST_F(SmtPlannerTest, HorizonBound) {
   auto problem = read_anml("smt/overlap.anml");
   for (long m : {-3L, 0L, 1L, 2L}) {

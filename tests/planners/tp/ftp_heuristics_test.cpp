@@ -72,6 +72,24 @@ TEST_F(FtpHeuristicsTest, EveryHeuristicAloneAndAllTogetherPlanTheFixtures) {
   }
 }
 
+// The openable sets are made from every action, the lamp of rooms
+// included, which the additive heuristics prune as useless: opening it
+// anyway leaves their estimates as they were.
+TEST_F(FtpHeuristicsTest, OpenableSetsMayOpenWhatThePruningDropped) {
+  for (long diamond : {0L, 1L}) {
+    env.configuration.set_value("ftp-diamond", diamond);
+    for (Names const& names : choices()) {
+      use(names);
+      SCOPED_TRACE(::testing::PrintToString(names) + ", diamond " + std::to_string(diamond));
+      try {
+        EXPECT_TRUE(solve(read_anml("rooms.anml")) != nullptr);
+      } catch (RidazError const& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+  }
+}
+
 TEST_F(FtpHeuristicsTest, TheDefaultHeuristicPlansTheFirstFixture) {
   FtpPlanner planner(env, read_anml("ftp/one_action.anml"), nullptr);
   std::shared_ptr<Plan> plan = planner.solve();

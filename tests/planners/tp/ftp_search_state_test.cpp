@@ -170,7 +170,8 @@ TYPED_TEST(FtpSearchStateTest, TheScheduleGivesEveryInstanceItsEarliestTime) {
   EXPECT_FALSE(state->tn_->consistent);
   EXPECT_EQ(error_of<TemporalNetworkIsUnsat>(
                 [&] { state->tn_->get_min_makespan_solution(numbering); }),
-            "TemporalNetworkIsUnsat: ");
+            "TemporalNetworkIsUnsat: The temporal constraints contradict each other: no times "
+            "satisfy them");
 }
 
 TEST(EventInstanceHashTest, MixesTheAddressWithTheNumber) {

@@ -16,6 +16,8 @@
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
+#include "parsers/concat_if_stream.hpp"
+#include "parsers/pddl_parser.hpp"
 #include "planners/smt/plan_replay.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/open_queue.hpp"
@@ -165,6 +167,27 @@ TEST_F(FtpSearchTest, UnsolvableFixturesWithFiniteTreesEnd) {
   }
 }
 
+// Weak equality compares the values, the number of todo lists and the
+// length of the first list only, which is the plan's own while any of its
+// events is pending. Closing the condition of the open action changes none
+// of them, so that step matches its parent and is dropped: the search with
+// weak equality finds nothing, and the tree search that follows finds the plan.
+TEST_F(FtpSearchTest, WeakEqualityLooksAtTheFirstTodoListOnly) {
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean g;\n[start] p := true;\n[start] g := false;\n"
+      "action a() { duration := 5; [all] p; [end] g := true; };\ngoal [end] g;\n");
+  env.configuration.set_value("weak-equality", true);
+  LevelLogCapture log(LogLevel::INFO);
+  auto plan = solve(problem);
+  ASSERT_TRUE(plan != nullptr);
+  EXPECT_EQ(text_of(*plan), "0: a() [5]\n");
+  EXPECT_EQ(log.starting_with("INFO: Weak Equality detected unsolvability. Resorting to "
+                              "tree-search!")
+                .size(),
+            1u);
+  EXPECT_EQ(log.starting_with("INFO: Start FTP").size(), 2u);
+}
+
 TEST_F(FtpSearchTest, AFalseConditionAtTimeZeroLeavesNoRootState) {
   auto problem = parse(
       "fluent boolean p;\n[start] p := false;\n[start] p;\n"
@@ -224,6 +247,57 @@ TEST_F(FtpSearchTest, AReplayThatCannotFollowThePathFailsAndRestoresTheOptions) 
       << message;
   EXPECT_TRUE(env.configuration.get_boolean_value("simultaneity"));
   EXPECT_FALSE(env.configuration.get_boolean_value("ftp-deordering"));
+}
+
+// The brief reads (free bob), which the rest deletes at its start; it must
+// end while Bob rests, so the two start together or nearly. PDDL 2.1 forbids
+// the read and the delete at one instant: the rest starts an epsilon later.
+TEST_F(FtpSearchTest, AReadAndAnInterferingEffectAreAnEpsilonApart) {
+  std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/ftp/briefing";
+  PddlParser parser(env);
+  ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+  auto problem = parser.parse(*in.stream);
+  struct Options {
+    char const* name;
+    char const* heuristic;
+    double weight;
+    bool deordering, simultaneity, weak_equality;
+    long diamond;
+  } const option_sets[] = {
+      {"default", "hadd", 0.5, false, false, false, -1},
+      {"hff, weight 0.9", "hff", 0.9, false, false, false, -1},
+      {"hff, weight 0.9, weak equality", "hff", 0.9, false, false, true, -1},
+      {"hmax", "hmax", 0.5, false, false, false, -1},
+      {"deordering", "hadd", 0.5, true, false, false, -1},
+      {"simultaneity", "hadd", 0.5, false, true, false, -1},
+      {"diamond", "hadd", 0.5, false, false, false, 0},
+  };
+  rational const epsilon(1, 100);  // the default "plan-epsilon"
+  for (auto const& o : option_sets) {
+    SCOPED_TRACE(o.name);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{o.heuristic});
+    env.configuration.set_value("weight", o.weight);
+    env.configuration.set_value("ftp-deordering", o.deordering);
+    env.configuration.set_value("simultaneity", o.simultaneity);
+    env.configuration.set_value("weak-equality", o.weak_equality);
+    env.configuration.set_value("ftp-diamond", o.diamond);
+    auto plan = solve(problem);
+    ASSERT_TRUE(plan != nullptr);
+    // Every brief's start (its read) against every rest's start and end
+    // (its writes of (free bob)).
+    auto apart = [&](rational a, rational b) { return a - b >= epsilon || b - a >= epsilon; };
+    int briefs = 0;
+    for (TimeTriggeredStep const* b : steps_of(*plan)) {
+      if (b->action->name() != "action_brief") continue;
+      ++briefs;
+      for (TimeTriggeredStep const* r : steps_of(*plan)) {
+        if (r->action->name() != "action_rest") continue;
+        EXPECT_TRUE(apart(b->start, r->start)) << text_of(*plan);
+        EXPECT_TRUE(apart(b->start, r->start + r->duration)) << text_of(*plan);
+      }
+    }
+    EXPECT_GT(briefs, 0) << text_of(*plan);
+  }
 }
 
 TEST_F(FtpSearchTest, StepsAtOneTimeComeInTheOrderTheyWereOpened) {

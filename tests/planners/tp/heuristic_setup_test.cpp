@@ -121,7 +121,8 @@ TEST_F(HeuristicSetupTest, TheListFollowsAFixedOrderWhateverTheOptionsOrder) {
       {{"hadd", "hadd", "blind", "blind"}, false, {"blind", "hadd"}},
       {{}, false, {}},
       {{"hsize"}, true, {"custom", "hsize"}},
-      {{"hlandmarks", "unknown", "hsize", "blind", "hmax", "hff", "hadd"},
+      // The learned heuristics are the simulator's: the planner skips them.
+      {{"hlandmarks", "rlvalue", "hsize", "blind", "hmax", "hff", "hadd"},
        false,
        {"blind", "hsize", "hff", "hadd", "hlandmarks", "hmax"}},
       {{"hlandmarks"}, false, {"hlandmarks"}},
@@ -173,6 +174,30 @@ TEST_F(HeuristicSetupTest, TheAdditiveHeuristicsPruneToUsefulReachableActions) {
     // Pruning starts from every action again.
     p->initialize_heuristic();
     EXPECT_EQ(action_names(*p), c.expected) << ::testing::PrintToString(c.option);
+  }
+}
+
+// A condition the problem sets at another time than its end is checked by
+// the search like a goal: the actions it needs stay openable.
+TEST_F(HeuristicSetupTest, ConditionsAtOtherTimesKeepTheirActions) {
+  struct Case {
+    char const* statement;
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      {"[3] s;", {"make_r", "make_s"}},                 // a deadline
+      {"[3, 6] s;", {"make_r", "make_s"}},              // a window
+      {"[start, end] s or p;", {"make_r", "make_s"}},   // an invariant
+      {"[end] s := true;", {"make_r"}},                 // an effect needs nothing
+  };
+  for (Case const& c : cases) {
+    for (std::string const name : {"hadd", "hff"}) {
+      SCOPED_TRACE(std::string(c.statement) + " " + name);
+      env.configuration.set_value("ftp-heuristic", std::vector<std::string>{name});
+      RootedPlanner p(env, parse(std::string(kProblem) + c.statement + "\n"), nullptr);
+      p.initialize_heuristic();
+      EXPECT_EQ(action_names(p), c.expected);
+    }
   }
 }
 

@@ -198,17 +198,40 @@ TEST_F(TemporalHeuristicsTest, TheUsefulSeedLeavesOutPhaseFluents) {
   EXPECT_EQ(hadd->useful_actions().size(), 3u);
 }
 
-TEST_F(TemporalHeuristicsTest, AnActionMissingFromTheTableIsAnInternalError) {
+// An open action that the relaxation left out (one the pruning dropped,
+// which the openable sets or the simulator may still open) sets nothing:
+// every heuristic values the state as if it were not open.
+TEST_F(TemporalHeuristicsTest, AnActionMissingFromTheTableSetsNothing) {
   auto b = mf.make_action("b", {}, false, {}, {}, {});
   Event end_b(tp::END_ACTION, nullptr, b, nullptr, 0, false, nullptr);
-  auto s = state(false, false, {});
-  s->todo_.push_back({{&end_b, 2}});
-  auto hadd = additive<tp::HAdd>();
-  auto hmax = max();
-  auto h = landmarks(state(false, false, {}));
-  EXPECT_EQ(error_of<InternalError>([&] { (*hadd)(*s); }), "InternalError: ");
-  EXPECT_EQ(error_of<InternalError>([&] { (*hmax)(*s); }), "InternalError: ");
-  EXPECT_EQ(error_of<InternalError>([&] { h->fluents_value(*s); }), "InternalError: ");
+  for (std::vector<unsigned long> const& pending :
+       {std::vector<unsigned long>{}, std::vector<unsigned long>{2}}) {
+    auto with_b = state(false, false, pending);
+    with_b->todo_.push_back({{&end_b, 2}});
+    auto without_b = state(false, false, pending);
+    auto hadd = additive<tp::HAdd>();
+    auto hff = additive<tp::HFF>();
+    auto hmax = max();
+    auto h = landmarks(state(false, false, {}));
+    EXPECT_EQ((*hadd)(*with_b), (*hadd)(*without_b));
+    EXPECT_EQ((*hff)(*with_b), (*hff)(*without_b));
+    EXPECT_EQ(hmax->initial_assignments(*with_b), hmax->initial_assignments(*without_b));
+    EXPECT_EQ(h->fluents_value(*with_b), h->fluents_value(*without_b));
+  }
+}
+
+// A table whose map of an action lacks the phase its pending events give is
+// a fault of whoever made the table, said as such.
+TEST_F(TemporalHeuristicsTest, AMissingPhaseOfAnOpenActionIsNamed) {
+  // Phases 1 and 3 left: one pending event of two phases is phase 2.
+  tp::PhaseFluentTable holed = table();
+  holed.at(a).erase(2);
+  auto s = state(false, false, {1});
+  std::string const expected = "InternalError: The relaxation lacks phase 2 of the open action a";
+  tp::HAdd hadd(env, holed, index, goal_dnf, actions);
+  tp::HMax hmax(env, holed, index, goals, actions);
+  EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), expected);
+  EXPECT_EQ(error_of<InternalError>([&] { hmax(*s); }), expected);
 }
 
 TEST_F(TemporalHeuristicsTest, LandmarksFollowThePath) {

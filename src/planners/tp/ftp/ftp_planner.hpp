@@ -177,6 +177,16 @@ class FtpPlanner : public TpPlanner {
 
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
+  // The separation of a pending effect-like event after a condition-like
+  // event of another happening that it interferes with: epsilon, as PDDL 2.1
+  // forbids the two at one instant; 0 otherwise. The events of one open
+  // action (`same_instance`: an applied or opening event and one pending in
+  // the same action's list) keep the places their offsets give them, and
+  // the plan's own events the times the problem gives them.
+  template <class T>
+  T const& separation_after_read(Event* reader, Event* writer, bool same_instance,
+                                 T const& zero, T const& epsilon,
+                                 model::ExpressionFreeVars& free_vars);
 
   // What the openings tried from one expanded state share: the actions
   // open in it and one evaluator of its values, whose memo serves the

@@ -42,6 +42,16 @@ bool FtpPlanner::interfere(Event* a, Event* b, model::ExpressionFreeVars& free_v
 }
 
 template <class T>
+T const& FtpPlanner::separation_after_read(Event* reader, Event* writer, bool same_instance,
+                                           T const& zero, T const& epsilon,
+                                           model::ExpressionFreeVars& free_vars) {
+  if (!writer->is_effect_like()) return zero;
+  bool const plan_events = reader->action_ptr() == nullptr && writer->action_ptr() == nullptr;
+  if (plan_events || (same_instance && reader->action_ptr() == writer->action_ptr())) return zero;
+  return interfere(reader, writer, free_vars) ? epsilon : zero;
+}
+
+template <class T>
 void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance applied,
                                           model::ExpressionFreeVars& free_vars) {
   auto& tn = *state->tn_;
@@ -58,7 +68,8 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
           tn.add_le(tn_interpreter_, applied, p, minus_epsilon);
         } else {
           if (!p.first->is_effect_like() || !interfere(e, p.first, free_vars)) continue;
-          tn.add_le(tn_interpreter_, applied, p, zero);
+          tn.add_le(tn_interpreter_, applied, p,
+                    separation_after_read(e, p.first, true, zero, minus_epsilon, free_vars));
         }
         break;
       }
@@ -85,6 +96,8 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
         } else if (pending->is_effect_like() && interfere(e, pending, free_vars)) {
           separation = &minus_epsilon;
         }
+      } else {
+        separation = &separation_after_read(e, p.first, true, zero, minus_epsilon, free_vars);
       }
       tn.add_le(applied_id, tn_interpreter_.get_id(p), *separation);
     }
@@ -100,16 +113,39 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   T const minus_epsilon = -tn.epsilon;
   tn.add_le(tn_interpreter_, EventInstance(start_plan_, 0), start, zero);
 
+  // The opened action's own pending instances, when it has any.
+  typename SearchState<T>::TodoList const* own = nullptr;
+  if (!state->todo_.empty() && state->todo_.back().front().first->action_ptr() ==
+                                   start.first->action_ptr()) {
+    own = &state->todo_.back();
+  }
+
   if (!option_deordering()) {
     // The start is numbered by now, and so is every instance on the path
     // and in the todo lists: by ids, each looked up once.
     unsigned const start_id = tn_interpreter_.get_id(start);
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
-      tn.add_le(tn_id(*q), start_id, before.first->is_effect_like() ? minus_epsilon : zero);
+      unsigned const before_id = tn_id(*q);
+      if (before.first->is_effect_like()) {
+        tn.add_le(before_id, start_id, minus_epsilon);
+        continue;
+      }
+      tn.add_le(before_id, start_id, zero);
+      if (own == nullptr) continue;
+      // An applied instance is of an earlier occurrence, never this one.
+      for (EventInstance const& p : *own) {
+        T const& s = separation_after_read(before.first, p.first, false, zero, minus_epsilon,
+                                           free_vars);
+        if (&s != &zero) tn.add_le(before_id, tn_interpreter_.get_id(p), s);
+      }
     }
     for (auto const& list : state->todo_) {
-      for (EventInstance const& p : list) tn.add_le(start_id, tn_interpreter_.get_id(p), zero);
+      for (EventInstance const& p : list) {
+        tn.add_le(start_id, tn_interpreter_.get_id(p),
+                  separation_after_read(start.first, p.first, true, zero, minus_epsilon,
+                                        free_vars));
+      }
     }
     return;
   }
@@ -127,9 +163,8 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
 
   // The action's own pending instances, fluent by fluent: after the newest
   // effect touching it, and an effect also after the conditions read since.
-  if (!state->todo_.empty()) {
-    for (EventInstance const& p : state->todo_.back()) {
-      if (p.first->action_ptr() != start.first->action_ptr()) break;
+  if (own != nullptr) {
+    for (EventInstance const& p : *own) {
       bool const pending_effect = p.first->is_effect_like();
       for (Node* fluent : get_fluents(p.first, free_vars)) {
         bool effect_met = false;
@@ -143,13 +178,15 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
               effect_met = true;
               continue;
             }
+            // An effect after a condition read on its fluent: not at one
+            // instant (the condition is of an earlier occurrence).
             if (!pending_effect) break;
-            if (touches) tn.add_le(tn_interpreter_, before, p, zero);
+            if (touches) tn.add_le(tn_interpreter_, before, p, minus_epsilon);
             continue;
           }
           if (!pending_effect) break;
           if (!before.first->is_effect_like() && touches) {
-            tn.add_le(tn_interpreter_, before, p, zero);
+            tn.add_le(tn_interpreter_, before, p, minus_epsilon);
           }
         }
       }
@@ -159,7 +196,9 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   for (auto const& list : state->todo_) {
     for (EventInstance const& p : list) {
       if (!p.first->is_effect_like() || !interfere(start.first, p.first, free_vars)) continue;
-      tn.add_le(tn_interpreter_, start, p, zero);
+      tn.add_le(tn_interpreter_, start, p,
+                separation_after_read(start.first, p.first, true, zero, minus_epsilon,
+                                      free_vars));
       break;
     }
   }

@@ -179,10 +179,13 @@ TEST_F(ZOvezudSetupTest, TheHeuristicComesFromTheCallerOrTheOption) {
     Heuristic const& made = *planner.heuristic();
     EXPECT_EQ(typeid(made), typeid(zovezud::HLandmarks));
   }
+  // An unknown name never reaches the planner: the option refuses it.
   for (std::string unknown : {"hgc", "HMAX", ""}) {
-    env.configuration.set_value("zovezud-heuristic", unknown);
-    EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, nullptr); }),
-              "InternalError: Heuristic not implemented!");
+    EXPECT_EQ(error_of<InvalidParameterError>(
+                  [&] { env.configuration.set_value("zovezud-heuristic", unknown); }),
+              "InvalidParameterError: Option zovezud-heuristic does not accept the value '" +
+                  unknown + "'; accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax'");
+    EXPECT_EQ(env.configuration.get_string_value("zovezud-heuristic"), "hlandmarks");
   }
 }
 

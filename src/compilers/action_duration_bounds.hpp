@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "core/numbers.hpp"
+#include "plans/bound.hpp"
+
+namespace ridaz {
+
+class Node;
+
+namespace model {
+
+class ActionImpl;
+class ExpressionFactory;
+
+// update_duration_bound for the compilers that need numbers for the
+// duration of `action` (to split it, or to order its points). A duration
+// read from the state (duration := dist(a, b)) is known only when the action
+// starts, so a constraint that is not a bound by a number is refused with an
+// InternalError naming the action, `purpose` (what the numbers are needed
+// for, "to ..." ) and the constraint.
+void bound_action_duration(ExpressionFactory& factory, const ActionImpl& action, Node* constraint,
+                           const std::string& purpose, Bound<rational>& lower,
+                           Bound<rational>& upper);
+
+}  // namespace model
+}  // namespace ridaz

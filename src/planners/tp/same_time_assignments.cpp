@@ -1,0 +1,89 @@
+#include "planners/tp/same_time_assignments.hpp"
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/action.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/expression_simplifier.hpp"
+#include "model/print_expression.hpp"
+#include "model/problem_instance.hpp"
+#include "model/type_scope.hpp"
+#include "model/user_type.hpp"
+
+namespace ridaz {
+
+namespace {
+
+// The plain assignment a statement makes at a point, as (time, target);
+// nulls for any other statement.
+std::pair<Node*, Node*> timed_target(model::ExpressionFactory& f, Node* statement) {
+  if (!f.is_temporal_expression(statement)) return {nullptr, nullptr};
+  Node* interval = statement->child(0);
+  Node* body = statement->child(1);
+  if (!f.is_point_interval(interval) || !f.is_assign(body)) return {nullptr, nullptr};
+  Node* target = body->child(0);
+  if (!f.is_fluent_reference(target)) return {nullptr, nullptr};
+  return {interval->child(0), target};
+}
+
+// Two statements of the list that assign one target at one time, as
+// printed text for the refusal; empty when there are none. Bodies assign
+// few fluents, so a scan does.
+std::string first_clash(model::ExpressionFactory& f, std::vector<Node*> const& statements) {
+  std::vector<std::pair<std::pair<Node*, Node*>, Node*>> seen;
+  for (Node* statement : statements) {
+    std::pair<Node*, Node*> const key = timed_target(f, statement);
+    if (key.first == nullptr) continue;
+    for (auto const& earlier : seen) {
+      if (earlier.first != key) continue;
+      std::ostringstream text;
+      text << print_expression{key.second} << " twice at one time: "
+           << print_expression{earlier.second} << "; " << print_expression{statement};
+      return text.str();
+    }
+    seen.emplace_back(key, statement);
+  }
+  return "";
+}
+
+void refuse_in_scope(model::ExpressionFactory& f, model::TypeScope const& scope) {
+  for (auto const& entry : scope.actions) {
+    model::ActionImpl const& action = *entry.second;
+    std::vector<Node*> const body(action.expressions.begin(), action.expressions.end());
+    std::string const clash = first_clash(f, body);
+    if (clash.empty()) continue;
+    InvalidParameterError error("Action ");
+    for (std::string const& part : action.path()) error << part << ".";
+    error << action.name() << " assigns " << clash;
+    throw error;
+  }
+  for (auto const& entry : scope.user_types) refuse_in_scope(f, *entry.second);
+}
+
+}  // namespace
+
+void refuse_same_time_assignments(Environment& env, model::ProblemInstanceImpl const& problem) {
+  model::ExpressionFactory& f = env.expression_factory;
+  // Initial values (at the start or at time 0) have a check of their own.
+  model::ExpressionSimplifier simplify(env);
+  std::vector<Node*> timed_effects;
+  for (Node* statement : problem.expressions) {
+    Node* time = timed_target(f, statement).first;
+    if (time == nullptr || f.is_start_anchor(time) || f.is_zero(simplify(time))) continue;
+    timed_effects.push_back(statement);
+  }
+  std::string const clash = first_clash(f, timed_effects);
+  if (!clash.empty()) {
+    InvalidParameterError error("The timed effects assign ");
+    error << clash;
+    throw error;
+  }
+  refuse_in_scope(f, problem);
+}
+
+}  // namespace ridaz

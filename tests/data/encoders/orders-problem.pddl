@@ -1,0 +1,6 @@
+(define (problem orders-1)
+  (:domain orders)
+  (:objects spare - product)
+  (:init (waiting o1) (waiting o2) (not-made p1) (not-made p2) (not-made spare)
+         (= (stacks) 2))
+  (:goal (and (shipped o1) (shipped o2))))
