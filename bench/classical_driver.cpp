@@ -8,12 +8,15 @@
 // beside ours and the totals of both.
 //
 //   classical_driver [--time S] [--memory MB] [--heuristic NAME] [--jobs N]
-//                    [--only DOMAIN[/INSTANCE]] [--out FILE] [--trace DIR] [--iw]
-//                    DIRECTORY
+//                    [--only DOMAIN[/INSTANCE]] [--first N] [--out FILE] [--trace DIR]
+//                    [--iw] [--no-static-pruning] DIRECTORY
 //
-// --trace writes each pair's whole log and its plan to DIR/<domain>-<instance>.txt,
-// so that two builds can be told to search alike by a plain diff (no times are
-// in there). --iw runs iterated width instead of the single best-first search.
+// --trace writes each pair's whole log, the names of the actions the search
+// tries and its plan to DIR/<domain>-<instance>.txt, so that two builds can be
+// told to search alike by a plain diff (no times are in there). --iw runs
+// iterated width instead of the single best-first search. --first keeps the
+// first N instances of each domain. --no-static-pruning has the grounder make
+// the actions a static fact rules out too, as it did before it knew of them.
 //
 // Each child reports its progress to the parent through a pipe as soon as
 // it knows it, so that a pair stopped by a limit still shows the phases it
@@ -48,6 +51,7 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "model/action.hpp"
 #include "model/environment.hpp"
 #include "model/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
@@ -68,6 +72,8 @@ struct Options {
   std::string out;
   std::string trace;
   bool iw = false;
+  bool static_pruning = true;
+  int first = 0;  // 0: every instance
   std::string directory;
 };
 
@@ -179,15 +185,21 @@ class LogScanner : public std::streambuf {
     // Made and solved in one scope, destroyed after the search's clock stops.
     std::unique_ptr<ridaz::Planner> planner;
     if (options.iw) {
-      planner = std::make_unique<ridaz::iw::IWPlanner>(env, problem);
+      planner = std::make_unique<ridaz::iw::IWPlanner>(env, problem, options.static_pruning);
     } else {
-      planner = std::make_unique<ridaz::zovezud::ZOvezudPlanner>(env, problem, 0, nullptr);
+      planner = std::make_unique<ridaz::zovezud::ZOvezudPlanner>(env, problem, 0, nullptr,
+                                                                 options.static_pruning);
     }
     double const ready = cpu_seconds();
     report(fd, "constructed_at", number(ready));
     report(fd, "ground_actions", std::to_string(planner->problem->actions.size()));
     if (auto const *zovezud = dynamic_cast<ridaz::zovezud::ZOvezudPlanner *>(planner.get())) {
       report(fd, "search_actions", std::to_string(zovezud->actions().size()));
+      if (trace.is_open()) {
+        trace << "search actions:";
+        for (auto const &action : zovezud->actions()) trace << " " << action.action()->name();
+        trace << "\n";
+      }
     }
     std::shared_ptr<ridaz::Plan> plan = planner->solve();
     double const searched = cpu_seconds();
@@ -246,6 +258,9 @@ std::vector<Pair> find_pairs(Options const &options) {
     }
     closedir(dir);
     std::sort(instances.begin(), instances.end());
+    if (options.first > 0 && instances.size() > static_cast<std::size_t>(options.first)) {
+      instances.resize(static_cast<std::size_t>(options.first));
+    }
     for (int instance : instances) {
       char digits[16];
       std::snprintf(digits, sizeof digits, "%02d", instance);
@@ -340,12 +355,17 @@ int main(int argc, char **argv) {
       options.trace = next();
     } else if (arg == "--iw") {
       options.iw = true;
+    } else if (arg == "--no-static-pruning") {
+      options.static_pruning = false;
+    } else if (arg == "--first") {
+      options.first = std::atoi(next().c_str());
     } else if (!arg.empty() && arg[0] != '-') {
       options.directory = arg;
     } else {
       std::cerr << "usage: " << argv[0]
                 << " [--time S] [--memory MB] [--heuristic NAME] [--jobs N]"
-                   " [--only DOMAIN[/INSTANCE]] [--out FILE] [--trace DIR] [--iw] DIRECTORY\n";
+                   " [--only DOMAIN[/INSTANCE]] [--first N] [--out FILE] [--trace DIR] [--iw]"
+                   " [--no-static-pruning] DIRECTORY\n";
       return 2;
     }
   }

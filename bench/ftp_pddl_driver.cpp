@@ -11,17 +11,35 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] BENCHMARK_DIR
+//                   [--weight W] [--trace DIR] [--no-static-pruning]
+//                   [--plans DIR] [--stop-after N] [--cpu-time] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
 // --weak-equality and --weight set those planner options (defaults: tree
 // search, weight 0.5).
+// --trace writes each pair's log lines (without their times and speeds), the
+// names of the planner's ground actions and of those its search tries, and
+// its plan to DIR/<domain directory>-<instance>.txt, so that two builds can be
+// told to search alike by a plain diff. --no-static-pruning has the grounder
+// make the actions a static fact rules out too, as it did before it knew of
+// them (the planner drops them itself).
+// --plans writes each plan found to DIR/DOMAIN-instance-N.plan, so that runs
+// can be compared plan by plan.
+// --stop-after ends a pair's search once it has logged N expansions (the
+// search logs every thousandth), status "stopped": a fixed amount of work
+// for speed and instruction counts on pairs that take long to solve.
+// Every pair's line and CSV row also give the expansions per second of its
+// search, from its start to its last logged expansion count.
+// --cpu-time measures every time (the limit, the times reported, the
+// expansions per second) in CPU time of the pair's process instead of wall
+// time: on a machine shared with other work, a stand-in for a quiet one.
 // Defaults: 10 s, 4096 MB, the environment's own "ftp-heuristic", results.csv
 // in the current directory, every instance, one pair at a time (--jobs runs N at once, each
 // still in its own process; timings then share the machine). "solved" means a plan that the time-triggered
-// plan validator accepts; time is the wall time of building the planner and
-// searching (parsing and validation excluded), in seconds.
+// plan validator accepts; time is the wall time (CPU time with --cpu-time) of
+// building the planner and searching (parsing and validation excluded), in
+// seconds.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -72,7 +91,24 @@ struct Settings {
   int jobs = 1;
   bool weak_equality = false;  // the environment's default: tree search
   double weight = -1;          // negative: the environment's default
+  std::string trace;           // empty: no trace files
+  bool static_pruning = true;
+  std::string plans;           // where plans are written; empty: nowhere
+  unsigned long stop_after = 0;  // 0: search to the end
+  bool cpu_time = false;         // times in CPU seconds of the pair's process
 };
+
+// Seconds on the clock the settings choose: CPU time of this process, or
+// wall time.
+double clock_seconds(bool cpu_time) {
+  if (cpu_time) {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct Pair {
   std::string domain_dir;  // the domain's directory name
@@ -89,6 +125,7 @@ struct Outcome {
   std::string makespan;
   unsigned long expansions = 0;
   long peak_kb = 0;
+  double rate = 0;     // expansions per second of search, when known
   std::string detail;  // the error's text, for errors
 };
 
@@ -158,7 +195,14 @@ std::map<std::string, std::set<int>> read_reference(std::string const& readme) {
 // every thousand states).
 class ProgressBuffer : public std::streambuf {
  public:
-  explicit ProgressBuffer(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+  // Each line goes to `copy` too, when given, without its time and with the
+  // search's speed cut out.
+  ProgressBuffer(int fd, std::ostream* copy, unsigned long stop_after, bool cpu_time)
+      : fd_(fd),
+        copy_(copy),
+        stop_after_(stop_after),
+        cpu_time_(cpu_time),
+        start_(clock_seconds(cpu_time)) {}
 
   void stage(std::string const& name) {
     line_ = "stage " + name;
@@ -177,16 +221,35 @@ class ProgressBuffer : public std::streambuf {
 
  private:
   void emit() {
-    double const seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double const seconds = clock_seconds(cpu_time_) - start_;
     std::string const text = "@" + std::to_string(seconds) + " " + line_ + "\n";
     ssize_t written = write(fd_, text.data(), text.size());
     (void)written;
+    if (copy_ != nullptr) *copy_ << without_speed(line_) << '\n';
+    std::size_t const count = line_.find(kExpanded);
+    if (stop_after_ != 0 && count != std::string::npos &&
+        std::strtoul(line_.c_str() + count + std::strlen(kExpanded), nullptr, 10) >= stop_after_) {
+      // Leaves at once, from inside the search: nothing after it matters.
+      std::string const result = "= stopped " + std::to_string(seconds) + " - " +
+                                 std::to_string(stop_after_) + "\n";
+      written = write(fd_, result.data(), result.size());
+      _exit(0);
+    }
     line_.clear();
   }
 
+  static std::string without_speed(std::string line) {
+    std::size_t const at = line.find(", Speed: ");
+    if (at != std::string::npos) line.erase(at, line.find(" states/s", at) + 9 - at);
+    return line;
+  }
+
+  static constexpr char const* kExpanded = "States expanded: ";
   int fd_;
-  std::chrono::steady_clock::time_point start_;
+  std::ostream* copy_;
+  unsigned long stop_after_;
+  bool cpu_time_;
+  double start_;
   std::string line_;
 };
 
@@ -194,7 +257,13 @@ class ProgressBuffer : public std::streambuf {
 // after its progress lines.
 void run_child(Settings const& settings, Pair const& pair, int out) {
   std::string result = "error 0 - 0";
-  ProgressBuffer progress_buffer(out);
+  std::ofstream trace;
+  if (!settings.trace.empty()) {
+    trace.open(settings.trace + "/" + pair.domain_dir + "-" + std::to_string(pair.instance) +
+               ".txt");
+  }
+  ProgressBuffer progress_buffer(out, trace.is_open() ? &trace : nullptr, settings.stop_after,
+                                 settings.cpu_time);
   std::ostream progress(&progress_buffer);
   ridaz::Log::reporting_level_ = ridaz::LogLevel::INFO;
   ridaz::Log::stream_ = &progress;
@@ -212,21 +281,38 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
       ridaz::ConcatIfStream in({pair.domain_file, pair.problem_file});
       problem = parser.parse(*in.stream);
     }
-    auto const start = std::chrono::steady_clock::now();
+    double const start = clock_seconds(settings.cpu_time);
     std::shared_ptr<ridaz::Plan> plan;
     unsigned long expansions = 0;
     {
       progress_buffer.stage("compile");
-      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
+      ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr, settings.static_pruning);
+      if (trace.is_open()) {
+        trace << "ground actions:";
+        for (auto const& entry : planner.problem->actions) trace << " " << entry.first;
+        trace << "\n";
+      }
       progress_buffer.stage("heuristic set-up");
       plan = planner.solve();
       expansions = planner.expansions_;
+      if (trace.is_open()) {
+        trace << "search actions:";
+        for (auto const& action : planner.actions_) trace << " " << action->name();
+        trace << "\n";
+      }
     }
     progress_buffer.stage("validate");
-    double const seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double const seconds = clock_seconds(settings.cpu_time) - start;
     std::ostringstream line;
     auto tt = std::dynamic_pointer_cast<ridaz::TimeTriggeredPlan>(plan);
+    if (trace.is_open()) {
+      trace << "expansions " << expansions << "\n";
+      if (tt) {
+        tt->print(trace);
+      } else {
+        trace << "no plan\n";
+      }
+    }
     if (!tt) {
       line << "no-plan " << seconds << " - " << expansions;
     } else {
@@ -235,6 +321,11 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
         for (auto const& step : entry.second) {
           makespan = std::max(makespan, step->start + step->duration);
         }
+      }
+      if (!settings.plans.empty()) {
+        std::ofstream out(settings.plans + "/" + pair.domain_dir + "-instance-" +
+                          std::to_string(pair.instance) + ".plan");
+        tt->print(out);
       }
       bool const valid = ridaz::TTValidator(env, problem).check_validity(tt);
       line << (valid ? "solved " : "invalid ") << seconds << " "
@@ -283,6 +374,16 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
     rlimit memory;
     memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(settings.memory_mb) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &memory);
+    if (settings.cpu_time) {
+      // SIGXCPU ends the process once it has had the limit and the same
+      // margin as below for parsing and validation. The hard limit lies a
+      // second beyond: reached at the same tick, it would send SIGKILL,
+      // which tells nothing.
+      rlimit cpu;
+      cpu.rlim_cur = static_cast<rlim_t>(settings.time_limit + 3.0);
+      cpu.rlim_max = cpu.rlim_cur + 1;
+      setrlimit(RLIMIT_CPU, &cpu);
+    }
     run_child(settings, pair, fds[1]);
     close(fds[1]);
     _exit(0);
@@ -294,7 +395,7 @@ Running start_pair(Settings const& settings, Pair const& pair, std::size_t index
 
 // The outcome once the process has ended (after `status` and `usage` came
 // back from wait4).
-Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage) {
+Outcome finish_pair(Settings const& settings, Running& run, int status, rusage const& usage) {
   Outcome outcome;
   run.drain();
   close(run.fd);
@@ -303,6 +404,8 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
   // Progress lines first, then the result line, if the child got there.
   std::string stage = "start";
   double stage_start = 0;
+  double search_start = -1;
+  double last_count_at = 0;
   std::string result;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -317,7 +420,9 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
     if (what.find("Start FTP") != std::string::npos) {
       stage = "search";
       stage_start = at;
+      search_start = at;
     } else if (what.find("States expanded: ") != std::string::npos) {
+      last_count_at = at;
       outcome.expansions = std::strtoul(
           what.c_str() + what.find("States expanded: ") + std::strlen("States expanded: "),
           nullptr, 10);
@@ -326,13 +431,17 @@ Outcome finish_pair(Settings const& settings, Running& run, rusage const& usage)
       stage_start = at;
     }
   }
+  if (search_start >= 0 && last_count_at > search_start) {
+    outcome.rate = static_cast<double>(outcome.expansions) / (last_count_at - search_start);
+  }
   std::istringstream in(result);
   std::string makespan;
   if (in >> outcome.status >> outcome.time >> makespan >> outcome.expansions) {
     outcome.makespan = makespan == "-" ? "" : makespan;
     std::getline(in, outcome.detail);
   } else {
-    outcome.status = run.killed ? "timeout" : "memory";
+    bool const out_of_time = run.killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU);
+    outcome.status = out_of_time ? "timeout" : "memory";
     // Where it stopped, and since when (seconds from the child's start);
     // expansions are known to the last thousand.
     std::ostringstream where;
@@ -362,15 +471,19 @@ std::vector<Outcome> run_pairs(Settings const& settings, std::vector<Pair> const
       rusage usage;
       std::memset(&usage, 0, sizeof usage);
       if (wait4(run.pid, &status, WNOHANG, &usage) == run.pid) {
-        outcomes[run.index] = finish_pair(settings, run, usage);
+        outcomes[run.index] = finish_pair(settings, run, status, usage);
         report(run.index, outcomes[run.index]);
         running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
       double const elapsed =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-      // The limit covers the search; parsing and validation get a little more.
-      if (!run.killed && elapsed > settings.time_limit + 2.0) {
+      // The limit covers the search; parsing and validation get a little
+      // more. A limit on CPU time is the child's own; wall time then only
+      // stops a process that cannot get the CPU at all.
+      double const wall_limit =
+          settings.cpu_time ? 20.0 * settings.time_limit + 60.0 : settings.time_limit + 2.0;
+      if (!run.killed && elapsed > wall_limit) {
         kill(run.pid, SIGKILL);
         run.killed = true;
       }
@@ -405,6 +518,16 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weak_equality = true;
     } else if (arg == "--weight") {
       settings.weight = std::stod(value("--weight"));
+    } else if (arg == "--trace") {
+      settings.trace = value("--trace");
+    } else if (arg == "--no-static-pruning") {
+      settings.static_pruning = false;
+    } else if (arg == "--cpu-time") {
+      settings.cpu_time = true;
+    } else if (arg == "--stop-after") {
+      settings.stop_after = std::stoul(value("--stop-after"));
+    } else if (arg == "--plans") {
+      settings.plans = value("--plans");
     } else if (arg == "--only") {
       settings.only = value("--only");
     } else if (arg == "--instances") {
@@ -432,7 +555,8 @@ int main(int argc, char** argv) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
-                   " BENCHMARK_DIR\n";
+                   " [--weak-equality] [--weight W] [--trace DIR] [--no-static-pruning]"
+                   " [--plans DIR] [--stop-after N] [--cpu-time] BENCHMARK_DIR\n";
       return 2;
     }
   } catch (std::exception const& e) {
@@ -446,7 +570,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot write " << settings.csv << "\n";
     return 2;
   }
-  csv << "pair,solved,time,makespan,expansions,peak_memory_kb,status\n";
+  csv << "pair,solved,time,makespan,expansions,peak_memory_kb,status,expansions_per_s\n";
 
   struct Totals {
     int pairs = 0, solved = 0, reference = 0, solved_first5 = 0, reference_first5 = 0;
@@ -456,15 +580,16 @@ int main(int argc, char** argv) {
   Totals all;
   auto report = [&](std::size_t index, Outcome const& o) {
     std::cout << pairs[index].name() << ": " << o.status << " " << o.time << " s, "
-              << o.expansions << " expansions, " << o.peak_kb / 1024 << " MB" << o.detail
-              << std::endl;
+              << o.expansions << " expansions (" << static_cast<long>(o.rate) << "/s), "
+              << o.peak_kb / 1024 << " MB" << o.detail << std::endl;
   };
   std::vector<Outcome> const outcomes = run_pairs(settings, pairs, report);
   for (std::size_t index = 0; index < pairs.size(); ++index) {
     Pair const& pair = pairs[index];
     Outcome const& o = outcomes[index];
     csv << pair.name() << "," << (o.solved ? 1 : 0) << "," << o.time << "," << o.makespan << ","
-        << o.expansions << "," << o.peak_kb << "," << o.status << "\n";
+        << o.expansions << "," << o.peak_kb << "," << o.status << ","
+        << static_cast<long>(o.rate) << "\n";
     auto found = reference.find(pair.domain_dir);
     bool const ref = found != reference.end() && found->second.count(pair.instance) != 0;
     for (Totals* t : {&per_domain[pair.domain_dir], &all}) {
@@ -488,8 +613,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%-66s %6d %9d %9d %9d %9d\n", "total", all.pairs, all.solved, all.reference,
               all.solved_first5, all.reference_first5);
-  std::printf("time limit %.1f s, memory limit %ld MB, heuristic %s; time on solved pairs %.2f s\n",
-              settings.time_limit, settings.memory_mb,
+  std::printf("time limit %.1f s (%s), memory limit %ld MB, heuristic %s; time on solved pairs %.2f s\n",
+              settings.time_limit, settings.cpu_time ? "CPU" : "wall", settings.memory_mb,
               settings.heuristics.empty() ? "(default)" : [&] {
                 static std::string joined;
                 for (auto const& h : settings.heuristics) joined += (joined.empty() ? "" : ",") + h;

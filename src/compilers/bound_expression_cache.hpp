@@ -29,6 +29,8 @@ struct BoundOutcome {
   Node* effect_time = nullptr;
   Node* effect_target = nullptr;
   std::uint32_t undefined = 0;  // index into the cache's texts
+  // A condition a static fact rules out (when the grounder is told of them).
+  bool denied = false;
 };
 
 // The rewritten forms of one lifted expression of an action, one per
@@ -52,15 +54,30 @@ class BoundExpressionCache {
   // the expression mentions; the number of those parameters when it
   // mentions none.
   std::size_t lowest_position() const noexcept { return lowest_; }
+  // The positions of the finite-domain parameters the expression mentions,
+  // in increasing order.
+  const std::vector<std::size_t>& positions() const noexcept { return positions_; }
 
   // The entry for the combination with these digits (one per finite-domain
   // parameter); UNKNOWN until it is filled. Only for a cacheable expression.
   BoundOutcome& entry(const std::vector<unsigned long>& digits);
+  // The filled entry for these digits; null while it is unknown. Adds none.
+  const BoundOutcome* find(const std::vector<unsigned long>& digits) const;
   // Stores the text of an undefined constant and returns its index.
   std::uint32_t add_text(std::string text);
   const std::string& text(std::uint32_t index) const { return texts_[index]; }
   // Drops the stored texts, for a caller that does not keep entries.
   void forget_texts() noexcept { texts_.clear(); }
+  // Calls `visit` on every entry filled so far, in no particular order.
+  template <typename Visit>
+  void for_each_filled(Visit&& visit) const {
+    for (const BoundOutcome& out : dense_) {
+      if (out.state != BoundOutcome::UNKNOWN) visit(out);
+    }
+    for (const auto& entry : sparse_) {
+      if (entry.second.state != BoundOutcome::UNKNOWN) visit(entry.second);
+    }
+  }
 
  private:
   Node* lifted_;
@@ -74,6 +91,8 @@ class BoundExpressionCache {
   std::unordered_map<std::uint64_t, BoundOutcome> sparse_;
   bool use_dense_ = true;
   std::vector<std::string> texts_;
+
+  std::uint64_t key(const std::vector<unsigned long>& digits) const noexcept;
 };
 
 }  // namespace model

@@ -6,6 +6,7 @@
 
 #include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/bound_expression_cache.hpp"
+#include "compilers/combination_walk.hpp"
 #include "compilers/constant_checker.hpp"
 #include "compilers/effect.hpp"
 #include "compilers/finite_domains.hpp"
@@ -66,6 +67,10 @@ const std::unordered_map<Node*, Node*> kNoHeads;
 
 constexpr unsigned long kReserveLimit = 1ul << 20;
 
+// Above this many values a parameter's values are not tabled by digit, and
+// its action is walked combination by combination.
+constexpr unsigned long kValueTableLimit = 1ul << 20;
+
 }  // namespace
 
 // The working state of one do_computation: the shared walkers, the finite
@@ -99,6 +104,13 @@ class Grounder::Run {
     rewrite_metrics();
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Ground the actions";
+    if (g_.static_pruning_ != StaticPruning::NONE && g_.prune_actions_ && !g_.ground_fluents_) {
+      statics_ = std::make_unique<StaticFacts>(f_, source_,
+                                               g_.static_pruning_ == StaticPruning::AT_OPENING
+                                                   ? StaticFacts::Conditions::AT_OPENING
+                                                   : StaticFacts::Conditions::ANY);
+      if (statics_->empty()) statics_.reset();
+    }
     for (const auto& entry : source_.actions) ground_action(entry.second);
     if (cost_metric_) metrics_.push_back(ground_costs_);
 
@@ -259,7 +271,19 @@ class Grounder::Run {
     };
     std::vector<Node*> body;
     body.reserve(action->expressions.size());
-    for (Node* e : action->expressions) body.push_back(rewrite(e));
+    bool denied = false;
+    for (Node* e : action->expressions) {
+      body.push_back(rewrite(e));
+      denied = denied || (statics_ && statics_->denies(body.back()));
+    }
+    if (statics_) {
+      for (Node* e : body) StaticFacts::collect_assigned(f_, e, g_.assigned_);
+    }
+    if (denied) {
+      // Rewritten all the same, as the kept action's cost would be.
+      if (cost_metric_) rewrite(lifted_cost(action));
+      return;
+    }
     auto ground = mf_.make_action(action->name(), {}, action->is_process(), copies, body,
                                   action->simulated_effects());
     record(ground, action, {});
@@ -297,6 +321,15 @@ class Grounder::Run {
       caches.emplace_back(e, finite_references, combinations.sizes(), other_references);
     }
     std::unique_ptr<BoundExpressionCache> cost_cache;
+
+    if (cached && statics_ && action->simulated_effects().empty() &&
+        (!cost_metric_ || cost_metric_->costs.count(action) != 0) &&
+        std::all_of(combinations.sizes().begin(), combinations.sizes().end(),
+                    [](unsigned long size) { return size <= kValueTableLimit; })) {
+      walk_combinations(action, finite, combinations, finite_references, caches, binding, bind,
+                        rewrite);
+      return;
+    }
 
     // The binding is brought to the current combination only when something
     // is walked, since a combination met before needs no walk at all.
@@ -340,6 +373,7 @@ class Grounder::Run {
     actions_.reserve(actions_.size() + expected);
     g_.action_back_.reserve(g_.action_back_.size() + expected);
     g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+    Undefined undefined_drops;
     for (k = 0; k < combinations.count(); ++k) {
       if (k != 0) combinations.next();
       ParameterList copies;
@@ -357,22 +391,23 @@ class Grounder::Run {
       body.clear();
       assigned.clear();
       bool dropped = false;
-      const BoundExpressionCache* undefined = nullptr;
-      std::uint32_t undefined_text = 0;
+      bool undefined = false;
+      // Dropped by the planner for a static fact, which the name still counts.
+      bool denied = false;
       // The lowest finite-domain parameter that the walk so far depended on.
       std::size_t level = finite.size();
       for (BoundExpressionCache& cache : caches) {
         level = std::min(level, cache.lowest_position());
         const BoundOutcome& out = outcome(cache, true);
         if (out.state == BoundOutcome::UNDEFINED) {
-          undefined = &cache;
-          undefined_text = out.undefined;
-          log_undefined(*action, cache.text(out.undefined));
+          undefined_drops.note(cache.text(out.undefined), 1);
+          undefined = true;
           dropped = true;
           break;
         }
         if (out.truth == TRUE) continue;
         body.push_back(out.result);
+        denied = denied || out.denied;
         if (out.truth == FALSE) {
           if (prune) {
             dropped = true;
@@ -392,11 +427,7 @@ class Grounder::Run {
         if (cached && level > 0) {
           const unsigned long skipped = combinations.skip_block(level);
           k += skipped;
-          if (undefined != nullptr && Log::reporting_level_ >= LogLevel::DEBUG) {
-            for (unsigned long i = 0; i < skipped; ++i) {
-              log_undefined(*action, undefined->text(undefined_text));
-            }
-          }
+          if (undefined) undefined_drops.note(std::string(), skipped);
         }
         continue;
       }
@@ -419,17 +450,114 @@ class Grounder::Run {
         name = prefix;
         name += std::to_string(g_.action_counter_++);
       }
-      auto ground = mf_.make_action(name, {}, action->is_process(), copies, body, effects);
-      record(ground, action, values);
+      if (statics_) {
+        for (Node* e : body) StaticFacts::collect_assigned(f_, e, g_.assigned_);
+      }
+      std::shared_ptr<ActionImpl> ground;
+      if (!denied) {
+        ground = mf_.make_action(name, {}, action->is_process(), copies, body, effects);
+        record(ground, action, values);
+      }
       if (cost_metric_) {
         if (!cost_cache) {
           cost_cache = std::make_unique<BoundExpressionCache>(
               lifted_cost(action), finite_references, combinations.sizes(), other_references);
         }
+        // Rewritten for a denied action too, as the plain grounder does.
         const BoundOutcome& out = outcome(*cost_cache, false);
         // Without a value the action stays, without a cost entry.
-        if (out.state == BoundOutcome::VALUE) ground_costs_->add_cost(ground, out.result);
+        if (ground && out.state == BoundOutcome::VALUE) ground_costs_->add_cost(ground, out.result);
       }
+    }
+    undefined_drops.log(*action);
+  }
+
+  // The combinations of a cacheable action, through a CombinationWalk: the
+  // forms rewritten as the plain walk would, then only the actions kept.
+  template <typename Rewrite>
+  void walk_combinations(const std::shared_ptr<ActionImpl>& action, const ParameterList& finite,
+                         const DomainCombinations& combinations,
+                         const std::vector<Node*>& finite_references,
+                         std::vector<BoundExpressionCache>& caches,
+                         std::unordered_map<Node*, Node*>& binding, BorrowedMapSubstituter& bind,
+                         const Rewrite& rewrite) {
+    const std::size_t body_size = caches.size();
+    if (cost_metric_) {
+      caches.emplace_back(lifted_cost(action), finite_references, combinations.sizes(),
+                          std::vector<Node*>());
+    }
+    // The values of each parameter by digit: those of user types all made,
+    // the others made when the plain walk would first reach them.
+    std::vector<std::vector<Node*>> values(finite.size());
+    std::vector<bool> on_demand(finite.size(), false);
+    for (std::size_t p = 0; p < finite.size(); ++p) {
+      if (const std::vector<Node*>* all = domains_.all_values(finite[p]->type())) {
+        values[p] = *all;
+      } else {
+        values[p].push_back(combinations.values()[p]);
+        on_demand[p] = true;
+      }
+    }
+    CombinationWalk walk(f_, caches, body_size, combinations.sizes());
+    walk.replay(
+        on_demand,
+        [&](std::size_t p, unsigned long digit) {
+          values[p].push_back(domains_.value(finite[p]->type(), digit));
+        },
+        [&](std::size_t i, const CombinationWalk::Digits& digits) {
+          for (std::size_t p = 0; p < finite.size(); ++p) {
+            binding[finite_references[p]] = values[p][digits[p]];
+          }
+          bind.clear_memoization();
+          fill(caches[i].entry(digits), caches[i], rewrite, i < body_size);
+        });
+
+    const std::string prefix = action->name() + "_";
+    const std::vector<unsigned long> taken =
+        g_.names_start_with(prefix) ? g_.numbers_taken(prefix) : std::vector<unsigned long>();
+    std::vector<Node*> body;
+    std::vector<Node*> chosen(finite.size());
+    walk.select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+      body.clear();
+      for (std::size_t i = 0; i < body_size; ++i) {
+        const BoundOutcome* out = caches[i].find(digits);
+        if (out == nullptr) throw InternalError("The grounder kept a combination it never met");
+        if (out->truth != TRUE) body.push_back(out->result);
+      }
+      for (std::size_t p = 0; p < finite.size(); ++p) chosen[p] = values[p][digits[p]];
+      // The rank-th number that no name of the source problem takes.
+      std::uint64_t number = rank;
+      for (unsigned long t : taken) {
+        if (t > number) break;
+        ++number;
+      }
+      auto ground = mf_.make_action(prefix + std::to_string(number), {}, action->is_process(),
+                                    {}, body, {});
+      record(ground, action, chosen);
+      if (cost_metric_) {
+        const BoundOutcome* out = caches[body_size].find(digits);
+        if (out != nullptr && out->state == BoundOutcome::VALUE) {
+          ground_costs_->add_cost(ground, out->result);
+        }
+      }
+    });
+    if (walk.first_undefined() != nullptr) {
+      const BoundExpressionCache& cache = caches[walk.first_undefined_expression()];
+      Undefined drops;
+      drops.note(cache.text(walk.first_undefined()->undefined), walk.undefined_count());
+      drops.log(*action);
+    }
+    std::unordered_set<Node*> lifted_targets;
+    for (std::size_t i = 0; i < body_size; ++i) {
+      // Substituting values makes no assignment where there was none.
+      lifted_targets.clear();
+      StaticFacts::collect_assigned(f_, caches[i].lifted(), lifted_targets);
+      if (lifted_targets.empty()) continue;
+      walk.for_each_kept_form(i, [&](const BoundOutcome& out) {
+        if (out.state == BoundOutcome::VALUE && out.truth != TRUE) {
+          StaticFacts::collect_assigned(f_, out.result, g_.assigned_);
+        }
+      });
     }
   }
 
@@ -454,6 +582,7 @@ class Grounder::Run {
     out.effect_target = nullptr;
     Node* truth = f_.is_temporal_expression(r) ? r->child(1) : r;
     out.truth = expression_kind(truth);
+    out.denied = analyse_effect && statics_ && statics_->denies(r);
     if (!analyse_effect || out.truth == TRUE || out.truth == FALSE) return;
     const TimedAssignment effect = find_timed_assignment(f_, r);
     if (effect.assignment != nullptr) {
@@ -474,11 +603,27 @@ class Grounder::Run {
     return true;
   }
 
-  static void log_undefined(const ActionImpl& action, const std::string& text) {
-    RIDAZ_LOG(LogLevel::DEBUG) << "--> Pruning action " << action.name()
-                               << " because it contains a constant that "
-                               << "is not initialized: " << text;
-  }
+  // The combinations of one action dropped for an undefined constant, logged
+  // as one line: a line each made the log of a large grounding longer than
+  // the grounding itself.
+  class Undefined {
+   public:
+    // `text` is kept when it is the first.
+    void note(const std::string& text, std::uint64_t count) {
+      if (count_ == 0) first_ = text;
+      count_ += count;
+    }
+    void log(const ActionImpl& action) const {
+      if (count_ == 0) return;
+      RIDAZ_LOG(LogLevel::DEBUG) << "--> Pruning " << count_ << " combinations of action "
+                                 << action.name() << " because they contain a constant that "
+                                 << "is not initialized, the first: " << first_;
+    }
+
+   private:
+    std::uint64_t count_ = 0;
+    std::string first_;
+  };
 
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values) {
@@ -500,6 +645,8 @@ class Grounder::Run {
   // share most of their simplified nodes, which it then checks once.
   ConstantChecker checker_;
   FiniteDomains domains_;
+  // The facts a planner drops ground actions for, when it asked for that.
+  std::unique_ptr<StaticFacts> statics_;
 
   std::shared_ptr<MinimizeActionCost> cost_metric_;
   std::shared_ptr<MinimizeActionCost> ground_costs_;
@@ -515,8 +662,11 @@ class Grounder::Run {
 };
 
 Grounder::Grounder(const std::shared_ptr<ProblemInstanceImpl>& problem, bool ground_fluents,
-                   bool prune_actions)
-    : BasicTransformer(problem), ground_fluents_(ground_fluents), prune_actions_(prune_actions) {}
+                   bool prune_actions, StaticPruning static_pruning)
+    : BasicTransformer(problem),
+      ground_fluents_(ground_fluents),
+      prune_actions_(prune_actions),
+      static_pruning_(static_pruning) {}
 
 Grounder::~Grounder() = default;
 
@@ -532,20 +682,52 @@ std::string Grounder::fresh_name(const std::string& lifted, unsigned long& count
 
 namespace {
 
-template <typename Map>
-bool has_key_with_prefix(const Map& map, const std::string& prefix) {
-  auto found = map.lower_bound(prefix);
-  return found != map.end() && found->first.compare(0, prefix.size(), prefix) == 0;
+// Calls `visit` with every name of the problem (those has_name knows) that
+// starts with `prefix`, until it returns false.
+template <typename Visit>
+void for_each_name_with_prefix(const ProblemInstanceImpl& p, const std::string& prefix,
+                               Visit&& visit) {
+  bool more = true;
+  auto scan = [&](const auto& map) {
+    for (auto it = map.lower_bound(prefix);
+         more && it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      more = visit(it->first);
+    }
+  };
+  scan(p.actions);
+  scan(p.user_types);
+  scan(p.labels());
+  scan(p.fluents);
+  scan(p.constants);
+  scan(p.all_instances());
 }
 
 }  // namespace
 
 bool Grounder::names_start_with(const std::string& prefix) const {
-  const ProblemInstanceImpl& p = *source_problem;
-  return has_key_with_prefix(p.actions, prefix) || has_key_with_prefix(p.user_types, prefix) ||
-         has_key_with_prefix(p.labels(), prefix) || has_key_with_prefix(p.fluents, prefix) ||
-         has_key_with_prefix(p.constants, prefix) ||
-         has_key_with_prefix(p.all_instances(), prefix);
+  bool found = false;
+  for_each_name_with_prefix(*source_problem, prefix, [&](const std::string&) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<unsigned long> Grounder::numbers_taken(const std::string& prefix) const {
+  std::vector<unsigned long> numbers;
+  for_each_name_with_prefix(*source_problem, prefix, [&](const std::string& name) {
+    const std::string digits = name.substr(prefix.size());
+    // Only the counter's own spelling of a number is ever a candidate.
+    if (!digits.empty() && digits.size() < 20 &&
+        digits.find_first_not_of("0123456789") == std::string::npos &&
+        std::to_string(std::stoul(digits)) == digits) {
+      numbers.push_back(std::stoul(digits));
+    }
+    return true;
+  });
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 std::vector<Node*> Grounder::lifted_arguments(const GroundKey<ActionImpl>& origin,

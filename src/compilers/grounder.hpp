@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
 #include "compilers/ground_tables.hpp"
+#include "compilers/static_facts.hpp"
 
 namespace ridaz {
 namespace model {
@@ -16,10 +18,20 @@ namespace model {
 // simplified in, dropping (when pruning) the combinations that can never
 // apply; on request it grounds the top-level fluents and constants too.
 // Ground objects are named after their lifted object, "_" and a counter.
+//
+// A planner may also have it leave out the ground actions that a static
+// fact rules out (StaticFacts), which it would drop itself: the
+// combinations are then enumerated against those facts instead of one by
+// one, and the actions kept are the very ones, with the same names and
+// bodies, that the plain pruning grounder makes and that the planner keeps.
+// Only with pruning and without grounding of fluents.
 class Grounder : public BasicTransformer {
  public:
+  // Which conditions a static fact rules an action out by; none by default.
+  enum class StaticPruning { NONE, AT_OPENING, ANY_CONDITION };
+
   Grounder(const std::shared_ptr<ProblemInstanceImpl>& problem, bool ground_fluents,
-           bool prune_actions);
+           bool prune_actions, StaticPruning static_pruning = StaticPruning::NONE);
   ~Grounder() override;
 
   RIDAZ_TRANSFORMER_OVERRIDES;
@@ -33,6 +45,11 @@ class Grounder : public BasicTransformer {
   const std::unordered_map<Node*, Node*>& fluent_reference_table() const noexcept {
     return fluent_references_;
   }
+  // With static pruning: what the statements of the ground actions of the
+  // plain pruning grounder assign (StaticFacts::collect_assigned), those
+  // left out included, so that a planner tells what no action changes as it
+  // would have from all of them. Empty otherwise.
+  const std::unordered_set<Node*>& assigned_applications() const noexcept { return assigned_; }
 
  private:
   class Run;
@@ -44,6 +61,9 @@ class Grounder : public BasicTransformer {
   // then can a fresh name be taken already (looking each one up is costly
   // when an action has many ground actions).
   bool names_start_with(const std::string& prefix) const;
+  // The counter values n for which `prefix` followed by n is a name of the
+  // source problem, in increasing order.
+  std::vector<unsigned long> numbers_taken(const std::string& prefix) const;
   // The arguments of the lifted step of a ground step: stored values at the
   // finite-domain parameters, the ground step's arguments elsewhere.
   static std::vector<Node*> lifted_arguments(const GroundKey<ActionImpl>& origin,
@@ -51,6 +71,7 @@ class Grounder : public BasicTransformer {
 
   const bool ground_fluents_;
   const bool prune_actions_;
+  const StaticPruning static_pruning_;
   unsigned long action_counter_ = 0;
   unsigned long fluent_counter_ = 0;
   unsigned long constant_counter_ = 0;
@@ -59,6 +80,7 @@ class Grounder : public BasicTransformer {
   FluentGroundTable fluents_;
   ConstantGroundTable constants_;
   std::unordered_map<Node*, Node*> fluent_references_;
+  std::unordered_set<Node*> assigned_;
 };
 
 }  // namespace model

@@ -1,6 +1,7 @@
 #include "plans/search_state.hpp"
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "core/errors.hpp"
@@ -20,36 +21,66 @@ namespace {
 
 }  // namespace
 
-SearchState::SearchState(std::uint64_t n, std::uint64_t m) : values_(n, nullptr), g_(0), f_(m, 0.0) {}
+SearchState::SearchState(std::uint64_t n, std::uint64_t m) : g_(0), f_(m, 0.0) {
+  if (n > row_.max_size() / sizeof(Node*)) throw std::length_error("SearchState: too many values");
+  row_.assign(n * sizeof(Node*), 0);
+}
+
+void SearchState::store_by(std::shared_ptr<SearchStateLayout const> layout) {
+  if (layout_ || !layout || layout->size() != size()) {
+    throw InternalError("A state layout serves states of its size that have none yet");
+  }
+  Row row(layout->row_bytes(), 0);
+  for (std::uint64_t i = 0; i < size(); ++i) layout->store(row.data(), i, value(i));
+  row_.swap(row);
+  layout_ = std::move(layout);
+}
+
+SearchState::Values SearchState::assignments() const {
+  Values values(size());
+  for (std::uint64_t i = 0; i < values.size(); ++i) values[i] = value(i);
+  return values;
+}
 
 std::uint64_t SearchState::hash() const {
   std::uint64_t h = 0;
-  for (Node* v : values_) hash_combine(h, v == nullptr ? 0 : v->id);
+  for (std::uint64_t i = 0; i < size(); ++i) {
+    Node* v = value(i);
+    hash_combine(h, v == nullptr ? 0 : v->id);
+  }
   return h;
 }
 
-bool SearchState::operator==(SearchState const& other) const { return values_ == other.values_; }
+bool SearchState::operator==(SearchState const& other) const {
+  if (layout_ == other.layout_) return row_ == other.row_;
+  if (size() != other.size()) return false;
+  for (std::uint64_t i = 0; i < size(); ++i) {
+    if (value(i) != other.value(i)) return false;
+  }
+  return true;
+}
 
 unsigned long SearchState::index_of(FluentIndex const& map, Node* fluent) const {
   auto it = map.find(fluent);
   if (it == map.end()) fluent_error("Found an unexpected fluent: ", fluent);
+  if (it->second >= size()) throw std::out_of_range("SearchState: index out of range");
   return it->second;
 }
 
 Node* SearchState::value(FluentIndex const& map, Node* fluent) const {
-  Node* v = values_.at(index_of(map, fluent));
+  Node* v = value(index_of(map, fluent));
   if (v == nullptr) fluent_error("Found an uninitialized fluent: ", fluent);
   return v;
 }
 
 void SearchState::set_value(FluentIndex const& map, Node* fluent, Node* value) {
-  Node*& slot = values_.at(index_of(map, fluent));
-  if (slot != nullptr) fluent_error("Found a double-initialization of fluent: ", fluent);
-  slot = value;
+  unsigned long const index = index_of(map, fluent);
+  if (this->value(index) != nullptr) fluent_error("Found a double-initialization of fluent: ", fluent);
+  write(index, value);
 }
 
 void SearchState::override_value(FluentIndex const& map, Node* fluent, Node* value) {
-  values_.at(index_of(map, fluent)) = value;
+  write(index_of(map, fluent), value);
 }
 
 Node* SearchState::as_expression(FluentIndex const& map, model::ExpressionFactory& factory,

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "plans/search_state_layout.hpp"
 #include "plans/state_value_allocator.hpp"
 
 namespace ridaz {
@@ -19,19 +22,61 @@ class ExpressionFactory;
 // placed by a fluent-index map that the caller owns; the state knows only
 // positions. Hash and equality look at the values alone, so states reached
 // by different paths or evaluated differently meet in one hash-set entry.
+// A search may store its states' values through a SearchStateLayout;
+// without one a state keeps a pointer per slot.
 class SearchState {
  public:
   using FluentIndex = std::unordered_map<Node*, unsigned long>;
-  using Values = std::vector<Node*, StateValueAllocator<Node*>>;
+  // The stored values: a pointer per slot, or the layout's codes. Two
+  // states of one layout hold the same values exactly when their rows are
+  // equal.
+  using Row = std::vector<unsigned char, StateValueAllocator<unsigned char>>;
+
+  using Values = std::vector<Node*>;
+  // A state's values read in place by index, as from a vector.
+  class View {
+   public:
+    explicit View(SearchState const& state) noexcept : state_(&state) {}
+    Node* operator[](std::uint64_t index) const { return state_->value(index); }
+    std::uint64_t size() const noexcept { return state_->size(); }
+
+   private:
+    SearchState const* state_;
+  };
 
   // n null values, g = 0, m slots at 0.
   SearchState(std::uint64_t n, std::uint64_t m);
   SearchState(SearchState const& other) = default;
   SearchState& operator=(SearchState const& other) = default;
 
+  std::uint64_t size() const noexcept {
+    return layout_ ? layout_->size() : row_.size() / sizeof(Node*);
+  }
   // No bound check: this is the searches' inner loop.
-  Node* value(std::uint64_t index) const { return values_[index]; }
-  Values const& assignments() const { return values_; }
+  Node* value(std::uint64_t index) const {
+    if (layout_) return layout_->value(row_.data(), index);
+    Node* v;
+    std::memcpy(&v, row_.data() + sizeof(Node*) * index, sizeof v);
+    return v;
+  }
+  // Sets a slot, for callers that already know it; no bound check.
+  void write(std::uint64_t index, Node* value) {
+    if (layout_) {
+      layout_->store(row_.data(), index, value);
+    } else {
+      std::memcpy(row_.data() + sizeof(Node*) * index, &value, sizeof value);
+    }
+  }
+  // Every value, in index order (a copy: the state may hold codes).
+  Values assignments() const;
+  View view() const noexcept { return View(*this); }
+  Row const& row() const noexcept { return row_; }
+  // Null for a state that keeps a pointer per slot.
+  SearchStateLayout const* layout() const noexcept { return layout_.get(); }
+  // From now on the values are kept by `layout`, made for states of this
+  // size. InternalError when the state has a layout already or holds a
+  // value the layout cannot.
+  void store_by(std::shared_ptr<SearchStateLayout const> layout);
 
   double g() const { return g_; }
   void set_g(double g) { g_ = g; }
@@ -57,7 +102,8 @@ class SearchState {
   Node* as_expression(FluentIndex const& map, model::ExpressionFactory& factory, int k) const;
 
  protected:
-  Values values_;
+  std::shared_ptr<SearchStateLayout const> layout_;
+  Row row_;
   double g_;
   mutable std::vector<double> f_;
 

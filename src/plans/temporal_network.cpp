@@ -13,50 +13,55 @@ T tn_number(rational const& value) {
 }
 
 template <class T>
-std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, Bound<T> const& bound,
+std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, std::uint32_t serial,
+                                             Bound<T> const& bound,
                                              std::shared_ptr<TNNeighbors<T>> next) {
   TNNodePool* const pool = tn_current_node_pool<T>();
   auto node = pool != nullptr
                   ? std::allocate_shared<TNNeighbors<T>>(TNNodeAllocator<TNNeighbors<T>>(pool))
                   : std::make_shared<TNNeighbors<T>>();
   node->target = target;
+  node->serial = serial;
   node->bound = bound;
   node->next = std::move(next);
   return node;
 }
 
 template <class T>
-bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound) {
-  auto head = out_edges.lower_bound(x);
-  if (head != out_edges.end() && head->first == x) {
-    for (TNNeighbors<T> const* node = head->second.get(); node; node = node->next.get()) {
-      if (node->target != y) continue;
-      Bound<T> const& old = node->bound;
-      if (old.value < bound.value) return false;
-      // At equal values only a strict bound tightens a non-strict one.
-      if (old.value == bound.value && (old.strict || !bound.strict)) return false;
-      break;
-    }
-  } else {
-    head = out_edges.emplace_hint(head, x, nullptr);
+bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
+                 Bound<T> const& bound) {
+  for (; node != nullptr && node->serial >= born; node = node->next.get()) {
+    if (node->target != y) continue;
+    Bound<T> const& old = node->bound;
+    if (old.value < bound.value) return false;
+    // At equal values only a strict bound tightens a non-strict one.
+    return !(old.value == bound.value && (old.strict || !bound.strict));
   }
-  // The older node stays behind the new head: other networks may share it.
-  head->second = tn_make_node<T>(y, bound, std::move(head->second));
   return true;
 }
 
 template <class T>
-bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_edges,
-                          T const& tolerance, unsigned x, unsigned y, Bound<T> const& bound) {
-  auto slot = [&potentials](unsigned id) {
-    auto found = potentials.find(id);
-    return found != potentials.end() ? found : potentials.emplace(id, T(0)).first;
+bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
+                          Bound<T> const& bound, TNTrial<T> const* trial) {
+  auto undo = trial != nullptr ? trial->undo : nullptr;
+  // A point of the network is where it was unless a missing one had to be
+  // made (only through add_constraint and incremental_check called on their
+  // own), which moves the others: points are looked up by id each time.
+  auto slot = [&points, undo](unsigned id) {
+    auto at = points.lower_bound(id);
+    if (at != points.end() && at->first == id) return at;
+    if (undo != nullptr) undo->emplace_back(id, T(0), false);
+    return points.insert(at, id, 0);
+  };
+  auto raise = [undo](TNPoint<T>& point, T const& value) {
+    if (undo != nullptr) undo->emplace_back(point.first, point.second, true);
+    point.second = value;
   };
   T const& w = bound.value;
   T raised = slot(x)->second - w;
   auto target = slot(y);
   if (!(raised - target->second > tolerance)) return true;
-  target->second = raised;
+  raise(*target, raised);
 
   // Each entry carries a lower bound on the length of the chain of raises
   // that set its point's time (entries leave the queue in order of length).
@@ -77,23 +82,42 @@ bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned const g = queue[next].first;
     std::size_t const depth = queue[next].second;
-    auto edges = out_edges.find(g);
-    if (edges == out_edges.end()) continue;
-    T from = slot(g)->second;
+    auto source = points.find(g);
+    // A point made during the walk moves the table's entries, but moving a
+    // head keeps its nodes alive: the walk holds the first node itself.
+    TNNeighbors<T> const* const head =
+        trial != nullptr && g == x ? trial->head
+                                   : (source != points.end() ? source->head.get() : nullptr);
+    if (head == nullptr) continue;
+    T from = source->second;
     // Shadowed, looser nodes are visited too; they never raise anything that
     // the tighter node before them has not raised already.
-    for (TNNeighbors<T> const* node = edges->second.get(); node; node = node->next.get()) {
+    for (TNNeighbors<T> const* node = head; node; node = node->next.get()) {
       T candidate = from - node->bound.value;
       auto to = slot(node->target);
       if (!(candidate - to->second > tolerance)) continue;
       if (g == x && node->target == y && node->bound.value == w) return false;
-      if (depth + 1 >= potentials.size()) return false;
-      to->second = candidate;
+      if (depth + 1 >= points.size()) return false;
+      raise(*to, candidate);
       if (node->target == g) from = candidate;
       queue.emplace_back(node->target, depth + 1);
     }
   }
   return true;
+}
+
+template <class T>
+void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo) {
+  for (auto change = undo.rbegin(); change != undo.rend(); ++change) {
+    auto at = points.find(std::get<0>(*change));
+    if (at == points.end()) continue;
+    if (std::get<2>(*change)) {
+      at->second = std::get<1>(*change);
+    } else {
+      points.erase(at);
+    }
+  }
+  undo.clear();
 }
 
 RIDAZ_TN_DECLARE(rational, );

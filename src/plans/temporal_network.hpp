@@ -7,27 +7,28 @@
 //
 // The forward temporal planner keeps one network per search state and copies
 // its parent's network into every successor, so copies must be cheap: the
-// potentials and the list heads live in sorted flat arrays indexed by small
-// ids, and out-edge lists are persistent (a list only grows by a new head),
-// which lets copies share every list node without ever seeing each other's
-// additions. The key-independent algorithms live in temporal_network.cpp,
-// instantiated once per number type (ridaz::rational and double).
+// points, each with its potential and its list head, live in one sorted
+// table indexed by small ids, and out-edge lists are persistent (a list only
+// grows by a new head), which lets copies share every list node without ever
+// seeing each other's additions. The key-independent algorithms live in
+// temporal_network.cpp, instantiated once per number type (ridaz::rational
+// and double).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <boost/container/flat_map.hpp>
 
 #include "core/errors.hpp"
 #include "core/hash_combine.hpp"
 #include "core/numbers.hpp"
 #include "plans/bound.hpp"
+#include "plans/tn_point_table.hpp"
 
 namespace ridaz {
 
@@ -44,6 +45,13 @@ RIDAZ_DECLARE_ERROR(TemporalNetworkIsUnsat);
 template <class T>
 struct TNNeighbors {
   unsigned target;
+  // How many nodes the networks of this node's line (the network that made
+  // it and those it was copied from) had made before it. Serials fall from
+  // a list's head to its end, and a point records the count when it entered
+  // the network (TNPoint::born): the search for an edge to that point stops
+  // at the first node older than the point, instead of walking the whole
+  // list, which holds an edge to every point that came later.
+  std::uint32_t serial;
   Bound<T> bound;
   std::shared_ptr<TNNeighbors<T>> next;
 
@@ -140,34 +148,105 @@ struct TNInterpreter {
 namespace detail {
 
 template <class T>
-using TNPotentials = boost::container::flat_map<unsigned, T>;
+using TNPotentials = TNPointTable<T>;
+
+// The points' list heads read as a map from id to head, without the
+// points that have none; a view of the network's table.
 template <class T>
-using TNOutEdges = boost::container::flat_map<unsigned, std::shared_ptr<TNNeighbors<T>>>;
+class TNOutEdges {
+ public:
+  using Head = std::shared_ptr<TNNeighbors<T>>;
+  struct Entry {
+    unsigned first;
+    Head const& second;
+    Entry const* operator->() const noexcept { return this; }
+  };
+  class iterator {
+   public:
+    iterator(TNPoint<T> const* at, TNPoint<T> const* end) noexcept : at_(at), end_(end) { skip(); }
+    Entry operator*() const noexcept { return Entry{at_->first, at_->head}; }
+    Entry operator->() const noexcept { return **this; }
+    iterator& operator++() noexcept {
+      ++at_;
+      skip();
+      return *this;
+    }
+    bool operator==(iterator const& other) const noexcept { return at_ == other.at_; }
+    bool operator!=(iterator const& other) const noexcept { return at_ != other.at_; }
+
+   private:
+    void skip() noexcept {
+      while (at_ != end_ && !at_->head) ++at_;
+    }
+    TNPoint<T> const* at_;
+    TNPoint<T> const* end_;
+  };
+
+  explicit TNOutEdges(TNPointTable<T> const& table) noexcept : table_(&table) {}
+
+  iterator begin() const noexcept { return iterator(table_->begin(), table_->end()); }
+  iterator end() const noexcept { return iterator(table_->end(), table_->end()); }
+  bool empty() const noexcept { return begin() == end(); }
+  iterator find(unsigned id) const noexcept {
+    TNPoint<T> const* found = table_->find(id);
+    if (found == table_->end() || !found->head) return end();
+    return iterator(found, table_->end());
+  }
+  std::size_t count(unsigned id) const noexcept { return find(id) != end() ? 1 : 0; }
+  // InternalError for a point without a list.
+  Head const& at(unsigned id) const {
+    iterator found = find(id);
+    if (found == end()) throw InternalError("no out-edge list for this id");
+    return found->second;
+  }
+
+ private:
+  TNPointTable<T> const* table_;
+};
 
 template <class T>
 T tn_number(rational const& value);
 
-// A new node {target, bound, next}, from the thread's current node pool
-// when there is one (see tn_node_pool.hpp).
+// A new node {target, serial, bound, next}, from the thread's current node
+// pool when there is one (see tn_node_pool.hpp).
 template <class T>
-std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, Bound<T> const& bound,
+std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, std::uint32_t serial,
+                                             Bound<T> const& bound,
                                              std::shared_ptr<TNNeighbors<T>> next);
 
+// Whether x's list lacks an edge to y at least as tight as the bound; `born`
+// is y's TNPoint::born (0 when y is not a point of the network: the whole
+// list is searched).
 template <class T>
-bool tn_add_constraint(TNOutEdges<T>& out_edges, unsigned x, unsigned y, Bound<T> const& bound);
+bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
+                 Bound<T> const& bound);
+
+// A trial edge: the propagation reads x's list as this node followed by the
+// list itself, and the potentials it changes are written down as (id, old
+// value, whether the point existed) so that they can be put back.
+template <class T>
+struct TNTrial {
+  TNNeighbors<T> const* head;
+  std::vector<std::tuple<unsigned, T, bool>>* undo;
+};
 
 template <class T>
-bool tn_incremental_check(TNPotentials<T>& potentials, TNOutEdges<T> const& out_edges,
-                          T const& tolerance, unsigned x, unsigned y, Bound<T> const& bound);
+bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
+                          Bound<T> const& bound, TNTrial<T> const* trial = nullptr);
 
-#define RIDAZ_TN_DECLARE(T, EXTERN)                                                         \
-  EXTERN template T tn_number<T>(rational const&);                                          \
-  EXTERN template std::shared_ptr<TNNeighbors<T>> tn_make_node<T>(                          \
-      unsigned, Bound<T> const&, std::shared_ptr<TNNeighbors<T>>);                          \
-  EXTERN template bool tn_add_constraint<T>(TNOutEdges<T>&, unsigned, unsigned,             \
-                                            Bound<T> const&);                               \
-  EXTERN template bool tn_incremental_check<T>(TNPotentials<T>&, TNOutEdges<T> const&,      \
-                                               T const&, unsigned, unsigned, Bound<T> const&)
+// Puts back the potentials a trial changed, newest change first.
+template <class T>
+void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo);
+
+#define RIDAZ_TN_DECLARE(T, EXTERN)                                                          \
+  EXTERN template T tn_number<T>(rational const&);                                           \
+  EXTERN template std::shared_ptr<TNNeighbors<T>> tn_make_node<T>(                           \
+      unsigned, std::uint32_t, Bound<T> const&, std::shared_ptr<TNNeighbors<T>>);            \
+  EXTERN template bool tn_tightens<T>(TNNeighbors<T> const*, unsigned, std::uint32_t,        \
+                                      Bound<T> const&);                                      \
+  EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
+                                               Bound<T> const&, TNTrial<T> const*);           \
+  EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<std::tuple<unsigned, T, bool>>&)
 
 RIDAZ_TN_DECLARE(rational, extern);
 RIDAZ_TN_DECLARE(double, extern);
@@ -182,22 +261,45 @@ class TemporalNetwork {
   explicit TemporalNetwork(rational const& epsilon)
       : epsilon(detail::tn_number<T>(epsilon)),
         tolerance(detail::tn_number<T>(epsilon / rational(100))),
-        consistent(true) {}
+        consistent(true),
+        out_edges(potentials) {}
 
   // Member by member, sharing every list node. A copy is made to be
   // extended (a successor state's network gets the new state's points and
-  // edges), so its arrays get room for a few more entries: copied at their
-  // exact size, the first new point would move each whole array again.
+  // edges), so its table gets room for a few more points: copied at its
+  // exact size, the first new point would move the whole table again.
   TemporalNetwork(TemporalNetwork const& other)
-      : epsilon(other.epsilon), tolerance(other.tolerance), consistent(other.consistent) {
-    potentials.reserve(other.potentials.size() + kCopySpare);
-    potentials = other.potentials;
-    out_edges.reserve(other.out_edges.size() + kCopySpare);
-    out_edges = other.out_edges;
+      : epsilon(other.epsilon),
+        tolerance(other.tolerance),
+        consistent(other.consistent),
+        potentials(other.potentials, kCopySpare),
+        out_edges(potentials),
+        nodes_made_(other.nodes_made_) {}
+  TemporalNetwork(TemporalNetwork&& other) noexcept
+      : epsilon(std::move(other.epsilon)),
+        tolerance(std::move(other.tolerance)),
+        consistent(other.consistent),
+        potentials(std::move(other.potentials)),
+        out_edges(potentials),
+        nodes_made_(other.nodes_made_) {}
+  TemporalNetwork& operator=(TemporalNetwork const& other) {
+    if (this != &other) {
+      epsilon = other.epsilon;
+      tolerance = other.tolerance;
+      consistent = other.consistent;
+      potentials = other.potentials;
+      nodes_made_ = other.nodes_made_;
+    }
+    return *this;
   }
-  TemporalNetwork(TemporalNetwork&&) = default;
-  TemporalNetwork& operator=(TemporalNetwork const&) = default;
-  TemporalNetwork& operator=(TemporalNetwork&&) = default;
+  TemporalNetwork& operator=(TemporalNetwork&& other) noexcept {
+    epsilon = std::move(other.epsilon);
+    tolerance = std::move(other.tolerance);
+    consistent = other.consistent;
+    potentials = std::move(other.potentials);
+    nodes_made_ = other.nodes_made_;
+    return *this;
+  }
   ~TemporalNetwork() = default;
 
   // Read by the users: the forward planner separates events by epsilon.
@@ -206,51 +308,92 @@ class TemporalNetwork {
   T tolerance;
   // Cleared for good by the first constraint that contradicts the others.
   bool consistent;
-  // Earliest time found so far for each time point; the const check
-  // updates it.
+  // The points: the earliest time found so far for each (the const check
+  // updates it) and the head of its out-edge list.
   mutable detail::TNPotentials<T> potentials;
+  // The list heads alone, as a map from id to head.
   detail::TNOutEdges<T> out_edges;
 
   // True when the point is new to this network.
   bool add_time_point(unsigned id) {
     auto at = potentials.lower_bound(id);
     if (at != potentials.end() && at->first == id) return false;
-    potentials.emplace_hint(at, id, T(0));
+    potentials.insert(at, id, nodes_made_);
     return true;
   }
 
   // Links the bound in front of x's list unless an edge x -> y at least as
-  // tight is there already; true when something was linked.
+  // tight is there already; true when something was linked. A source that
+  // is not yet a point of the network becomes one, with time 0.
   bool add_constraint(unsigned x, unsigned y, Bound<T> const& bound) {
-    return detail::tn_add_constraint<T>(out_edges, x, y, bound);
+    auto const target = potentials.find(y);
+    std::uint32_t const born = target != potentials.end() ? target->born : 0;
+    TNPoint<T>& source = point(x);
+    if (!detail::tn_tightens<T>(source.head.get(), y, born, bound)) return false;
+    prepend(source, y, bound);
+    return true;
   }
 
   // Links the bound in front of x's list unconditionally.
   bool link(unsigned x, unsigned y, Bound<T> const& bound) {
-    std::shared_ptr<TNNeighbors<T>>& head = out_edges[x];
-    head = detail::tn_make_node<T>(y, bound, std::move(head));
+    prepend(point(x), y, bound);
     return true;
   }
 
   // Propagates the edge x -> y from y only; false when it closes a cycle
   // that no times can satisfy.
   bool incremental_check(unsigned x, unsigned y, Bound<T> const& bound) const {
-    return detail::tn_incremental_check<T>(potentials, out_edges, tolerance, x, y, bound);
+    return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound);
+  }
+
+  // Whether the network would stay consistent if time(x) - time(y) <= value
+  // were added by add_le, as a copy would tell; the network itself is left
+  // as it was (numbering an unseen key aside).
+  bool admits_le(TNInterpreter<K>& interpreter, K const& x, K const& y, T const& value) const {
+    if (!consistent) return false;
+    unsigned const ix = interpreter.get_id(x);
+    unsigned const iy = interpreter.get_id(y);
+    auto const source = potentials.find(ix);
+    auto const target = potentials.find(iy);
+    if (source == potentials.end() || target == potentials.end()) {
+      TemporalNetwork copy(*this);
+      copy.add_le(interpreter, x, y, value);
+      return copy.consistent;
+    }
+    Bound<T> const bound{value, false};
+    if (!detail::tn_tightens<T>(source->head.get(), iy, target->born, bound)) return true;
+    TNNeighbors<T> const head{iy, nodes_made_, bound, source->head};
+    thread_local std::vector<std::tuple<unsigned, T, bool>> undo;
+    undo.clear();
+    detail::TNTrial<T> const trial{&head, &undo};
+    bool const admitted =
+        detail::tn_incremental_check<T>(potentials, tolerance, ix, iy, bound, &trial);
+    detail::tn_undo<T>(potentials, undo);
+    return admitted;
   }
 
   // time(x) - time(y) <= value.
   void add_le(TNInterpreter<K>& interpreter, K const& x, K const& y, T const& value) {
-    unsigned ix = interpreter.get_id(x);
-    unsigned iy = interpreter.get_id(y);
-    add_time_point(ix);
-    bool const fresh = add_time_point(iy);
+    unsigned const ix = interpreter.get_id(x);
+    add_le(ix, interpreter.get_id(y), value);
+  }
+
+  // The same by ids: add_time_point for both, then add_constraint and,
+  // when that linked the bound, incremental_check, with each point looked
+  // up once.
+  void add_le(unsigned ix, unsigned iy, T const& value) {
+    std::size_t at_x = index_of(ix);
+    std::size_t const at_y = index_of(iy);
+    if (at_y <= at_x && potentials.begin()[at_x].first != ix) ++at_x;
     if (!consistent) return;
-    Bound<T> bound{value, false};
-    // No edge can lead to a point this network did not have: the new edge
-    // goes in front without a search of x's list, which for the plan's
-    // start and for long-lived instances grows with every action opened.
-    bool const changed = fresh ? link(ix, iy, bound) : add_constraint(ix, iy, bound);
-    if (changed) consistent = incremental_check(ix, iy, bound);
+    TNPoint<T>& source = potentials.begin()[at_x];
+    TNPoint<T>& target = potentials.begin()[at_y];
+    Bound<T> const bound{value, false};
+    if (!detail::tn_tightens<T>(source.head.get(), iy, target.born, bound)) return;
+    prepend(source, iy, bound);
+    // The check's first step; the propagation beyond it is the rare case.
+    if (!(source.second - value - target.second > tolerance)) return;
+    consistent = incremental_check(ix, iy, bound);
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
@@ -265,6 +408,30 @@ class TemporalNetwork {
   // Enough for an opened action's start, end and usual handful of pending
   // instances; a copy that grows further reallocates as usual.
   static constexpr std::size_t kCopySpare = 8;
+
+  // Where the point is in the table, made first when new.
+  std::size_t index_of(unsigned id) {
+    auto at = potentials.lower_bound(id);
+    if (at == potentials.end() || at->first != id) at = potentials.insert(at, id, nodes_made_);
+    return static_cast<std::size_t>(at - potentials.begin());
+  }
+
+  TNPoint<T>& point(unsigned id) {
+    auto at = potentials.lower_bound(id);
+    if (at == potentials.end() || at->first != id) at = potentials.insert(at, id, nodes_made_);
+    return *at;
+  }
+
+  // The older head stays behind the new one: other networks may share it.
+  void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
+    source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));
+    // Saturates rather than wraps: a wrapped count would cut searches short,
+    // a saturated one only stops cutting them.
+    if (nodes_made_ != UINT32_MAX) ++nodes_made_;
+  }
+
+  // Nodes made by this network and those it was copied from.
+  std::uint32_t nodes_made_ = 0;
 };
 
 }  // namespace ridaz

@@ -65,6 +65,23 @@ void TNNodePool::release() noexcept {
   if (live_ == 0) delete this;
 }
 
+int TNNodePool::class_of(std::size_t bytes, std::size_t alignment) noexcept {
+  if (bytes == 0 || bytes > kLargest || alignment > 16) return -1;
+  if (bytes <= 256) return static_cast<int>((bytes + 15) / 16) - 1;
+  int c = 16;
+  for (std::size_t size = 512; size < bytes; size *= 2) ++c;
+  return c;
+}
+
+std::size_t TNNodePool::class_bytes(int c) noexcept {
+  return c < 16 ? static_cast<std::size_t>(c + 1) * 16 : std::size_t{512} << (c - 16);
+}
+
+std::size_t TNNodePool::block_bytes(std::size_t bytes) noexcept {
+  int const c = class_of(bytes, 16);
+  return c < 0 ? bytes : class_bytes(c);
+}
+
 void TNNodePool::new_chunk() {
   chunks_.reserve(chunks_.size() + 1);
   void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
@@ -75,26 +92,25 @@ void TNNodePool::new_chunk() {
   chunks_.push_back(chunk);
   poison(chunk, kChunkBytes);
   next_ = static_cast<char*>(chunk);
-  end_ = next_ + kChunkBytes / block_size_ * block_size_;
+  end_ = next_ + kChunkBytes;
 }
 
 void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
-  if (block_size_ == 0 && bytes >= sizeof(void*) && bytes <= kChunkBytes / 64 &&
-      alignment <= alignof(std::max_align_t)) {
-    block_size_ = bytes;
-  }
+  int const c = class_of(bytes, alignment);
   void* block;
-  if (!pooled(bytes, alignment)) {
+  if (c < 0) {
     block = ::operator new(bytes);
-  } else if (free_ != nullptr) {
-    block = free_;
-    unpoison(block, block_size_);
-    free_ = *static_cast<void**>(block);
+  } else if (free_[c] != nullptr) {
+    block = free_[c];
+    unpoison(block, class_bytes(c));
+    free_[c] = *static_cast<void**>(block);
   } else {
-    if (next_ == end_) new_chunk();
+    std::size_t const size = class_bytes(c);
+    // The rest of a chunk too small for the block is left uncut.
+    if (static_cast<std::size_t>(end_ - next_) < size) new_chunk();
     block = next_;
-    next_ += block_size_;
-    unpoison(block, block_size_);
+    next_ += size;
+    unpoison(block, size);
   }
   // Other sizes count too: their deallocation still comes through here.
   ++live_;
@@ -102,10 +118,11 @@ void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
 }
 
 void TNNodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
-  if (pooled(bytes, alignment)) {
-    *static_cast<void**>(block) = free_;
-    free_ = block;
-    poison(block, block_size_);
+  int const c = class_of(bytes, alignment);
+  if (c >= 0) {
+    *static_cast<void**>(block) = free_[c];
+    free_[c] = block;
+    poison(block, class_bytes(c));
   } else {
     ::operator delete(block);
   }
@@ -120,22 +137,41 @@ TNNodePool*& tn_current_node_pool() noexcept {
   return current;
 }
 
+template <class T>
+TNNodePool*& tn_current_table_pool() noexcept {
+  thread_local TNNodePool* current = nullptr;
+  return current;
+}
+
 }  // namespace detail
 
 template <class T>
 TNNodePoolScope<T>::TNNodePoolScope()
-    : pool_(TNNodePool::create()), previous_(detail::tn_current_node_pool<T>()) {
+    : pool_(TNNodePool::create()),
+      table_pool_(nullptr),
+      previous_(detail::tn_current_node_pool<T>()),
+      previous_tables_(detail::tn_current_table_pool<T>()) {
+  try {
+    table_pool_ = TNNodePool::create();
+  } catch (...) {
+    pool_->release();
+    throw;
+  }
   detail::tn_current_node_pool<T>() = pool_;
+  detail::tn_current_table_pool<T>() = table_pool_;
 }
 
 template <class T>
 TNNodePoolScope<T>::~TNNodePoolScope() {
   detail::tn_current_node_pool<T>() = previous_;
+  detail::tn_current_table_pool<T>() = previous_tables_;
   pool_->release();
+  table_pool_->release();
 }
 
-#define RIDAZ_TN_NODE_POOL(T)                                   \
-  template TNNodePool*& detail::tn_current_node_pool<T>() noexcept; \
+#define RIDAZ_TN_NODE_POOL(T)                                        \
+  template TNNodePool*& detail::tn_current_node_pool<T>() noexcept;  \
+  template TNNodePool*& detail::tn_current_table_pool<T>() noexcept; \
   template class TNNodePoolScope<T>
 
 RIDAZ_TN_NODE_POOL(double);

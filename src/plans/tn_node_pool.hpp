@@ -1,19 +1,22 @@
 #ifndef RIDAZ_PLANS_TN_NODE_POOL_HPP
 #define RIDAZ_PLANS_TN_NODE_POOL_HPP
 
-// Storage for the out-edge list nodes of temporal networks. The forward
-// planner makes a handful of nodes for every successor it generates, all of
-// one size, and keeps most of them until its search ends; one malloc each
-// costs more than the work on the node. Here they are cut in order from
-// large chunks and recycled through a free list.
+// Storage for temporal networks: the out-edge list nodes and the point
+// tables. The forward planner makes a handful of nodes and a table copy for
+// every successor it generates; one malloc each costs more than the work on
+// them, and tables of a kilobyte or more fall outside malloc's per-thread
+// caches. Here blocks are cut in order from large chunks and recycled
+// through one free list per size class: multiples of 16 bytes up to 256,
+// then powers of two up to 64 KiB; larger requests go to operator new.
 //
 // A pool belongs to one search on one thread and has no lock: a
-// TNNodePoolScope makes a new pool the one that the networks of this
-// thread draw their nodes of number type T from while the scope lasts.
-// Every node carries its pool in its allocator, so it goes back to the pool
-// it came from wherever it is released, and the pool stays alive, after its
-// scope has ended, until its last block is back. Networks built outside any
-// scope (other threads, other users) allocate as before.
+// TNNodePoolScope makes new pools the ones that the networks of this thread
+// draw their nodes and tables of number type T from while the scope lasts.
+// Every node carries its pool in its allocator and every table keeps its
+// own, so a block goes back to the pool it came from wherever it is
+// released, and the pool stays alive, after its scope has ended, until its
+// last block is back. Networks built outside any scope (other threads,
+// other users) allocate as before.
 
 #include <cstddef>
 #include <new>
@@ -33,27 +36,34 @@ class TNNodePool {
   // when the last one comes back.
   void release() noexcept;
 
-  // The first request fixes the block size; requests of any other size go
-  // to operator new.
+  // A block of block_bytes(bytes); alignments beyond 16 and sizes beyond
+  // the largest class go to operator new. The same size and alignment must
+  // come back with the block.
   void* allocate(std::size_t bytes, std::size_t alignment);
   void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept;
 
   // Blocks handed out and not yet back.
   std::size_t live() const noexcept { return live_; }
 
+  // The size of the block a request of `bytes` gets: its class's size, or
+  // `bytes` itself beyond the classes.
+  static std::size_t block_bytes(std::size_t bytes) noexcept;
+
  private:
+  static constexpr int kClasses = 16 + 8;
+  static constexpr std::size_t kLargest = std::size_t{1} << 16;
+
   TNNodePool() = default;
   ~TNNodePool();
-  // Blocks lie at multiples of the block size from a chunk's start, so any
-  // alignment that divides the size is met.
-  bool pooled(std::size_t bytes, std::size_t alignment) const noexcept {
-    return bytes == block_size_ && bytes % alignment == 0;
-  }
+  // The class of a request, -1 for none. Every class size is a multiple of
+  // 16 and blocks are cut at multiples of 16 from a chunk's start, so any
+  // alignment up to 16 is met.
+  static int class_of(std::size_t bytes, std::size_t alignment) noexcept;
+  static std::size_t class_bytes(int c) noexcept;
   void new_chunk();
 
-  std::size_t block_size_ = 0;
-  void* free_ = nullptr;  // freed blocks, chained through their first word
-  char* next_ = nullptr;  // the uncut rest of the newest chunk
+  void* free_[kClasses] = {};  // freed blocks, chained through their first word
+  char* next_ = nullptr;       // the uncut rest of the newest chunk
   char* end_ = nullptr;
   std::vector<void*> chunks_;
   std::size_t live_ = 0;
@@ -88,14 +98,16 @@ struct TNNodeAllocator {
 };
 
 namespace detail {
-// The pool that this thread's networks of number type T draw nodes from;
-// null outside every scope.
+// The pools that this thread's networks of number type T draw nodes and
+// tables from; null outside every scope.
 template <class T>
 TNNodePool*& tn_current_node_pool() noexcept;
+template <class T>
+TNNodePool*& tn_current_table_pool() noexcept;
 }  // namespace detail
 
-// Makes a new pool current for nodes of number type T on this thread while
-// it lives; scopes nest.
+// Makes new pools current for the nodes and the tables of number type T on
+// this thread while it lives; scopes nest.
 template <class T>
 class TNNodePoolScope {
  public:
@@ -105,10 +117,13 @@ class TNNodePoolScope {
   TNNodePoolScope& operator=(TNNodePoolScope const&) = delete;
 
   TNNodePool& pool() const noexcept { return *pool_; }
+  TNNodePool& table_pool() const noexcept { return *table_pool_; }
 
  private:
   TNNodePool* pool_;
+  TNNodePool* table_pool_;
   TNNodePool* previous_;
+  TNNodePool* previous_tables_;
 };
 
 }  // namespace ridaz

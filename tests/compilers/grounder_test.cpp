@@ -153,18 +153,22 @@ TEST_F(GrounderTest, UndefinedConstantsDropTheCombinationEvenWithoutPruning) {
   EXPECT_EQ(values_of(*grounder, actions.at("drive_0")), (std::vector<std::string>{"l2", "l1"}));
   EXPECT_EQ(values_of(*grounder, actions.at("drive_1")), (std::vector<std::string>{"l1", "l2"}));
   EXPECT_TRUE(body(*actions.at("drive_0")).empty());
+  // One line for the action, with the count and the first constant met.
   const auto messages = log.messages();
   const std::string pruned =
-      "--> Pruning action drive because it contains a constant that is not initialized: "
-      "UndefinedConstantError: No value for constant " +
+      "--> Pruning 7 combinations of action drive because they contain a constant that is not "
+      "initialized, the first: UndefinedConstantError: No value for constant " +
       text(app(dist, {ref(l1), ref(l1)}));
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("--> Pruning") == 0; }),
+            1);
   EXPECT_NE(std::find(messages.begin(), messages.end(), pruned), messages.end());
 }
 
 // The location is the more significant parameter: once a location is seen
 // to have no capacity, the other robots' combinations at that location are
-// dropped without a walk, yet each still gets its log line, and the kept
-// combinations are those and in the order that a walk through all gives.
+// dropped without a walk, yet each still counts in the log line, and the
+// kept combinations are those and in the order that a walk through all gives.
 TEST_F(GrounderTest, CombinationsDroppedByTheirSlowerValuesAlone) {
   auto capacity = mf.make_constant("capacity", integer_type(0, 9), {}, {param("l", location)},
                                    {{"", table({{{ref(l1)}, num(0)}, {{ref(l3)}, num(2)}})}});
@@ -184,11 +188,11 @@ TEST_F(GrounderTest, CombinationsDroppedByTheirSlowerValuesAlone) {
   EXPECT_EQ(values_of(*grounder, actions.at("park_1")), (std::vector<std::string>{"r2", "l3"}));
   EXPECT_EQ(body(*actions.at("park_1")), (std::vector<std::string>{"[end] (at(r2, l3) := true)"}));
   const std::string pruned =
-      "--> Pruning action park because it contains a constant that is not initialized: "
-      "UndefinedConstantError: No value for constant " +
+      "--> Pruning 2 combinations of action park because they contain a constant that is not "
+      "initialized, the first: UndefinedConstantError: No value for constant " +
       text(app(capacity, {ref(l2)}));
   const auto messages = log.messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), pruned), 2);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), pruned), 1);
 }
 
 TEST_F(GrounderTest, ActionsWithoutFiniteDomainParametersKeepTheirName) {

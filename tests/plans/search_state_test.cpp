@@ -1,6 +1,7 @@
 #include "plans/search_state.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -186,6 +187,92 @@ TEST_F(SearchStateTest, AsExpressionReportsAnUnsetValue) {
   s.set_value(map, p, yes);
   expect_internal_error([&] { s.as_expression(map, factory, 0); },
                         "Found an uninitialized fluent: q");
+}
+
+// A search stores its states through one layout: a slot no action writes
+// keeps its value in the layout, the others cost the fewest bits that code
+// every value they may take, and the states read and compare as before.
+TEST_F(SearchStateTest, ALayoutKeepsFixedSlotsOnceAndCodesTheOthers) {
+  auto layout = std::make_shared<SearchStateLayout const>(
+      std::vector<Node*>{yes, no, nullptr}, std::vector<bool>{true, false, false}, 2);
+  EXPECT_EQ(layout->bits(), 2u);
+  EXPECT_EQ(layout->row_bytes(), 1u);  // two stored slots of two bits
+  EXPECT_TRUE(layout->is_fixed(0));
+  EXPECT_FALSE(layout->is_fixed(1));
+
+  SearchState s(3, 0);
+  s.write(0, yes);
+  s.write(1, no);
+  std::uint64_t const hash = s.hash();
+  s.store_by(layout);
+  EXPECT_EQ(s.layout(), layout.get());
+  EXPECT_EQ(s.row().size(), 1u);
+  EXPECT_EQ(s.assignments(), (SearchState::Values{yes, no, nullptr}));
+  EXPECT_EQ(s.hash(), hash);
+
+  SearchState copy(s);
+  copy.write(2, yes);
+  copy.write(1, yes);
+  EXPECT_EQ(copy.assignments(), (SearchState::Values{yes, yes, yes}));
+  EXPECT_EQ(s.assignments(), (SearchState::Values{yes, no, nullptr}));
+  EXPECT_FALSE(copy == s);
+  copy.write(1, no);
+  copy.write(2, nullptr);
+  EXPECT_TRUE(copy == s);
+  EXPECT_EQ(copy.row(), s.row());
+
+  // A state without the layout, of the same values, is equal too.
+  SearchState plain(3, 0);
+  plain.write(0, yes);
+  plain.write(1, no);
+  EXPECT_TRUE(plain == s);
+  expect_internal_error([&] { s.store_by(layout); },
+                        "A state layout serves states of its size that have none yet");
+}
+
+TEST_F(SearchStateTest, ALayoutRefusesWhatItCannotHold) {
+  auto layout = std::make_shared<SearchStateLayout const>(
+      std::vector<Node*>{yes, no}, std::vector<bool>{true, false}, 2);
+  SearchState s(2, 0);
+  s.write(0, yes);
+  s.store_by(layout);
+  s.write(0, yes);  // the value it keeps
+  expect_internal_error([&] { s.write(0, no); },
+                        "Found a new value for a fluent that no action changes, in slot 0");
+  // Two bits: null and three values.
+  for (long i : {1, 2, 3}) s.write(1, factory.make_integer_constant(integer(i)));
+  expect_internal_error(
+      [&] { s.write(1, factory.make_integer_constant(integer(4))); },
+      "Found more values than the states of the search can hold, in slot 1: 4");
+  EXPECT_EQ(s.value(1), factory.make_integer_constant(integer(3)));
+  expect_internal_error([&] { SearchState(3, 0).store_by(layout); },
+                        "A state layout serves states of its size that have none yet");
+}
+
+TEST_F(SearchStateTest, LayoutWidthsFollowHowManyValuesThereAre) {
+  struct Case {
+    std::size_t distinct;
+    unsigned bits;
+  };
+  for (Case c : {Case{3, 2}, Case{4, 4}, Case{15, 4}, Case{16, 8}, Case{255, 8}, Case{256, 16},
+                 Case{0, 64}}) {
+    SCOPED_TRACE(c.distinct);
+    std::size_t const n = 10;
+    auto layout = std::make_shared<SearchStateLayout const>(std::vector<Node*>(n, nullptr),
+                                                            std::vector<bool>(n, false), c.distinct);
+    EXPECT_EQ(layout->bits(), c.bits);
+    EXPECT_EQ(layout->row_bytes(), (n * c.bits + 7) / 8);
+    SearchState s(n, 0);
+    s.store_by(layout);
+    std::size_t const values = c.distinct == 0 ? 300 : c.distinct;
+    std::vector<Node*> expected(n);
+    for (std::size_t i = 0; i < values; ++i) {
+      std::size_t const slot = (i * 7) % n;
+      expected[slot] = factory.make_integer_constant(integer(static_cast<long>(i)));
+      s.write(slot, expected[slot]);
+      ASSERT_EQ(s.assignments(), expected);
+    }
+  }
 }
 
 }  // namespace

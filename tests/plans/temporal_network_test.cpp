@@ -314,20 +314,26 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
 
 // The propagation as first stated, without the cut-off on chain length:
 // 1 consistent, 0 inconsistent, -1 still raising after `cap` raises.
-int reference_check(detail::TNPotentials<rational>& potentials,
-                    detail::TNOutEdges<rational> const& out_edges, rational const& tolerance,
-                    unsigned x, unsigned y, rational const& w, long cap) {
-  if (!(potentials[x] - w - potentials[y] > tolerance)) return 1;
-  potentials[y] = potentials[x] - w;
+int reference_check(TemporalNetwork<Key, rational>& reference, unsigned x, unsigned y,
+                    rational const& w, long cap) {
+  auto const& out_edges = reference.out_edges;
+  rational const& tolerance = reference.tolerance;
+  // A missing potential reads as 0 and is made.
+  auto potential = [&reference](unsigned id) -> rational& {
+    reference.add_time_point(id);
+    return reference.potentials.at(id);
+  };
+  if (!(potential(x) - w - potential(y) > tolerance)) return 1;
+  potential(y) = potential(x) - w;
   std::vector<unsigned> queue{y};
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned g = queue[next];
     auto edges = out_edges.find(g);
     if (edges == out_edges.end()) continue;
     for (auto node = edges->second.get(); node; node = node->next.get()) {
-      if (!(potentials[g] - node->bound.value - potentials[node->target] > tolerance)) continue;
+      if (!(potential(g) - node->bound.value - potential(node->target) > tolerance)) continue;
       if (g == x && node->target == y && node->bound.value == w) return 0;
-      potentials[node->target] = potentials[g] - node->bound.value;
+      potential(node->target) = potential(g) - node->bound.value;
       queue.push_back(node->target);
       if (--cap == 0) return -1;
     }
@@ -355,8 +361,7 @@ TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
       reference.add_constraint(x, y, bound);
       if (!tn.add_constraint(x, y, bound)) continue;
       bool ours = tn.incremental_check(x, y, bound);
-      int theirs = reference_check(reference.potentials, reference.out_edges,
-                                   reference.tolerance, x, y, w, 20000);
+      int theirs = reference_check(reference, x, y, w, 20000);
       if (theirs < 0) {
         ++runaways;
         ASSERT_FALSE(ours) << "round " << round;
@@ -368,6 +373,70 @@ TEST(TemporalNetworkCutOffTest, AgreesWithUncutPropagationWhereverItEnds) {
     }
   }
   EXPECT_GT(runaways, 0);  // the table does exercise the cut-off
+}
+
+// A trial answers what a copy given the constraint would say, and leaves
+// the network's times as they were: random networks of whole and
+// tolerance-sized bounds, every ordered pair of points tried.
+TYPED_TEST(TemporalNetworkTest, TrialsAgreeWithCopiesAndChangeNothing) {
+  using T = TypeParam;
+  std::mt19937 random(5);
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    TNInterpreter<Key> names;
+    TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+    int const points = 2 + round % 7;
+    for (int step = 0; step < 2 * points; ++step) {
+      int const w = random() % 3 == 0 ? int(random() % 7) - 5 : int(random() % 5) - 2;
+      T const value = random() % 4 == 0 ? num<T>(w, 20000) : num<T>(w);
+      TemporalNetwork<Key, T> next(tn);
+      next.add_le(names, Key("p", int(random() % points)), Key("p", int(random() % points)), value);
+      if (next.consistent) tn = next;
+    }
+    auto const before = tn.potentials;
+    for (int x = 0; x < points; ++x) {
+      for (int y = 0; y < points; ++y) {
+        for (T const& value : {num<T>(-1), num<T>(0), num<T>(-1, 20000), num<T>(2)}) {
+          TemporalNetwork<Key, T> copy(tn);
+          copy.add_le(names, Key("p", x), Key("p", y), value);
+          ASSERT_EQ(tn.admits_le(names, Key("p", x), Key("p", y), value), copy.consistent)
+              << "round " << round << " " << x << " -> " << y;
+          ASSERT_TRUE(tn.potentials == before) << "round " << round;
+          refused += copy.consistent ? 0 : 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// The search for an existing edge stops at nodes older than its target:
+// edges to points that entered before, between and after the nodes of a
+// list, in a network and its copies, are all still found.
+TYPED_TEST(TemporalNetworkTest, ExistingEdgesAreFoundWhereverTheirTargetsEntered) {
+  using T = TypeParam;
+  auto& tn = this->tn;
+  this->le(tn, "a", "b", num<T>(-1));
+  this->le(tn, "c", "d", num<T>(-1));  // nodes made between b and e
+  this->le(tn, "a", "e", num<T>(-2));
+  TemporalNetwork<Key, T> copy(tn);
+  this->le(copy, "x", "y", num<T>(-1));
+  this->le(copy, "a", "f", num<T>(-3));
+  this->le(copy, "a", "b", num<T>(-4));  // tighter: a new head
+  for (auto const& [to, value] : std::vector<std::pair<std::string, int>>{
+           {"b", -4}, {"e", -2}, {"f", -3}, {"b", -1}, {"e", -1}}) {
+    SCOPED_TRACE(to);
+    std::size_t const length = this->list_length(copy, "a");
+    this->le(copy, "a", to, num<T>(value));  // as tight or looser: nothing linked
+    EXPECT_EQ(this->list_length(copy, "a"), length);
+  }
+  this->le(copy, "a", "e", num<T>(-5));
+  EXPECT_EQ(this->list_length(copy, "a"), 5u);
+  EXPECT_EQ(this->list_length(tn, "a"), 2u);
+  // A point new to the network, though numbered before: no edge yet.
+  this->names.get_id(point("g"));
+  this->le(tn, "a", "g", num<T>(-1));
+  EXPECT_EQ(this->list_length(tn, "a"), 3u);
 }
 
 TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {

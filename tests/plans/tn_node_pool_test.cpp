@@ -121,6 +121,56 @@ TEST_F(ScopedNetworks, NodesComeFromTheScopesPoolAndGoBack) {
   EXPECT_EQ(outside.out_edges.at(names.get_id(Key("a", 0)))->target, names.get_id(Key("c", 0)));
 }
 
+// Requests of one class share blocks whatever their exact size; blocks of
+// other classes stay apart; beyond the largest class the heap serves.
+TEST(TNNodePoolTest, SizeClassesShareBlocks) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  EXPECT_EQ(TNNodePool::block_bytes(40), 48u);
+  EXPECT_EQ(TNNodePool::block_bytes(64), 64u);
+  EXPECT_EQ(TNNodePool::block_bytes(300), 512u);
+  EXPECT_EQ(TNNodePool::block_bytes(4096), 4096u);
+  EXPECT_EQ(TNNodePool::block_bytes(100000), 100000u);
+  void* a = pool.allocate(40, 8);
+  pool.deallocate(a, 40, 8);
+  EXPECT_EQ(pool.allocate(48, 16), a);  // the same class
+  void* big = pool.allocate(3000, 8);
+  std::memset(big, 3, 3000);
+  void* huge = pool.allocate(100000, 8);
+  std::memset(huge, 4, 100000);
+  EXPECT_EQ(pool.live(), 3u);
+  pool.deallocate(huge, 100000, 8);
+  pool.deallocate(big, 3000, 8);
+  EXPECT_EQ(pool.allocate(4096, 8), big);  // 3000 and 4096 share a class
+  pool.deallocate(big, 4096, 8);
+  pool.deallocate(a, 48, 16);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+// The point tables of networks copied in a scope come from its table pool
+// and go back to it, whichever scope is current when they go.
+TEST_F(ScopedNetworks, TablesComeFromTheScopesTablePoolAndGoBack) {
+  Network outside = make();
+  le(outside, Key("a", 0), Key("b", 0), -1);
+  std::unique_ptr<Network> kept;
+  {
+    TNNodePoolScope<double> scope;
+    EXPECT_EQ(detail::tn_current_table_pool<double>(), &scope.table_pool());
+    {
+      Network copy(outside);
+      le(copy, Key("b", 0), Key("c", 0), -1);
+      EXPECT_EQ(scope.table_pool().live(), 1u);
+      EXPECT_EQ(copy.potentials.at(names.get_id(Key("c", 0))), 2.0);
+      kept = std::make_unique<Network>(copy);
+      EXPECT_EQ(scope.table_pool().live(), 2u);
+    }
+    EXPECT_EQ(scope.table_pool().live(), 1u);
+  }
+  EXPECT_EQ(detail::tn_current_table_pool<double>(), nullptr);
+  EXPECT_EQ(kept->potentials.at(names.get_id(Key("c", 0))), 2.0);
+  kept.reset();
+}
+
 TEST_F(ScopedNetworks, OtherThreadsDoNotSeeTheScope) {
   TNNodePoolScope<double> scope;
   TNNodePool* seen = &scope.pool();

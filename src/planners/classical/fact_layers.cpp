@@ -213,7 +213,7 @@ FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned lon
   seed(state);
   // One value per slot of the interpretation to start with, as the sets
   // the general form starts from; a fact reached later adds one.
-  unsigned long previous = state.assignments().size();
+  unsigned long previous = state.size();
   unsigned long count = interpretation_size_;
   bool first = true;
   for (unsigned long h = 0;; ++h) {

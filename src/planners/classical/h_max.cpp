@@ -163,7 +163,7 @@ double HMax::operator()(SearchState const& state) {
     facts_tried_ = true;
   }
   if (facts_) {
-    if (state.assignments().size() == 0) return -1.0;
+    if (state.size() == 0) return -1.0;
     FactLayers::Result const result = (*facts_)(state, kLayerCap);
     if (result.capped) log_cap();
     return result.layers;

@@ -125,7 +125,7 @@ NoveltyTable::Atom NoveltyTable::atom(unsigned long slot, Node* value) {
   return inserted.first->second;
 }
 
-void NoveltyTable::load_state(SearchState::Values const& values, unsigned long slot, Node* value) {
+void NoveltyTable::load_state(std::vector<Node*> const& values, unsigned long slot, Node* value) {
   atoms_.resize(values.size());
   for (unsigned long i = 0; i < values.size(); ++i) {
     atoms_[i] = atom(i, value != nullptr && i == slot ? value : values[i]);
@@ -203,7 +203,7 @@ bool NoveltyTable::record_through(unsigned long k, unsigned long slot) {
   return fresh;
 }
 
-bool NoveltyTable::record_changes(SearchState::Values const& values, unsigned long k,
+bool NoveltyTable::record_changes(std::vector<Node*> const& values, unsigned long k,
                                   std::vector<unsigned long> const& changed) {
   if (k == 0 || k > values.size()) return false;
   load_state(values, 0, nullptr);
@@ -214,14 +214,14 @@ bool NoveltyTable::record_changes(SearchState::Values const& values, unsigned lo
   return fresh;
 }
 
-bool NoveltyTable::record_pair(SearchState::Values const& values, unsigned long k,
+bool NoveltyTable::record_pair(std::vector<Node*> const& values, unsigned long k,
                                unsigned long slot, Node* value) {
   if (k == 0 || k > values.size() || slot >= values.size()) return false;
   load_state(values, slot, value);
   return record_through(k, slot);
 }
 
-bool NoveltyTable::record_all(SearchState::Values const& values, unsigned long k) {
+bool NoveltyTable::record_all(std::vector<Node*> const& values, unsigned long k) {
   if (k == 0 || k > values.size()) return false;
   load_state(values, 0, nullptr);
   Layer& rows = layer(k);

@@ -35,14 +35,14 @@ class NoveltyTable {
   // `changed`, taken with its value in the state; true when one of them was
   // not recorded before. All are recorded, even after one proved new. None
   // when k is 0 or wider than the state.
-  bool record_changes(SearchState::Values const& values, unsigned long k,
+  bool record_changes(std::vector<Node*> const& values, unsigned long k,
                       std::vector<unsigned long> const& changed);
   // As record_changes for one slot, with `value` standing in place of the
   // state's value there. None when the slot lies outside the state.
-  bool record_pair(SearchState::Values const& values, unsigned long k, unsigned long slot,
+  bool record_pair(std::vector<Node*> const& values, unsigned long k, unsigned long slot,
                    Node* value);
   // Records every k-tuple of the state's pairs; true when one was new.
-  bool record_all(SearchState::Values const& values, unsigned long k);
+  bool record_all(std::vector<Node*> const& values, unsigned long k);
   // Forgets every tuple (the numbering of the pairs stays).
   void clear();
 
@@ -54,7 +54,7 @@ class NoveltyTable {
   Atom atom(unsigned long slot, Node* value);
   // The atoms of the state into atoms_ and state_bits_, with `value` at
   // `slot` when `value` is not null.
-  void load_state(SearchState::Values const& values, unsigned long slot, Node* value);
+  void load_state(std::vector<Node*> const& values, unsigned long slot, Node* value);
   Layer& layer(unsigned long k);
 
   // Records the tuples through the atom of `slot` in the loaded state.

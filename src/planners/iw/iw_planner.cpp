@@ -16,7 +16,8 @@
 namespace ridaz {
 namespace iw {
 
-IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
+IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
+                     bool static_pruning)
     : Planner(env, std::move(problem)) {
   // The searches of every width would refuse it too, but only once solving.
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
@@ -32,7 +33,11 @@ IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
   if (this->problem->has_temporal_uncertainty()) {
     apply_compiler<model::TemporalUncertaintyCompiler>();
   }
-  if (!this->problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+  if (!this->problem->is_ground(true)) {
+    apply_compiler<model::Grounder>(false, true,
+                                    static_pruning ? model::Grounder::StaticPruning::ANY_CONDITION
+                                                   : model::Grounder::StaticPruning::NONE);
+  }
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
   }

@@ -16,8 +16,9 @@ class IWPlanner : public Planner {
  public:
   // Compiles the problem (flattening, quantifier expansion, temporal
   // uncertainty, grounding, each as needed); refuses continuous change and
-  // processes with InternalError.
-  IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
+  // processes with InternalError. `static_pruning`: as ZOvezudPlanner's.
+  IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
+            bool static_pruning = true);
   ~IWPlanner() override;
 
   std::string name() const override;

@@ -12,6 +12,7 @@
 #include "compilers/grounder.hpp"
 #include "compilers/partial_order_compiler.hpp"
 #include "compilers/set_compiler.hpp"
+#include "compilers/static_facts.hpp"
 #include "compilers/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
@@ -54,21 +55,14 @@ bool tested_at_opening(model::ExpressionFactory& f, Node* interval) {
 // writes, and whose initial value contradicts it. Grounding keeps every
 // combination of objects, so most ground actions of many domains fail a
 // static fact like this. With `at_opening`, only conditions tested when the
-// action opens count: the search never opens such an action.
+// action opens count: the search never opens such an action. `also_written`:
+// what actions left out of the problem before would have assigned.
 std::unordered_set<model::ActionImpl const*> statically_failing_actions(
-    model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem, bool at_opening) {
+    model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem, bool at_opening,
+    std::unordered_set<Node*> const* also_written = nullptr) {
   std::unordered_set<Node*> written;
-  auto note_writes = [&](Node* e) {
-    std::vector<Node*> stack{e};
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
-        written.insert(n->child(0));
-      }
-      for (Node* child : n->children()) stack.push_back(child);
-    }
-  };
+  if (also_written != nullptr) written = *also_written;
+  auto note_writes = [&](Node* e) { model::StaticFacts::collect_assigned(f, e, written); };
   for (auto const& entry : problem.actions) {
     for (Node* e : entry.second->expressions) note_writes(e);
     for (auto const& effect : entry.second->simulated_effects()) {
@@ -139,9 +133,9 @@ std::shared_ptr<model::ProblemInstanceImpl> with_actions(
 }  // namespace
 
 TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-                     HeuristicFunction custom_heuristic)
+                     HeuristicFunction custom_heuristic, bool static_pruning)
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
-  apply_transformers();
+  apply_transformers(static_pruning);
   refuse_same_time_assignments(env, *problem);
   for (auto const& entry : this->problem->actions) actions_.insert(entry.second);
 }
@@ -153,7 +147,7 @@ TpPlanner::~TpPlanner() {
   interpretation_.clear();
 }
 
-void TpPlanner::apply_transformers() {
+void TpPlanner::apply_transformers(bool static_pruning) {
   bool const custom = static_cast<bool>(custom_heuristic_);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
@@ -167,7 +161,7 @@ void TpPlanner::apply_transformers() {
   if (problem->has_forall()) apply_compiler<model::ForallCompiler>();
   apply_compiler<model::FreeVarParamsCompiler>();
   if (problem->has_temporal_uncertainty()) apply_compiler<model::TemporalUncertaintyCompiler>();
-  if (!problem->is_ground(true)) ground();
+  if (!problem->is_ground(true)) ground(static_pruning);
   if (problem->has_sets()) {
     if (custom) throw InternalError("Custom heuristic is not supported in problems with sets!");
     apply_compiler<model::SetCompiler>();
@@ -179,20 +173,27 @@ void TpPlanner::apply_transformers() {
   if (problem->has_processes()) throw InternalError("Processes are not supported!");
 }
 
-void TpPlanner::ground() {
+void TpPlanner::ground(bool static_pruning) {
   bool const prune = !env.configuration.get_boolean_value("disable-prune-actions");
-  auto grounder = std::make_shared<model::Grounder>(problem, false, prune);
+  // With static pruning the grounder does not make most of the actions
+  // dropped below: those that a fact no lifted action writes rules out.
+  auto grounder = std::make_shared<model::Grounder>(
+      problem, false, prune,
+      static_pruning ? model::Grounder::StaticPruning::AT_OPENING
+                     : model::Grounder::StaticPruning::NONE);
   if (!grounder->result_problem) grounder->do_computation();
   if (!grounder->result_problem->is_ground(true)) {
     throw InternalError("Not able to ground the problem!");
   }
   // Ground actions that a static fact keeps from ever opening are left out
   // before the compilers and the planner's events are made for them: the
-  // search would only try and refuse them at every state. The grounder's
-  // plan mapping reads its own tables, which still hold every action.
+  // search would only try and refuse them at every state. What the actions
+  // the grounder did not make would assign still counts as written, so the
+  // same actions go as when it makes them all.
   if (prune) {
     auto const failing =
-        statically_failing_actions(env.expression_factory, *grounder->result_problem, true);
+        statically_failing_actions(env.expression_factory, *grounder->result_problem, true,
+                                   &grounder->assigned_applications());
     if (!failing.empty()) {
       std::vector<std::shared_ptr<model::ActionImpl>> kept;
       kept.reserve(grounder->result_problem->actions.size() - failing.size());
@@ -379,6 +380,14 @@ HAdd::ActionSet TpPlanner::prune_actions(
     it = reachable.count(*it) != 0 ? std::next(it) : useful.erase(it);
   }
   return useful;
+}
+
+void TpPlanner::store_compactly(SearchState& root) {
+  if (!state_layout_) {
+    state_layout_ =
+        SearchStateLayout::for_problem(env.expression_factory, *problem, interpretation_, root);
+  }
+  root.store_by(state_layout_);
 }
 
 bool TpPlanner::set_heuristics(SearchState* state) {

@@ -20,6 +20,7 @@
 #include "model/action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
+#include "plans/search_state_layout.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -34,9 +35,13 @@ class TpPlanner : public Planner {
 
   // Applies the compiler chain and gathers the compiled problem's actions.
   // An empty function means no custom heuristic. A problem that assigns a
-  // fluent twice at one time is refused (InvalidParameterError).
+  // fluent twice at one time is refused (InvalidParameterError). With
+  // `static_pruning` the grounder already leaves out actions that a static
+  // fact keeps from ever opening (the chain drops them after grounding
+  // either way); without it the chain is the one from before that, for
+  // comparisons.
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-            HeuristicFunction custom_heuristic);
+            HeuristicFunction custom_heuristic, bool static_pruning = true);
   ~TpPlanner() override;
 
   std::string name() const override = 0;
@@ -54,6 +59,11 @@ class TpPlanner : public Planner {
   // Fills every f slot of the state from g and the heuristics. False for a
   // dead end (a value of exactly -1), in which case the state is destroyed.
   bool set_heuristics(SearchState* state);
+  // Has a root state and so all states copied from it keep their values
+  // through the layout of the compiled problem's states (made with the
+  // first root it is given): the values no action changes once, the
+  // others as short codes.
+  void store_compactly(SearchState& root);
 
   // Ground fluent reference -> its slot in a state's values; filled by the
   // derived planner when it builds its events.
@@ -65,7 +75,7 @@ class TpPlanner : public Planner {
   HeuristicFunction custom_heuristic_;
 
  private:
-  void apply_transformers();
+  void apply_transformers(bool static_pruning);
   // Keeps the actions with some phase action useful for the goals or the
   // timed conditions and every phase action reachable from the initial
   // state in the relaxation.
@@ -74,7 +84,10 @@ class TpPlanner : public Planner {
       HAdd& probe, SearchState const& initial,
       model::TemporallyAwareRelaxer::PhaseActionTable const& phases);
   // Grounds the actions; refuses a problem that stays lifted.
-  void ground();
+  void ground(bool static_pruning);
+
+  // How the states of the search keep their values (see store_compactly).
+  std::shared_ptr<SearchStateLayout const> state_layout_;
 };
 
 }  // namespace tp

@@ -52,7 +52,7 @@ class HMaxTest : public PlannerTest {
   }
   template <typename State>
   void fill(State& state, std::vector<Node*> const& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) state.set_slot_value(i, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) state.write(i, values[i]);
   }
   ridaz::SearchState state(std::vector<Node*> const& values) {
     zovezud::SearchState s(values.size());

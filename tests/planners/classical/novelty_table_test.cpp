@@ -17,7 +17,7 @@ namespace ridaz {
 namespace testing {
 namespace {
 
-using Values = SearchState::Values;
+using Values = std::vector<Node*>;
 using Pair = std::pair<unsigned long, Node*>;
 using Tuple = std::vector<Pair>;
 

@@ -56,7 +56,7 @@ class RelaxationTest : public PlannerTest {
   }
   zovezud::SearchState state(std::vector<Node*> const& values) {
     zovezud::SearchState result(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) result.set_slot_value(i, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) result.write(i, values[i]);
     return result;
   }
   // A ground action of conditions and effects, no duration.

@@ -80,6 +80,35 @@ TEST_F(FtpStatesTest, AnActionWithNothingPendingLeavesNoTodoList) {
   EXPECT_EQ(root->todo_.size(), before);
 }
 
+// A duration that no fluent decides is worked out once per action; one that
+// reads a fluent follows the fluent's value at every opening.
+TEST_F(FtpStatesTest, DurationsThatReadAFluentFollowItAtEveryOpening) {
+  auto problem = parse(
+      "fluent integer [0, 20] d;\n[start] d := 4;\n"
+      "action a() { duration := d; [end] d := 7; };\n"
+      "action b() { duration := 2 + 3; [end] d := 1; };\n"
+      "goal [end] d == 7;\n");
+  FtpPlanner planner(env, problem, nullptr);
+  std::unique_ptr<State> s(planner.initial_state<double>());
+  ASSERT_TRUE(s != nullptr);
+  auto span = [&](char const* name) {
+    auto action = problem->actions.at(name);
+    EventInstance const start = planner.add_action(s.get(), action);
+    EventInstance const end(planner.start_end_events_.at(action).second, start.second + 1);
+    return time_of(planner, *s, end) - time_of(planner, *s, start);
+  };
+  Node* d = nullptr;
+  for (auto const& entry : planner.interpretation_) {
+    if (env.expression_factory.get_fluent_from_reference(entry.first)->name() == "d") d = entry.first;
+  }
+  ASSERT_TRUE(d != nullptr);
+  EXPECT_EQ(span("a"), 4.0);
+  EXPECT_EQ(span("b"), 5.0);
+  s->override_value(planner.interpretation_, d, env.expression_factory.make_integer_constant(9));
+  EXPECT_EQ(span("a"), 9.0);
+  EXPECT_EQ(span("b"), 5.0);
+}
+
 TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
   auto problem = parse(
       "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"

@@ -84,6 +84,78 @@ TEST_F(StaticPruningTest, TheSearchIsTheSameWithAndWithoutThem) {
   }
 }
 
+// Grounding that leaves those actions out to begin with changes nothing the
+// search does: the same actions are openable, the root is estimated alike,
+// and the same states are expanded on the way to the same plan. Each run
+// has an environment of its own.
+struct SearchRecord {
+  std::vector<std::string> ground_actions;  // of the planner's problem
+  std::vector<std::string> openable;        // after the heuristics' pruning
+  std::vector<double> root_estimates;
+  std::string plan;
+  unsigned long expansions = 0;
+};
+
+SearchRecord run_ftp(std::string const& domain, std::string const& problem_file,
+            std::string const& heuristic, bool static_pruning) {
+  Environment env;
+  env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+  std::shared_ptr<ProblemInstanceImpl> problem;
+  {
+    PddlParser parser(env);
+    ConcatIfStream in({domain, problem_file});
+    problem = parser.parse(*in.stream);
+  }
+  FtpPlanner planner(env, problem, nullptr, static_pruning);
+  SearchRecord run;
+  for (auto const& entry : planner.problem->actions) run.ground_actions.push_back(entry.first);
+  auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(planner.solve());
+  for (auto const& action : planner.actions_) run.openable.push_back(action->name());
+  if (tt) {
+    std::ostringstream os;
+    tt->print(os);
+    run.plan = os.str();
+  }
+  run.expansions = planner.expansions_;
+  std::unique_ptr<tp::SearchState> root(planner._initial_state());
+  if (root && planner.set_heuristics(root.get())) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(planner.heuristics_.size(), 1); ++i) {
+      run.root_estimates.push_back(root->f(i));
+    }
+  }
+  return run;
+}
+
+TEST(FtpStaticGroundingTest, TheSearchIsTheSameAsWithEveryCombinationGrounded) {
+  std::string const data = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/";
+  struct Case {
+    std::string instance;  // under the test data's planners directory
+    std::vector<std::string> heuristics;
+  };
+  std::vector<Case> const cases = {
+      {"ftp/roads", {"blind", "hadd", "hff", "hmax", "hsize", "hlandmarks"}},
+      {"classical/blocks-01", {"hadd", "hff", "hmax", "hlandmarks"}},
+      {"classical/driverlog-01", {"hadd", "hff"}},
+      {"classical/miconic-20", {"hadd"}},
+      {"classical/satellite-02", {"hadd"}},
+  };
+  for (Case const& c : cases) {
+    std::string const domain = data + c.instance + "-domain.pddl";
+    std::string const problem = data + c.instance + "-problem.pddl";
+    for (std::string const& heuristic : c.heuristics) {
+      SCOPED_TRACE(c.instance + " " + heuristic);
+      SearchRecord const pruned = run_ftp(domain, problem, heuristic, true);
+      SearchRecord const all = run_ftp(domain, problem, heuristic, false);
+      EXPECT_NE(pruned.plan, "");
+      EXPECT_EQ(pruned.plan, all.plan);
+      EXPECT_EQ(pruned.expansions, all.expansions);
+      EXPECT_EQ(pruned.ground_actions, all.ground_actions);
+      EXPECT_EQ(pruned.openable, all.openable);
+      EXPECT_EQ(pruned.root_estimates, all.root_estimates);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -32,7 +32,7 @@ double HMax::operator()(ridaz::SearchState const& state) {
       landmarks_.size() + goals_.size() - search_state.achieved_landmarks().size();
   for (std::size_t i = 0; i < goals_.size(); ++i) {
     if (goal_tests_[i]) {
-      Verdict const verdict = judge_all(*goal_tests_[i], state.assignments());
+      Verdict const verdict = judge_all(*goal_tests_[i], state.view());
       if (verdict == Verdict::HOLDS) --missing;
       if (verdict != Verdict::UNDECIDED) continue;
     }

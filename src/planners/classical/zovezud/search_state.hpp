@@ -36,9 +36,6 @@ class SearchState : public ridaz::SearchState {
   unsigned long achieved_goals() const { return achieved_goals_; }
   void set_achieved_goals(unsigned long count) { achieved_goals_ = count; }
 
-  // Writes a slot directly, for callers that already know it.
-  void set_slot_value(unsigned long slot, Node* value) { values_[slot] = value; }
-
   // A hash of the values, computed once: a state is hashed several times by
   // the search's sets and never changes once it is there. It is the sum of
   // a hash per slot, so a successor's follows from its parent's and the
@@ -47,9 +44,7 @@ class SearchState : public ridaz::SearchState {
   std::uint64_t cached_hash() const {
     if (!hashed_) {
       std::uint64_t h = 0;
-      for (unsigned long slot = 0; slot < values_.size(); ++slot) {
-        h += slot_hash(slot, values_[slot]);
-      }
+      for (unsigned long slot = 0; slot < size(); ++slot) h += slot_hash(slot, value(slot));
       hash_ = h;
       hashed_ = true;
     }

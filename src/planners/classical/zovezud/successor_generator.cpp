@@ -166,7 +166,7 @@ void SuccessorGenerator::candidates(SearchState const& state, std::vector<std::u
 }
 
 Verdict SuccessorGenerator::check(std::size_t action, SearchState const& state) const {
-  return judge_all(tests_[action], state.assignments());
+  return judge_all(tests_[action], state.view());
 }
 
 }  // namespace zovezud

@@ -39,10 +39,11 @@ namespace {
 
 ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
-                               unsigned long width, HeuristicFunction heuristic)
+                               unsigned long width, HeuristicFunction heuristic,
+                               bool static_pruning)
     : Planner(env, std::move(problem)), width_(width) {
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
-  compile(static_cast<bool>(heuristic));
+  compile(static_cast<bool>(heuristic), static_pruning);
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
   }
@@ -61,7 +62,7 @@ ZOvezudPlanner::~ZOvezudPlanner() {
 
 std::string ZOvezudPlanner::name() const { return "ZOvezud"; }
 
-void ZOvezudPlanner::compile(bool custom_heuristic) {
+void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -76,7 +77,11 @@ void ZOvezudPlanner::compile(bool custom_heuristic) {
   if (problem->has_forall()) apply_compiler<model::ForallCompiler>();
   apply_compiler<model::FreeVarParamsCompiler>();
   if (problem->has_temporal_uncertainty()) apply_compiler<model::TemporalUncertaintyCompiler>();
-  if (!problem->is_ground(true)) apply_compiler<model::Grounder>(false, true);
+  if (!problem->is_ground(true)) {
+    apply_compiler<model::Grounder>(false, true,
+                                    static_pruning ? model::Grounder::StaticPruning::ANY_CONDITION
+                                                   : model::Grounder::StaticPruning::NONE);
+  }
   if (problem->has_sets()) {
     if (custom_heuristic) {
       throw InternalError("Custom heuristic is not supported in problems with sets!");
@@ -224,6 +229,12 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
     state->override_value(interpretation_, reference, value);
     if (reassigned) evaluator.clear_memoization();
   }
+  // The search keeps many states: the values no action changes are kept
+  // once, the others as short codes.
+  if (!layout_) {
+    layout_ = SearchStateLayout::for_problem(f, *problem, interpretation_, *state);
+  }
+  state->store_by(layout_);
   LazyEvaluator lazy(env, interpretation_, *state);
   record_landmarks(*state, lazy);
   state->set_achieved_goals(count_achieved_goals(*state, lazy));
@@ -238,7 +249,7 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
 bool ZOvezudPlanner::holds(Node* condition, std::vector<SlotTest> const* tests,
                            SearchState const& state, LazyEvaluator& evaluator) const {
   if (tests != nullptr) {
-    Verdict const verdict = judge_all(*tests, state.assignments());
+    Verdict const verdict = judge_all(*tests, state.view());
     if (verdict != Verdict::UNDECIDED) return verdict == Verdict::HOLDS;
   }
   return (*evaluator)(condition) == env.expression_factory.make_boolean_constant(true);
@@ -270,8 +281,14 @@ void ZOvezudPlanner::set_width(unsigned long width) {
 
 bool ZOvezudPlanner::add_all_tuple_combinations(SearchState* state, unsigned long k,
                                                 unsigned long slot, Node* value) {
-  if (value == nullptr) return novelty_.record_all(state->assignments(), k);
-  return novelty_.record_pair(state->assignments(), k, slot, value);
+  if (value == nullptr) return novelty_.record_all(values_of(*state), k);
+  return novelty_.record_pair(values_of(*state), k, slot, value);
+}
+
+std::vector<Node*> const& ZOvezudPlanner::values_of(SearchState const& state) {
+  values_.resize(state.size());
+  for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = state.value(i);
+  return values_;
 }
 
 }  // namespace zovezud

@@ -36,9 +36,13 @@ class ZOvezudPlanner : public Planner {
 
   // Compiles the problem down to a ground, flat, set-free one, then gathers
   // goals, landmarks, state variables, actions and the heuristic: `heuristic`
-  // when given, else the one the option "zovezud-heuristic" names.
+  // when given, else the one the option "zovezud-heuristic" names. With
+  // `static_pruning` the grounder leaves out the actions a static fact
+  // keeps from ever applying, which the search would never apply and the
+  // heuristics never reach; without it the chain is the one from before
+  // that, for comparisons.
   ZOvezudPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
-                 unsigned long width, HeuristicFunction heuristic);
+                 unsigned long width, HeuristicFunction heuristic, bool static_pruning = true);
   ~ZOvezudPlanner() override;
 
   std::string name() const override;
@@ -74,7 +78,7 @@ class ZOvezudPlanner : public Planner {
   void set_width(unsigned long width);
 
  private:
-  void compile(bool custom_heuristic);
+  void compile(bool custom_heuristic, bool static_pruning);
   void collect_goals_and_landmarks();
   void number_state_variables();
   void choose_heuristic(HeuristicFunction function);
@@ -110,11 +114,17 @@ class ZOvezudPlanner : public Planner {
              LazyEvaluator& evaluator) const;
   // Forgets the tuples seen, as goal serialisation starts over.
   void reset_novelty_table();
+  // The state's values slot by slot, for the novelty table (in a scratch
+  // vector that the next call overwrites).
+  std::vector<Node*> const& values_of(SearchState const& state);
 
   std::vector<Node*> goals_;
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;
   Interpretation interpretation_;
+  // How the search's states keep their values, made with the first
+  // initial state.
+  std::shared_ptr<SearchStateLayout const> layout_;
   std::shared_ptr<Heuristic> heuristic_;
   NoveltyTable novelty_;
   unsigned long width_;
@@ -129,6 +139,7 @@ class ZOvezudPlanner : public Planner {
   // allocations on every successor.
   std::vector<unsigned long> changed_;
   std::vector<Node*> arguments_;
+  std::vector<Node*> values_;
   std::vector<std::uint32_t> candidates_;
 };
 

@@ -172,7 +172,7 @@ bool ZOvezudPlanner::satisfies_goals(SearchState const& state, LazyEvaluator& ev
   model::ExpressionFactory& f = env.expression_factory;
   for (unsigned long i = 0; i < goals_.size(); ++i) {
     if (goal_tests_[i]) {
-      Verdict const verdict = judge_all(*goal_tests_[i], state.assignments());
+      Verdict const verdict = judge_all(*goal_tests_[i], state.view());
       if (verdict == Verdict::FAILS) return false;
       if (verdict == Verdict::HOLDS) continue;
     }
@@ -231,7 +231,7 @@ SearchState* ZOvezudPlanner::apply(ClassicalAction& action, SearchState* state,
       // The state's own lookup reports a reference outside the state.
       if (slot == interpretation_.end()) successor->override_value(interpretation_, ground, value);
       changed_.push_back(slot->second);
-      successor->set_slot_value(slot->second, value);
+      successor->write(slot->second, value);
     }
   } catch (OutOfBoundsValue const&) {
     states_.release(successor);
@@ -262,7 +262,7 @@ SearchState* ZOvezudPlanner::apply_plain(std::size_t action, SearchState* state)
     hash += SearchState::slot_hash(write.first, write.second) -
             SearchState::slot_hash(write.first, successor->value(write.first));
     changed_.push_back(write.first);
-    successor->set_slot_value(write.first, write.second);
+    successor->write(write.first, write.second);
   }
   successor->set_hash(hash);
   return finish_successor(actions_[action], state, successor);
@@ -278,7 +278,7 @@ SearchState* ZOvezudPlanner::finish_successor(ClassicalAction const& action, Sea
   record_landmarks(*successor, after);
   successor->set_achieved_goals(count_achieved_goals(*successor, after));
 
-  if (width_ > 0 && !novelty_.record_changes(successor->assignments(), width_, changed_)) {
+  if (width_ > 0 && !novelty_.record_changes(values_of(*successor), width_, changed_)) {
     states_.release(successor);
     return nullptr;
   }

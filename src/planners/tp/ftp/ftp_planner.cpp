@@ -93,8 +93,8 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
 }  // namespace
 
 FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-                       HeuristicFunction custom_heuristic)
-    : TpPlanner(env, problem, std::move(custom_heuristic)),
+                       HeuristicFunction custom_heuristic, bool static_pruning)
+    : TpPlanner(env, problem, std::move(custom_heuristic), static_pruning),
       epsilon_(plan_epsilon(env.configuration)) {
   try {
     build_global_events();

@@ -40,8 +40,9 @@ class FtpPlanner : public TpPlanner {
  public:
   using DurationBounds = std::pair<Bound<rational>, Bound<rational>>;
 
+  // `static_pruning`: as TpPlanner's.
   FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
-             HeuristicFunction custom_heuristic);
+             HeuristicFunction custom_heuristic, bool static_pruning = true);
   // Deletes every event; states, paths and networks that still name them
   // must be gone by then.
   ~FtpPlanner() override;
@@ -169,6 +170,12 @@ class FtpPlanner : public TpPlanner {
   bool option_deordering() const;
   long option_diamond() const;
 
+  // The time-point id of a path node's instance.
+  unsigned tn_id(StatePath const& node) {
+    unsigned const id = node.tn_id();
+    return id != StatePath::kNoId ? id : tn_interpreter_.get_id(node.event_instance());
+  }
+
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
   // The separation of a pending effect-like event after a condition-like
@@ -239,6 +246,29 @@ class FtpPlanner : public TpPlanner {
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
   std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
+
+  // What opening an action reads of the tables above, found at its first
+  // opening: one lookup per opening instead of four. Duration bounds that
+  // no fluent decides are worked out then too, in both number forms, and
+  // not evaluated again at every opening.
+  struct Opening {
+    Event* start;
+    Event* end;
+    std::vector<Event*> const* events;         // null: none
+    // Per event: a condition closed at the action's start, in force from
+    // the opening on rather than pending.
+    std::vector<char> in_force;
+    std::vector<Node*> const* constraints;     // to evaluate per opening; null: fixed
+    Bound<rational> lower;
+    Bound<rational> upper;  // value -1: none
+    double lower_double;
+    double upper_double;
+    bool bounded;  // an upper bound
+  };
+  template <class T>
+  Opening const& opening_of(std::shared_ptr<model::ActionImpl> const& action,
+                            SearchState<T> const& state);
+  std::unordered_map<model::ActionImpl const*, Opening> openings_;
 };
 
 extern template SearchState<double>* FtpPlanner::check_and_apply<double>(SearchState<double>*,

@@ -11,8 +11,9 @@
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/free_vars.hpp"
+#include "core/errors.hpp"
+#include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
-#include "planners/tp/ftp/open_queue_set.hpp"
 #include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
@@ -21,28 +22,28 @@ namespace ftp {
 
 namespace {
 
-struct ValuesHash {
-  std::size_t operator()(ridaz::SearchState::Values const& values) const {
-    return static_cast<std::size_t>(hash_values(values));
+using Shared = std::shared_ptr<SearchState<double>>;
+
+// The closed set holds the states it keeps alive; hash and weak equality
+// are those of the states.
+struct SharedHasher {
+  std::size_t operator()(Shared const& state) const { return SearchStateHasher()(state.get()); }
+};
+struct SharedEquality {
+  bool operator()(Shared const& a, Shared const& b) const {
+    return SearchStateEquality()(a.get(), b.get());
   }
 };
-
-using ClosedSet =
-    std::unordered_set<SearchState<double>*, SearchStateHasher, SearchStateEquality>;
+using ClosedSet = std::unordered_set<Shared, SharedHasher, SharedEquality>;
 
 // Everything one search owns; whatever is left when the search ends, by a
 // plan, by exhaustion or by an exception, is released here.
 struct SearchSpace {
   explicit SearchSpace(unsigned long n) : queues(n) {}
 
-  OpenQueueSet queues;
+  DeferredQueueSet queues;
   ClosedSet closed;
 
-  ~SearchSpace() {
-    for (SearchState<double>* s : closed) delete s;
-  }
-
-  void push(std::unique_ptr<SearchState<double>> state) { queues.push(std::move(state)); }
   void drop_empty_queues() { queues.drop_empty_queues(); }
 };
 
@@ -67,7 +68,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   TNNodePoolScope<double> const node_pool;
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
-  std::unordered_set<ridaz::SearchState::Values, ValuesHash> end_assignments;
+  std::unordered_set<ridaz::SearchState::Row, RowHash> end_assignments;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -89,31 +90,61 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
 
   SearchState<double>* root = initial_state<double>();
   if (root == nullptr) return nullptr;
+  store_compactly(*root);
   {
     std::unique_ptr<SearchState<double>> owned(root);
     if (!set_heuristics(owned.get())) {
       owned.release();  // destroyed as a dead end
       return nullptr;
     }
-    space.push(std::move(owned));
+    space.queues.push(Shared(std::move(owned)));
   }
+
+  // The state of a taken entry: kept whole, or made again from its parent
+  // by its move (unevaluated: its f values come from the entry).
+  auto make_again = [&](DeferredEntry const& entry) -> Shared {
+    if (entry.state) return entry.state;
+    SearchState<double>* parent = entry.parent.get();
+    SuccessorMove const& move = entry.move;
+    SearchState<double>* made = nullptr;
+    switch (move.kind) {
+      case SuccessorMove::APPLY:
+        made = get_new_state(parent, move.instance, free_vars, false);
+        break;
+      case SuccessorMove::OPEN:
+        made = open_action(parent, openable[move.index].action, *openable[move.index].start_test,
+                           free_vars, false, nullptr);
+        break;
+      case SuccessorMove::OPEN_SET:
+        made = get_new_state(parent, openable_sets_[move.index], free_vars, false);
+        break;
+    }
+    if (made == nullptr) throw InternalError("a queued successor could not be made again");
+    Shared state(made);
+    for (std::size_t k = 0; k < entry.f_.size(); ++k) state->set_f(entry.f_[k], k);
+    return state;
+  };
 
   unsigned long expanded = 0;
   double depth_sum = 0;
   auto period_start = std::chrono::steady_clock::now();
   while (!space.queues.empty()) {
     std::size_t const i = expanded % space.queues.size();
-    std::unique_ptr<SearchState<double>> s = space.queues.take(i);
-    if (!s) continue;
+    Shared s;
+    {
+      DeferredQueueSet::Entry const entry = space.queues.take(i);
+      if (!entry) continue;
+      s = make_again(*entry);
+    }
 
     if (ends_with_plan_end_event(*s)) {
-      if (!end_assignments.insert(s->assignments()).second) {
+      if (!end_assignments.insert(s->row()).second) {
         s.reset();
         space.drop_empty_queues();
         continue;
       }
     }
-    if (weak_equality && space.closed.count(s.get()) != 0) {
+    if (weak_equality && space.closed.count(s) != 0) {
       s.reset();
       space.drop_empty_queues();
       continue;
@@ -145,29 +176,31 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       return build_plan(s.get());
     }
 
+    // Each successor is made and evaluated, queued as its move, and let go.
+    auto queue = [&](SearchState<double>* made, SuccessorMove const& move) {
+      std::unique_ptr<SearchState<double>> t(made);
+      if (t) space.queues.push(*t, s, move);
+    };
     for (auto const& list : s->todo_) {
       if (list.empty()) continue;
-      std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), list.front(), free_vars, true));
-      if (t) space.push(std::move(t));
+      queue(get_new_state(s.get(), list.front(), free_vars, true),
+            SuccessorMove{SuccessorMove::APPLY, list.front(), 0});
     }
     if (option_diamond() < 0) {
       ExpansionView view(*this, s.get());
-      for (ActionEntry const& entry : openable) {
-        std::unique_ptr<SearchState<double>> t(
-            open_action(s.get(), entry.action, *entry.start_test, free_vars, true, &view));
-        if (t) space.push(std::move(t));
+      for (std::size_t k = 0; k < openable.size(); ++k) {
+        ActionEntry const& entry = openable[k];
+        queue(open_action(s.get(), entry.action, *entry.start_test, free_vars, true, &view),
+              SuccessorMove{SuccessorMove::OPEN, {}, k});
       }
     } else {
-      for (auto const& set : openable_sets_) {
-        std::unique_ptr<SearchState<double>> t(get_new_state(s.get(), set, free_vars, true));
-        if (t) space.push(std::move(t));
+      for (std::size_t k = 0; k < openable_sets_.size(); ++k) {
+        queue(get_new_state(s.get(), openable_sets_[k], free_vars, true),
+              SuccessorMove{SuccessorMove::OPEN_SET, {}, k});
       }
     }
 
-    if (weak_equality) {
-      space.closed.insert(s.get());
-      s.release();
-    }
+    if (weak_equality) space.closed.insert(s);
     space.drop_empty_queues();
   }
   expansions_ = expanded;

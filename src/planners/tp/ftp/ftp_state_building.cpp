@@ -9,6 +9,7 @@
 #include "model/action.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
+#include "model/free_vars.hpp"
 #include "model/problem_instance.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/time_value.hpp"
@@ -30,7 +31,73 @@ void place(TemporalNetwork<EventInstance, T>& tn, TNInterpreter<EventInstance>& 
   tn.add_le(interpreter, x, anchor, c);
 }
 
+// A duration bound's value in the network's number form.
+template <class T>
+T bound_value(Bound<rational> const& bound, double value_double);
+
+template <>
+double bound_value<double>(Bound<rational> const&, double value_double) {
+  return value_double;
+}
+
+template <>
+rational bound_value<rational>(Bound<rational> const& bound, double) {
+  return bound.value;
+}
+
 }  // namespace
+
+template <class T>
+FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionImpl> const& action,
+                                                  SearchState<T> const& state) {
+  auto known = openings_.find(action.get());
+  if (known != openings_.end()) return known->second;
+  model::ExpressionFactory& f = env.expression_factory;
+  std::pair<Event*, Event*> const& ends = start_end_events_.at(action);
+  Opening opening{ends.first, ends.second, nullptr, {}, nullptr, {rational(0), false},
+                  {rational(-1), false}, 0.0, 0.0, false};
+  auto const events = action_events_.find(action);
+  if (events != action_events_.end()) {
+    opening.events = &events->second;
+    for (Event* e : events->second) {
+      EventTime const& t = e->time();
+      bool open = false;
+      if (e->kind() != SIMULATED_EFFECT) {
+        Node* interval = e->expression()->child(0);
+        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+      }
+      // Closed at the action's start: checked there with the other start
+      // conditions.
+      opening.in_force.push_back(!open && t.from_start && t.offset == rational(0) &&
+                                 e->is_start_durative());
+    }
+  }
+  auto bounds = duration_bounds_.find(action);
+  if (bounds != duration_bounds_.end()) {
+    opening.lower = bounds->second.first;
+    opening.upper = bounds->second.second;
+  } else {
+    auto constraints = duration_constraints_.find(action);
+    if (constraints != duration_constraints_.end() && !constraints->second.empty()) {
+      model::ExpressionFreeVars fluents(env);
+      bool fixed = true;
+      for (Node* constraint : constraints->second) fixed = fixed && fluents(constraint).empty();
+      if (fixed) {
+        // Without a fluent the evaluation gives the same at every opening.
+        ExpressionEvaluator evaluate(env, interpretation_, state);
+        for (Node* constraint : constraints->second) {
+          update_duration_bound(f, evaluate(constraint), opening.lower, opening.upper);
+        }
+      } else {
+        opening.constraints = &constraints->second;
+      }
+    }
+  }
+  opening.lower_double = static_cast<double>(opening.lower.value);
+  opening.upper_double = static_cast<double>(opening.upper.value);
+  opening.bounded = opening.upper.value != rational(-1);
+  return openings_.emplace(action.get(), opening).first->second;
+}
 
 template <class T>
 SearchState<T>* FtpPlanner::initial_state() {
@@ -83,63 +150,66 @@ template <class T>
 EventInstance FtpPlanner::add_action(SearchState<T>* state,
                                      std::shared_ptr<model::ActionImpl> action) {
   model::ExpressionFactory& f = env.expression_factory;
-  std::pair<Event*, Event*> const& ends = start_end_events_.at(action);
+  Opening const& opening = opening_of(action, *state);
   unsigned long const n = state->next_instance_;
   state->next_instance_ += 2;
-  EventInstance const start(ends.first, n);
-  EventInstance const end(ends.second, n + 1);
+  EventInstance const start(opening.start, n);
+  EventInstance const end(opening.end, n + 1);
   auto& tn = *state->tn_;
   T const epsilon = tn.epsilon;
 
+  // By ids, numbered in the order add_le by keys would number them.
+  unsigned const end_id = tn_interpreter_.get_id(end);
   // The plan ends a full time unit after every action, not just epsilon.
-  tn.add_le(tn_interpreter_, end, EventInstance(end_plan_, 0), -T(1) - epsilon);
+  tn.add_le(end_id, tn_interpreter_.get_id(EventInstance(end_plan_, 0)), -T(1) - epsilon);
+  unsigned const start_id = tn_interpreter_.get_id(start);
 
-  Bound<rational> lower{rational(0), false};
-  Bound<rational> upper{rational(-1), false};
-  auto bounds = duration_bounds_.find(action);
-  if (bounds != duration_bounds_.end()) {
-    lower = bounds->second.first;
-    upper = bounds->second.second;
+  T l;
+  T u;
+  bool lower_strict;
+  bool upper_strict;
+  bool bounded;
+  if (opening.constraints == nullptr) {
+    l = bound_value<T>(opening.lower, opening.lower_double);
+    u = bound_value<T>(opening.upper, opening.upper_double);
+    lower_strict = opening.lower.strict;
+    upper_strict = opening.upper.strict;
+    bounded = opening.bounded;
   } else {
-    auto constraints = duration_constraints_.find(action);
-    if (constraints != duration_constraints_.end() && !constraints->second.empty()) {
-      ExpressionEvaluator evaluate(env, interpretation_, *state);
-      for (Node* constraint : constraints->second) {
-        update_duration_bound(f, evaluate(constraint), lower, upper);
-      }
+    Bound<rational> lower{rational(0), false};
+    Bound<rational> upper{rational(-1), false};
+    ExpressionEvaluator evaluate(env, interpretation_, *state);
+    for (Node* constraint : *opening.constraints) {
+      update_duration_bound(f, evaluate(constraint), lower, upper);
     }
+    l = as_time<T>(lower.value);
+    u = as_time<T>(upper.value);
+    lower_strict = lower.strict;
+    upper_strict = upper.strict;
+    bounded = upper.value != rational(-1);
   }
-  T const l = as_time<T>(lower.value);
-  tn.add_le(tn_interpreter_, start, end, lower.strict ? -l - epsilon : -l);
-  if (upper.value != rational(-1)) {
-    T const u = as_time<T>(upper.value);
-    tn.add_le(tn_interpreter_, end, start, upper.strict ? u - epsilon : u);
-  }
+  tn.add_le(start_id, end_id, lower_strict ? -l - epsilon : -l);
+  if (bounded) tn.add_le(end_id, start_id, upper_strict ? u - epsilon : u);
 
   typename SearchState<T>::TodoList pending;
-  auto const found = action_events_.find(action);
-  if (found != action_events_.end()) {
-    pending.reserve(found->second.size());
-    for (Event* e : found->second) {
-      EventTime const& t = e->time();
-      bool open = false;
-      if (e->kind() != SIMULATED_EFFECT) {
-        Node* interval = e->expression()->child(0);
-        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
-      }
-      if (!open && t.from_start && t.offset == rational(0) && e->is_start_durative()) {
-        // Closed at the action's start: in force from the opening on, and
-        // checked there with the other start conditions.
+  if (opening.events != nullptr) {
+    std::vector<Event*> const& events = *opening.events;
+    pending.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      Event* const e = events[i];
+      if (opening.in_force[i]) {
         state->active_conditions_.insert(e);
         continue;
       }
       EventInstance x(e, state->next_instance_++);
       pending.push_back(x);
-      if (t.from_start) {
-        place<T>(tn, tn_interpreter_, x, start, offset_of<T>(t));
-      } else {
-        place<T>(tn, tn_interpreter_, x, end, -offset_of<T>(t));
-      }
+      unsigned const x_id = tn_interpreter_.get_id(x);
+      // t(x) = t(anchor) + c.
+      EventTime const& t = e->time();
+      unsigned const anchor = t.from_start ? start_id : end_id;
+      T const c = t.from_start ? offset_of<T>(t) : -offset_of<T>(t);
+      tn.add_le(anchor, x_id, -c);
+      tn.add_le(x_id, anchor, c);
     }
   }
   // A list is never left empty: an action is open exactly while it has

@@ -41,7 +41,7 @@ SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state, EventInstance e
   if (!next) return nullptr;
   add_temporal_constraints(next.get(), event_instance, free_vars);
   if (!next->tn_->consistent) return nullptr;
-  next->add_to_path(event_instance);
+  next->add_to_path(event_instance, tn_interpreter_.get_id(event_instance));
   next->set_g(state->g() + 1);
   if (evaluate && !evaluate_successor(next)) return nullptr;
 
@@ -182,7 +182,7 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   if (!next->tn_->consistent) return nullptr;
   bool const simultaneity = option_simultaneity();
   if (!simultaneity && to_prune_for_temporal_reason(next.get(), free_vars)) return nullptr;
-  next->add_to_path(start);
+  next->add_to_path(start, tn_interpreter_.get_id(start));
   next->set_g(state->g() + 1);
   if (evaluate && !evaluate_successor(next)) return nullptr;
 

@@ -77,7 +77,10 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
     return;
   }
 
-  if (state->path_) tn.add_le(tn_interpreter_, state->path_->event_instance(), applied, zero);
+  // Ids in the order add_le by keys would number them.
+  unsigned const newest = state->path_ ? tn_id(*state->path_) : 0;
+  unsigned const applied_id = tn_interpreter_.get_id(applied);
+  if (state->path_) tn.add_le(newest, applied_id, zero);
   model::ExpressionFactory& f = env.expression_factory;
   for (auto const& list : state->todo_) {
     for (EventInstance const& p : list) {
@@ -96,7 +99,7 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
       } else {
         separation = &separation_after_read(e, p.first, true, zero, minus_epsilon, free_vars);
       }
-      tn.add_le(tn_interpreter_, applied, p, *separation);
+      tn.add_le(applied_id, tn_interpreter_.get_id(p), *separation);
     }
   }
 }
@@ -118,24 +121,28 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   }
 
   if (!option_deordering()) {
+    // The start is numbered by now, and so is every instance on the path
+    // and in the todo lists: by ids, each looked up once.
+    unsigned const start_id = tn_interpreter_.get_id(start);
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
+      unsigned const before_id = tn_id(*q);
       if (before.first->is_effect_like()) {
-        tn.add_le(tn_interpreter_, before, start, minus_epsilon);
+        tn.add_le(before_id, start_id, minus_epsilon);
         continue;
       }
-      tn.add_le(tn_interpreter_, before, start, zero);
+      tn.add_le(before_id, start_id, zero);
       if (own == nullptr) continue;
       // An applied instance is of an earlier occurrence, never this one.
       for (EventInstance const& p : *own) {
         T const& s = separation_after_read(before.first, p.first, false, zero, minus_epsilon,
                                            free_vars);
-        if (&s != &zero) tn.add_le(tn_interpreter_, before, p, s);
+        if (&s != &zero) tn.add_le(before_id, tn_interpreter_.get_id(p), s);
       }
     }
     for (auto const& list : state->todo_) {
       for (EventInstance const& p : list) {
-        tn.add_le(tn_interpreter_, start, p,
+        tn.add_le(start_id, tn_interpreter_.get_id(p),
                   separation_after_read(start.first, p.first, true, zero, minus_epsilon,
                                         free_vars));
       }

@@ -40,12 +40,9 @@ bool FtpPlanner::to_prune_for_temporal_reason(SearchState<T>* state,
         EventInstance const& x = effects[i].second;
         EventInstance const& y = effects[j].second;
         if (!interfere(x.first, y.first, free_vars)) continue;
-        Network y_first(tn);
-        y_first.add_le(tn_interpreter_, y, x, minus_epsilon);
-        if (y_first.consistent) continue;
-        Network x_first(tn);
-        x_first.add_le(tn_interpreter_, x, y, minus_epsilon);
-        if (!x_first.consistent) return true;
+        // Each order is tried on the network itself, which is left as it was.
+        if (tn.admits_le(tn_interpreter_, y, x, minus_epsilon)) continue;
+        if (!tn.admits_le(tn_interpreter_, x, y, minus_epsilon)) return true;
       }
     }
     begin = end;

@@ -58,8 +58,8 @@ std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> SearchStat
 }
 
 template <class T>
-void SearchState<T>::add_to_path(EventInstance const& event_instance) {
-  path_ = std::make_shared<StatePath>(event_instance, std::move(path_));
+void SearchState<T>::add_to_path(EventInstance const& event_instance, unsigned tn_id) {
+  path_ = std::make_shared<StatePath>(event_instance, std::move(path_), tn_id);
 }
 
 template class SearchState<double>;

@@ -43,8 +43,9 @@ class SearchState : public tp::SearchState {
   std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> todo_sizes()
       const override;
 
-  // The path grows by a node holding the instance.
-  void add_to_path(EventInstance const& event_instance);
+  // The path grows by a node holding the instance (and its time-point id,
+  // when known).
+  void add_to_path(EventInstance const& event_instance, unsigned tn_id = StatePath::kNoId);
 
   // The number the next event instance of this state takes.
   unsigned long next_instance_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,25 +52,39 @@ struct SearchStateContainerLt {
   unsigned long index_;
 };
 
-// The assignment vector's hash: its value nodes' identifiers mixed in order.
-inline std::uint64_t hash_values(ridaz::SearchState::Values const& values) {
-  std::uint64_t h = 0;
-  for (Node* v : values) hash_combine(h, v == nullptr ? 0 : v->id);
+// The hash of a row of stored values, word by word: the states of one
+// search share their layout, so equal rows are equal values.
+inline std::uint64_t hash_row(ridaz::SearchState::Row const& row) {
+  std::uint64_t h = row.size();
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= row.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, row.data() + i, sizeof word);
+    hash_combine(h, word);
+  }
+  for (; i < row.size(); ++i) hash_combine(h, row[i]);
   return h;
 }
 
-struct SearchStateHasher {
-  std::size_t operator()(SearchState<double> const* state) const {
-    return static_cast<std::size_t>(hash_values(state->assignments()));
+struct RowHash {
+  std::size_t operator()(ridaz::SearchState::Row const& row) const {
+    return static_cast<std::size_t>(hash_row(row));
   }
 };
 
-// Weak equality: the same values (hash-consed nodes, so the same pointers),
-// the same number of todo lists and first lists of the same length. The
-// networks, the other lists and the conditions in force are not compared.
+struct SearchStateHasher {
+  std::size_t operator()(SearchState<double> const* state) const {
+    return static_cast<std::size_t>(hash_row(state->row()));
+  }
+};
+
+// Weak equality: the same values (of states of one search, so the same
+// stored rows), the same number of todo lists and first lists of the same
+// length. The networks, the other lists and the conditions in force are
+// not compared.
 struct SearchStateEquality {
   bool operator()(SearchState<double> const* a, SearchState<double> const* b) const {
-    if (a->assignments() != b->assignments()) return false;
+    if (a->row() != b->row()) return false;
     if (a->todo_.size() != b->todo_.size()) return false;
     return a->todo_.empty() || a->todo_.front().size() == b->todo_.front().size();
   }

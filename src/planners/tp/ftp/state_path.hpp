@@ -4,6 +4,7 @@
 // first, as a persistent list: every successor adds one node in front of
 // its parent's, so states with a common history share it.
 
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -15,8 +16,12 @@ namespace ftp {
 
 class StatePath {
  public:
-  StatePath(EventInstance const& event_instance, std::shared_ptr<StatePath> parent)
-      : event_instance_(event_instance), parent_(std::move(parent)) {}
+  // An instance whose time-point id is not recorded.
+  static constexpr unsigned kNoId = UINT_MAX;
+
+  StatePath(EventInstance const& event_instance, std::shared_ptr<StatePath> parent,
+            unsigned tn_id = kNoId)
+      : event_instance_(event_instance), parent_(std::move(parent)), tn_id_(tn_id) {}
   StatePath(StatePath const&) = delete;
   StatePath& operator=(StatePath const&) = delete;
 
@@ -28,6 +33,10 @@ class StatePath {
   }
 
   EventInstance event_instance() const noexcept { return event_instance_; }
+  // The instance's time-point id in the numbering of the planner that made
+  // the node, kNoId when it was not given: the orderings of every opening
+  // walk the path, and looking each instance up costs a hash.
+  unsigned tn_id() const noexcept { return tn_id_; }
   std::shared_ptr<StatePath> parent() const { return parent_; }
   // The parent without touching its reference count, for walks.
   StatePath const* parent_ptr() const noexcept { return parent_.get(); }
@@ -35,6 +44,7 @@ class StatePath {
  private:
   EventInstance event_instance_;
   std::shared_ptr<StatePath> parent_;
+  unsigned tn_id_;
 };
 
 }  // namespace ftp

@@ -22,7 +22,7 @@ class StateSetTest : public PlannerTest {
   zovezud::SearchState* state(long i) {
     states.push_back(std::make_unique<zovezud::SearchState>(3));
     for (unsigned long slot = 0; slot < 3; ++slot, i /= 20) {
-      states.back()->set_slot_value(slot, num(i % 20));
+      states.back()->write(slot, num(i % 20));
     }
     return states.back().get();
   }

@@ -1,0 +1,362 @@
+#include "compilers/combination_walk.hpp"
+
+#include <algorithm>
+#include <queue>
+#include <unordered_set>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "model/expression_factory.hpp"
+
+namespace ridaz {
+namespace model {
+
+std::size_t DigitsHash::operator()(const std::vector<unsigned long>& digits) const noexcept {
+  std::uint64_t h = digits.size();
+  for (unsigned long d : digits) {
+    h = (h ^ d) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+CombinationWalk::CombinationWalk(ExpressionFactory& factory,
+                                 std::vector<BoundExpressionCache>& caches, std::size_t body_size,
+                                 std::vector<unsigned long> sizes)
+    : f_(factory), caches_(caches), body_size_(body_size), sizes_(std::move(sizes)) {
+  std::uint64_t stride = 1;
+  for (unsigned long size : sizes_) {
+    strides_.push_back(stride);
+    stride *= size;  // the product of all sizes fits: it counts the combinations
+  }
+}
+
+std::uint64_t CombinationWalk::encode(const Digits& digits) const {
+  std::uint64_t k = 0;
+  for (std::size_t p = 0; p < digits.size(); ++p) k += digits[p] * strides_[p];
+  return k;
+}
+
+void CombinationWalk::decode(std::uint64_t k, Digits& digits) const {
+  digits.resize(sizes_.size());
+  for (std::size_t p = 0; p < sizes_.size(); ++p) {
+    digits[p] = k % sizes_[p];
+    k /= sizes_[p];
+  }
+}
+
+// Events in the order of the plain walk: by combination, and at one
+// combination the value it reaches first (values precede the rewritings, as
+// the walk moves to a combination before it rewrites anything there), then
+// the expressions in body order.
+void CombinationWalk::replay(const std::vector<bool>& values_on_demand,
+                             const std::function<void(std::size_t, unsigned long)>& make_value,
+                             const std::function<void(std::size_t, const Digits&)>& fill) {
+  const std::size_t n = sizes_.size();
+  struct Event {
+    std::uint64_t k;
+    std::size_t order;  // a position for a value, n + the expression otherwise
+    bool fresh;         // the first candidate of its form, not a later one
+    bool operator>(const Event& other) const {
+      return k != other.k ? k > other.k : order > other.order;
+    }
+  };
+  std::priority_queue<Event, std::vector<Event>, std::greater<Event>> events;
+  // The forms of each expression are first met in the order of their
+  // digits, all other digits 0; each form gets its first candidate only
+  // when the one before has been taken, so the queue stays short.
+  std::vector<Digits> next_form(caches_.size(), Digits(n, 0));
+  std::vector<unsigned long> next_value(n, 1);
+  for (std::size_t i = 0; i < caches_.size(); ++i) events.push(Event{0, n + i, true});
+  for (std::size_t p = 0; p < n; ++p) {
+    if (values_on_demand[p] && sizes_[p] > 1) events.push(Event{strides_[p], p, true});
+  }
+
+  Digits digits;
+  std::vector<std::size_t> deciding;
+  while (!events.empty()) {
+    const Event event = events.top();
+    events.pop();
+    if (event.order < n) {
+      const std::size_t p = event.order;
+      make_value(p, next_value[p]);
+      if (++next_value[p] < sizes_[p]) events.push(Event{next_value[p] * strides_[p], p, true});
+      continue;
+    }
+    const std::size_t i = event.order - n;
+    const std::vector<std::size_t>& positions = caches_[i].positions();
+    if (event.fresh) {
+      Digits& form = next_form[i];
+      for (std::size_t p : positions) {
+        if (++form[p] < sizes_[p]) {
+          events.push(Event{encode(form), event.order, true});
+          break;
+        }
+        form[p] = 0;
+      }
+    }
+    decode(event.k, digits);
+    if (caches_[i].find(digits) != nullptr) continue;
+    deciding.clear();
+    if (!stops_before(std::min(i, body_size_), digits, deciding)) {
+      fill(i, digits);
+    } else if (next_candidate(positions, deciding, digits)) {
+      events.push(Event{encode(digits), event.order, false});
+    }
+  }
+}
+
+bool CombinationWalk::stops_before(std::size_t limit, const Digits& digits,
+                                   std::vector<std::size_t>& deciding) {
+  assigned_.clear();
+  auto decided_by = [&](std::size_t expression) {
+    const std::vector<std::size_t>& positions = caches_[expression].positions();
+    deciding.insert(deciding.end(), positions.begin(), positions.end());
+  };
+  for (std::size_t j = 0; j < limit; ++j) {
+    const BoundOutcome* out = caches_[j].find(digits);
+    // The walk reached j here, so its form here was met no later than now.
+    if (out == nullptr) throw InternalError("The grounder met a combination out of order");
+    if (out->state == BoundOutcome::UNDEFINED || out->truth == FALSE) {
+      decided_by(j);
+      return true;
+    }
+    if (out->effect_target == nullptr) continue;
+    for (const Assigned& a : assigned_) {
+      if (a.time == out->effect_time && a.target == out->effect_target) {
+        decided_by(j);
+        decided_by(a.expression);
+        return true;
+      }
+    }
+    assigned_.push_back(Assigned{out->effect_time, out->effect_target, j});
+  }
+  return false;
+}
+
+bool CombinationWalk::next_candidate(const std::vector<std::size_t>& fixed,
+                                     const std::vector<std::size_t>& deciding,
+                                     Digits& digits) const {
+  const std::size_t n = sizes_.size();
+  std::vector<bool> is_fixed(n, false);
+  for (std::size_t p : fixed) is_fixed[p] = true;
+  std::size_t lowest = n;
+  for (std::size_t p : deciding) {
+    if (!is_fixed[p]) lowest = std::min(lowest, p);
+  }
+  // Every drop that a fixed digit decides repeats at every candidate.
+  if (lowest == n) return false;
+  for (std::size_t p = 0; p < lowest; ++p) {
+    if (!is_fixed[p]) digits[p] = 0;
+  }
+  for (std::size_t p = lowest; p < n; ++p) {
+    if (is_fixed[p]) continue;
+    if (++digits[p] < sizes_[p]) return true;
+    digits[p] = 0;
+  }
+  return false;
+}
+
+void CombinationWalk::select(const std::function<void(const Digits&, std::uint64_t)>& keep) {
+  const std::size_t n = sizes_.size();
+  // Which body expressions may drop a combination: those with an undefined
+  // or false form, and the assignments to a fluent that another expression
+  // of the body assigns too. The others never do, so the plain walk's
+  // verdict needs only these.
+  std::vector<std::unordered_set<const FluentImpl*>> assigned_fluents(body_size_);
+  std::vector<bool> drops(body_size_, false);
+  denial_checks_.assign(n + 1, {});
+  for (std::size_t i = 0; i < body_size_; ++i) {
+    bool denied = false;
+    caches_[i].for_each_filled([&](const BoundOutcome& out) {
+      if (out.state == BoundOutcome::UNDEFINED || out.truth == FALSE) drops[i] = true;
+      if (out.denied) denied = true;
+      if (out.effect_target != nullptr) {
+        assigned_fluents[i].insert(f_.get_fluent_from_reference(out.effect_target).get());
+      }
+    });
+    if (denied) denial_checks_[caches_[i].lowest_position()].push_back(i);
+  }
+  collides_.assign(body_size_, false);
+  for (std::size_t i = 0; i < body_size_; ++i) {
+    for (std::size_t j = i + 1; j < body_size_; ++j) {
+      for (const FluentImpl* fluent : assigned_fluents[i]) {
+        if (assigned_fluents[j].count(fluent) != 0) collides_[i] = collides_[j] = true;
+      }
+    }
+  }
+  droppers_.clear();
+  read_by_droppers_.assign(n, false);
+  for (std::size_t i = 0; i < body_size_; ++i) {
+    if (!drops[i] && !collides_[i]) continue;
+    droppers_.push_back(i);
+    for (std::size_t p : caches_[i].positions()) read_by_droppers_[p] = true;
+  }
+
+  keep_ = &keep;
+  digits_.assign(n, 0);
+  rank_ = 0;
+  undefined_ = 0;
+  first_undefined_ = nullptr;
+  counted_.clear();
+  descend(n);
+  keep_ = nullptr;
+}
+
+CombinationWalk::Verdict CombinationWalk::judge(const Digits& digits, bool note_undefined) {
+  assigned_.clear();
+  for (std::size_t i : droppers_) {
+    const BoundOutcome* out = caches_[i].find(digits);
+    // Not met by the plain walk: an expression before it drops here.
+    if (out == nullptr) return Verdict::DROPPED;
+    if (out->state == BoundOutcome::UNDEFINED) {
+      if (note_undefined && first_undefined_ == nullptr) {
+        first_undefined_ = out;
+        first_undefined_expression_ = i;
+      }
+      return Verdict::UNDEFINED;
+    }
+    if (out->truth == FALSE) return Verdict::DROPPED;
+    if (out->effect_target == nullptr || !collides_[i]) continue;
+    for (const Assigned& a : assigned_) {
+      if (a.time == out->effect_time && a.target == out->effect_target) return Verdict::DROPPED;
+    }
+    assigned_.push_back(Assigned{out->effect_time, out->effect_target, i});
+  }
+  return Verdict::KEPT;
+}
+
+// Digits from `level` up are fixed; those below are free.
+void CombinationWalk::descend(std::size_t level) {
+  for (std::size_t i : denial_checks_[level]) {
+    const BoundOutcome* out = caches_[i].find(digits_);
+    if (out == nullptr || out->denied) {
+      pass_over(level);
+      return;
+    }
+  }
+  if (level == 0) {
+    switch (judge(digits_)) {
+      case Verdict::KEPT:
+        (*keep_)(digits_, rank_++);
+        break;
+      case Verdict::UNDEFINED:
+        ++undefined_;
+        break;
+      case Verdict::DROPPED:
+        break;
+    }
+    return;
+  }
+  const std::size_t p = level - 1;
+  for (unsigned long d = 0; d < sizes_[p]; ++d) {
+    digits_[p] = d;
+    descend(p);
+  }
+}
+
+void CombinationWalk::pass_over(std::size_t level) {
+  const Counts counts = count(level);
+  rank_ += counts.kept;
+  undefined_ += counts.undefined;
+}
+
+// The verdicts depend only on the digits the droppers read: the free ones
+// among them are enumerated, the others multiply. Blocks that agree on the
+// fixed digits the droppers read have the same counts.
+CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
+  std::uint64_t others = 1;
+  std::vector<std::size_t> free;
+  for (std::size_t p = 0; p < level; ++p) {
+    if (read_by_droppers_[p]) {
+      free.push_back(p);
+      digits_[p] = 0;
+    } else {
+      others *= sizes_[p];
+    }
+  }
+  std::vector<unsigned long> key{level};
+  for (std::size_t p = level; p < sizes_.size(); ++p) {
+    if (read_by_droppers_[p]) key.push_back(digits_[p]);
+  }
+  auto found = counted_.find(key);
+  if (found != counted_.end()) return found->second;
+
+  Counts counts;
+  for (;;) {
+    switch (judge(digits_)) {
+      case Verdict::KEPT:
+        ++counts.kept;
+        break;
+      case Verdict::UNDEFINED:
+        ++counts.undefined;
+        break;
+      case Verdict::DROPPED:
+        break;
+    }
+    std::size_t t = 0;
+    for (; t < free.size(); ++t) {
+      if (++digits_[free[t]] < sizes_[free[t]]) break;
+      digits_[free[t]] = 0;
+    }
+    if (t == free.size()) break;
+  }
+  counts.kept *= others;
+  counts.undefined *= others;
+  counted_.emplace(std::move(key), counts);
+  return counts;
+}
+
+// A form is kept when some combination with its digits is: the droppers'
+// verdict depends only on the digits they read, so those of them that the
+// form does not fix are enumerated, the others stay as they are.
+void CombinationWalk::for_each_kept_form(std::size_t expression,
+                                         const std::function<void(const BoundOutcome&)>& visit) {
+  const std::size_t n = sizes_.size();
+  const std::vector<std::size_t>& positions = caches_[expression].positions();
+  std::vector<bool> fixed(n, false);
+  for (std::size_t p : positions) fixed[p] = true;
+  std::vector<std::size_t> free;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (read_by_droppers_[p] && !fixed[p]) free.push_back(p);
+  }
+  Digits digits(n, 0);
+  auto kept = [&]() {
+    std::vector<unsigned long> key{expression};
+    for (std::size_t p : positions) {
+      if (read_by_droppers_[p]) key.push_back(digits[p]);
+    }
+    auto found = form_kept_.find(key);
+    if (found != form_kept_.end()) return found->second;
+    for (std::size_t p : free) digits[p] = 0;
+    bool some = false;
+    for (;;) {
+      if (judge(digits, false) == Verdict::KEPT) {
+        some = true;
+        break;
+      }
+      std::size_t t = 0;
+      for (; t < free.size(); ++t) {
+        if (++digits[free[t]] < sizes_[free[t]]) break;
+        digits[free[t]] = 0;
+      }
+      if (t == free.size()) break;
+    }
+    form_kept_.emplace(std::move(key), some);
+    return some;
+  };
+  for (;;) {
+    if (const BoundOutcome* out = caches_[expression].find(digits)) {
+      if (kept()) visit(*out);
+    }
+    std::size_t t = 0;
+    for (; t < positions.size(); ++t) {
+      if (++digits[positions[t]] < sizes_[positions[t]]) break;
+      digits[positions[t]] = 0;
+    }
+    if (t == positions.size()) break;
+  }
+}
+
+}  // namespace model
+}  // namespace ridaz

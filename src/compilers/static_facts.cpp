@@ -1,0 +1,122 @@
+#include "compilers/static_facts.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include "compilers/effect.hpp"
+#include "model/action.hpp"
+#include "model/expression_factory.hpp"
+#include "model/problem_instance.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+// The fluents some statement assigns, by any kind of assignment.
+void note_assigned(ExpressionFactory& f, Node* statement,
+                   std::unordered_set<const FluentImpl*>& assigned) {
+  std::vector<Node*> pending{statement};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if ((f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) &&
+        f.is_fluent_reference(n->child(0))) {
+      assigned.insert(f.get_fluent_from_reference(n->child(0)).get());
+    }
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+}
+
+// The assignment of a start value: `f(args) := v` bare, or timed at the
+// start or at time 0; null for any other statement.
+Node* start_assignment(ExpressionFactory& f, Node* statement) {
+  Node* assignment = statement;
+  if (f.is_temporal_expression(statement)) {
+    Node* interval = statement->child(0);
+    if (!f.is_point_interval(interval)) return nullptr;
+    Node* time = interval->child(0);
+    if (!f.is_start_anchor(time) && !f.is_zero(time)) return nullptr;
+    assignment = statement->child(1);
+  }
+  if (!f.is_assign(assignment) || !f.is_fluent_reference(assignment->child(0))) return nullptr;
+  return assignment;
+}
+
+}  // namespace
+
+StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem,
+                         Conditions which)
+    : f_(factory),
+      which_(which),
+      true_(factory.make_boolean_constant(true)),
+      false_(factory.make_boolean_constant(false)) {
+  std::unordered_set<const FluentImpl*> assigned;
+  for (const auto& entry : problem.actions) {
+    for (Node* statement : entry.second->expressions) note_assigned(f_, statement, assigned);
+    for (const auto& effect : entry.second->simulated_effects()) {
+      for (Node* reference : effect->fluents) {
+        if (f_.is_fluent_reference(reference)) {
+          assigned.insert(f_.get_fluent_from_reference(reference).get());
+        }
+      }
+    }
+  }
+  // Of two start values of one application the later one stands.
+  std::vector<Node*> starts;
+  for (Node* statement : problem.expressions) {
+    Node* assignment = start_assignment(f_, statement);
+    if (assignment == nullptr) {
+      note_assigned(f_, statement, assigned);
+    } else {
+      starts.push_back(assignment);
+    }
+  }
+  for (Node* assignment : starts) {
+    Node* target = assignment->child(0);
+    if (assigned.count(f_.get_fluent_from_reference(target).get()) == 0) {
+      start_values_[target] = assignment->child(1);
+    }
+  }
+}
+
+void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
+                                   std::unordered_set<Node*>& targets) {
+  std::vector<Node*> pending{statement};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
+      targets.insert(n->child(0));
+    }
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+}
+
+bool StaticFacts::counted(Node* interval) const {
+  if (which_ == Conditions::ANY) return true;
+  const bool from_start = f_.is_point_interval(interval) || f_.is_closed_interval(interval) ||
+                          f_.is_right_open_interval(interval);
+  return from_start && f_.is_start_anchor(interval->child(0));
+}
+
+bool StaticFacts::contradicts(Node* literal) const {
+  const bool negated = f_.is_not(literal);
+  auto found = start_values_.find(negated ? literal->child(0) : literal);
+  if (found == start_values_.end()) return false;
+  return found->second == (negated ? true_ : false_);
+}
+
+bool StaticFacts::denies(Node* statement) const {
+  if (start_values_.empty() || !f_.is_temporal_expression(statement)) return false;
+  if (!counted(statement->child(0)) || is_effect_statement(f_, statement)) return false;
+  Node* body = statement->child(1);
+  if (!f_.is_and(body)) return contradicts(body);
+  for (Node* literal : body->children()) {
+    if (contradicts(literal)) return true;
+  }
+  return false;
+}
+
+}  // namespace model
+}  // namespace ridaz

@@ -1,0 +1,229 @@
+#ifndef RIDAZ_PLANS_TN_POINT_TABLE_HPP
+#define RIDAZ_PLANS_TN_POINT_TABLE_HPP
+
+// The time points of one temporal network, sorted by id, each with its
+// potential and the head of its out-edge list, in one block (from the
+// thread's current table pool when there is one, see tn_node_pool.hpp).
+//
+// The forward planner copies a network for every successor it makes; two
+// flat maps (potentials and list heads) cost two heap blocks per copy, and
+// blocks of a kilobyte or more fall outside malloc's per-thread caches. One
+// table holds both, so a copy is one block and one pass, and a point's
+// potential and list head are found by one search.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "core/errors.hpp"
+#include "plans/tn_node_pool.hpp"
+
+namespace ridaz {
+
+template <class T>
+struct TNNeighbors;
+
+// One time point. The members read as a map entry of the potentials
+// (`first` the id, `second` the potential), which is how the network's
+// users walk them.
+template <class T>
+struct TNPoint {
+  unsigned first;
+  // How many list nodes the network had made when the point entered it: no
+  // node made before can have the point as its target (see TNNeighbors).
+  std::uint32_t born;
+  T second;
+  std::shared_ptr<TNNeighbors<T>> head;  // null: no out-edge
+};
+
+namespace detail {
+
+template <class T>
+class TNPointTable {
+ public:
+  using Point = TNPoint<T>;
+  using iterator = Point*;
+  using const_iterator = Point const*;
+
+  TNPointTable() noexcept = default;
+  // A copy with room for `spare` more points, so that a copy made to be
+  // extended does not move at its first new point.
+  TNPointTable(TNPointTable const& other, std::size_t spare) { copy_from(other, spare); }
+  TNPointTable(TNPointTable const& other) { copy_from(other, 0); }
+  TNPointTable(TNPointTable&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        bytes_(std::exchange(other.bytes_, 0)),
+        pool_(std::exchange(other.pool_, nullptr)) {}
+  TNPointTable& operator=(TNPointTable const& other) {
+    if (this != &other) {
+      TNPointTable copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  TNPointTable& operator=(TNPointTable&& other) noexcept {
+    TNPointTable moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~TNPointTable() { release(); }
+
+  void swap(TNPointTable& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(pool_, other.pool_);
+  }
+
+  iterator begin() noexcept { return data_; }
+  iterator end() noexcept { return data_ + size_; }
+  const_iterator begin() const noexcept { return data_; }
+  const_iterator end() const noexcept { return data_ + size_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+
+  iterator lower_bound(unsigned id) noexcept {
+    return std::lower_bound(begin(), end(), id,
+                            [](Point const& p, unsigned key) { return p.first < key; });
+  }
+  const_iterator lower_bound(unsigned id) const noexcept {
+    return const_cast<TNPointTable*>(this)->lower_bound(id);
+  }
+  iterator find(unsigned id) noexcept {
+    iterator at = lower_bound(id);
+    return at != end() && at->first == id ? at : end();
+  }
+  const_iterator find(unsigned id) const noexcept {
+    return const_cast<TNPointTable*>(this)->find(id);
+  }
+  std::size_t count(unsigned id) const noexcept { return find(id) != end() ? 1 : 0; }
+
+  // The potential of a point; InternalError for an id without one.
+  T& at(unsigned id) {
+    iterator found = find(id);
+    if (found == end()) throw InternalError("no time point with this id");
+    return found->second;
+  }
+  T const& at(unsigned id) const { return const_cast<TNPointTable*>(this)->at(id); }
+
+  // A new point {id, born, 0, no list} at `at`, which must be the place
+  // that keeps the ids sorted; the result points at it. Every iterator is
+  // invalid afterwards.
+  iterator insert(iterator at, unsigned id, std::uint32_t born) {
+    std::size_t const index = static_cast<std::size_t>(at - data_);
+    if (size_ == capacity_) grow();
+    at = data_ + index;
+    Point* const last = data_ + size_;
+    if (at == last) {
+      ::new (static_cast<void*>(last)) Point{id, born, T(0), nullptr};
+    } else {
+      ::new (static_cast<void*>(last)) Point(std::move(last[-1]));
+      std::move_backward(at, last - 1, last);
+      *at = Point{id, born, T(0), nullptr};
+    }
+    ++size_;
+    return at;
+  }
+
+  // Removes the point at `at`; every iterator is invalid afterwards.
+  void erase(iterator at) {
+    std::move(at + 1, end(), at);
+    --size_;
+    std::destroy_at(data_ + size_);
+  }
+
+  // Same ids with the same potentials; the lists are not compared.
+  bool operator==(TNPointTable const& other) const {
+    return size_ == other.size_ &&
+           std::equal(begin(), end(), other.begin(), [](Point const& a, Point const& b) {
+             return a.first == b.first && a.second == b.second;
+           });
+  }
+  bool operator!=(TNPointTable const& other) const { return !(*this == other); }
+
+ private:
+  // A block for at least n points, made the table's own; the old block, if
+  // any, is the caller's to release (with the old bytes_ and pool_).
+  struct Block {
+    Point* data;
+    std::size_t capacity;
+    std::size_t bytes;
+    TNNodePool* pool;
+  };
+  static Block allocate(std::size_t n) {
+    TNNodePool* const pool = tn_current_table_pool<T>();
+    if (pool == nullptr) {
+      std::size_t const bytes = n * sizeof(Point);
+      return {static_cast<Point*>(::operator new(bytes, std::align_val_t(alignof(Point)))), n,
+              bytes, nullptr};
+    }
+    // The whole block of the class is used.
+    std::size_t const bytes = TNNodePool::block_bytes(n * sizeof(Point));
+    return {static_cast<Point*>(pool->allocate(bytes, alignof(Point))), bytes / sizeof(Point),
+            bytes, pool};
+  }
+  static void deallocate(Point* data, std::size_t bytes, TNNodePool* pool) noexcept {
+    if (pool == nullptr) {
+      ::operator delete(static_cast<void*>(data), std::align_val_t(alignof(Point)));
+    } else {
+      pool->deallocate(data, bytes, alignof(Point));
+    }
+  }
+
+  void copy_from(TNPointTable const& other, std::size_t spare) {
+    if (other.size_ == 0 && spare == 0) return;
+    Block const block = allocate(other.size_ + spare);
+    try {
+      std::uninitialized_copy(other.begin(), other.end(), block.data);
+    } catch (...) {
+      deallocate(block.data, block.bytes, block.pool);
+      throw;
+    }
+    data_ = block.data;
+    size_ = other.size_;
+    capacity_ = block.capacity;
+    bytes_ = block.bytes;
+    pool_ = block.pool;
+  }
+
+  void grow() {
+    Block const block = allocate(capacity_ < 8 ? 8 : capacity_ * 2);
+    // Moving a point moves its potential and list pointer and cannot fail
+    // for the number types used here (double, rational).
+    std::uninitialized_move(begin(), end(), block.data);
+    if (data_ != nullptr) {
+      std::destroy(begin(), end());
+      deallocate(data_, bytes_, pool_);
+    }
+    data_ = block.data;
+    capacity_ = block.capacity;
+    bytes_ = block.bytes;
+    pool_ = block.pool;
+  }
+
+  void release() noexcept {
+    if (data_ == nullptr) return;
+    std::destroy(begin(), end());
+    deallocate(data_, bytes_, pool_);
+    data_ = nullptr;
+    size_ = capacity_ = bytes_ = 0;
+    pool_ = nullptr;
+  }
+
+  Point* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t bytes_ = 0;
+  TNNodePool* pool_ = nullptr;  // where the block goes back; null: operator delete
+};
+
+}  // namespace detail
+}  // namespace ridaz
+
+#endif

@@ -1,0 +1,299 @@
+// A grounder told of static facts makes, of the ground actions of the plain
+// pruning grounder, exactly those that no static fact rules out: with the
+// same names, the same bodies (the same nodes, in the same order), the same
+// values and costs. It makes the expression nodes of the run in the same
+// order as the plain grounder, so that nodes made afterwards are numbered
+// alike, and logs the same lines but the final count.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler_fixture.hpp"
+#include "compilers/grounder.hpp"
+#include "compilers/static_facts.hpp"
+#include "parsers/pddl_parser.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using model::Grounder;
+using model::StaticFacts;
+using Pruning = Grounder::StaticPruning;
+using Builder = std::function<std::shared_ptr<ProblemInstanceImpl>(Environment&)>;
+
+// One grounding, in an environment of its own.
+struct Grounding {
+  Environment env;
+  std::shared_ptr<Grounder> grounder;
+  std::vector<std::string> log;
+  // The number the first node made after the grounding gets.
+  std::uint64_t next_node = 0;
+};
+
+std::unique_ptr<Grounding> ground(const Builder& build, Pruning pruning) {
+  auto run = std::make_unique<Grounding>();
+  run->grounder = std::make_shared<Grounder>(build(run->env), false, true, pruning);
+  {
+    LogCapture capture;
+    run->grounder->do_computation();
+    for (const std::string& line : capture.messages()) {
+      if (line.find("Grounding completed!") == std::string::npos) run->log.push_back(line);
+    }
+  }
+  run->next_node = run->env.expression_factory.make_integer_constant(integer(987654321))->id;
+  return run;
+}
+
+Builder pddl(const std::string& text) {
+  return [text](Environment& env) {
+    std::istringstream in(text);
+    PddlParser parser(env);
+    return parser.parse(in);
+  };
+}
+
+template <typename Map>
+std::vector<std::string> names(const Map& declarations) {
+  std::vector<std::string> result;
+  for (const auto& entry : declarations) result.push_back(entry.first);
+  return result;
+}
+
+std::vector<std::uint64_t> ids(const ActionImpl& action) {
+  std::vector<std::uint64_t> result;
+  for (Node* e : action.expressions) result.push_back(e->id);
+  return result;
+}
+
+std::vector<std::string> printed(const std::vector<Node*>& nodes) {
+  std::vector<std::string> result;
+  for (Node* n : nodes) {
+    std::ostringstream os;
+    os << print_expression{n};
+    result.push_back(os.str());
+  }
+  return result;
+}
+
+std::vector<std::string> body_text(const ActionImpl& action) {
+  return printed(std::vector<Node*>(action.expressions.begin(), action.expressions.end()));
+}
+
+std::string cost_text(const Grounder& grounder, const std::shared_ptr<ActionImpl>& action) {
+  for (const auto& metric : grounder.result_problem->metrics()) {
+    if (metric->kind != model::MINIMIZE_ACTION_COST) continue;
+    const auto& costs = static_cast<const model::MinimizeActionCost&>(*metric).costs;
+    auto found = costs.find(action);
+    return found == costs.end() ? "none" : printed({found->second}).front();
+  }
+  return "no metric";
+}
+
+struct Comparison {
+  std::size_t left_out = 0;  // by the static facts
+  std::vector<std::string> log;
+};
+
+// Grounds the problem both ways and compares.
+Comparison compare_groundings(const Builder& build, Pruning pruning) {
+  auto plain = ground(build, Pruning::NONE);
+  auto pruned = ground(build, pruning);
+  const auto& all = plain->grounder->result_problem->actions;
+  const auto& kept = pruned->grounder->result_problem->actions;
+  StaticFacts facts(plain->env.expression_factory, *plain->grounder->source_problem,
+                    pruning == Pruning::AT_OPENING ? StaticFacts::Conditions::AT_OPENING
+                                                   : StaticFacts::Conditions::ANY);
+  std::size_t left_out = 0;
+  for (const auto& entry : all) {
+    SCOPED_TRACE(entry.first);
+    const ActionImpl& action = *entry.second;
+    const bool denied = std::any_of(action.expressions.begin(), action.expressions.end(),
+                                    [&](Node* e) { return facts.denies(e); });
+    auto found = kept.find(entry.first);
+    EXPECT_EQ(found == kept.end(), denied);
+    if (found == kept.end()) {
+      ++left_out;
+      continue;
+    }
+    EXPECT_EQ(body_text(*found->second), body_text(action));
+    EXPECT_EQ(ids(*found->second), ids(action));
+    EXPECT_EQ(printed(pruned->grounder->action_back_table().at(found->second).second),
+              printed(plain->grounder->action_back_table().at(entry.second).second));
+    EXPECT_EQ(cost_text(*pruned->grounder, found->second),
+              cost_text(*plain->grounder, entry.second));
+  }
+  EXPECT_EQ(kept.size() + left_out, all.size());
+  EXPECT_EQ(pruned->next_node, plain->next_node);
+  EXPECT_EQ(pruned->log, plain->log);
+  return {left_out, plain->log};
+}
+
+// Trucks drive along static roads between places, and visit pairs of
+// places. Type guards, a static road map (one road a loop), an inequality,
+// two deletions of one fluent at one time (a drop when both are one place),
+// a condition over the whole action and one at its end, and names that the
+// ground names must step around: an action whose name starts like another's
+// and objects named like ground actions.
+const std::string kRoads = R"(
+(define (domain roads)
+ (:requirements :typing :durative-actions :negative-preconditions :equality)
+ (:types obj)
+ (:predicates (place ?p - obj) (truck ?t - obj) (road ?a - obj ?b - obj)
+              (loc ?t - obj ?p - obj) (free ?p - obj) (seen ?p - obj))
+ (:durative-action drive
+  :parameters (?t - obj ?from - obj ?to - obj)
+  :duration (= ?duration 2)
+  :condition (and (at start (truck ?t)) (at start (road ?from ?to))
+                  (at start (loc ?t ?from)) (at start (not (= ?from ?to))))
+  :effect (and (at start (not (loc ?t ?from))) (at end (loc ?t ?to))))
+ (:durative-action drive-back
+  :parameters (?t - obj ?from - obj ?to - obj)
+  :duration (= ?duration 3)
+  :condition (and (at start (road ?to ?from)) (at start (loc ?t ?from))
+                  (over all (truck ?t)))
+  :effect (and (at start (not (loc ?t ?from))) (at end (loc ?t ?to))))
+ (:durative-action visit
+  :parameters (?a - obj ?b - obj)
+  :duration (= ?duration 1)
+  :condition (and (at start (road ?a ?b)) (at start (free ?a)) (at end (place ?b)))
+  :effect (and (at start (not (free ?a))) (at start (not (free ?b)))
+               (at end (seen ?a)) (at end (seen ?b)))))
+(define (problem roads-1)
+ (:domain roads)
+ (:objects p1 p2 p3 t1 t2 drive-2 visit-0 - obj)
+ (:init (place p1) (place p2) (place p3) (truck t1) (truck t2)
+        (road p1 p2) (road p2 p3) (road p3 p1) (road p2 p2)
+        (loc t1 p1) (loc t2 p3) (free p1) (free p2) (free p3))
+ (:goal (and (seen p1) (seen p3))))
+)";
+
+TEST(GrounderStaticPruningTest, TheActionsOfThePlainGrounderLessThoseAStaticFactRulesOut) {
+  // Of the 7 * 7 * 7 drives, 49 have the same start and end, and 6 go by a
+  // road in a truck; the 343 drives back need a road back (28 of them) and
+  // a truck all along (8); of the 49 visits, 7 visit one place twice and 3
+  // follow a road.
+  EXPECT_EQ(compare_groundings(pddl(kRoads), Pruning::AT_OPENING).left_out,
+            (294u - 6u) + (343u - 28u) + (42u - 3u));
+  EXPECT_EQ(compare_groundings(pddl(kRoads), Pruning::ANY_CONDITION).left_out,
+            (294u - 6u) + (343u - 8u) + (42u - 3u));
+}
+
+// Built through the model: an integer parameter whose values the grounder
+// makes as it reaches them, a boolean one, a constant without a value for
+// one robot (those combinations drop), a condition that is false for some
+// values, a cost per ground action, and a static link map.
+std::shared_ptr<ProblemInstanceImpl> build_links(Environment& env) {
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ModelFactory& mf = *env.model_factory;
+  auto param = [](const std::string& name, std::shared_ptr<TypeBase> type) {
+    return std::make_shared<ParameterImpl>(name, std::move(type));
+  };
+  auto start = [&](Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_start_anchor()), e);
+  };
+  auto end = [&](Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_end_anchor()), e);
+  };
+  auto robot = mf.make_user_type("robot");
+  auto location = mf.make_user_type("location");
+  std::vector<std::shared_ptr<InstanceImpl>> robots = {mf.make_instance("r1", robot),
+                                                       mf.make_instance("r2", robot)};
+  std::vector<std::shared_ptr<InstanceImpl>> locations = {mf.make_instance("l1", location),
+                                                          mf.make_instance("l2", location),
+                                                          mf.make_instance("l3", location)};
+  auto boolean = mf.make_boolean_type();
+  auto at = mf.make_fluent("at", boolean, {}, {param("r", robot), param("l", location)});
+  auto link = mf.make_fluent("link", boolean, {}, {param("a", location), param("b", location)});
+  auto speed_table = std::make_shared<FunctionValueImpl>();
+  speed_table->add_assignment({f.make_instance_reference(robots[0])},
+                              f.make_integer_constant(integer(31)));
+  auto speed = mf.make_constant("speed", mf.make_integer_type(integer(0), integer(99)), {},
+                                {param("r", robot)}, {{"", speed_table}});
+
+  auto r = param("r", robot);
+  auto from = param("from", location);
+  auto to = param("to", location);
+  auto n = param("n", mf.make_integer_type(integer(30), integer(32)));
+  auto fast = param("fast", boolean);
+  Node* R = f.make_parameter_reference(r);
+  Node* From = f.make_parameter_reference(from);
+  Node* To = f.make_parameter_reference(to);
+  Node* N = f.make_parameter_reference(n);
+  Node* Fast = f.make_parameter_reference(fast);
+  auto go = mf.make_action(
+      "go", {}, false, {r, from, to, n, fast},
+      {start(f.make_fluent_reference(at, {R, From})), start(f.make_fluent_reference(link, {From, To})),
+       start(f.make_gt(f.make_constant_reference(speed, {R}), N)),
+       start(f.make_or({Fast, f.make_fluent_reference(link, {To, From})})),
+       start(f.make_assign(f.make_fluent_reference(at, {R, From}),
+                           f.make_boolean_constant(false))),
+       end(f.make_assign(f.make_fluent_reference(at, {R, To}), f.make_boolean_constant(true))),
+       f.make_assign(f.make_duration_anchor(), N)},
+      {});
+  auto cost = std::make_shared<model::MinimizeActionCost>();
+  cost->add_cost(go, f.make_plus(N, f.make_integer_constant(integer(1))));
+
+  std::vector<Node*> init;
+  for (std::size_t a = 0; a < locations.size(); ++a) {
+    for (std::size_t b = 0; b < locations.size(); ++b) {
+      const bool linked = (a + 1) % locations.size() == b || (a == 0 && b == 0);
+      init.push_back(start(f.make_assign(
+          f.make_fluent_reference(link, {f.make_instance_reference(locations[a]),
+                                         f.make_instance_reference(locations[b])}),
+          f.make_boolean_constant(linked))));
+    }
+  }
+  for (const auto& robot_instance : robots) {
+    for (const auto& place : locations) {
+      init.push_back(start(f.make_assign(
+          f.make_fluent_reference(at, {f.make_instance_reference(robot_instance),
+                                       f.make_instance_reference(place)}),
+          f.make_boolean_constant(place == locations[0]))));
+    }
+  }
+  std::vector<std::shared_ptr<InstanceImpl>> instances = robots;
+  instances.insert(instances.end(), locations.begin(), locations.end());
+  return mf.make_problem_instance({go}, {at, link}, {speed}, instances, {robot, location}, init,
+                                  {}, {cost});
+}
+
+// Of the 108 combinations, those of r2 drop for its speed and those of r1
+// at 31 or 32 for being too slow; of the 18 left, 4 fast ones follow a link,
+// and one slow one a link that has a link back (slow, the alternative
+// simplifies to that static literal).
+TEST(GrounderStaticPruningTest, IntegerValuesUndefinedConstantsAndCostsComeOutAlike) {
+  const Comparison comparison = compare_groundings(build_links, Pruning::AT_OPENING);
+  EXPECT_EQ(comparison.left_out, 13u);
+  EXPECT_NE(std::find_if(comparison.log.begin(), comparison.log.end(),
+                         [](const std::string& line) {
+                           return line.find("--> Pruning 54 combinations of action go") == 0;
+                         }),
+            comparison.log.end());
+}
+
+TEST(GrounderStaticPruningTest, OnlyAPruningGrounderOfActionsAloneLeavesActionsOut) {
+  for (bool ground_fluents : {false, true}) {
+    for (bool prune : {false, true}) {
+      if (prune && !ground_fluents) continue;  // the case of the tests above
+      SCOPED_TRACE(std::to_string(ground_fluents) + std::to_string(prune));
+      Environment env;
+      auto problem = pddl(kRoads)(env);
+      Grounder plain(problem, ground_fluents, prune);
+      plain.do_computation();
+      Grounder told(problem, ground_fluents, prune, Pruning::ANY_CONDITION);
+      told.do_computation();
+      EXPECT_EQ(names(told.result_problem->actions), names(plain.result_problem->actions));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
