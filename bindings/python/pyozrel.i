@@ -86,7 +86,7 @@
 %include "pyozrel_handles.swg"
 
 PYOZREL_HANDLE(ridaz_env, ridaz_env_destroy)
-PYOZREL_HANDLE(ridaz_expr, pyozrel::no_destroy)
+PYOZREL_HANDLE(ridaz_expr, ridaz_expr_destroy)
 PYOZREL_HANDLE(ridaz_vector_expr, pyozrel::no_destroy)
 PYOZREL_HANDLE(ridaz_action, ridaz_action_destroy)
 PYOZREL_HANDLE(ridaz_type, ridaz_type_destroy)

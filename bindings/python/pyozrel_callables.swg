@@ -1,18 +1,30 @@
 /* Python callables in the place of the C interface's callbacks: a fixed C
  * callback reads its user data as the callable and calls it with proxies of
- * the views it was lent. */
+ * the views it was lent.
+ *
+ * A Python error in a callable, a KeyboardInterrupt from a pending signal
+ * included, ends the C call that runs it: the callback keeps the error for
+ * the wrapper that started the call and unwinds the library with an
+ * exception of its own, which the C interface's frame catches. The C
+ * callback types have no way to say "stop"; a dead-end value would let the
+ * search go on, and with it the user's Ctrl-C would be lost. */
 
 %{
 namespace pyozrel {
 
+/* Thrown through the library by a callback whose callable failed; the kept
+ * Python error is what the caller sees. */
+struct CallableFailed {};
+
 /* Calls `callable` with `args` (new references, released here) and returns
- * its result, or null after keeping the error for the wrapper that started
- * the C call. The views are cut off from their handle copies when the call
+ * its result; when the call fails, or a signal is pending before it, the
+ * error is kept for the wrapper that started the C call and CallableFailed
+ * is thrown. The views are cut off from their handle copies when the call
  * ends, whatever the callable kept of them. */
 static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
                                  swig_type_info* const* types, int count) {
   PyObject* result = nullptr;
-  bool made = true;
+  bool made = PyErr_CheckSignals() == 0;
   for (int i = 0; i < count; ++i)
     made = made && views[i] != nullptr;
   if (made) {
@@ -34,13 +46,16 @@ static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
     clear_view(views[i], types[i]);
     Py_XDECREF(views[i]);
   }
+  if (result == nullptr)
+    throw CallableFailed();
   return result;
 }
 
 }  // namespace pyozrel
 
-/* The heuristic value of a state: the callable's result as a double; -1
- * (a dead end) when it raises or returns no number. */
+/* The heuristic value of a state: the callable's result as a double (-1 is
+ * a dead end); a callable that raises or returns no number ends the
+ * search. */
 static double PythonHeuristic(ridaz_classical_state s, ridaz_interpretation i, void* clientdata) {
   PyObject* views[2] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
                         pyozrel::view(&i, SWIGTYPE_p_ridaz_interpretation)};
@@ -48,19 +63,18 @@ static double PythonHeuristic(ridaz_classical_state s, ridaz_interpretation i, v
                                     SWIGTYPE_p_ridaz_interpretation};
   PyObject* result =
       pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 2);
-  if (result == nullptr)
-    return -1.0;
-  double value = PyFloat_AsDouble(result);
+  const double value = PyFloat_AsDouble(result);
   Py_DECREF(result);
   if (value == -1.0 && PyErr_Occurred()) {
     pyozrel::keep_callback_error();
-    value = -1.0;
+    throw pyozrel::CallableFailed();
   }
   return value;
 }
 
 /* A simulated effect: the callable appends the effect's values to `v`; what
- * it returns is not looked at. */
+ * it returns is not looked at. A callable that raises ends the call that
+ * applies the effect, whatever it appended. */
 static void PythonCallBack(ridaz_classical_state s, ridaz_interpretation i, ridaz_vector_expr p,
                            ridaz_vector_expr v, void* clientdata) {
   PyObject* views[4] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
@@ -72,7 +86,7 @@ static void PythonCallBack(ridaz_classical_state s, ridaz_interpretation i, rida
                                     SWIGTYPE_p_ridaz_vector_expr};
   PyObject* result =
       pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 4);
-  Py_XDECREF(result);
+  Py_DECREF(result);
 }
 
 /* The effect may be applied at any later time and gives no notice of its

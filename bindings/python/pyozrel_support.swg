@@ -62,11 +62,14 @@ static PendingError* begin_call() {
 
 /* Ends a C call: raises a callable's error kept during it, else the slot's
  * text; returns whether an exception is now set. The enclosing call's kept
- * error is put back in either case. */
+ * error is put back in either case. A callable's error ended the call, and
+ * the slot's text is what that ending left, so it goes with it: an
+ * enclosing call whose callable catches the error does not fail for it. */
 static bool end_call(PendingError* outer) {
   PendingError* mine = pending_error;
   pending_error = outer;
   if (mine != nullptr) {
+    ridaz_reset_error_message();
     PyErr_Restore(mine->type, mine->value, mine->traceback);
     delete mine;
     return true;
@@ -85,7 +88,7 @@ static void discard(const R&) {}
 static void discard(char* text) { std::free(text); }
 static void discard(float* values) { std::free(values); }
 
-/* The release of handles that own nothing (expressions, views). */
+/* The release of handles that own nothing (views). */
 template <typename T>
 static int no_destroy(T) {
   return 0;

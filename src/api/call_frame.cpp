@@ -48,7 +48,10 @@ void ridaz_set_last_error_message(const char* text) {
 namespace ridaz {
 namespace api {
 
-CallFrame::CallFrame() noexcept : outer_(current_frame) { current_frame = this; }
+CallFrame::CallFrame() : outer_(current_frame) {
+  if (outer_ != nullptr) shares_ = outer_->shares_;
+  current_frame = this;
+}
 
 CallFrame::~CallFrame() { current_frame = outer_; }
 

@@ -25,14 +25,16 @@ void ridaz_set_last_error_message(const char* text);
 namespace ridaz {
 namespace api {
 
-// One per running C call on a thread; a call made from inside another (a
-// client callback calling back into the library) has a frame of its own.
-// Reading a handle adds its environments; a handle made during the call gets
-// a share of all of them. So a handle is made in the environments of its
-// call's arguments, with no function naming them.
+// One per running C call on a thread. Reading a handle adds its
+// environments; a handle made during the call gets a share of all of them.
+// So a handle is made in the environments of its call's arguments, with no
+// function naming them. A call made from inside another (a client callback
+// calling back into the library) starts with the environments of the call
+// around it: the views lent to a callback carry no environment of their
+// own, and what is read through them lives in the outer call's.
 class CallFrame {
  public:
-  CallFrame() noexcept;
+  CallFrame();
   ~CallFrame();
   CallFrame(const CallFrame&) = delete;
   CallFrame& operator=(const CallFrame&) = delete;
@@ -71,8 +73,8 @@ R failure_value() noexcept {
 // Runs `body`; on an exception, records its text and returns `failure`.
 template <typename R, typename Body>
 R guard_or(R failure, Body&& body) noexcept {
-  CallFrame frame;
   try {
+    CallFrame frame;
     return body();
   } catch (const std::exception& e) {
     ridaz_set_last_error_message(e.what());

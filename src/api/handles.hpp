@@ -3,7 +3,9 @@
 // What each C handle holds and how to get it back. Shared kinds keep one
 // heap record with a shared reference of their own, so a handle is an
 // independent owner; the environment handle holds a share of the
-// environment, and the expression handle is the node.
+// environment. An expression handle's record holds the node, which lives as
+// long as the environment that made it: the record's shares of that
+// environment are what keep it.
 //
 // Every record also holds shares of the environments its handle was made
 // in (see CallFrame): handles are made with make_handle (or make_iterator),
@@ -71,20 +73,28 @@ struct SharedKind;
 #define RIDAZ_API_DECLARE_SHARED_KIND(Handle, Object) \
   template <>                                         \
   struct SharedKind<Handle> {                         \
-    using object = Object;                            \
+    using cell = std::shared_ptr<Object>;             \
   };
 RIDAZ_API_SHARED_KINDS(RIDAZ_API_DECLARE_SHARED_KIND)
 #undef RIDAZ_API_DECLARE_SHARED_KIND
 
+// Nodes are owned by their environment's expression factory, not shared:
+// the record's environment shares are the node's owners.
+template <>
+struct SharedKind<ridaz_expr> {
+  using cell = Node*;
+};
+
+// What the record of a handle holds: a shared reference, or a node.
 template <typename Handle>
-using Cell = std::shared_ptr<typename SharedKind<Handle>::object>;
+using Cell = typename SharedKind<Handle>::cell;
 
 // The heap record of a shared handle. The object is released before the
 // environments, which its destructor may still need.
 template <typename Handle>
 struct SharedRecord {
   SharedRecord(Cell<Handle> o, EnvShares e) : object(std::move(o)), envs(std::move(e)) {}
-  ~SharedRecord() { object.reset(); }
+  ~SharedRecord() { object = Cell<Handle>(); }
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
@@ -141,7 +151,14 @@ std::vector<Cell<Handle>> deref_cells(const Handle* handles, long count) {
 // The nodes of the first `count` expression handles, in order.
 std::vector<Node*> deref_nodes(const ridaz_expr* exprs, long count);
 
-// Releases the cell of a shared handle; the error handle is left alone.
+// A new expression handle; no node (nothing to return) is the error handle.
+ridaz_expr expr_handle(Node* node);
+
+// The node of an expression handle, null for the error handle; no frame
+// takes part, so it serves the functions that cannot fail.
+Node* node_of(ridaz_expr expr) noexcept;
+
+// Releases the cell of a handle; the error handle is left alone.
 template <typename Handle>
 void destroy_cell(Handle handle) noexcept {
   delete static_cast<SharedRecord<Handle>*>(handle.repr);

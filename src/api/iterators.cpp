@@ -39,15 +39,6 @@ class TimeTriggeredStepIterator final : public IteratorRecord<TimeTriggeredPlan:
   std::size_t index_ = 0;
 };
 
-template <typename Result, typename Element>
-Result wrap(const Element& element) {
-  if constexpr (std::is_same_v<Result, ridaz_expr>) {
-    return Result{element};
-  } else {
-    return make_handle<Result>(element);
-  }
-}
-
 template <typename Iterator>
 typename IteratorKind<Iterator>::result next(Iterator iterator) {
   using Result = typename IteratorKind<Iterator>::result;
@@ -58,7 +49,7 @@ typename IteratorKind<Iterator>::result next(Iterator iterator) {
     typename IteratorKind<Iterator>::element element{};
     // The end is an answer, not a failure: the slot stays as it is.
     if (!record.next(element)) return Result{nullptr};
-    return wrap<Result>(element);
+    return make_handle<Result>(element);
   });
 }
 

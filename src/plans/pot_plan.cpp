@@ -18,7 +18,8 @@ POTStep::POTStep(unsigned long id, rational const& delay,
       has_duration(true),
       post_condition(post_condition),
       id(id),
-      instance(std::move(instance)) {}
+      instance(std::move(instance)),
+      named_objects(parameters) {}
 
 POTStep::POTStep(unsigned long id, rational const& delay,
                  std::shared_ptr<model::ActionImpl> action, std::vector<Node*> const& parameters,
@@ -30,7 +31,8 @@ POTStep::POTStep(unsigned long id, rational const& delay,
       has_duration(false),
       post_condition(post_condition),
       id(id),
-      instance(std::move(instance)) {}
+      instance(std::move(instance)),
+      named_objects(parameters) {}
 
 POTPlan::POTPlan(Environment& env) : Plan(env) {}
 

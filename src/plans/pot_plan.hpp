@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/numbers.hpp"
+#include "plans/named_objects.hpp"
 #include "plans/plan.hpp"
 
 namespace ridaz {
@@ -34,6 +35,8 @@ struct POTStep {
   Node* post_condition;  // may be null; carried along, never printed
   unsigned long id;      // from 1 within its plan
   std::shared_ptr<model::InstanceImpl> instance;  // empty for a top-level action
+  // The objects the parameters name, kept for the step's text.
+  NamedObjects named_objects;
 };
 
 // Steps and precedences. Both containers hash steps by address, so every

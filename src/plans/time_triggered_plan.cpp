@@ -21,7 +21,8 @@ TimeTriggeredStep::TimeTriggeredStep(rational const& start,
       duration(duration),
       has_duration(true),
       post_condition(post_condition),
-      instance(std::move(instance)) {}
+      instance(std::move(instance)),
+      named_objects(parameters) {}
 
 TimeTriggeredStep::TimeTriggeredStep(rational const& start,
                                      std::shared_ptr<model::ActionImpl> action,
@@ -34,7 +35,8 @@ TimeTriggeredStep::TimeTriggeredStep(rational const& start,
       duration(0),
       has_duration(false),
       post_condition(post_condition),
-      instance(std::move(instance)) {}
+      instance(std::move(instance)),
+      named_objects(parameters) {}
 
 TimeTriggeredPlan::TimeTriggeredPlan(Environment& env) : Plan(env) {}
 

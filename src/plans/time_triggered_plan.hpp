@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numbers.hpp"
+#include "plans/named_objects.hpp"
 #include "plans/plan.hpp"
 
 namespace ridaz {
@@ -31,6 +32,8 @@ struct TimeTriggeredStep {
   bool has_duration;
   Node* post_condition;  // may be null; carried along, never printed
   std::shared_ptr<model::InstanceImpl> instance;  // empty for a top-level action
+  // The objects the parameters name, kept for the step's text.
+  NamedObjects named_objects;
 };
 
 class TimeTriggeredPlan : public Plan {

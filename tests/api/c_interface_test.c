@@ -64,11 +64,13 @@ static struct probe* expected_probe = NULL;
 static double heuristic(ridaz_classical_state state, ridaz_interpretation interpretation,
                         void* user_data) {
   struct probe* probe = (struct probe*)user_data;
+  ridaz_expr value;
   CHECK(probe == expected_probe);
   if (probe != expected_probe) return -1.0;
   ++probe->calls;
-  if (ridaz_expr_is_error(ridaz_state_get_value(state, interpretation, probe->robot_at)))
-    ++probe->unread_values;
+  value = ridaz_state_get_value(state, interpretation, probe->robot_at);
+  if (ridaz_expr_is_error(value)) ++probe->unread_values;
+  ridaz_expr_destroy(value);
   return 0.0;
 }
 
@@ -117,6 +119,7 @@ static void plan_from_file(void) {
   CHECK(ridaz_potplan_is_error(plan) == 0);
   CHECK(probe.calls > 0);
   CHECK(probe.unread_values == 0);
+  CHECK(ridaz_expr_destroy(probe.robot_at) == 0);
   CHECK(ridaz_potplan_get_size(plan) == 2);
   steps = ridaz_potplan_get_steps(plan);
   for (step = ridaz_potplan_step_iter_next(steps); !ridaz_potplan_step_is_error(step);
@@ -165,7 +168,7 @@ int main(void) {
   ridaz_instance r1, p1, p2;
   ridaz_instance instances[3];
   ridaz_type user_types[2];
-  ridaz_expr args[2], goal, no_expr = {NULL};
+  ridaz_expr args[2], goal, child, timing, end, no_expr = {NULL};
   ridaz_fluent fluents[1];
   ridaz_problem problem;
   ridaz_instance_iter it;
@@ -217,7 +220,9 @@ int main(void) {
   goal = ridaz_expr_make_fluent_reference(env, at, args, 2);
   CHECK(ridaz_expr_is_error(goal) == 0);
   CHECK(ridaz_expr_get_arity(goal) == 2);
-  CHECK(ridaz_expr_equality(ridaz_expr_get_child(goal, 1), args[1]) == 1);
+  child = ridaz_expr_get_child(goal, 1);
+  CHECK(ridaz_expr_equality(child, args[1]) == 1);
+  CHECK(ridaz_expr_destroy(child) == 0);
   text = ridaz_expr_get_anml(goal);
   CHECK(text != NULL);
   free(text);
@@ -249,8 +254,9 @@ int main(void) {
   CHECK(ridaz_get_last_error_message() == NULL);
   CHECK(ridaz_instance_iter_destroy(it) == 0);
 
-  sim = ridaz_simulated_effect_new(
-      ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env)), &goal, 1, effect, NULL);
+  end = ridaz_expr_make_end_anchor(env);
+  timing = ridaz_expr_make_point_interval(env, end);
+  sim = ridaz_simulated_effect_new(timing, &goal, 1, effect, NULL);
   CHECK(ridaz_simulated_effect_is_error(sim) == 0);
   CHECK(ridaz_expr_is_error(ridaz_expr_make_not(env, no_expr)) == 1);
   CHECK(text_is(ridaz_get_last_error_message(),
@@ -258,6 +264,12 @@ int main(void) {
   ridaz_reset_error_message();
 
   CHECK(ridaz_simulated_effect_destroy(sim) == 0);
+  /* Expressions are owners like every other handle. */
+  CHECK(ridaz_expr_destroy(timing) == 0);
+  CHECK(ridaz_expr_destroy(end) == 0);
+  CHECK(ridaz_expr_destroy(goal) == 0);
+  CHECK(ridaz_expr_destroy(args[1]) == 0);
+  CHECK(ridaz_expr_destroy(args[0]) == 0);
   CHECK(ridaz_problem_destroy(problem) == 0);
   CHECK(ridaz_instance_destroy(p2) == 0);
   CHECK(ridaz_instance_destroy(p1) == 0);

@@ -1,12 +1,13 @@
 """Python callables as heuristics and simulated effects."""
 import gc
+import signal
 import sys
 
 import pytest
 
 import pyozrel
 import _pyozrel as m
-from conftest import counter_problem, effect_cell
+from conftest import DATA_DIR, counter_problem, effect_cell
 
 
 def increment(ref, calls=None):
@@ -98,6 +99,44 @@ def test_a_failing_heuristic_is_raised_not_reported_as_no_plan(counting):
         m.py_ridaz_do_zovezud_planning_with_custom_heuristic(problem, 42)
     # The module goes on working afterwards.
     assert plan_size(m._ridaz_do_zovezud_planning(problem)) == 3
+
+
+HEURISTIC_PLANNERS = [m.py_ridaz_do_zovezud_planning_with_custom_heuristic,
+                      m.py_ridaz_do_ftp_planning_with_custom_heuristic]
+# On the rooms problem both searches still have states to evaluate after the
+# fourth: a search that went on would call the callable again.
+STOP_AT = 4
+
+
+@pytest.fixture
+def rooms(env):
+    return m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
+
+
+def raise_an_error():
+    raise KeyError("stop")
+
+
+def press_ctrl_c():
+    # The interpreter's handler raises KeyboardInterrupt at its next check,
+    # in this call or before the next one.
+    signal.raise_signal(signal.SIGINT)
+
+
+@pytest.mark.parametrize("stop, raised", [(raise_an_error, KeyError),
+                                          (press_ctrl_c, KeyboardInterrupt)])
+@pytest.mark.parametrize("plan_with", HEURISTIC_PLANNERS)
+def test_a_failing_heuristic_stops_the_search(rooms, plan_with, stop, raised):
+    calls = []
+
+    def heuristic(state, interpretation):
+        calls.append(1)
+        if len(calls) == STOP_AT:
+            stop()
+        return 0
+    with pytest.raises(raised):
+        plan_with(rooms, heuristic)
+    assert len(calls) == STOP_AT
 
 
 def test_a_failing_effect_is_raised_from_the_planning_call(env, build):
@@ -234,24 +273,24 @@ def test_reference_counts_are_stable_over_many_planning_calls(env, build):
     assert abs(after[3] - before[3]) < 50
 
 
-def test_a_plan_made_despite_a_failing_effect_is_released(env, build):
-    failed = []
+def test_a_failing_effect_stops_the_search_whatever_it_appended(env, build):
+    calls = []
 
     def make(ref):
-        effect = increment(ref)
+        effect = increment(ref, calls)
         effect.cell["env"] = env
 
         def appends_then_raises(state, interpretation, inputs, outputs):
             effect(state, interpretation, inputs, outputs)
-            if not failed:
-                failed.append(1)
+            if len(calls) == 1:
                 raise LookupError("late")
         return appends_then_raises
     problem = counter_problem(env, build, make)
-    # The values appended before the error stand, so a plan is found; the
-    # error wins and the plan is released (a leak would show under ASan).
+    # The error ends the search at once; what it made so far is released (a
+    # leak would show under ASan).
     with pytest.raises(LookupError):
         m._ridaz_do_zovezud_planning(problem)
+    assert len(calls) == 1
     assert plan_size(m._ridaz_do_zovezud_planning(problem)) == 3
 
 

@@ -151,12 +151,21 @@ std::vector<MemoryEntry> RLSimulator::get_memory(std::vector<State*> states) {
   owned.reserve(states.size());
   for (State* s : states) owned.emplace_back(s);
 
+  // Every state is evaluated as the bounded run evaluates it, so that both
+  // sources give one state the same vector, heuristic entry included, and a
+  // dead end is no successor in either.
+  initialize_heuristic();
   std::vector<MemoryEntry> memories;
   model::ExpressionFreeVars free_vars(env);
   for (auto const& target : owned) {
     BooleanOptionScope const no_simultaneity(env.configuration, "simultaneity", false);
     std::unique_ptr<State> s(FtpPlanner::initial_state<double>());
     if (!s) return {};
+    // A dead end is destroyed by the evaluation itself.
+    if (!set_heuristics(s.get())) {
+      s.release();
+      return {};
+    }
 
     std::vector<EventInstance> events;
     for (StatePath const* p = target->path_.get(); p != nullptr; p = p->parent_ptr()) {
@@ -182,12 +191,13 @@ std::vector<MemoryEntry> RLSimulator::get_memory(std::vector<State*> states) {
         Event const* pending = list.front().first;
         bool const matches = applies && pending->expression() == e->expression() &&
                              pending->action_ptr() == e->action_ptr();
-        record(std::unique_ptr<State>(get_new_state<double>(s.get(), list.front(), free_vars, false)),
-               matches);
+        record(
+            std::unique_ptr<State>(get_new_state<double>(s.get(), list.front(), free_vars, true)),
+            matches);
       }
       for (auto const& action : actions_) {
         bool const matches = e->kind() == START_ACTION && e->action_ptr() == action.get();
-        record(std::unique_ptr<State>(get_new_state<double>(s.get(), action, free_vars, false)),
+        record(std::unique_ptr<State>(get_new_state<double>(s.get(), action, free_vars, true)),
                matches);
       }
       memories.push_back(std::move(memory));

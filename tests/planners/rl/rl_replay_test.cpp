@@ -230,11 +230,48 @@ TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
   EXPECT_EQ(last.rfind("[1,1,0];1:[1,1,0];", 0), 0u) << smt;
 }
 
+// Both sources of memories evaluate every state they record: the replay of
+// a plan and the bounded run give the initial state the same vector, with
+// the heuristic entry, and the same successors, a dead end being none in
+// either (the replay writes it as -1).
+TEST_F(RLReplayTest, ReplayedAndSearchedMemoriesEvaluateTheHeuristicsAlike) {
+  auto problem = read_anml("rl/errands.anml");
+  Switches const fluents_and_heuristic{true,  false, false, false, false,
+                                       false, false, false, true,  false};
+  for (char const* heuristic : {"hadd", "hff"}) {
+    SCOPED_TRACE(heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    auto sim = make(problem, fluents_and_heuristic);
+    std::vector<MemoryEntry> searched, others;
+    sim->get_memory_from_a_ftp_run(0, 1, searched, others);
+    ASSERT_FALSE(searched.empty());
+    std::vector<MemoryEntry> const replayed = sim->get_memory(
+        {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 0, {"hall", "garden"}}}))});
+    ASSERT_FALSE(replayed.empty());
+
+    MemoryEntry const& root = searched.back();
+    EXPECT_EQ(replayed.front().state, root.state);
+    EXPECT_GT(root.state.back(), 0.0f);  // an estimate, not an unevaluated state's 0
+    std::vector<tp::ftp::MemorySuccessor> made;
+    for (auto const& successor : replayed.front().successors) {
+      if (successor.value != -1.0) made.push_back(successor);
+    }
+    ASSERT_EQ(made.size(), root.successors.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(made[i].value, root.successors[i].value) << i;
+      EXPECT_EQ(made[i].state, root.successors[i].state) << i;
+    }
+  }
+}
+
 TEST_F(RLReplayTest, APathReplayedGivesOneMemoryPerStepButTheLast) {
   auto sim = errands();
-  std::vector<RLSimulator::StatePtr> states{sim->initial_state()};
+  // Evaluated, as the replay evaluates every state it records.
+  RLSimulator::StatePtr const root = sim->initial_state();
+  ASSERT_TRUE(sim->set_heuristics(root.get()));
+  std::vector<RLSimulator::StatePtr> states{root};
   for (unsigned long a : {1UL, 1UL, 1UL, 3UL}) {
-    states.push_back(sim->step(states.back(), a, false));
+    states.push_back(sim->step(states.back(), a, true));
     ASSERT_NE(states.back(), nullptr) << a;
   }
   env.configuration.set_value("simultaneity", true);
