@@ -16,7 +16,7 @@ bool FtpPlanner::to_prune_for_temporal_reason(SearchState<T>* state,
                                               model::ExpressionFreeVars& free_vars) {
   using Network = typename SearchState<T>::Network;
   Network const& tn = *state->tn_;
-  if (!tn.consistent) throw TemporalNetworkIsUnsat("");
+  if (!tn.consistent) refuse_inconsistent_network();
 
   // Only effect-like instances are ever paired, so only they are grouped:
   // by potential, and within one potential by time-point id (the stable
