@@ -90,18 +90,14 @@ class DeferredQueueSet {
   Entry take(std::size_t i) {
     Entry entry = std::static_pointer_cast<DeferredEntry>(queues_[i].pop());
     if (entry->taken) {
-      if (queues_[i].empty()) queues_.erase(queues_.begin() + static_cast<std::ptrdiff_t>(i));
+      drop_if_empty(queues_, i);
       return nullptr;
     }
     entry->taken = true;
     return entry;
   }
 
-  void drop_empty_queues() {
-    for (std::size_t i = queues_.size(); i-- > 0;) {
-      if (queues_[i].empty()) queues_.erase(queues_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+  void drop_empty_queues() { ftp::drop_empty_queues(queues_); }
 
  private:
   void push_entry(Entry const& entry) {

@@ -67,6 +67,15 @@ class OpenQueue {
   std::vector<Entry> heap_;
 };
 
+// A queue set keeps only queues that hold something: a set whose queues all
+// ran empty is an exhausted search.
+inline void drop_if_empty(std::vector<OpenQueue>& queues, std::size_t i) {
+  if (queues[i].empty()) queues.erase(queues.begin() + static_cast<std::ptrdiff_t>(i));
+}
+inline void drop_empty_queues(std::vector<OpenQueue>& queues) {
+  for (std::size_t i = queues.size(); i-- > 0;) drop_if_empty(queues, i);
+}
+
 }  // namespace ftp
 }  // namespace tp
 }  // namespace ridaz

@@ -51,7 +51,7 @@ class OpenQueueSet {
   std::unique_ptr<SearchState<double>> take(std::size_t i) {
     std::shared_ptr<StateContainer> entry = queues_[i].pop();
     if (entry->state_ == nullptr) {
-      if (queues_[i].empty()) queues_.erase(queues_.begin() + static_cast<std::ptrdiff_t>(i));
+      drop_if_empty(queues_, i);
       return nullptr;
     }
     std::unique_ptr<SearchState<double>> state(entry->state_);
@@ -59,11 +59,7 @@ class OpenQueueSet {
     return state;
   }
 
-  void drop_empty_queues() {
-    for (std::size_t i = queues_.size(); i-- > 0;) {
-      if (queues_[i].empty()) queues_.erase(queues_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+  void drop_empty_queues() { ftp::drop_empty_queues(queues_); }
 
  private:
   unsigned long slots_;
