@@ -1,5 +1,6 @@
 #include "planners/tp/tp_planner.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -175,12 +176,25 @@ void TpPlanner::apply_transformers(bool static_pruning) {
 
 void TpPlanner::ground(bool static_pruning) {
   bool const prune = !env.configuration.get_boolean_value("disable-prune-actions");
+  // The additive heuristics (without landmarks) leave out of the search every
+  // action with a condition a static fact denies, whenever it is tested: the
+  // relaxation never reaches it. Such an action then goes here already, and
+  // the compilers and events are not made for it (sokoban: millions of
+  // pushes along no line of the grid). Other heuristics search the actions
+  // that open, whose doomed states they make.
+  std::vector<std::string> const& heuristics =
+      env.configuration.get_vector_string_value("ftp-heuristic");
+  auto wanted = [&heuristics](char const* name) {
+    return std::find(heuristics.begin(), heuristics.end(), name) != heuristics.end();
+  };
+  bool const at_opening = !(wanted("hadd") || wanted("hff")) || wanted("hlandmarks");
   // With static pruning the grounder does not make most of the actions
   // dropped below: those that a fact no lifted action writes rules out.
   auto grounder = std::make_shared<model::Grounder>(
       problem, false, prune,
-      static_pruning ? model::Grounder::StaticPruning::AT_OPENING
-                     : model::Grounder::StaticPruning::NONE);
+      !static_pruning ? model::Grounder::StaticPruning::NONE
+      : at_opening    ? model::Grounder::StaticPruning::AT_OPENING
+                      : model::Grounder::StaticPruning::ANY_CONDITION);
   if (!grounder->result_problem) grounder->do_computation();
   if (!grounder->result_problem->is_ground(true)) {
     throw InternalError("Not able to ground the problem!");
@@ -192,8 +206,8 @@ void TpPlanner::ground(bool static_pruning) {
   // same actions go as when it makes them all.
   if (prune) {
     auto const failing =
-        statically_failing_actions(env.expression_factory, *grounder->result_problem, true,
-                                   &grounder->assigned_applications());
+        statically_failing_actions(env.expression_factory, *grounder->result_problem,
+                                   at_opening, &grounder->assigned_applications());
     if (!failing.empty()) {
       std::vector<std::shared_ptr<model::ActionImpl>> kept;
       kept.reserve(grounder->result_problem->actions.size() - failing.size());

@@ -37,9 +37,9 @@ class TpPlanner : public Planner {
   // An empty function means no custom heuristic. A problem that assigns a
   // fluent twice at one time is refused (InvalidParameterError). With
   // `static_pruning` the grounder already leaves out actions that a static
-  // fact keeps from ever opening (the chain drops them after grounding
-  // either way); without it the chain is the one from before that, for
-  // comparisons.
+  // fact keeps from ever opening, or, under the additive heuristics, from
+  // ever applying (the chain drops them after grounding either way); without
+  // it the chain is the one from before that, for comparisons.
   TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
             HeuristicFunction custom_heuristic, bool static_pruning = true);
   ~TpPlanner() override;

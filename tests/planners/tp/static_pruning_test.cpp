@@ -63,14 +63,33 @@ class StaticPruningTest : public TpTest {
 };
 
 TEST_F(StaticPruningTest, ActionsThatCanNeverOpenAreLeftOut) {
-  env.configuration.set_value("disable-prune-actions", false);
-  FtpPlanner pruned(env, problem, nullptr);
-  // Three roads; every flight opens where the plane is and fails later
-  // over its interval, so all nine stay.
-  EXPECT_EQ(drive_and_fly(pruned), std::make_pair(3, 9));
-  env.configuration.set_value("disable-prune-actions", true);
-  FtpPlanner kept(env, problem, nullptr);
-  EXPECT_EQ(drive_and_fly(kept), std::make_pair(9, 9));
+  // Three roads; every flight opens where the plane is and fails later over
+  // its interval. The additive heuristics never search such an action, so
+  // with them the flights go too; the others make its doomed states, so with
+  // them all nine flights stay.
+  struct Case {
+    char const* heuristics;
+    std::vector<std::string> names;
+    std::pair<int, int> kept;
+  };
+  std::vector<Case> const cases = {
+      {"hadd", {"hadd"}, {3, 0}},
+      {"hff", {"hff"}, {3, 0}},
+      {"blind", {"blind"}, {3, 9}},
+      {"hmax", {"hmax"}, {3, 9}},
+      {"hsize", {"hsize"}, {3, 9}},
+      {"hadd, hlandmarks", {"hadd", "hlandmarks"}, {3, 9}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.heuristics);
+    env.configuration.set_value("ftp-heuristic", c.names);
+    env.configuration.set_value("disable-prune-actions", false);
+    FtpPlanner pruned(env, problem, nullptr);
+    EXPECT_EQ(drive_and_fly(pruned), c.kept);
+    env.configuration.set_value("disable-prune-actions", true);
+    FtpPlanner kept(env, problem, nullptr);
+    EXPECT_EQ(drive_and_fly(kept), std::make_pair(9, 9));
+  }
 }
 
 TEST_F(StaticPruningTest, TheSearchIsTheSameWithAndWithoutThem) {
