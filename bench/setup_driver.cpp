@@ -5,20 +5,28 @@
 // a layout; with its search's layout, the row of codes of the slots some
 // action writes).
 //
-//   setup_driver classical|ftp DOMAIN PROBLEM
+//   setup_driver classical|ftp DOMAIN PROBLEM [--dump FILE]
 //
 // Prints one line of name=value fields. ZOvezud and FTP run with the
-// environment's default settings.
+// environment's default settings. --dump writes the planner's compiled
+// problem to FILE: each action's name and a hash of its statements' text,
+// in the problem's order, then a hash of the problem's own statements, so
+// that two builds can be told to compile alike by a plain diff.
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "model/action.hpp"
 #include "model/environment.hpp"
+#include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
@@ -50,11 +58,27 @@ void print_state(ridaz::SearchState const& state, std::size_t object_bytes) {
               state.row().size(), object_bytes);
 }
 
+std::size_t statements_hash(ridaz::model::ExpressionSet const& statements) {
+  std::ostringstream text;
+  for (ridaz::Node* e : statements) text << ridaz::print_expression{e} << "\n";
+  return std::hash<std::string>()(text.str());
+}
+
+void dump_problem(ridaz::model::ProblemInstanceImpl const& problem, std::string const& file) {
+  std::ofstream out(file);
+  for (auto const& entry : problem.actions) {
+    out << entry.first << " " << std::hex << statements_hash(entry.second->expressions)
+        << std::dec << "\n";
+  }
+  out << "problem " << std::hex << statements_hash(problem.expressions) << std::dec << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: " << argv[0] << " classical|ftp DOMAIN PROBLEM\n";
+  bool const dump = argc == 6 && std::string(argv[4]) == "--dump";
+  if (argc != 4 && !dump) {
+    std::cerr << "usage: " << argv[0] << " classical|ftp DOMAIN PROBLEM [--dump FILE]\n";
     return 2;
   }
   std::string const kind = argv[1];
@@ -71,12 +95,14 @@ int main(int argc, char** argv) {
       ridaz::zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
       std::printf("setup_s=%.3f peak_kb=%ld actions=%zu", cpu_seconds() - parsed, peak_kb(),
                   planner.actions().size());
+      if (dump) dump_problem(*planner.problem, argv[5]);
       std::unique_ptr<ridaz::zovezud::SearchState> state = planner.initial_state();
       print_state(*state, sizeof(ridaz::zovezud::SearchState));
     } else if (kind == "ftp") {
       ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
       std::printf("setup_s=%.3f peak_kb=%ld actions=%zu", cpu_seconds() - parsed, peak_kb(),
                   planner.problem->actions.size());
+      if (dump) dump_problem(*planner.problem, argv[5]);
       std::unique_ptr<ridaz::tp::ftp::SearchState<double>> root(planner.initial_state<double>());
       if (root) {
         planner.store_compactly(*root);

@@ -1,6 +1,7 @@
 #include "compilers/partial_order_compiler.hpp"
 
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,10 +76,6 @@ class PartialOrderCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
-    // Variants avoid every name the source declares: its fluents, constants
-    // and types stay in the result, and so may some of its actions.
-    const std::unordered_set<std::string> declared = problem_names(source_);
-    po_.used_names_.insert(declared.begin(), declared.end());
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -110,18 +107,26 @@ class PartialOrderCompiler::Run {
     return rational(f_.get_integer_constant(value));
   }
 
+  // What a point comes to with both anchors at zero. Ground actions share a
+  // handful of time points, so each is folded once.
+  const rational& offset_at_zero(Node* point) const {
+    auto found = offsets_at_zero_.find(point);
+    if (found != offsets_at_zero_.end()) return found->second;
+    return offsets_at_zero_.emplace(point, fold(point, at_zero_)).first->second;
+  }
+
   // Records a time point anchored at the start or the end; false for one
   // anchored at neither.
   bool classify_point(Node* point, TimePoints& points) const {
     if (contains_start_(point)) {
-      const rational c = fold(point, at_zero_);
+      const rational& c = offset_at_zero(point);
       points.start_offsets.insert(c);
-      if (c != rational(0)) points.after_start = true;
+      if (c != zero_) points.after_start = true;
       return true;
     }
     if (contains_end_(point)) {
       points.end_points.push_back(point);
-      if (fold(point, at_zero_) != rational(0)) points.before_end = true;
+      if (offset_at_zero(point) != zero_) points.before_end = true;
       return true;
     }
     return false;
@@ -304,6 +309,8 @@ class PartialOrderCompiler::Run {
   const NodeMap no_nodes_;
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;
+  const rational zero_{0};
+  mutable std::unordered_map<Node*, rational> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
 };
@@ -317,6 +324,13 @@ void PartialOrderCompiler::do_computation() { result_problem = Run(*this).compil
 
 const std::string& PartialOrderCompiler::get_action_fresh_name(
     const std::shared_ptr<ActionImpl>& action) {
+  if (!names_seeded_) {
+    // Variants avoid every name the source declares: its fluents, constants
+    // and types stay in the result, and so may some of its actions.
+    const std::unordered_set<std::string> declared = problem_names(*source_problem);
+    used_names_.insert(declared.begin(), declared.end());
+    names_seeded_ = true;
+  }
   return fresh_action_name(action->name(), counter_, used_names_);
 }
 
