@@ -110,6 +110,8 @@ class EmptyConditionsCompiler::Run {
       actions_.clear();
       ec_.source_actions_.clear();
       ec_.variants_.clear();
+      ec_.source_actions_.reserve(source_.actions.size());
+      ec_.variants_.reserve(source_.actions.size());
       for (const auto& entry : source_.actions) {
         const ActionPtr& action = entry.second;
         actions_.push_back(action);

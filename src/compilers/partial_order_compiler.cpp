@@ -1,5 +1,6 @@
 #include "compilers/partial_order_compiler.hpp"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -39,9 +40,20 @@ bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
          (lower.value == upper.value && !lower.strict && !upper.strict);
 }
 
+// A time point with both anchors at zero.
+struct FoldedPoint {
+  rational offset;
+  bool zero;
+};
+
 // The time points of one action that decide whether it is split.
 struct TimePoints {
-  // Offsets of the points anchored at the start (start + c), 0 included.
+  // Offsets of the points anchored at the start (start + c), 0 included:
+  // those of the statements' points, held by the compiler's cache of
+  // folded points (one entry per point), and those of simulated effects.
+  // Most actions need no split, so the set of them all is made only for
+  // one that does.
+  std::vector<const rational*> point_offsets;
   std::set<rational> start_offsets;
   // The points anchored at the end, as written.
   std::vector<Node*> end_points;
@@ -87,6 +99,9 @@ class PartialOrderCompiler::Run {
 
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
+    // Ground problems have many actions, most of them kept: no rehashing.
+    po_.variants_.reserve(source_.actions.size());
+    po_.source_actions_.reserve(source_.actions.size());
     for (const auto& entry : source_.actions) compile_action(entry.second);
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
@@ -109,24 +124,27 @@ class PartialOrderCompiler::Run {
 
   // What a point comes to with both anchors at zero. Ground actions share a
   // handful of time points, so each is folded once.
-  const rational& offset_at_zero(Node* point) const {
+  const FoldedPoint& offset_at_zero(Node* point) const {
     auto found = offsets_at_zero_.find(point);
     if (found != offsets_at_zero_.end()) return found->second;
-    return offsets_at_zero_.emplace(point, fold(point, at_zero_)).first->second;
+    rational offset = fold(point, at_zero_);
+    const bool zero = offset == zero_;
+    return offsets_at_zero_.emplace(point, FoldedPoint{std::move(offset), zero}).first->second;
   }
 
   // Records a time point anchored at the start or the end; false for one
   // anchored at neither.
   bool classify_point(Node* point, TimePoints& points) const {
     if (contains_start_(point)) {
-      const rational& c = offset_at_zero(point);
-      points.start_offsets.insert(c);
-      if (c != zero_) points.after_start = true;
+      const FoldedPoint& c = offset_at_zero(point);
+      auto& seen = points.point_offsets;
+      if (std::find(seen.begin(), seen.end(), &c.offset) == seen.end()) seen.push_back(&c.offset);
+      if (!c.zero) points.after_start = true;
       return true;
     }
     if (contains_end_(point)) {
       points.end_points.push_back(point);
-      if (offset_at_zero(point) != zero_) points.before_end = true;
+      if (!offset_at_zero(point).zero) points.before_end = true;
       return true;
     }
     return false;
@@ -167,8 +185,9 @@ class PartialOrderCompiler::Run {
 
   void compile_action(const ActionPtr& action) {
     po_.variants_[action].clear();
-    const TimePoints points = classify(*action);
+    TimePoints points = classify(*action);
     if (!points.after_start || !points.before_end) return keep(action);
+    for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
     for (Node* constraint : points.duration_constraints) {
@@ -310,7 +329,7 @@ class PartialOrderCompiler::Run {
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;
   const rational zero_{0};
-  mutable std::unordered_map<Node*, rational> offsets_at_zero_;
+  mutable std::unordered_map<Node*, FoldedPoint> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
 };
