@@ -137,7 +137,9 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
   apply_transformers(static_pruning);
   refuse_same_time_assignments(env, *problem);
-  for (auto const& entry : this->problem->actions) actions_.insert(entry.second);
+  // The problem's actions come in name order, the set's own: each goes in
+  // at the end without a search.
+  for (auto const& entry : this->problem->actions) actions_.insert(actions_.end(), entry.second);
 }
 
 TpPlanner::~TpPlanner() {
