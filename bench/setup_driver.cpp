@@ -5,24 +5,28 @@
 // a layout; with its search's layout, the row of codes of the slots some
 // action writes).
 //
-//   setup_driver classical|ftp DOMAIN PROBLEM [NAMES_FILE]
+//   setup_driver classical|ftp DOMAIN PROBLEM [--dump FILE]
 //
 // Prints one line of name=value fields. ZOvezud and FTP run with the
-// environment's default settings. With NAMES_FILE, the names of the
-// planner's ground actions go there, one a line, in the problem's order: two
-// builds' ground problems are then compared by a plain diff.
+// environment's default settings. --dump writes the planner's compiled
+// problem to FILE: each action's name and a hash of its statements' text,
+// in the problem's order, then a hash of the problem's own statements, so
+// that two builds can be told to compile alike by a plain diff.
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "model/action.hpp"
 #include "model/environment.hpp"
+#include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
@@ -54,23 +58,30 @@ void print_state(ridaz::SearchState const& state, std::size_t object_bytes) {
               state.row().size(), object_bytes);
 }
 
-// Writes the names of the actions, one a line, to `path` (nothing when empty).
-void write_names(std::string const& path, ridaz::model::ProblemInstanceImpl const& problem) {
-  if (path.empty()) return;
-  std::ofstream out(path);
-  for (auto const& entry : problem.actions) out << entry.first << "\n";
-  if (!out) throw std::runtime_error("cannot write " + path);
+std::size_t statements_hash(ridaz::model::ExpressionSet const& statements) {
+  std::ostringstream text;
+  for (ridaz::Node* e : statements) text << ridaz::print_expression{e} << "\n";
+  return std::hash<std::string>()(text.str());
+}
+
+void dump_problem(ridaz::model::ProblemInstanceImpl const& problem, std::string const& file) {
+  std::ofstream out(file);
+  for (auto const& entry : problem.actions) {
+    out << entry.first << " " << std::hex << statements_hash(entry.second->expressions)
+        << std::dec << "\n";
+  }
+  out << "problem " << std::hex << statements_hash(problem.expressions) << std::dec << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::cerr << "usage: " << argv[0] << " classical|ftp DOMAIN PROBLEM [NAMES_FILE]\n";
+  bool const dump = argc == 6 && std::string(argv[4]) == "--dump";
+  if (argc != 4 && !dump) {
+    std::cerr << "usage: " << argv[0] << " classical|ftp DOMAIN PROBLEM [--dump FILE]\n";
     return 2;
   }
   std::string const kind = argv[1];
-  std::string const names = argc == 5 ? argv[4] : "";
   try {
     ridaz::Environment env;
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> problem;
@@ -84,14 +95,14 @@ int main(int argc, char** argv) {
       ridaz::zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
       std::printf("setup_s=%.3f peak_kb=%ld actions=%zu", cpu_seconds() - parsed, peak_kb(),
                   planner.actions().size());
-      write_names(names, *planner.problem);
+      if (dump) dump_problem(*planner.problem, argv[5]);
       std::unique_ptr<ridaz::zovezud::SearchState> state = planner.initial_state();
       print_state(*state, sizeof(ridaz::zovezud::SearchState));
     } else if (kind == "ftp") {
       ridaz::tp::ftp::FtpPlanner planner(env, problem, nullptr);
       std::printf("setup_s=%.3f peak_kb=%ld actions=%zu", cpu_seconds() - parsed, peak_kb(),
                   planner.problem->actions.size());
-      write_names(names, *planner.problem);
+      if (dump) dump_problem(*planner.problem, argv[5]);
       std::unique_ptr<ridaz::tp::ftp::SearchState<double>> root(planner.initial_state<double>());
       if (root) {
         planner.store_compactly(*root);

@@ -95,7 +95,14 @@ class EmptyConditionsCompiler::Run {
 
     ActionCostTable costs(source_.metrics(), kMultipleCosts);
     costs_ = &costs;
-    for (const auto& entry : source_.actions) compile_action(entry.second);
+    if (some_action_changes()) {
+      for (const auto& entry : source_.actions) compile_action(entry.second);
+    } else {
+      // Each action would get one variant standing for it whole, made and
+      // then dropped below: only the names those variants would use are
+      // taken, so that the compiler's names are as if they had been made.
+      for (const auto& entry : source_.actions) ec_.get_action_fresh_name(entry.second);
+    }
 
     if (!changed_) {
       // The variants made above all stand for their whole action: the
@@ -103,6 +110,8 @@ class EmptyConditionsCompiler::Run {
       actions_.clear();
       ec_.source_actions_.clear();
       ec_.variants_.clear();
+      ec_.source_actions_.reserve(source_.actions.size());
+      ec_.variants_.reserve(source_.actions.size());
       for (const auto& entry : source_.actions) {
         const ActionPtr& action = entry.second;
         actions_.push_back(action);
@@ -194,6 +203,24 @@ class EmptyConditionsCompiler::Run {
       return keep_if_nonempty(v, open ? c1 > c2 : c1 >= c2, parts);
     }
     refuse_condition_shape();
+  }
+
+  // Whether some action is split or loses a condition, read from the
+  // actions in order up to the first that is; most problems have none, and
+  // then no variant needs to be made at all. A refusal comes from the same
+  // action as when its variants are made, since every action before it is
+  // one that makes a single whole variant.
+  bool some_action_changes() {
+    for (const auto& entry : source_.actions) {
+      const ActionParts parts = classify(*entry.second);
+      if (changed_ || !parts.thresholds.empty()) {
+        changed_ = false;
+        return true;
+      }
+      // The cost its whole variant would copy.
+      if (*costs_) costs_->cost_of(entry.second);
+    }
+    return false;
   }
 
   ActionParts classify(const ActionImpl& action) {

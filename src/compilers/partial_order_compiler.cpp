@@ -1,6 +1,8 @@
 #include "compilers/partial_order_compiler.hpp"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,9 +40,20 @@ bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
          (lower.value == upper.value && !lower.strict && !upper.strict);
 }
 
+// A time point with both anchors at zero.
+struct FoldedPoint {
+  rational offset;
+  bool zero;
+};
+
 // The time points of one action that decide whether it is split.
 struct TimePoints {
-  // Offsets of the points anchored at the start (start + c), 0 included.
+  // Offsets of the points anchored at the start (start + c), 0 included:
+  // those of the statements' points, held by the compiler's cache of
+  // folded points (one entry per point), and those of simulated effects.
+  // Most actions need no split, so the set of them all is made only for
+  // one that does.
+  std::vector<const rational*> point_offsets;
   std::set<rational> start_offsets;
   // The points anchored at the end, as written.
   std::vector<Node*> end_points;
@@ -75,10 +88,6 @@ class PartialOrderCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
-    // Variants avoid every name the source declares: its fluents, constants
-    // and types stay in the result, and so may some of its actions.
-    const std::unordered_set<std::string> declared = problem_names(source_);
-    po_.used_names_.insert(declared.begin(), declared.end());
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -90,6 +99,9 @@ class PartialOrderCompiler::Run {
 
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
+    // Ground problems have many actions, most of them kept: no rehashing.
+    po_.variants_.reserve(source_.actions.size());
+    po_.source_actions_.reserve(source_.actions.size());
     for (const auto& entry : source_.actions) compile_action(entry.second);
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
@@ -110,18 +122,29 @@ class PartialOrderCompiler::Run {
     return rational(f_.get_integer_constant(value));
   }
 
+  // What a point comes to with both anchors at zero. Ground actions share a
+  // handful of time points, so each is folded once.
+  const FoldedPoint& offset_at_zero(Node* point) const {
+    auto found = offsets_at_zero_.find(point);
+    if (found != offsets_at_zero_.end()) return found->second;
+    rational offset = fold(point, at_zero_);
+    const bool zero = offset == zero_;
+    return offsets_at_zero_.emplace(point, FoldedPoint{std::move(offset), zero}).first->second;
+  }
+
   // Records a time point anchored at the start or the end; false for one
   // anchored at neither.
   bool classify_point(Node* point, TimePoints& points) const {
     if (contains_start_(point)) {
-      const rational c = fold(point, at_zero_);
-      points.start_offsets.insert(c);
-      if (c != rational(0)) points.after_start = true;
+      const FoldedPoint& c = offset_at_zero(point);
+      auto& seen = points.point_offsets;
+      if (std::find(seen.begin(), seen.end(), &c.offset) == seen.end()) seen.push_back(&c.offset);
+      if (!c.zero) points.after_start = true;
       return true;
     }
     if (contains_end_(point)) {
       points.end_points.push_back(point);
-      if (fold(point, at_zero_) != rational(0)) points.before_end = true;
+      if (!offset_at_zero(point).zero) points.before_end = true;
       return true;
     }
     return false;
@@ -162,8 +185,9 @@ class PartialOrderCompiler::Run {
 
   void compile_action(const ActionPtr& action) {
     po_.variants_[action].clear();
-    const TimePoints points = classify(*action);
+    TimePoints points = classify(*action);
     if (!points.after_start || !points.before_end) return keep(action);
+    for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
     for (Node* constraint : points.duration_constraints) {
@@ -304,6 +328,8 @@ class PartialOrderCompiler::Run {
   const NodeMap no_nodes_;
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;
+  const rational zero_{0};
+  mutable std::unordered_map<Node*, FoldedPoint> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
 };
@@ -317,6 +343,13 @@ void PartialOrderCompiler::do_computation() { result_problem = Run(*this).compil
 
 const std::string& PartialOrderCompiler::get_action_fresh_name(
     const std::shared_ptr<ActionImpl>& action) {
+  if (!names_seeded_) {
+    // Variants avoid every name the source declares: its fluents, constants
+    // and types stay in the result, and so may some of its actions.
+    const std::unordered_set<std::string> declared = problem_names(*source_problem);
+    used_names_.insert(declared.begin(), declared.end());
+    names_seeded_ = true;
+  }
   return fresh_action_name(action->name(), counter_, used_names_);
 }
 

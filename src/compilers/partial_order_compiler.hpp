@@ -30,6 +30,9 @@ class PartialOrderCompiler : public BasicTransformer {
   const std::string& get_action_fresh_name(const std::shared_ptr<ActionImpl>& action);
 
   int counter_ = 0;
+  // Every name the source declares and the variants have taken; filled with
+  // the declared ones when the first variant is named, since most problems
+  // need none and a ground problem declares many.
   std::unordered_set<std::string> used_names_;
   // Result action -> the source action it stands for.
   SourceActionTable source_actions_;
@@ -38,6 +41,7 @@ class PartialOrderCompiler : public BasicTransformer {
 
  private:
   class Run;
+  bool names_seeded_ = false;
 };
 
 }  // namespace model

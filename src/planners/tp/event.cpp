@@ -12,7 +12,7 @@ namespace tp {
 
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
              std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-             bool is_start_durative, Event* start_time_point, EventTime time)
+             bool is_start_durative, Event* start_time_point, EventTime const& time)
     : kind_(kind),
       expression_(expression),
       action_(std::move(action)),
@@ -20,7 +20,7 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
       pos_(pos),
       is_start_durative_(is_start_durative),
       start_time_point_(start_time_point),
-      time_(std::move(time)) {}
+      time_(time) {}
 
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
   if (kind_ != CONDITION) return false;

@@ -60,7 +60,8 @@ class Event {
   Event() = default;
   Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
         std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-        bool is_start_durative, Event* start_time_point, EventTime time = EventTime());
+        bool is_start_durative, Event* start_time_point,
+        EventTime const& time = EventTime());
 
   EventKind kind() const noexcept { return kind_; }
   Node* expression() const noexcept { return expression_; }

@@ -93,12 +93,19 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     if (f.is_not(literal)) return fixed_value(literal->child(0)) == yes;
     return fixed_value(literal) == no;
   };
+  // Ground actions share a handful of intervals: each is timed once.
+  std::unordered_map<Node*, bool> at_opening_intervals;
+  auto opening = [&](Node* interval) {
+    auto found = at_opening_intervals.find(interval);
+    if (found != at_opening_intervals.end()) return found->second;
+    return at_opening_intervals.emplace(interval, tested_at_opening(f, interval)).first->second;
+  };
   std::unordered_set<model::ActionImpl const*> failing;
   for (auto const& entry : problem.actions) {
     bool failed = false;
     for (Node* e : entry.second->expressions) {
       if (!f.is_temporal_expression(e) || is_effect_statement(f, e)) continue;
-      if (at_opening && !tested_at_opening(f, e->child(0))) continue;
+      if (at_opening && !opening(e->child(0))) continue;
       Node* body = e->child(1);
       if (f.is_and(body)) {
         for (Node* literal : body->children()) failed = failed || fails(literal);
@@ -138,7 +145,9 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
   apply_transformers(static_pruning);
   refuse_same_time_assignments(env, *problem);
-  for (auto const& entry : this->problem->actions) actions_.insert(entry.second);
+  // The problem's actions come in name order, the set's own: each goes in
+  // at the end without a search.
+  for (auto const& entry : this->problem->actions) actions_.insert(actions_.end(), entry.second);
 }
 
 TpPlanner::~TpPlanner() {

@@ -191,6 +191,30 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
   EXPECT_GE(variants["late"], 1);
 }
 
+// Actions share their time points but not the duration their events are
+// laid out for: one point before the end takes its place from each
+// action's own duration, whatever the actions before it asked.
+TEST_F(FtpPlannerEventsTest, APointBeforeTheEndIsPlacedByEachActionsOwnDuration) {
+  Node* one_before = timed(point(end_minus(1)), assign(p, truth(true)));
+  Node* at_end_q = at_end(assign(q, truth(true)));
+  Node* three_before = timed(point(end_minus(3)), assign(q, truth(true)));
+  // Laid out for 2: end - 1 at 1, end at 2. Then for 4: end - 3 at 1,
+  // end - 1 at 3. Then for 2 again.
+  auto built = planner({action("a", {duration_is(5), one_before, at_end_q}),
+                        action("b", {duration_is(5), one_before, three_before}),
+                        action("c", {duration_is(5), at_end_q, one_before})});
+  FtpPlanner& pl = *built;
+  auto first_point = [&](std::string const& name) {
+    return events_of(pl, name).at(0)->expression()->child(0);
+  };
+  EXPECT_EQ(events_of(pl, "a").size(), 2u);
+  EXPECT_EQ(first_point("a"), point(end_minus(1)));
+  ASSERT_EQ(events_of(pl, "b").size(), 2u);
+  EXPECT_EQ(first_point("b"), point(end_minus(3)));
+  EXPECT_EQ(events_of(pl, "b")[1]->expression()->child(0), point(end_minus(1)));
+  EXPECT_EQ(first_point("c"), point(end_minus(1)));
+}
+
 TEST_F(FtpPlannerEventsTest, AnOpenEndedDurationOrdersByItsLowerBoundPlusOne) {
   Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
   Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));

@@ -1,6 +1,9 @@
 #include "planners/tp/ftp/ftp_planner.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "compilers/effect.hpp"
@@ -25,6 +28,101 @@ namespace ftp {
 
 namespace {
 
+// A place in an action's table: an exact time and its nearest double,
+// which tells most unequal places apart without the exact arithmetic (equal
+// rationals have equal doubles, and the rounding keeps their order).
+struct Place {
+  rational const* value;
+  double approx;
+
+  bool operator==(Place const& o) const {
+    return value == o.value || (approx == o.approx && *value == *o.value);
+  }
+  bool operator<(Place const& o) const {
+    if (value == o.value) return false;
+    if (approx != o.approx) return approx < o.approx;
+    return *value < *o.value;
+  }
+};
+
+// A time point with the facts about its offset that the events' layout
+// asks of every action.
+struct TimePoint {
+  EventTime time;
+  bool positive;
+  bool zero;
+};
+
+// What the actions' statements share: ground actions state their
+// conditions and effects over a handful of intervals and time points, so
+// the text of each interval and the time of each point are worked out once
+// for all of them, not once per action.
+class SharedTimes {
+ public:
+  explicit SharedTimes(model::ExpressionFactory& f) : f_(f) {}
+
+  std::string const& text(Node* interval) {
+    auto found = texts_.find(interval);
+    if (found != texts_.end()) return found->second;
+    return texts_.emplace(interval, expression_text(interval)).first->second;
+  }
+
+  TimePoint const& point(Node* time_node) {
+    auto found = points_.find(time_node);
+    if (found != points_.end()) return found->second;
+    std::pair<bool, rational> t = timing(f_, time_node);
+    double const offset_double = static_cast<double>(t.second);
+    bool const positive = t.second > zero;
+    bool const is_zero = t.second == zero;
+    return points_
+        .emplace(time_node,
+                 TimePoint{EventTime{time_node, t.first, std::move(t.second), offset_double},
+                           positive, is_zero})
+        .first->second;
+  }
+
+  // The place of a point in an action's table when the action lasts
+  // `duration` (`one` itself for most actions): its offset from the start,
+  // or the duration less its offset from the end. Each end-anchored point
+  // keeps its place for the last duration asked.
+  Place place(EventTime const& t, rational const& duration) {
+    if (t.from_start) return Place{&t.offset, t.offset_double};
+    auto found = end_places_.find(t.node);
+    if (found == end_places_.end()) {
+      found = end_places_.emplace(t.node, EndPlace{duration, duration - t.offset, 0.0}).first;
+      found->second.approx = static_cast<double>(found->second.place);
+    } else if (!(&duration == &one && found->second.for_one) &&
+               found->second.duration != duration) {
+      found->second.duration = duration;
+      found->second.place = duration - t.offset;
+      found->second.approx = static_cast<double>(found->second.place);
+    }
+    found->second.for_one = &duration == &one;
+    return Place{&found->second.place, found->second.approx};
+  }
+
+  rational const zero{0};
+  rational const one{1};
+
+ private:
+  struct EndPlace {
+    rational duration;
+    rational place;
+    double approx;
+    bool for_one = false;
+  };
+
+  model::ExpressionFactory& f_;
+  std::unordered_map<Node*, std::string> texts_;
+  std::unordered_map<Node*, TimePoint> points_;
+  std::unordered_map<Node*, EndPlace> end_places_;
+};
+
+// Orders texts held elsewhere by their content.
+struct TextLess {
+  bool operator()(std::string const* a, std::string const* b) const { return *a < *b; }
+};
+
 // Statements over one interval, keyed by the interval's text so that the
 // events come out in a fixed order. Distinct interval nodes that print alike
 // denote the same time and share one group (the first node met stands for
@@ -33,10 +131,10 @@ struct IntervalGroup {
   Node* interval;
   std::vector<Node*> bodies;
 };
-using IntervalGroups = std::map<std::string, IntervalGroup>;
+using IntervalGroups = std::map<std::string const*, IntervalGroup, TextLess>;
 
-void add_to_group(IntervalGroups& groups, Node* interval, Node* body) {
-  auto inserted = groups.emplace(expression_text(interval), IntervalGroup{interval, {}});
+void add_to_group(IntervalGroups& groups, SharedTimes& shared, Node* interval, Node* body) {
+  auto inserted = groups.emplace(&shared.text(interval), IntervalGroup{interval, {}});
   inserted.first->second.bodies.push_back(body);
 }
 
@@ -46,34 +144,55 @@ Node* group_expression(model::ExpressionFactory& f, IntervalGroup const& group) 
 
 // Events by the time they are due, conditions before effects at one time.
 // Owns its events until they are released in that order, so a failure half
-// way through a build leaks none.
+// way through a build leaks none. An action has a few times only: a list
+// searched in place serves better than a tree. A place's value is held by
+// the caller until the table is released, or by the table when made with
+// `own`.
 class TimeTable {
  public:
-  void add_condition(rational const& key, Event* e) { add(slots_[key].conditions, e); }
-  void add_effect(rational const& key, Event* e) { add(slots_[key].effects, e); }
+  Place own(rational value) {
+    owned_.push_back(std::move(value));
+    return Place{&owned_.back(), static_cast<double>(owned_.back())};
+  }
+
+  void add_condition(Place const& at, Event* e) { add(slot(at).conditions, e); }
+  void add_effect(Place const& at, Event* e) { add(slot(at).effects, e); }
 
   std::vector<Event*> release() {
+    std::sort(slots_.begin(), slots_.end(),
+              [](Slot const& a, Slot const& b) { return a.at < b.at; });
     std::vector<Event*> events;
     for (auto& entry : slots_) {
-      for (auto& e : entry.second.conditions) events.push_back(e.release());
-      for (auto& e : entry.second.effects) events.push_back(e.release());
+      for (auto& e : entry.conditions) events.push_back(e.release());
+      for (auto& e : entry.effects) events.push_back(e.release());
     }
     slots_.clear();
+    owned_.clear();
     return events;
   }
 
  private:
   struct Slot {
+    Place at;
     std::vector<std::unique_ptr<Event>> conditions;
     std::vector<std::unique_ptr<Event>> effects;
   };
+
+  Slot& slot(Place const& at) {
+    for (Slot& s : slots_) {
+      if (s.at == at) return s;
+    }
+    slots_.push_back(Slot{at, {}, {}});
+    return slots_.back();
+  }
 
   static void add(std::vector<std::unique_ptr<Event>>& list, Event* e) {
     std::unique_ptr<Event> owned(e);
     list.push_back(std::move(owned));
   }
 
-  std::map<rational, Slot> slots_;
+  std::vector<Slot> slots_;
+  std::deque<rational> owned_;
 };
 
 // The point interval at which a simulated effect happens. Callers may time
@@ -179,6 +298,7 @@ void FtpPlanner::build_global_events() {
   end_plan_ = new Event(END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
 
   model::ExpressionSimplifier simplify(env);
+  SharedTimes shared(f);
   IntervalGroups effects;
   IntervalGroups conditions;
   // Keyed by text, then by node: references that print alike still get a
@@ -193,7 +313,7 @@ void FtpPlanner::build_global_events() {
         error << print_expression{s};
         throw error;
       }
-      add_to_group(conditions, s->child(0), s->child(1));
+      add_to_group(conditions, shared, s->child(0), s->child(1));
       continue;
     }
     if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
@@ -202,7 +322,7 @@ void FtpPlanner::build_global_events() {
       initial_values.emplace(std::make_pair(expression_text(reference), reference->id), reference);
       continue;
     }
-    add_to_group(effects, s->child(0), assignment);
+    add_to_group(effects, shared, s->child(0), assignment);
   }
   unsigned long number = 0;
   for (auto const& entry : initial_values) interpretation_.emplace(entry.second, number++);
@@ -211,9 +331,9 @@ void FtpPlanner::build_global_events() {
   TimeTable end_table;
   auto add_condition = [&](EventTime const& t, Event* e) {
     if (t.from_start) {
-      start_table.add_condition(t.offset, e);
+      start_table.add_condition(start_table.own(t.offset), e);
     } else {
-      end_table.add_condition(-t.offset, e);
+      end_table.add_condition(end_table.own(-t.offset), e);
     }
   };
   unsigned long p = 0;
@@ -222,9 +342,9 @@ void FtpPlanner::build_global_events() {
     EventTime t = event_time(entry.second.interval->child(0));
     Event* e = new Event(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, t);
     if (t.from_start) {
-      start_table.add_effect(t.offset, e);
+      start_table.add_effect(start_table.own(t.offset), e);
     } else {
-      end_table.add_effect(-t.offset, e);
+      end_table.add_effect(end_table.own(-t.offset), e);
     }
   }
   for (auto const& entry : conditions) {
@@ -256,12 +376,18 @@ void FtpPlanner::build_action_events() {
   start_end_events_.reserve(n);
   duration_constraints_.reserve(n);
   start_conditions_.reserve(n);
+  SharedTimes shared(f);
+  model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
+  std::vector<Node*> durations;
+  IntervalGroups effects;
+  IntervalGroups conditions;
+  std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl>, TextLess> simulated_at;
+  std::vector<Node*> at_start;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
-    model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
-    std::vector<Node*> durations;
-    IntervalGroups effects;
-    IntervalGroups conditions;
+    durations.clear();
+    effects.clear();
+    conditions.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
         if (has_duration(s)) durations.push_back(s);
@@ -271,55 +397,68 @@ void FtpPlanner::build_action_events() {
       if (has_duration(body)) {
         durations.push_back(body);
       } else if (f.is_assign(body)) {
-        add_to_group(effects, s->child(0), body);
+        add_to_group(effects, shared, s->child(0), body);
       } else {
-        add_to_group(conditions, s->child(0), body);
+        add_to_group(conditions, shared, s->child(0), body);
       }
     }
 
     // The largest offsets on each side decide how the action's own events
     // are ordered against each other.
-    rational max_start(0);
-    rational max_end(0);
-    auto note = [&](std::pair<bool, rational> const& t) {
-      rational& max = t.first ? max_start : max_end;
-      if (t.second > max) max = t.second;
+    rational const* max_start = &shared.zero;
+    rational const* max_end = &shared.zero;
+    auto note = [&](TimePoint const& point) {
+      if (!point.positive) return;
+      EventTime const& t = point.time;
+      rational const*& max = t.from_start ? max_start : max_end;
+      if (t.offset > *max) max = &t.offset;
     };
-    for (auto const& entry : effects) note(timing(f, entry.second.interval->child(0)));
+    for (auto const& entry : effects) note(shared.point(entry.second.interval->child(0)));
     // The last simulated effect stated at an interval rides on that
     // interval's effect event, if there is one.
-    std::map<std::string, std::shared_ptr<model::SimulatedEffectImpl>> simulated_at;
+    simulated_at.clear();
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
-      note(timing(f, interval->child(0)));
-      simulated_at[expression_text(interval)] = se;
+      note(shared.point(interval->child(0)));
+      simulated_at[&shared.text(interval)] = se;
     }
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
-      note(timing(f, interval->child(0)));
-      if (!f.is_point_interval(interval)) note(timing(f, interval->child(1)));
+      note(shared.point(interval->child(0)));
+      if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
 
-    rational d;
-    if (max_start > rational(0) && max_end > rational(0)) {
+    // The duration the action's events are laid out for.
+    rational computed;
+    rational const* d = &shared.one;
+    // Only a positive offset replaces zero as a maximum.
+    if (max_start != &shared.zero && max_end != &shared.zero) {
       Bound<rational> lower{rational(0), false};
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
       duration_bounds_[a] = DurationBounds(lower, upper);
-      d = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
-                                      : lower.value + rational(1);
+      computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
+                                             : lower.value + rational(1);
+      d = &computed;
     } else {
       duration_constraints_[a] = durations;
-      d = max_start > rational(0) ? max_start + rational(1)
-                        : (max_end > rational(0) ? max_end + rational(1) : rational(1));
+      if (max_start != &shared.zero) {
+        computed = *max_start + shared.one;
+        d = &computed;
+      } else if (max_end != &shared.zero) {
+        computed = *max_end + shared.one;
+        d = &computed;
+      }
     }
 
-    std::vector<Node*> at_start;
+    at_start.clear();
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
       if (f.is_open_interval(interval) || f.is_left_open_interval(interval)) continue;
-      std::pair<bool, rational> t = timing(f, interval->child(0));
-      if (t.first && t.second == rational(0)) at_start.push_back(f.make_and(entry.second.bodies));
+      TimePoint const& point = shared.point(interval->child(0));
+      if (point.time.from_start && point.zero) {
+        at_start.push_back(f.make_and(entry.second.bodies));
+      }
     }
     Node* start_expression = nullptr;
     if (!at_start.empty()) {
@@ -331,11 +470,11 @@ void FtpPlanner::build_action_events() {
                        new Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr));
 
     TimeTable table;
-    auto key = [&](EventTime const& t) { return t.from_start ? t.offset : d - t.offset; };
+    auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
     for (auto const& entry : effects) {
       Node* expression = group_expression(f, entry.second);
-      EventTime t = event_time(entry.second.interval->child(0));
+      EventTime const& t = shared.point(entry.second.interval->child(0)).time;
       auto found = simulated_at.find(entry.first);
       std::shared_ptr<model::SimulatedEffectImpl> se;
       if (found != simulated_at.end()) se = found->second;
@@ -346,20 +485,20 @@ void FtpPlanner::build_action_events() {
       Node* interval = entry.second.interval;
       Node* expression = group_expression(f, entry.second);
       if (f.is_point_interval(interval)) {
-        EventTime t = event_time(interval->child(0));
-        if (t.from_start && t.offset == rational(0)) continue;  // part of START_ACTION
+        TimePoint const& point = shared.point(interval->child(0));
+        EventTime const& t = point.time;
+        if (t.from_start && point.zero) continue;  // part of START_ACTION
         Event* e = new Event(CONDITION, expression, a, nullptr, p++, false, nullptr, t);
         table.add_condition(key(t), e);
         continue;
       }
-      EventTime opening_time = event_time(interval->child(0));
-      EventTime closing_time = event_time(interval->child(1));
-      rational opening_key = key(opening_time);
+      EventTime const& opening_time = shared.point(interval->child(0)).time;
+      EventTime const& closing_time = shared.point(interval->child(1)).time;
       // An open left end is passed just after its point, so the condition
       // is checked after what happens there.
-      if (f.is_open_interval(interval) || f.is_left_open_interval(interval)) {
-        opening_key += epsilon_;
-      }
+      Place const opening_key = f.is_open_interval(interval) || f.is_left_open_interval(interval)
+                                    ? table.own(*key(opening_time).value + epsilon_)
+                                    : key(opening_time);
       Event* o = new Event(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
       table.add_condition(opening_key, o);
       Event* k = new Event(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
@@ -371,9 +510,9 @@ void FtpPlanner::build_action_events() {
     // interval with assignments.
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
-      std::string const text = expression_text(interval);
-      if (effects.count(text) != 0 && simulated_at[text] == se) continue;
-      EventTime t = event_time(interval->child(0));
+      std::string const& text = shared.text(interval);
+      if (effects.count(&text) != 0 && simulated_at[&text] == se) continue;
+      EventTime const& t = shared.point(interval->child(0)).time;
       Event* e = new Event(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, t);
       table.add_effect(key(t), e);
     }
