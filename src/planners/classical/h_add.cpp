@@ -330,7 +330,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   model::ExpressionFactory& f = env.expression_factory;
   if (common_numbering_ != numbering_) prepare_common_seeds();
   bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
-  bool const from_common = ordered && common_usable_;
+  bool const from_common = common_usable_;
   if (from_common) {
     std::copy(common_costs_.begin(), common_costs_.end(), costs_.begin());
   } else {
@@ -372,15 +372,27 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   }
   if (from_common) {
     // A common seed the state lacks is unsettled again, as if it had never
-    // been a seed.
+    // been a seed; for the passes, the actions only it scheduled are not
+    // scheduled in the first pass.
+    if (!ordered) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
+    unscheduled_.clear();
     for (std::uint32_t const id : lacking_ids_) {
       if (id == kNone || costs_[id] != 0.0) continue;
       costs_[id] = kUncosted;
+      if (!ordered) {
+        for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
+          std::uint32_t const k = index_[i];
+          unscheduled_.push_back(k);
+          if (--common_schedulers_[k] == 0) scheduled_[k >> 6] &= ~(std::uint64_t{1} << (k & 63));
+        }
+        continue;
+      }
       for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
         ++tallies_[occurrences_[i]].unsettled;
       }
       if (goal_literal_[id]) ++goals_left_;
     }
+    for (std::uint32_t const k : unscheduled_) ++common_schedulers_[k];
     for (std::uint32_t const id : added_ids_) {
       if (id == kNone || costs_[id] == 0.0) continue;
       costs_[id] = 0.0;
@@ -396,19 +408,21 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     result = run_ordered();
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
-    run_passes(collect);
+    run_passes(collect, from_common);
     result = cheapest(goal_first_disjunct_, goal_end_disjunct_);
   }
   chosen_goal_disjunct_ = result.first;
   return result.second;
 }
 
-void HAdd::run_passes(bool collect) {
-  while (true) {
+void HAdd::run_passes(bool collect, bool common_scheduled) {
+  for (bool first = true;; first = false) {
     // The actions to cost again: those indexed under the true constant and
-    // those whose conditions mention a predicate improved by the last pass.
+    // those whose conditions mention a predicate improved by the last pass
+    // (in the first pass, a seed; the caller may have scheduled those of
+    // the common seeds already).
     ++pass_number_;
-    std::fill(scheduled_.begin(), scheduled_.end(), 0);
+    if (!first || !common_scheduled) std::fill(scheduled_.begin(), scheduled_.end(), 0);
     schedule(kTrue);
     for (std::uint32_t p : frontier_) schedule(p);
     frontier_.clear();
@@ -492,6 +506,19 @@ void HAdd::prepare_common_seeds() {
   common_ready_.clear();
   for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
     if (common_tallies_[d].unsettled == 0) common_ready_.push_back(d);
+  }
+  // The first pass's schedule from the common seeds, and per action how
+  // many of them (with repeats) schedule it.
+  common_scheduled_.assign(scheduled_.size(), 0);
+  common_schedulers_.assign(costed_.size(), 0);
+  if (common_usable_) {
+    for (std::uint32_t const id : common_ids_) {
+      for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
+        std::uint32_t const k = index_[i];
+        ++common_schedulers_[k];
+        common_scheduled_[k >> 6] |= std::uint64_t{1} << (k & 63);
+      }
+    }
   }
 }
 

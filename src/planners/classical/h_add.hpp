@@ -156,7 +156,9 @@ class HAdd : public Heuristic {
   void schedule(std::uint32_t predicate);
   // The passes from the seeds in frontier_ until no cost improves; they
   // record supporters and, with `collect`, the reachable actions.
-  void run_passes(bool collect);
+  // With `common_scheduled`, scheduled_ holds the first pass's actions of
+  // the common seeds the state has.
+  void run_passes(bool collect, bool common_scheduled);
   // The same costs from the seeds in frontier_, each predicate settled once
   // in order of cost and each action disjunct costed once, when its last
   // literal settles; records neither supporters nor reachable actions.
@@ -238,13 +240,18 @@ class HAdd : public Heuristic {
   // The common seeds (distinct ids) and the run's start they give: costs
   // (0 for them, else uncosted), unsettled literals per action disjunct,
   // the action disjuncts then left without one, the goal literals not yet
-  // settled; prepared under numbering `common_numbering_`. Per state, the
-  // seeds lacked and added, and a mark per predicate of those lacked.
+  // settled, the first pass's schedule and per action how many common seeds
+  // schedule it; prepared under numbering `common_numbering_`. Per state,
+  // the seeds lacked and added, a mark per predicate of those lacked, and
+  // the actions whose count a lacked seed lowered for the state.
   std::vector<std::uint32_t> common_ids_;
   bool common_usable_ = false;
   unsigned long common_numbering_ = 0;
   std::vector<double> common_costs_;
   std::vector<Tally> common_tallies_;
+  std::vector<std::uint64_t> common_scheduled_;
+  std::vector<std::uint32_t> common_schedulers_;
+  std::vector<std::uint32_t> unscheduled_;
   std::vector<std::uint32_t> common_ready_;
   std::size_t common_goals_left_ = 0;
   std::vector<std::uint32_t> lacking_ids_;
