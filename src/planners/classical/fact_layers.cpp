@@ -46,10 +46,7 @@ bool FactLayers::needs(Environment& env, Interpretation const& interpretation, N
   model::ExpressionFactory& f = env.expression_factory;
   auto slot_of = [&](Node* n, unsigned long& slot) {
     if (!f.is_fluent_reference(n)) return false;
-    auto found = interpretation.find(n);
-    if (found == interpretation.end()) return false;
-    slot = found->second;
-    return true;
+    return find_slot(interpretation, n, slot);
   };
   auto is_boolean = [&](Node* reference) {
     return f.get_fluent_from_reference(reference)->type()->is_boolean();
@@ -86,13 +83,35 @@ bool FactLayers::needs(Environment& env, Interpretation const& interpretation, N
   return false;
 }
 
+bool FactLayers::find_slot(Interpretation const& interpretation, Node* reference,
+                           unsigned long& slot) const {
+  auto found = interpretation.find(reference);
+  if (found != interpretation.end()) {
+    slot = found->second;
+    return true;
+  }
+  auto extra = extra_slots_.find(reference);
+  if (extra == extra_slots_.end()) return false;
+  slot = extra->second;
+  return true;
+}
+
 std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation const& interpretation,
                                              std::vector<Node*> const& goals,
-                                             std::vector<ClassicalAction> const& actions) {
+                                             std::vector<ClassicalAction> const& actions,
+                                             std::vector<Node*> const& extra) {
   model::ExpressionFactory& f = env.expression_factory;
   std::unique_ptr<FactLayers> layers(new FactLayers());
   FactLayers& l = *layers;
   l.interpretation_size_ = interpretation.size();
+  // The extra references take the slots after the state's.
+  unsigned long next_slot = 0;
+  for (auto const& entry : interpretation) next_slot = std::max(next_slot, entry.second + 1);
+  l.extra_first_slot_ = next_slot;
+  for (Node* reference : extra) {
+    if (interpretation.count(reference) != 0) return nullptr;
+    if (l.extra_slots_.emplace(reference, next_slot).second) ++next_slot;
+  }
 
   std::vector<std::uint32_t> scratch;
   auto distinct = [](std::vector<std::uint32_t>& facts) {
@@ -136,9 +155,9 @@ std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation co
         arguments.push_back(argument);
       }
       Node* target = f.make_fluent_reference(effect.fluent, arguments);
-      auto slot = interpretation.find(target);
-      if (slot == interpretation.end()) return nullptr;
-      l.effects_.push_back(l.fact(slot->second, value));
+      unsigned long slot;
+      if (!l.find_slot(interpretation, target, slot)) return nullptr;
+      l.effects_.push_back(l.fact(slot, value));
     }
     l.effect_begin_.push_back(static_cast<std::uint32_t>(l.effects_.size()));
   }
@@ -157,14 +176,23 @@ std::unique_ptr<FactLayers> FactLayers::make(Environment& env, Interpretation co
   for (std::size_t slot = 0; slot < l.slot_facts_.size(); ++slot) {
     if (l.slot_facts_[slot].empty()) continue;
     std::sort(l.slot_facts_[slot].begin(), l.slot_facts_[slot].end());
-    l.slots_.push_back(slot);
+    if (slot < l.extra_first_slot_) l.slots_.push_back(slot);
   }
   return layers;
 }
 
-// The state's own values are reached at once; actions without
-// conditions are ready at once.
-void FactLayers::seed(SearchState const& state) {
+std::uint32_t FactLayers::extra_fact(Node* reference, Node* value) const {
+  auto extra = extra_slots_.find(reference);
+  if (extra == extra_slots_.end() || extra->second >= slot_facts_.size()) return kNoFact;
+  for (auto const& entry : slot_facts_[extra->second]) {
+    if (entry.first == value) return entry.second;
+  }
+  return kNoFact;
+}
+
+// The state's own values and the extra facts are reached at once; actions
+// without conditions are ready at once.
+void FactLayers::seed(SearchState const& state, std::vector<std::uint32_t> const& extra_facts) {
   reached_.assign(fact_slot_.size(), 0);
   missing_.assign(needed_.begin(), needed_.end());
   ready_.clear();
@@ -176,6 +204,11 @@ void FactLayers::seed(SearchState const& state) {
                                   std::make_pair(value, std::uint32_t{0}));
     if (found != candidates.end() && found->first == value) added_.push_back(found->second);
   }
+  for (std::uint32_t fact : extra_facts) {
+    if (fact == kNoFact || reached_[fact] != 0) continue;
+    reached_[fact] = 2;  // queued, as the next layer's facts are
+    added_.push_back(fact);
+  }
   for (std::size_t a = 0; a < needed_.size(); ++a) {
     if (needed_[a] == 0) ready_.push_back(static_cast<std::uint32_t>(a));
   }
@@ -183,7 +216,7 @@ void FactLayers::seed(SearchState const& state) {
 
 std::vector<char> FactLayers::fired_from(SearchState const& state) {
   std::vector<char> fired(needed_.size(), 0);
-  seed(state);
+  seed(state, {});
   while (!added_.empty() || !ready_.empty()) {
     for (std::uint32_t fact : added_) {
       reached_[fact] = 1;
@@ -208,9 +241,10 @@ std::vector<char> FactLayers::fired_from(SearchState const& state) {
   return fired;
 }
 
-FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned long cap) {
+FactLayers::Result FactLayers::operator()(SearchState const& state, unsigned long cap,
+                                          std::vector<std::uint32_t> const& extra_facts) {
   std::uint32_t goals_missing = goal_needs_;
-  seed(state);
+  seed(state, extra_facts);
   // One value per slot of the interpretation to start with, as the sets
   // the general form starts from; a fact reached later adds one.
   unsigned long previous = state.size();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,23 @@ class FactLayers {
   };
 
   // Null when some condition, goal or effect is outside the case.
+  // `extra` lists boolean references the state does not hold (a relaxation's
+  // own fluents): they are numbered as slots too, and a run is told which
+  // of their facts hold at its start.
   static std::unique_ptr<FactLayers> make(Environment& env, Interpretation const& interpretation,
                                           std::vector<Node*> const& goals,
-                                          std::vector<ClassicalAction> const& actions);
+                                          std::vector<ClassicalAction> const& actions,
+                                          std::vector<Node*> const& extra = {});
 
-  // The layer count from the state, at most `cap`.
-  Result operator()(SearchState const& state, unsigned long cap);
+  static constexpr std::uint32_t kNoFact = static_cast<std::uint32_t>(-1);
+  // The fact of an extra reference holding `value`; kNoFact when no
+  // condition, goal or effect mentions it (it cannot change a count).
+  std::uint32_t extra_fact(Node* reference, Node* value) const;
+
+  // The layer count from the state and the extra facts (from extra_fact())
+  // that hold with it, at most `cap`.
+  Result operator()(SearchState const& state, unsigned long cap,
+                    std::vector<std::uint32_t> const& extra_facts = {});
   // Per action (in the order given to make()): whether the layers from the
   // state ever fire it, run to their fixpoint whatever the goals. From any
   // state the state leads to, the layers reach no fact they do not reach
@@ -45,7 +57,7 @@ class FactLayers {
   std::vector<char> fired_from(SearchState const& state);
 
  private:
-  void seed(SearchState const& state);
+  void seed(SearchState const& state, std::vector<std::uint32_t> const& extra_facts);
   FactLayers() = default;
 
   std::uint32_t fact(unsigned long slot, Node* value);
@@ -59,7 +71,12 @@ class FactLayers {
   std::vector<unsigned long> fact_slot_;
   std::vector<Node*> fact_value_;
   std::vector<std::vector<std::pair<Node*, std::uint32_t>>> slot_facts_;
-  std::vector<unsigned long> slots_;  // the slots that have facts
+  std::vector<unsigned long> slots_;  // the state's slots that have facts
+  // The extra references, numbered as slots from `extra_first_slot_` on.
+  std::unordered_map<Node*, unsigned long> extra_slots_;
+  unsigned long extra_first_slot_ = 0;
+  // The slot of a reference of the interpretation or of the extra ones.
+  bool find_slot(Interpretation const& interpretation, Node* reference, unsigned long& slot) const;
   std::size_t interpretation_size_ = 0;
 
   // Per action: the number of distinct facts its condition needs; the

@@ -40,9 +40,7 @@ HAdd::HAdd(Environment& env, Interpretation const& interpretation, Dnf const& go
       interpretation_(interpretation),
       actions_(std::move(actions)),
       true_(env.expression_factory.make_boolean_constant(true)),
-      false_(env.expression_factory.make_boolean_constant(false)),
-      added_(actions_.size()),
-      added_known_(actions_.size(), 0) {
+      false_(env.expression_factory.make_boolean_constant(false)) {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionFreeVars walker(env);
   std::unordered_set<Node*> seen;
@@ -166,13 +164,13 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
     for (std::uint32_t d = c.first_disjunct; d < c.end_disjunct; ++d) disjunct_action_[d] = k;
   }
   occurrence_begin_.assign(n + 1, 0);
-  for (std::uint32_t i = 0; i < disjuncts_[goal_first_disjunct_]; ++i) {
+  for (std::uint32_t i = 0; i < disjuncts_[goal_end_disjunct_]; ++i) {
     ++occurrence_begin_[literals_[i] + 1];
   }
   for (std::size_t p = 0; p < n; ++p) occurrence_begin_[p + 1] += occurrence_begin_[p];
   occurrences_.assign(occurrence_begin_[n], 0);
   std::vector<std::uint32_t> next(occurrence_begin_.begin(), occurrence_begin_.end() - 1);
-  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
     for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
       occurrences_[next[literals_[i]]++] = d;
     }
@@ -190,7 +188,7 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
       }
     }
   }
-  unsettled_.assign(goal_first_disjunct_, 0);
+  tallies_.assign(goal_end_disjunct_, Tally{});
   settled_run_.assign(n, 0);
   goal_literal_.assign(n, 0);
   goal_literals_ = 0;
@@ -199,9 +197,9 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
     goal_literal_[literals_[i]] = 1;
   }
   run_number_ = 0;
-  // The added predicates were numbered by position among the costed actions.
-  for (auto& added : added_) added.clear();
-  std::fill(added_known_.begin(), added_known_.end(), 0);
+  // The added predicates are numbered again, when next asked for.
+  added_pool_.clear();
+  added_range_.assign(costed_.size(), {kNone, kNone});
 }
 
 void HAdd::restrict_to_reachable() {
@@ -227,21 +225,24 @@ void HAdd::restrict_to_reachable() {
 
 std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) const {
   std::uint32_t const id = predicate_id(predicate);
-  if (id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
+  if (!supporters_recorded_ || id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
   return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
 }
 
-std::vector<std::uint32_t> const& HAdd::added_by(std::size_t costed) {
-  std::size_t const action = costed_[costed].action;
-  if (!added_known_[action]) {
-    for (Node* p : actions_[action].predicates_added(false)) {
-      // A predicate no condition or goal reads cannot change an estimate.
-      std::uint32_t const id = predicate_id(p);
-      if (id != kNone) added_[action].push_back(id);
-    }
-    added_known_[action] = 1;
+inline std::pair<std::uint32_t, std::uint32_t> HAdd::added_by(std::uint32_t costed) {
+  std::pair<std::uint32_t, std::uint32_t> const range = added_range_[costed];
+  return range.first != kNone ? range : find_added(costed);
+}
+
+std::pair<std::uint32_t, std::uint32_t> HAdd::find_added(std::uint32_t costed) {
+  auto const first = static_cast<std::uint32_t>(added_pool_.size());
+  for (Node* p : actions_[costed_[costed].action].predicates_added(false)) {
+    // A predicate no condition or goal reads cannot change an estimate.
+    std::uint32_t const id = predicate_id(p);
+    if (id != kNone) added_pool_.push_back(id);
   }
-  return added_[action];
+  added_range_[costed] = {first, static_cast<std::uint32_t>(added_pool_.size())};
+  return added_range_[costed];
 }
 
 HAdd::CostTable HAdd::initial_predicates_cost(SearchState const& state,
@@ -327,8 +328,14 @@ double HAdd::operator()(SearchState const& state) { return (*this)(state, false)
 double HAdd::operator()(SearchState const& state, bool collect) {
   if (goals_.empty()) return 0.0;
   model::ExpressionFactory& f = env.expression_factory;
-  std::fill(costs_.begin(), costs_.end(), kUncosted);
-  std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
+  if (common_numbering_ != numbering_) prepare_common_seeds();
+  bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
+  bool const from_common = common_usable_;
+  if (from_common) {
+    std::copy(common_costs_.begin(), common_costs_.end(), costs_.begin());
+  } else {
+    std::fill(costs_.begin(), costs_.end(), kUncosted);
+  }
   frontier_.clear();
   for (SlotPredicates const& entry : slots_) {
     Node* value = state.value(entry.slot);
@@ -356,32 +363,66 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       frontier_.push_back(id);
     }
   }
-  extra_ids_.clear();
-  extra_initial_ids(state, extra_ids_);
-  for (std::uint32_t const id : extra_ids_) {
-    if (id == kNone || costs_[id] == 0.0) continue;
-    costs_[id] = 0.0;
-    frontier_.push_back(id);
+  lacking_ids_.clear();
+  added_ids_.clear();
+  initial_id_changes(state, lacking_ids_, added_ids_);
+  if (ordered) {
+    std::copy(common_tallies_.begin(), common_tallies_.end(), tallies_.begin());
+    goals_left_ = common_goals_left_;
   }
-
-  if (!collect && !keeps_supporters_ && ordered_exact_) {
-    run_ordered();
+  if (from_common) {
+    // A common seed the state lacks is unsettled again, as if it had never
+    // been a seed; for the passes, the actions only it scheduled are not
+    // scheduled in the first pass.
+    if (!ordered) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
+    unscheduled_.clear();
+    for (std::uint32_t const id : lacking_ids_) {
+      if (id == kNone || costs_[id] != 0.0) continue;
+      costs_[id] = kUncosted;
+      if (!ordered) {
+        for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
+          std::uint32_t const k = index_[i];
+          unscheduled_.push_back(k);
+          if (--common_schedulers_[k] == 0) scheduled_[k >> 6] &= ~(std::uint64_t{1} << (k & 63));
+        }
+        continue;
+      }
+      for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+        ++tallies_[occurrences_[i]].unsettled;
+      }
+      if (goal_literal_[id]) ++goals_left_;
+    }
+    for (std::uint32_t const k : unscheduled_) ++common_schedulers_[k];
+    for (std::uint32_t const id : added_ids_) {
+      if (id == kNone || costs_[id] == 0.0) continue;
+      costs_[id] = 0.0;
+      frontier_.push_back(id);
+    }
   } else {
-    run_passes(collect);
+    seed_every_extra();
   }
 
-  std::pair<std::uint32_t, double> const result =
-      cheapest(goal_first_disjunct_, goal_end_disjunct_);
+  supporters_recorded_ = !ordered;
+  std::pair<std::uint32_t, double> result;
+  if (ordered) {
+    result = run_ordered();
+  } else {
+    std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
+    run_passes(collect, from_common);
+    result = cheapest(goal_first_disjunct_, goal_end_disjunct_);
+  }
   chosen_goal_disjunct_ = result.first;
   return result.second;
 }
 
-void HAdd::run_passes(bool collect) {
-  while (true) {
+void HAdd::run_passes(bool collect, bool common_scheduled) {
+  for (bool first = true;; first = false) {
     // The actions to cost again: those indexed under the true constant and
-    // those whose conditions mention a predicate improved by the last pass.
+    // those whose conditions mention a predicate improved by the last pass
+    // (in the first pass, a seed; the caller may have scheduled those of
+    // the common seeds already).
     ++pass_number_;
-    std::fill(scheduled_.begin(), scheduled_.end(), 0);
+    if (!first || !common_scheduled) std::fill(scheduled_.begin(), scheduled_.end(), 0);
     schedule(kTrue);
     for (std::uint32_t p : frontier_) schedule(p);
     frontier_.clear();
@@ -397,7 +438,9 @@ void HAdd::run_passes(bool collect) {
         ClassicalAction const& action = actions_[costed.action];
         if (collect) reachable_.insert(action.action());
         double const candidate = action.cost() + best.second;
-        for (std::uint32_t p : added_by(k)) {
+        std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+        for (std::uint32_t i = added.first; i < added.second; ++i) {
+          std::uint32_t const p = added_pool_[i];
           bool const this_pass = pending_pass_[p] == pass_number_;
           if (!((this_pass ? pending_[p] : costs_[p]) > candidate)) continue;
           if (!this_pass) updated_.push_back(p);
@@ -416,10 +459,99 @@ void HAdd::run_passes(bool collect) {
 
 }
 
-void HAdd::run_ordered() {
+void HAdd::prepare_common_seeds() {
+  common_numbering_ = numbering_;
+  std::size_t const n = predicates_.size();
+  common_ids_.clear();
+  common_initial_ids(common_ids_);
+  common_ids_.erase(std::remove(common_ids_.begin(), common_ids_.end(), kNone), common_ids_.end());
+  std::sort(common_ids_.begin(), common_ids_.end());
+  common_ids_.erase(std::unique(common_ids_.begin(), common_ids_.end()), common_ids_.end());
+  lacking_run_.assign(n, 0);
+  lacking_mark_ = 0;
+
+  // A common seed that a slot or an evaluation also decides could start at
+  // another cost: then every seed is settled in the run, as any other.
+  std::vector<char> decided(n, 0);
+  for (SlotPredicates const& entry : slots_) {
+    if (entry.holds != kNone) decided[entry.holds] = 1;
+    if (entry.fails != kNone) decided[entry.fails] = 1;
+    for (auto const& equal : entry.equals) decided[equal.second] = 1;
+  }
+  for (std::uint32_t const id : evaluated_ids_) {
+    if (id != kNone) decided[id] = 1;
+  }
+  common_usable_ = !common_ids_.empty();
+  for (std::uint32_t const id : common_ids_) {
+    if (decided[id]) common_usable_ = false;
+  }
+
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  common_costs_.assign(n, kUncosted);
+  common_tallies_.assign(goal_end_disjunct_, Tally{});
+  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
+    common_tallies_[d].unsettled = disjuncts_[d + 1] - disjuncts_[d];
+  }
+  common_goals_left_ = goal_literals_;
+  if (common_usable_) {
+    // Settled at cost 0: nothing to add to the sums.
+    for (std::uint32_t const id : common_ids_) {
+      common_costs_[id] = 0.0;
+      for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+        --common_tallies_[occurrences_[i]].unsettled;
+      }
+      if (goal_literal_[id]) --common_goals_left_;
+    }
+  }
+  common_ready_.clear();
+  for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
+    if (common_tallies_[d].unsettled == 0) common_ready_.push_back(d);
+  }
+  // The first pass's schedule from the common seeds, and per action how
+  // many of them (with repeats) schedule it.
+  common_scheduled_.assign(scheduled_.size(), 0);
+  common_schedulers_.assign(costed_.size(), 0);
+  if (common_usable_) {
+    for (std::uint32_t const id : common_ids_) {
+      for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
+        std::uint32_t const k = index_[i];
+        ++common_schedulers_[k];
+        common_scheduled_[k >> 6] |= std::uint64_t{1} << (k & 63);
+      }
+    }
+  }
+}
+
+void HAdd::seed_every_extra() {
+  ++lacking_mark_;
+  for (std::uint32_t const id : lacking_ids_) {
+    if (id != kNone) lacking_run_[id] = lacking_mark_;
+  }
+  extra_ids_.clear();
+  for (std::uint32_t const id : common_ids_) {
+    if (lacking_run_[id] != lacking_mark_) extra_ids_.push_back(id);
+  }
+  extra_ids_.insert(extra_ids_.end(), added_ids_.begin(), added_ids_.end());
+  for (std::uint32_t const id : extra_ids_) {
+    if (id == kNone || costs_[id] == 0.0) continue;
+    costs_[id] = 0.0;
+    frontier_.push_back(id);
+  }
+}
+
+void HAdd::common_initial_ids(std::vector<std::uint32_t>&) {}
+
+void HAdd::initial_id_changes(SearchState const& state, std::vector<std::uint32_t>&,
+                              std::vector<std::uint32_t>& added) {
+  extra_initial_ids(state, added);
+}
+
+std::pair<std::uint32_t, double> HAdd::run_ordered() {
   ++run_number_;
   // Every cost is a whole number (each action costs 1, a seed 0 or 1), so
-  // the predicates wait in buckets by cost instead of a heap.
+  // the predicates wait in buckets by cost instead of a heap; and the sums
+  // of whole numbers are exact in any order, so each disjunct's sum grows
+  // as its literals settle and is the one the passes would compute.
   for (auto& bucket : buckets_) bucket.clear();
   auto push = [&](double cost, std::uint32_t p) {
     auto const b = static_cast<std::size_t>(cost);
@@ -429,44 +561,57 @@ void HAdd::run_ordered() {
   for (std::uint32_t p : frontier_) push(costs_[p], p);
   frontier_.clear();
 
-  // A disjunct is costed as the passes cost it, in literal order, once all
-  // its literals are settled: the sums, and so the estimates, are the same
-  // to the last bit.
+  // An action disjunct is costed once all its literals are settled.
   auto fire = [&](std::uint32_t d) {
-    double sum = 0.0;
-    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) sum += costs_[literals_[i]];
     std::uint32_t const k = disjunct_action_[d];
-    double const candidate = actions_[costed_[k].action].cost() + sum;
-    for (std::uint32_t p : added_by(k)) {
+    double const candidate = actions_[costed_[k].action].cost() + tallies_[d].sum;
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    for (std::uint32_t i = added.first; i < added.second; ++i) {
+      std::uint32_t const p = added_pool_[i];
       if (!(costs_[p] > candidate)) continue;
       costs_[p] = candidate;
       push(candidate, p);
     }
   };
-  std::uint32_t const action_disjuncts = goal_first_disjunct_;
-  for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
-    unsettled_[d] = disjuncts_[d + 1] - disjuncts_[d];
-  }
-  for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
-    if (unsettled_[d] == 0) fire(d);
+  // The caller started the tallies and goals_left_ from the common seeds.
+  for (std::uint32_t const d : common_ready_) {
+    if (tallies_[d].unsettled == 0) fire(d);
   }
   // Once every goal literal is settled the estimate is known: what is
   // still unsettled costs more than any of them and cannot change it. A
   // bucket may grow while it is read (an action may add at the cost of
   // the bucket only if it costs nothing, which none does).
-  std::size_t goals_left = goal_literals_;
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  std::size_t& goals_left = goals_left_;
   for (std::size_t b = 0; b < buckets_.size() && goals_left != 0; ++b) {
+    auto const cost = static_cast<double>(b);
     for (std::size_t j = 0; j < buckets_[b].size() && goals_left != 0; ++j) {
       std::uint32_t const p = buckets_[b][j];
-      if (settled_run_[p] == run_number_ || costs_[p] != static_cast<double>(b)) continue;
+      if (settled_run_[p] == run_number_ || costs_[p] != cost) continue;
       settled_run_[p] = run_number_;
       if (goal_literal_[p]) --goals_left;
       for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
         std::uint32_t const d = occurrences_[i];
-        if (--unsettled_[d] == 0) fire(d);
+        Tally& tally = tallies_[d];
+        tally.sum += cost;
+        if (--tally.unsettled == 0 && d < action_disjuncts) fire(d);
       }
     }
   }
+
+  // The cheapest goal disjunct, as cheapest() finds it from the costs: a
+  // goal literal still unsettled was never reached.
+  std::uint32_t best = 0;
+  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
+  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+    Tally const& tally = tallies_[d];
+    if (tally.unsettled != 0 || tally.sum == -1.0) continue;
+    if (best_cost == -1.0 || tally.sum < best_cost) {
+      best = d - goal_first_disjunct_;
+      best_cost = tally.sum;
+    }
+  }
+  return {best, best_cost};
 }
 
 double HAdd::relaxed_plan_cost() {

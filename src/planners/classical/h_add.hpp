@@ -92,6 +92,16 @@ class HAdd : public Heuristic {
   // subclass with many fixed seeds may keep their ids instead, taken again
   // whenever numbering() changes.
   virtual void extra_initial_ids(SearchState const& state, std::vector<std::uint32_t>& out);
+  // Seeds that most states share, as ids, taken again whenever numbering()
+  // changes: the ordered run starts from tables in which they are already
+  // settled at cost 0, instead of settling each of them in every run.
+  // None by default.
+  virtual void common_initial_ids(std::vector<std::uint32_t>& out);
+  // A state's seeds beyond its slots and evaluations as changes to the
+  // common ones: those it lacks and those it adds (kNone entries are
+  // skipped). By default it lacks none and adds extra_initial_ids().
+  virtual void initial_id_changes(SearchState const& state, std::vector<std::uint32_t>& lacking,
+                                  std::vector<std::uint32_t>& added);
   // Changes each time the predicates are numbered (restrict_to_reachable()
   // numbers them again).
   unsigned long numbering() const { return numbering_; }
@@ -134,8 +144,10 @@ class HAdd : public Heuristic {
   // Numbers the predicates of the costed actions and of the goals.
   void build(std::vector<std::uint32_t> const& costed);
   std::uint32_t number(Node* predicate);
-  // The ids the action adds, asked of the action once, when first costed.
-  std::vector<std::uint32_t> const& added_by(std::size_t costed);
+  // The ids the costed action adds, added_pool_[first .. second), asked of
+  // the action once, when first costed.
+  std::pair<std::uint32_t, std::uint32_t> added_by(std::uint32_t costed);
+  std::pair<std::uint32_t, std::uint32_t> find_added(std::uint32_t costed);
   // The cheapest of the disjuncts [first, end) under the current costs:
   // (its index from first, its cost), cost -1 when none is costed and
   // (0, 0) for no disjunct.
@@ -144,11 +156,23 @@ class HAdd : public Heuristic {
   void schedule(std::uint32_t predicate);
   // The passes from the seeds in frontier_ until no cost improves; they
   // record supporters and, with `collect`, the reachable actions.
-  void run_passes(bool collect);
+  // With `common_scheduled`, scheduled_ holds the first pass's actions of
+  // the common seeds the state has.
+  void run_passes(bool collect, bool common_scheduled);
   // The same costs from the seeds in frontier_, each predicate settled once
   // in order of cost and each action disjunct costed once, when its last
   // literal settles; records neither supporters nor reachable actions.
-  void run_ordered();
+  // Gives what cheapest() gives for the goals.
+  std::pair<std::uint32_t, double> run_ordered();
+  // The common seeds' tables under the current numbering; whether the
+  // ordered run may start from them (no common seed is also decided by a
+  // slot or an evaluation, which could give it another cost).
+  void prepare_common_seeds();
+  // The seeds of a state when the common ones are not taken as settled:
+  // into costs_ and frontier_, as the slots' seeds.
+  void seed_every_extra();
+  // Whether the last run recorded supporters (only the passes do).
+  bool supporters_recorded_ = false;
   // Whether run_ordered() gives run_passes()'s costs: every action has a
   // disjunct and is indexed under every literal of its disjuncts, so the
   // passes reach the least costs, which the ordered run computes.
@@ -176,8 +200,8 @@ class HAdd : public Heuristic {
     std::vector<std::pair<Node*, std::uint32_t>> equals;
   };
   std::vector<SlotPredicates> slots_;
-  std::vector<std::vector<std::uint32_t>> added_;
-  std::vector<char> added_known_;
+  std::vector<std::uint32_t> added_pool_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> added_range_;
 
   // Scratch of a run.
   std::vector<double> costs_;
@@ -190,15 +214,21 @@ class HAdd : public Heuristic {
   std::vector<std::uint64_t> scheduled_;
   unsigned long pass_number_ = 0;
   unsigned long numbering_ = 0;
-  // The ordered run's tables: the action disjuncts in which each predicate
-  // occurs (once per occurrence), occurrences_[occurrence_begin_[p] ..
+  // The ordered run's tables: the disjuncts (the goals' too) in which each
+  // predicate occurs (once per occurrence), occurrences_[occurrence_begin_[p] ..
   // occurrence_begin_[p + 1]); each action disjunct's costed action; and
   // its scratch: literals still unsettled, the predicates waiting by cost
   // and the run that last settled each predicate.
   std::vector<std::uint32_t> occurrence_begin_;
   std::vector<std::uint32_t> occurrences_;
   std::vector<std::uint32_t> disjunct_action_;
-  std::vector<std::uint32_t> unsettled_;
+  // Per disjunct, goals included: the sum of its settled literals' costs
+  // and how many of its literals are still unsettled.
+  struct Tally {
+    double sum = 0.0;
+    std::uint32_t unsettled = 0;
+  };
+  std::vector<Tally> tallies_;
   std::vector<std::vector<std::uint32_t>> buckets_;
   std::vector<unsigned long> settled_run_;
   // Whether a predicate is a literal of a goal disjunct; how many are.
@@ -207,6 +237,29 @@ class HAdd : public Heuristic {
   unsigned long run_number_ = 0;
   std::vector<Node*> extra_;
   std::vector<std::uint32_t> extra_ids_;
+  // The common seeds (distinct ids) and the run's start they give: costs
+  // (0 for them, else uncosted), unsettled literals per action disjunct,
+  // the action disjuncts then left without one, the goal literals not yet
+  // settled, the first pass's schedule and per action how many common seeds
+  // schedule it; prepared under numbering `common_numbering_`. Per state,
+  // the seeds lacked and added, a mark per predicate of those lacked, and
+  // the actions whose count a lacked seed lowered for the state.
+  std::vector<std::uint32_t> common_ids_;
+  bool common_usable_ = false;
+  unsigned long common_numbering_ = 0;
+  std::vector<double> common_costs_;
+  std::vector<Tally> common_tallies_;
+  std::vector<std::uint64_t> common_scheduled_;
+  std::vector<std::uint32_t> common_schedulers_;
+  std::vector<std::uint32_t> unscheduled_;
+  std::vector<std::uint32_t> common_ready_;
+  std::size_t common_goals_left_ = 0;
+  std::vector<std::uint32_t> lacking_ids_;
+  std::vector<std::uint32_t> added_ids_;
+  std::vector<unsigned long> lacking_run_;
+  unsigned long lacking_mark_ = 0;
+  // The goal literals the last ordered run left unsettled.
+  std::size_t goals_left_ = 0;
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;

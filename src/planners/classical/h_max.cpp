@@ -126,6 +126,12 @@ void HMax::apply_action(ClassicalAction& action, AllValuesEvaluator& evaluator,
   }
 }
 
+std::vector<Node*> HMax::extra_references() const { return {}; }
+
+unsigned long HMax::extra_facts(SearchState const&, FactLayers const&, std::vector<std::uint32_t>&) {
+  return 0;
+}
+
 void HMax::log_cap() const {
   RIDAZ_LOG(LogLevel::DEBUG) << "Max heuristic stopped at its cap of " << kLayerCap << " layers";
 }
@@ -159,15 +165,24 @@ AssignmentMap HMax::assignments(SearchState const& state) {
 double HMax::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
   if (!facts_tried_) {
-    if (fact_layers_allowed_) facts_ = FactLayers::make(env, interpretation_, goals_, actions_);
+    if (fact_layers_allowed_) {
+      facts_ = FactLayers::make(env, interpretation_, goals_, actions_, extra_references());
+    }
     facts_tried_ = true;
   }
   if (facts_) {
-    if (state.size() == 0) return -1.0;
-    FactLayers::Result const result = (*facts_)(state, kLayerCap);
+    extra_scratch_.clear();
+    unsigned long const extra_values = extra_facts(state, *facts_, extra_scratch_);
+    // No value at all to start from, as the sets below.
+    if (state.size() == 0 && extra_values == 0) return -1.0;
+    FactLayers::Result const result = (*facts_)(state, kLayerCap, extra_scratch_);
     if (result.capped) log_cap();
     return result.layers;
   }
+  return value_set_layers(state);
+}
+
+double HMax::value_set_layers(SearchState const& state) {
   AssignmentMap current = initial_assignments(state);
   // Counted on the sets, as above.
   unsigned long previous = get_num_assignments(current);

@@ -55,20 +55,37 @@ class HMax : public Heuristic {
   Interpretation const& interpretation_;
   std::vector<Node*> goals_;
   std::vector<ClassicalAction> actions_;
-  // The numbered fact layers start from the state's values alone; a
-  // subclass whose initial_assignments() adds more turns them off.
+  // The numbered fact layers start from the state's values and from those
+  // of the references below; a subclass whose initial_assignments() adds
+  // other values turns them off.
   bool fact_layers_allowed_ = true;
+  // The boolean references beyond the state's slots that
+  // initial_assignments() gives values (none by default).
+  virtual std::vector<Node*> extra_references() const;
+  // Of those, the facts (from layers.extra_fact()) that hold in the
+  // state's initial_assignments(); and how many values they give in all,
+  // facts or not.
+  virtual unsigned long extra_facts(SearchState const& state, FactLayers const& layers,
+                                    std::vector<std::uint32_t>& out);
 
  private:
   // Adds to target[reference] the values the action's predicates give it.
   void add_predicate_values(ClassicalAction& action, Node* reference, AssignmentMap& target);
   void log_cap() const;
+  // The estimate from the value sets.
+  double value_set_layers(SearchState const& state);
 
   Node* const true_;
   // The layers over numbered facts, made on the first estimate when the
   // goals and actions allow it; the value sets serve otherwise.
   std::unique_ptr<FactLayers> facts_;
   bool facts_tried_ = false;
+  std::vector<std::uint32_t> extra_scratch_;
+
+ public:
+  // Whether the estimates come from the numbered fact layers (known after
+  // the first estimate).
+  bool uses_fact_layers() const { return facts_ != nullptr; }
 };
 
 }  // namespace ridaz

@@ -71,22 +71,30 @@ void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector
   if (moved) out.erase(std::remove(out.begin() + first, out.end(), nullptr), out.end());
 }
 
-void HAdd::extra_initial_ids(ridaz::SearchState const& state, std::vector<std::uint32_t>& out) {
-  if (ids_numbering_ != numbering()) {
-    std::vector<PhaseLiterals::Literal> const& literals = literals_.all();
-    idle_ids_.clear();
-    fluent_ids_.clear();
-    negation_ids_.clear();
-    for (std::size_t i = 0; i < literals.size(); ++i) {
-      idle_ids_.push_back(predicate_id(idle_seeds_[i]));
-      fluent_ids_.push_back(predicate_id(literals[i].fluent));
-      negation_ids_.push_back(predicate_id(literals[i].negation));
-    }
-    ids_numbering_ = numbering();
+void HAdd::take_ids() {
+  if (ids_numbering_ == numbering()) return;
+  std::vector<PhaseLiterals::Literal> const& literals = literals_.all();
+  idle_ids_.clear();
+  fluent_ids_.clear();
+  negation_ids_.clear();
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    idle_ids_.push_back(predicate_id(idle_seeds_[i]));
+    fluent_ids_.push_back(predicate_id(literals[i].fluent));
+    negation_ids_.push_back(predicate_id(literals[i].negation));
   }
-  // As extra_initial_predicates(), with a cleared seed left as kNone.
-  std::size_t const first = out.size();
+  ids_numbering_ = numbering();
+}
+
+void HAdd::common_initial_ids(std::vector<std::uint32_t>& out) {
+  take_ids();
   out.insert(out.end(), idle_ids_.begin(), idle_ids_.end());
+}
+
+void HAdd::initial_id_changes(ridaz::SearchState const& state, std::vector<std::uint32_t>& lacking,
+                              std::vector<std::uint32_t>& added) {
+  take_ids();
+  // The idle seeds are the common ones; an open action lacks its two and
+  // adds those of its phase, as in extra_initial_predicates().
   auto const& temporal = static_cast<tp::SearchState const&>(state);
   for (auto const& open : temporal.todo_sizes()) {
     if (!open.first) continue;
@@ -94,10 +102,10 @@ void HAdd::extra_initial_ids(ridaz::SearchState const& state, std::vector<std::u
     if (phase.first == nullptr) continue;
     std::size_t const current = seed_position_.at(phase.first);
     std::size_t const idle = seed_position_.at(phase.second);
-    out[first + current] = kNone;
-    out[first + idle] = kNone;
-    out.push_back(fluent_ids_[current]);
-    out.push_back(negation_ids_[idle]);
+    lacking.push_back(idle_ids_[current]);
+    lacking.push_back(idle_ids_[idle]);
+    added.push_back(fluent_ids_[current]);
+    added.push_back(negation_ids_[idle]);
   }
 }
 

@@ -41,8 +41,12 @@ class HAdd : public ridaz::HAdd {
   // The phase literals of every action, at cost 0: an open action's from
   // its pending events, every other action's idle one.
   void extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) override;
-  // The same seeds by id, from ids kept per seed position.
-  void extra_initial_ids(ridaz::SearchState const& state, std::vector<std::uint32_t>& out) override;
+  // The same seeds by id, from ids kept per seed position: the idle seeds
+  // are common to most states; an open action's state lacks two of them
+  // and adds two others.
+  void common_initial_ids(std::vector<std::uint32_t>& out) override;
+  void initial_id_changes(ridaz::SearchState const& state, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override;
 
   PhaseFluentTable phase_fluents_;
 
@@ -59,6 +63,8 @@ class HAdd : public ridaz::HAdd {
   std::vector<std::uint32_t> fluent_ids_;
   std::vector<std::uint32_t> negation_ids_;
   unsigned long ids_numbering_ = 0;
+  // Takes the ids above again when the numbering changed.
+  void take_ids();
 };
 
 }  // namespace tp

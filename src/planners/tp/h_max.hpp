@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "planners/classical/h_max.hpp"
@@ -31,8 +33,21 @@ class HMax : private detail::OwnInterpretation, public ridaz::HMax {
 
   PhaseFluentTable phase_fluents_;
 
+ protected:
+  // The phase fluents, with the values initial_assignments() gives them.
+  std::vector<Node*> extra_references() const override;
+  unsigned long extra_facts(ridaz::SearchState const& state, FactLayers const& layers,
+                            std::vector<std::uint32_t>& out) override;
+
  private:
   PhaseLiterals literals_;
+  // Per phase literal (in the order of literals_.all()): the fact of its
+  // value in every state and the fact of its fluent holding, taken from
+  // `facts_of_` once; and where each fluent stands among them.
+  std::vector<std::uint32_t> start_facts_;
+  std::vector<std::uint32_t> true_facts_;
+  FactLayers const* facts_of_ = nullptr;
+  std::unordered_map<Node*, std::size_t> position_;
   Node* const true_;
   Node* const false_;
 };

@@ -161,6 +161,45 @@ TEST_F(TemporalHeuristicsTest, AnOpenActionSeedsItsCurrentPhase) {
   EXPECT_EQ(idle_sets.at(phase(2)), ValueSet{no});
 }
 
+// The max relaxation of the value sets, with the numbered fact layers off.
+class ValueSetMax : public tp::HMax {
+ public:
+  ValueSetMax(Environment& env, tp::PhaseFluentTable const& phases,
+              Interpretation const& interpretation, std::vector<Node*> const& goals,
+              std::vector<ClassicalAction> const& actions)
+      : tp::HMax(env, phases, interpretation, goals, actions) {
+    fact_layers_allowed_ = false;
+  }
+};
+
+// The faster runs give the general runs' estimates: the max relaxation's
+// numbered fact layers, seeded with the phases, those of the value sets;
+// the additive relaxation's ordered run, which starts from the idle phases
+// already settled, those of its passes (a collecting run takes the passes).
+TEST_F(TemporalHeuristicsTest, TheFastRunsGiveTheGeneralEstimates) {
+  struct Case {
+    char const* what;
+    bool q, r;
+    std::vector<unsigned long> pending;
+  };
+  Case const cases[] = {
+      {"idle", false, false, {}},         {"phase 2", false, false, {2}},
+      {"phase 3", true, false, {1}},      {"two lists", false, false, {2, 1}},
+      {"one list twice", false, false, {1, 1}}, {"beyond the chain", false, false, {7}},
+      {"done", true, true, {}},           {"done but open", true, true, {2}},
+  };
+  auto layered = max();
+  ValueSetMax sets(env, table(), index, goals, actions);
+  auto hadd = additive<tp::HAdd>();
+  for (Case const& c : cases) {
+    auto s = state(c.q, c.r, c.pending);
+    EXPECT_EQ((*layered)(*s), sets(*s)) << c.what;
+    EXPECT_EQ((*hadd)(*s, false), (*hadd)(*s, true)) << c.what;
+  }
+  EXPECT_TRUE(layered->uses_fact_layers());
+  EXPECT_FALSE(sets.uses_fact_layers());
+}
+
 // More pending events than phases keeps the action within its chain, at
 // its first phase.
 TEST_F(TemporalHeuristicsTest, MorePendingEventsThanPhasesStayInTheChain) {
