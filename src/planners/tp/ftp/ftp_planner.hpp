@@ -176,6 +176,22 @@ class FtpPlanner : public TpPlanner {
     return id != StatePath::kNoId ? id : tn_interpreter_.get_id(node.event_instance());
   }
 
+  // Whether the time point's instance is of an effect-like event; read
+  // from a table filled as ids are numbered, without touching the key.
+  bool effect_like_id(unsigned id) {
+    if (id >= effect_like_ids_.size()) {
+      std::size_t const numbered = tn_interpreter_.id_to_key.size();
+      if (id >= numbered) tn_interpreter_.get_key(id);  // InternalError
+      effect_like_ids_.reserve(numbered);
+      for (std::size_t k = effect_like_ids_.size(); k < numbered; ++k) {
+        effect_like_ids_.push_back(tn_interpreter_.id_to_key[k].first->is_effect_like());
+      }
+    }
+    return effect_like_ids_[id] != 0;
+  }
+  // Per time-point id: 1 for an effect-like event's instance.
+  std::vector<char> effect_like_ids_;
+
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
   // The separation of a pending effect-like event after a condition-like
