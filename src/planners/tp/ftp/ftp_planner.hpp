@@ -262,6 +262,17 @@ class FtpPlanner : public TpPlanner {
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
   std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
+  // The same tests for the conditions the events check, per condition.
+  std::unordered_map<Node*, StartTest> condition_tests_;
+  StartTest const& condition_test(Node* condition);
+  // Whether the condition holds in the state: by its literals alone when
+  // it has nothing else and every slot they read is set, otherwise by an
+  // evaluator (the one `evaluator` holds, made there when null; a fresh one
+  // when `evaluator` is null).
+  bool holds(tp::SearchState const& state, Node* condition,
+             std::unique_ptr<ExpressionEvaluator>* evaluator);
+  // Whether every condition in force holds.
+  bool conditions_hold(tp::SearchState const& state, std::set<Event*> const& active);
 
   // What opening an action reads of the tables above, found at its first
   // opening: one lookup per opening instead of four. Duration bounds that
