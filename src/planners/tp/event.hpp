@@ -93,6 +93,12 @@ class Event {
   // walker is the caller's so that its memo serves many events.
   std::set<Node*> fluent(model::ExpressionFactory& factory,
                          model::ExpressionFreeVars& free_vars) const;
+  // The planner's stored copy of that set, kept here once computed: the
+  // search asks for it at every ordering it weighs, and a pointer read
+  // costs less than a hash lookup. Null until the planner sets it; the set
+  // must outlive the event's use.
+  std::set<Node*> const* cached_fluents() const noexcept { return cached_fluents_; }
+  void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
   EventKind kind_ = START_PLAN;
@@ -103,6 +109,7 @@ class Event {
   bool is_start_durative_ = false;
   Event* start_time_point_ = nullptr;
   EventTime time_;
+  mutable std::set<Node*> const* cached_fluents_ = nullptr;
 };
 
 // SIMULATED_EFFECT, and any value outside the enumeration, print nothing.

@@ -109,6 +109,62 @@ TEST_F(FtpStatesTest, DurationsThatReadAFluentFollowItAtEveryOpening) {
   EXPECT_EQ(span("b"), 5.0);
 }
 
+// Applied instances form a chain, so an opening orders its start after the
+// newest applied effect and the instances since, and leaves the older ones
+// to that chain: their times and the start's are the same as if each were
+// ordered directly.
+TEST_F(FtpStatesTest, AnOpeningIsOrderedAfterTheNewestAppliedEffectOnly) {
+  auto problem = parse(
+      "fluent boolean p0;\nfluent boolean p1;\nfluent boolean p2;\n[start] p0 := true;\n"
+      "[start] p1 := false;\n[start] p2 := false;\n"
+      "action s0() { duration := 2; [start] p0; [end] p1 := true; };\n"
+      "action s1() { duration := 3; [start] p1; [end] p2 := true; };\n"
+      "goal [end] p2;\n");
+  FtpPlanner planner(env, problem, nullptr);
+  model::ExpressionFreeVars free_vars(env);
+  std::unique_ptr<State> s(planner.initial_state<double>());
+  ASSERT_TRUE(s != nullptr);
+  auto step = [&](State* next) {
+    ASSERT_TRUE(next != nullptr);
+    s.reset(next);
+  };
+  step(planner.get_new_state(s.get(), problem->actions.at("s0"), free_vars, false));
+  // s0's pending instances, one after another.
+  for (bool applied = true; applied;) {
+    applied = false;
+    for (auto const& list : s->todo_) {
+      if (list.empty() || list.front().first->action_ptr() == nullptr) continue;
+      step(planner.get_new_state(s.get(), list.front(), free_vars, false));
+      applied = true;
+      break;
+    }
+  }
+  std::vector<unsigned> applied_ids;
+  EventInstance newest_effect{nullptr, 0};
+  for (auto const* q = s->path_.get(); q != nullptr; q = q->parent_ptr()) {
+    applied_ids.push_back(planner.tn_interpreter_.get_id(q->event_instance()));
+    if (newest_effect.first == nullptr && q->event_instance().first->is_effect_like()) {
+      newest_effect = q->event_instance();
+    }
+  }
+  ASSERT_GE(applied_ids.size(), 2u);
+  ASSERT_TRUE(newest_effect.first != nullptr);
+
+  step(planner.get_new_state(s.get(), problem->actions.at("s1"), free_vars, false));
+  EventInstance const start = s->path_->event_instance();
+  unsigned const start_id = planner.tn_interpreter_.get_id(start);
+  // s0's start, the oldest applied instance, has no edge of its own to it.
+  auto const& lists = s->tn_->out_edges;
+  ASSERT_EQ(lists.count(applied_ids.back()), 1u);
+  for (auto const* node = lists.at(applied_ids.back()).get(); node != nullptr;
+       node = node->next.get()) {
+    EXPECT_NE(node->target, start_id);
+  }
+  // It still starts epsilon after s0's effect, at 2.01.
+  EXPECT_DOUBLE_EQ(time_of(planner, *s, start), time_of(planner, *s, newest_effect) + 0.01);
+  EXPECT_DOUBLE_EQ(time_of(planner, *s, start), 2.01);
+}
+
 TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
   auto problem = parse(
       "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"

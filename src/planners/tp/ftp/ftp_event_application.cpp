@@ -22,19 +22,6 @@ namespace {
 
 Node* body(Event const* e) { return e->expression()->child(1); }
 
-// Whether every condition in force holds; one evaluator serves them all,
-// since none of them changes the state.
-bool conditions_hold(Environment& env, tp::SearchState const& state,
-                     std::set<Event*> const& active,
-                     std::unordered_map<Node*, unsigned long> const& index) {
-  if (active.empty()) return true;
-  ExpressionEvaluator evaluate(env, index, state);
-  for (Event* e : active) {
-    if (!check(evaluate, body(e))) return false;
-  }
-  return true;
-}
-
 // The values of a simulated effect, computed on the state as it is now;
 // one value per fluent it declares, none of them null.
 std::vector<Node*> simulate(model::SimulatedEffectImpl const& se, tp::SearchState const& state,
@@ -71,6 +58,46 @@ bool write_simulated(Environment& env, model::SimulatedEffectImpl const& se,
 
 }  // namespace
 
+FtpPlanner::StartTest const& FtpPlanner::condition_test(Node* condition) {
+  auto found = condition_tests_.find(condition);
+  if (found != condition_tests_.end()) return found->second;
+  return condition_tests_.emplace(condition, make_start_test({condition})).first->second;
+}
+
+bool FtpPlanner::holds(tp::SearchState const& state, Node* condition,
+                       std::unique_ptr<ExpressionEvaluator>* evaluator) {
+  StartTest const& test = condition_test(condition);
+  bool literal_only = test.rest.empty() && !test.never;
+  if (literal_only) {
+    for (auto const& literal : test.literals) {
+      Node* value = state.value(literal.first);
+      // An unset value goes to the evaluator, which reports it.
+      if (value == nullptr) {
+        literal_only = false;
+        break;
+      }
+      if (value != literal.second) return false;
+    }
+  }
+  if (literal_only) return true;
+  if (evaluator == nullptr) {
+    ExpressionEvaluator evaluate(env, interpretation_, state);
+    return check(evaluate, condition);
+  }
+  if (!*evaluator) evaluator->reset(new ExpressionEvaluator(env, interpretation_, state));
+  return check(**evaluator, condition);
+}
+
+bool FtpPlanner::conditions_hold(tp::SearchState const& state, std::set<Event*> const& active) {
+  // One evaluator, made only when a condition needs it, serves them all:
+  // none of them changes the state.
+  std::unique_ptr<ExpressionEvaluator> evaluator;
+  for (Event* e : active) {
+    if (!holds(state, body(e), &evaluator)) return false;
+  }
+  return true;
+}
+
 template <class T>
 SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event) {
   std::unique_ptr<SearchState<T>> owned(state);
@@ -80,18 +107,18 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
       auto opening = state->active_conditions_.find(event->start_time_point());
       if (event->start_time_point() != nullptr && opening != state->active_conditions_.end()) {
         // Closing a condition in force, whichever its right end.
-        if (!check(env, *state, body(event), interpretation_)) return nullptr;
+        if (!holds(*state, body(event), nullptr)) return nullptr;
         state->active_conditions_.erase(opening);
         return owned.release();
       }
       // Opening: an open left end does not need the condition at its point.
-      if (!event->is_left_open_condition(f) && !check(env, *state, body(event), interpretation_)) {
+      if (!event->is_left_open_condition(f) && !holds(*state, body(event), nullptr)) {
         return nullptr;
       }
       state->active_conditions_.insert(event);
       return owned.release();
     }
-    if (!check(env, *state, body(event), interpretation_)) return nullptr;
+    if (!holds(*state, body(event), nullptr)) return nullptr;
     return owned.release();
   }
   if (!event->is_effect_like()) {
@@ -100,7 +127,7 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
     throw error;
   }
 
-  if (!conditions_hold(env, *state, state->active_conditions_, interpretation_)) return nullptr;
+  if (!conditions_hold(*state, state->active_conditions_)) return nullptr;
   model::SimulatedEffectImpl const* se = event->simulated_effect_ptr();
   std::vector<Node*> simulated;
   // Simulated values are computed on the state before the event's own
@@ -112,7 +139,7 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
   if (se != nullptr && !write_simulated(env, *se, simulated, *state, interpretation_)) {
     return nullptr;
   }
-  if (!conditions_hold(env, *state, state->active_conditions_, interpretation_)) return nullptr;
+  if (!conditions_hold(*state, state->active_conditions_)) return nullptr;
   return owned.release();
 }
 

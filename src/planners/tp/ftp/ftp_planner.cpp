@@ -286,10 +286,14 @@ EventTime FtpPlanner::event_time(Node* time_node) {
 
 std::set<Node*> const& FtpPlanner::get_fluents(Event* event,
                                                model::ExpressionFreeVars& free_vars) {
+  if (std::set<Node*> const* cached = event->cached_fluents()) return *cached;
   auto found = fluents_cache_.find(event);
-  if (found != fluents_cache_.end()) return found->second;
-  return fluents_cache_.emplace(event, event->fluent(env.expression_factory, free_vars))
-      .first->second;
+  if (found == fluents_cache_.end()) {
+    found = fluents_cache_.emplace(event, event->fluent(env.expression_factory, free_vars)).first;
+  }
+  // The map's nodes stay put, so the event may keep the set's address.
+  event->cache_fluents(&found->second);
+  return found->second;
 }
 
 void FtpPlanner::build_global_events() {

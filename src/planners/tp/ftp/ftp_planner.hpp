@@ -176,6 +176,22 @@ class FtpPlanner : public TpPlanner {
     return id != StatePath::kNoId ? id : tn_interpreter_.get_id(node.event_instance());
   }
 
+  // Whether the time point's instance is of an effect-like event; read
+  // from a table filled as ids are numbered, without touching the key.
+  bool effect_like_id(unsigned id) {
+    if (id >= effect_like_ids_.size()) {
+      std::size_t const numbered = tn_interpreter_.id_to_key.size();
+      if (id >= numbered) tn_interpreter_.get_key(id);  // InternalError
+      effect_like_ids_.reserve(numbered);
+      for (std::size_t k = effect_like_ids_.size(); k < numbered; ++k) {
+        effect_like_ids_.push_back(tn_interpreter_.id_to_key[k].first->is_effect_like());
+      }
+    }
+    return effect_like_ids_[id] != 0;
+  }
+  // Per time-point id: 1 for an effect-like event's instance.
+  std::vector<char> effect_like_ids_;
+
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
   // The separation of a pending effect-like event after a condition-like
@@ -246,6 +262,17 @@ class FtpPlanner : public TpPlanner {
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
   std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
+  // The same tests for the conditions the events check, per condition.
+  std::unordered_map<Node*, StartTest> condition_tests_;
+  StartTest const& condition_test(Node* condition);
+  // Whether the condition holds in the state: by its literals alone when
+  // it has nothing else and every slot they read is set, otherwise by an
+  // evaluator (the one `evaluator` holds, made there when null; a fresh one
+  // when `evaluator` is null).
+  bool holds(tp::SearchState const& state, Node* condition,
+             std::unique_ptr<ExpressionEvaluator>* evaluator);
+  // Whether every condition in force holds.
+  bool conditions_hold(tp::SearchState const& state, std::set<Event*> const& active);
 
   // What opening an action reads of the tables above, found at its first
   // opening: one lookup per opening instead of four. Duration bounds that

@@ -124,12 +124,20 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
     // The start is numbered by now, and so is every instance on the path
     // and in the todo lists: by ids, each looked up once.
     unsigned const start_id = tn_interpreter_.get_id(start);
+    // The walk ends at the newest applied effect. Without deordering every
+    // applied instance is ordered no later than the next one on the path,
+    // so the network already implies each ordering an older instance would
+    // add: after it comes that effect, which the start follows by epsilon,
+    // and the start comes no later than any pending instance (the last loop
+    // below). Leaving them out keeps the network's times and answers, and
+    // spares an opening a walk and a list node per applied instance, which
+    // on a long path is most of its cost.
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
       unsigned const before_id = tn_id(*q);
       if (before.first->is_effect_like()) {
         tn.add_le(before_id, start_id, minus_epsilon);
-        continue;
+        break;
       }
       tn.add_le(before_id, start_id, zero);
       if (own == nullptr) continue;

@@ -15,9 +15,13 @@ SearchState<T>::SearchState(SearchState& other)
     : tp::SearchState(other),
       next_instance_(other.next_instance_),
       tn_(std::make_shared<Network>(*other.tn_)),
-      todo_(other.todo_),
       active_conditions_(other.active_conditions_),
-      path_(other.path_) {}
+      path_(other.path_) {
+  // Room for the list of an action opened next, the usual change of a
+  // plain copy: copied at its exact size, the first list moves them all.
+  todo_.reserve(other.todo_.size() + 1);
+  todo_.insert(todo_.end(), other.todo_.begin(), other.todo_.end());
+}
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other, Event* applied)
