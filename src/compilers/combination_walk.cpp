@@ -261,6 +261,14 @@ void CombinationWalk::pass_over(std::size_t level) {
   undefined_ += counts.undefined;
 }
 
+bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits& digits) const {
+  for (std::size_t p : positions) {
+    if (++digits[p] < sizes_[p]) return true;
+    digits[p] = 0;
+  }
+  return false;
+}
+
 // The verdicts depend only on the digits the droppers read: the free ones
 // among them are enumerated, the others multiply. Blocks that agree on the
 // fixed digits the droppers read have the same counts.
@@ -294,12 +302,7 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
       case Verdict::DROPPED:
         break;
     }
-    std::size_t t = 0;
-    for (; t < free.size(); ++t) {
-      if (++digits_[free[t]] < sizes_[free[t]]) break;
-      digits_[free[t]] = 0;
-    }
-    if (t == free.size()) break;
+    if (!advance(free, digits_)) break;
   }
   counts.kept *= others;
   counts.undefined *= others;
@@ -335,12 +338,7 @@ void CombinationWalk::for_each_kept_form(std::size_t expression,
         some = true;
         break;
       }
-      std::size_t t = 0;
-      for (; t < free.size(); ++t) {
-        if (++digits[free[t]] < sizes_[free[t]]) break;
-        digits[free[t]] = 0;
-      }
-      if (t == free.size()) break;
+      if (!advance(free, digits)) break;
     }
     form_kept_.emplace(std::move(key), some);
     return some;
@@ -349,12 +347,7 @@ void CombinationWalk::for_each_kept_form(std::size_t expression,
     if (const BoundOutcome* out = caches_[expression].find(digits)) {
       if (kept()) visit(*out);
     }
-    std::size_t t = 0;
-    for (; t < positions.size(); ++t) {
-      if (++digits[positions[t]] < sizes_[positions[t]]) break;
-      digits[positions[t]] = 0;
-    }
-    if (t == positions.size()) break;
+    if (!advance(positions, digits)) break;
   }
 }
 

@@ -92,6 +92,10 @@ class CombinationWalk {
   // gets there; else true, with the positions whose values decide the drop
   // added to `deciding`.
   bool stops_before(std::size_t limit, const Digits& digits, std::vector<std::size_t>& deciding);
+  // Steps the digits at `positions` (the first the least significant) to
+  // their next combination; false, with those digits back at 0, after the
+  // last one.
+  bool advance(const std::vector<std::size_t>& positions, Digits& digits) const;
   // The next combination after `digits` that keeps the digits at `fixed`
   // and changes one of `deciding` that is not fixed; false when there is
   // none.
