@@ -78,6 +78,27 @@ class BoundExpressionCache {
       if (entry.second.state != BoundOutcome::UNKNOWN) visit(entry.second);
     }
   }
+  // The same, with the entry's digits written at positions() into `digits`
+  // (one per finite-domain parameter) before each visit.
+  template <typename Visit>
+  void for_each_filled(std::vector<unsigned long>& digits, Visit&& visit) const {
+    auto place = [&](std::uint64_t k) {
+      for (std::size_t t = positions_.size(); t-- > 0;) {
+        digits[positions_[t]] = static_cast<unsigned long>(k / strides_[t]);
+        k %= strides_[t];
+      }
+    };
+    for (std::size_t k = 0; k < dense_.size(); ++k) {
+      if (dense_[k].state == BoundOutcome::UNKNOWN) continue;
+      place(k);
+      visit(dense_[k]);
+    }
+    for (const auto& entry : sparse_) {
+      if (entry.second.state == BoundOutcome::UNKNOWN) continue;
+      place(entry.first);
+      visit(entry.second);
+    }
+  }
 
  private:
   Node* lifted_;

@@ -1,6 +1,7 @@
 #include "compilers/combination_walk.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <queue>
 #include <unordered_set>
 #include <utility>
@@ -199,8 +200,89 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
   undefined_ = 0;
   first_undefined_ = nullptr;
   counted_.clear();
+  patterns_ = find_drop_patterns();
   descend(n);
   keep_ = nullptr;
+  patterns_.reset();
+}
+
+// A combination is dropped exactly when a pattern made from the filled
+// entries matches it: the plain walk stops at the first false form or
+// second assignment, whose entries it filled, and one that matches has
+// those forms, so the walk cannot get past them. Undefined constants are
+// left to the enumeration, which tells them from the other drops.
+std::unique_ptr<DropPatterns> CombinationWalk::find_drop_patterns() const {
+  // Past this many, listing them costs more than it saves.
+  constexpr std::size_t kMostPatterns = std::size_t{1} << 22;
+  struct Application {
+    Node* time;
+    Node* target;
+    bool operator==(const Application& other) const {
+      return time == other.time && target == other.target;
+    }
+  };
+  struct ApplicationHash {
+    std::size_t operator()(const Application& a) const noexcept {
+      return std::hash<Node*>()(a.time) * 31 + std::hash<Node*>()(a.target);
+    }
+  };
+  struct Assignment {
+    std::size_t expression;
+    std::uint64_t code;
+  };
+  auto patterns = std::make_unique<DropPatterns>(sizes_);
+  std::unordered_map<Application, std::vector<Assignment>, ApplicationHash> assignments;
+  Digits digits(sizes_.size(), 0);
+  for (std::size_t i : droppers_) {
+    const std::vector<std::size_t>& positions = caches_[i].positions();
+    bool undefined = false;
+    caches_[i].for_each_filled(digits, [&](const BoundOutcome& out) {
+      if (out.state == BoundOutcome::UNDEFINED) undefined = true;
+      if (undefined) return;
+      std::uint64_t code = 0;
+      for (std::size_t p : positions) code += digits[p] * patterns->stride(p);
+      if (out.truth == FALSE) {
+        patterns->add(positions, code);
+      } else if (collides_[i] && out.effect_target != nullptr) {
+        assignments[Application{out.effect_time, out.effect_target}].push_back({i, code});
+      }
+    });
+    if (undefined || patterns->size() > kMostPatterns) return nullptr;
+  }
+  std::size_t tried = 0;
+  std::vector<std::size_t> both;
+  for (const auto& entry : assignments) {
+    const std::vector<Assignment>& list = entry.second;
+    for (std::size_t a = 0; a < list.size(); ++a) {
+      for (std::size_t b = a + 1; b < list.size(); ++b) {
+        if (++tried > kMostPatterns) return nullptr;
+        const Assignment& first = list[a];
+        const Assignment& second = list[b];
+        // One expression has one form per combination.
+        if (first.expression == second.expression) continue;
+        const std::vector<std::size_t>& own = caches_[first.expression].positions();
+        const std::vector<std::size_t>& other = caches_[second.expression].positions();
+        std::uint64_t code = first.code;
+        bool agree = true;
+        for (std::size_t p : other) {
+          const unsigned long d = patterns->digit(second.code, p);
+          if (!std::binary_search(own.begin(), own.end(), p)) {
+            code += d * patterns->stride(p);
+          } else if (patterns->digit(first.code, p) != d) {
+            agree = false;
+            break;
+          }
+        }
+        if (!agree) continue;
+        both.clear();
+        std::set_union(own.begin(), own.end(), other.begin(), other.end(),
+                       std::back_inserter(both));
+        patterns->add(both, code);
+      }
+    }
+    if (patterns->size() > kMostPatterns) return nullptr;
+  }
+  return patterns;
 }
 
 CombinationWalk::Verdict CombinationWalk::judge(const Digits& digits, bool note_undefined) {
@@ -274,14 +356,22 @@ bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits&
 // fixed digits the droppers read have the same counts.
 CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
   std::uint64_t others = 1;
+  std::uint64_t enumerated = 1;
   std::vector<std::size_t> free;
   for (std::size_t p = 0; p < level; ++p) {
     if (read_by_droppers_[p]) {
       free.push_back(p);
       digits_[p] = 0;
+      enumerated *= sizes_[p];
     } else {
       others *= sizes_[p];
     }
+  }
+  std::uint64_t dropped = 0;
+  if (patterns_ && patterns_->count(level, digits_, enumerated, dropped)) {
+    Counts counts;
+    counts.kept = enumerated * others - dropped;
+    return counts;
   }
   std::vector<unsigned long> key{level};
   for (std::size_t p = level; p < sizes_.size(); ++p) {

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "compilers/bound_expression_cache.hpp"
+#include "compilers/drop_patterns.hpp"
 
 namespace ridaz {
 namespace model {
@@ -34,7 +36,9 @@ struct DigitsHash {
 //      out by fixing parameters from the most significant one down and
 //      passing over every block of combinations that a fixed value already
 //      rules out; the kept combinations inside such a block are counted,
-//      not met, so that the names after it are those of the plain walk.
+//      not met, so that the names after it are those of the plain walk:
+//      as the block less the combinations matching a drop pattern, or, when
+//      an undefined constant drops some, by judging each combination.
 // Dropping is the pruning grounder's: an undefined constant, a false
 // condition, or a second assignment to one application at one time.
 class CombinationWalk {
@@ -111,6 +115,9 @@ class CombinationWalk {
   // `level` up, counting what the plain walk keeps in it.
   void pass_over(std::size_t level);
   Counts count(std::size_t level);
+  // The drop patterns of the plain walk, or null when some combination
+  // drops for an undefined constant or the patterns would be too many.
+  std::unique_ptr<DropPatterns> find_drop_patterns() const;
 
   ExpressionFactory& f_;
   std::vector<BoundExpressionCache>& caches_;
@@ -125,6 +132,7 @@ class CombinationWalk {
   std::vector<bool> collides_;
   std::vector<bool> read_by_droppers_;
   std::vector<std::vector<std::size_t>> denial_checks_;
+  std::unique_ptr<DropPatterns> patterns_;
   std::unordered_map<std::vector<unsigned long>, Counts, DigitsHash> counted_;
   std::unordered_map<std::vector<unsigned long>, bool, DigitsHash> form_kept_;
   const std::function<void(const Digits&, std::uint64_t)>* keep_ = nullptr;

@@ -185,6 +185,58 @@ TEST(GrounderStaticPruningTest, TheActionsOfThePlainGrounderLessThoseAStaticFact
             (294u - 6u) + (343u - 8u) + (42u - 3u));
 }
 
+// Players push boxes across a yard of static links. Two pairs of
+// assignments to one fluent at one time collide when the player is the
+// box (at start where it stands is where the box is, at end where the box
+// goes is where it came from); an inequality is false where two places are
+// one; an assignment to a fixed place collides with one to a parameter
+// place. Static facts pass over blocks at every level, where several of
+// these drops overlap.
+const std::string kYard = R"(
+(define (domain yard)
+ (:requirements :typing :durative-actions :negative-preconditions :equality)
+ (:types thing place dir)
+ (:constants home - place)
+ (:predicates (player ?t - thing) (box ?t - thing) (on ?t - thing ?p - place) (clear ?p - place)
+              (next ?a - place ?b - place ?d - dir) (goal ?p - place) (done ?t - thing))
+ (:durative-action push
+  :parameters (?p - thing ?s - thing ?ppos - place ?from - place ?to - place ?d - dir)
+  :duration (= ?duration 1)
+  :condition (and (at start (player ?p)) (at start (box ?s)) (at start (on ?p ?ppos))
+                  (at start (on ?s ?from)) (at start (clear ?to))
+                  (over all (next ?ppos ?from ?d)) (over all (next ?from ?to ?d))
+                  (over all (not (goal ?to))))
+  :effect (and (at start (not (on ?p ?ppos))) (at start (not (on ?s ?from)))
+               (at start (not (clear ?to))) (at end (on ?p ?from)) (at end (on ?s ?to))
+               (at end (clear ?ppos)) (at start (not (done ?s)))))
+ (:durative-action carry
+  :parameters (?a - thing ?x - place ?b - thing ?y - place)
+  :duration (= ?duration 2)
+  :condition (and (at start (not (= ?x ?y))) (at start (box ?b)) (over all (next ?x ?y north))
+                  (at start (on ?a ?x)))
+  :effect (and (at end (on ?a ?y)) (at end (on ?b home)) (at start (not (clear ?x))))))
+(define (problem yard-1)
+ (:domain yard)
+ (:objects p1 p2 p3 p4 - place north south - dir me you b1 b2 - thing)
+ (:init (player me) (player you) (box b1) (box b2) (box you) (goal p4)
+        (next p1 p2 north) (next p2 p3 north) (next p3 p4 north) (next home p1 north)
+        (next p4 p3 south) (next p3 p2 south) (next p2 p1 south) (next p2 p2 south)
+        (next p1 home south)
+        (on me p1) (on you p2) (on b1 p2) (on b2 p3) (clear home) (clear p4))
+ (:goal (and (on b1 p3))))
+)";
+
+TEST(GrounderStaticPruningTest, OverlappingDropsInTheBlocksPassedOverAreCountedOnce) {
+  // Of the 4 * 4 * 5 * 5 * 5 * 2 pushes, a static fact leaves in those of a
+  // player and a box along two links one way that do not end at the goal:
+  // 2 * 3 * 4 less the 2 of each of me and you ending at p4, and the loop
+  // p2 p2 south twice over (2 * 3 * 2 more, one pair of them colliding,
+  // with the player the box); carries need a box and a link named like its
+  // first place (none of the 4 * 5 * 4 * 5 but those the inequality drops).
+  const Comparison comparison = compare_groundings(pddl(kYard), Pruning::ANY_CONDITION);
+  EXPECT_GT(comparison.left_out, 0u);
+}
+
 // Built through the model: an integer parameter whose values the grounder
 // makes as it reaches them, a boolean one, a constant without a value for
 // one robot (those combinations drop), a condition that is false for some
