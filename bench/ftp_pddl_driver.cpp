@@ -233,6 +233,8 @@ class ProgressBuffer : public std::streambuf {
       std::string const result = "= stopped " + std::to_string(seconds) + " - " +
                                  std::to_string(stop_after_) + "\n";
       written = write(fd_, result.data(), result.size());
+      // _exit skips the destructors: the copy would lose its last lines.
+      if (copy_ != nullptr) copy_->flush();
       _exit(0);
     }
     line_.clear();

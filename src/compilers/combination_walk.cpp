@@ -200,7 +200,7 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
   undefined_ = 0;
   first_undefined_ = nullptr;
   counted_.clear();
-  patterns_ = find_drop_patterns();
+  patterns_sought_ = false;
   descend(n);
   keep_ = nullptr;
   patterns_.reset();
@@ -252,14 +252,20 @@ std::unique_ptr<DropPatterns> CombinationWalk::find_drop_patterns() const {
   std::size_t tried = 0;
   std::vector<std::size_t> both;
   for (const auto& entry : assignments) {
+    // In the order of the droppers, so each expression's forms in a run;
+    // the forms of one expression never meet at one combination.
     const std::vector<Assignment>& list = entry.second;
+    std::size_t run_end = 0;
     for (std::size_t a = 0; a < list.size(); ++a) {
-      for (std::size_t b = a + 1; b < list.size(); ++b) {
+      if (a == run_end) {
+        while (run_end < list.size() && list[run_end].expression == list[a].expression) {
+          ++run_end;
+        }
+      }
+      for (std::size_t b = run_end; b < list.size(); ++b) {
         if (++tried > kMostPatterns) return nullptr;
         const Assignment& first = list[a];
         const Assignment& second = list[b];
-        // One expression has one form per combination.
-        if (first.expression == second.expression) continue;
         const std::vector<std::size_t>& own = caches_[first.expression].positions();
         const std::vector<std::size_t>& other = caches_[second.expression].positions();
         std::uint64_t code = first.code;
@@ -351,9 +357,11 @@ bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits&
   return false;
 }
 
-// The verdicts depend only on the digits the droppers read: the free ones
-// among them are enumerated, the others multiply. Blocks that agree on the
-// fixed digits the droppers read have the same counts.
+// From the drop patterns when they are known and cheaper to list than the
+// block; else by judging: the verdicts depend only on the digits the
+// droppers read, so the free ones among them are enumerated and the others
+// multiply, and blocks that agree on the fixed digits the droppers read
+// have the same counts.
 CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
   std::uint64_t others = 1;
   std::uint64_t enumerated = 1;
@@ -366,6 +374,11 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
     } else {
       others *= sizes_[p];
     }
+  }
+  if (!patterns_sought_) {
+    // Only for an action that has a block to pass over.
+    patterns_ = find_drop_patterns();
+    patterns_sought_ = true;
   }
   std::uint64_t dropped = 0;
   if (patterns_ && patterns_->count(level, digits_, enumerated, dropped)) {

@@ -133,6 +133,7 @@ class CombinationWalk {
   std::vector<bool> read_by_droppers_;
   std::vector<std::vector<std::size_t>> denial_checks_;
   std::unique_ptr<DropPatterns> patterns_;
+  bool patterns_sought_ = false;
   std::unordered_map<std::vector<unsigned long>, Counts, DigitsHash> counted_;
   std::unordered_map<std::vector<unsigned long>, bool, DigitsHash> form_kept_;
   const std::function<void(const Digits&, std::uint64_t)>* keep_ = nullptr;

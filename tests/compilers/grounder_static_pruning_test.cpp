@@ -227,14 +227,10 @@ const std::string kYard = R"(
 )";
 
 TEST(GrounderStaticPruningTest, OverlappingDropsInTheBlocksPassedOverAreCountedOnce) {
-  // Of the 4 * 4 * 5 * 5 * 5 * 2 pushes, a static fact leaves in those of a
-  // player and a box along two links one way that do not end at the goal:
-  // 2 * 3 * 4 less the 2 of each of me and you ending at p4, and the loop
-  // p2 p2 south twice over (2 * 3 * 2 more, one pair of them colliding,
-  // with the player the box); carries need a box and a link named like its
-  // first place (none of the 4 * 5 * 4 * 5 but those the inequality drops).
+  // The names after each block passed over tell whether its drops were
+  // counted right, each one once.
   const Comparison comparison = compare_groundings(pddl(kYard), Pruning::ANY_CONDITION);
-  EXPECT_GT(comparison.left_out, 0u);
+  EXPECT_EQ(comparison.left_out, 3851u);
 }
 
 // Built through the model: an integer parameter whose values the grounder
