@@ -60,7 +60,7 @@ std::uint64_t DropPatterns::product_below(std::size_t level, const std::vector<b
 // level up are the block's. Those of one group fix distinct digits below
 // the level, so they match disjoint sets of the block's combinations; the
 // matches of several groups may overlap, and are then listed over the
-// positions below the level that some of them fix, and counted once.
+// positions below the level that some of them fix, each counted once.
 bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t budget,
                          std::uint64_t& matched) {
   matches_.clear();
@@ -83,7 +83,7 @@ bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t 
       matched = strides_[level];  // every combination of the block
       return true;
     }
-    matches_.push_back(Match{&group, &found->second});
+    matches_.push_back(Match{&group, &found->second, key});
   }
   std::vector<bool> fixed(level, false);
   if (matches_.size() <= 1) {
@@ -104,8 +104,9 @@ bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t 
     }
   }
   std::uint64_t cost = 0;
-  for (const Match& match : matches_) {
-    std::uint64_t spread = match.patterns->size();
+  for (std::size_t m = 0; m < matches_.size(); ++m) {
+    const Match& match = matches_[m];
+    std::uint64_t spread = match.patterns->size() * (m + 1);
     for (std::size_t p = 0; p < level; ++p) {
       const auto& own = match.group->positions;
       if (fixed[p] && !std::binary_search(own.begin(), own.end(), p)) {
@@ -116,10 +117,13 @@ bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t 
   }
   if (cost > budget) return false;
 
-  points_.clear();
+  // Each combination is counted by the first group that matches it: the
+  // others look it up among their patterns.
+  std::uint64_t distinct = 0;
   std::vector<std::size_t> spread_over;
   Digits spread_digits;
-  for (const Match& match : matches_) {
+  for (std::size_t m = 0; m < matches_.size(); ++m) {
+    const Match& match = matches_[m];
     const auto& own = match.group->positions;
     spread_over.clear();
     for (std::size_t p = 0; p < level; ++p) {
@@ -133,7 +137,15 @@ bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t 
         for (std::size_t t = 0; t < spread_over.size(); ++t) {
           point += spread_digits[t] * strides_[spread_over[t]];
         }
-        points_.push_back(point);
+        bool earlier = false;
+        for (std::size_t e = 0; e < m && !earlier; ++e) {
+          std::uint64_t code = matches_[e].key;
+          for (std::size_t p : matches_[e].group->positions) {
+            if (p < level) code += (point / strides_[p] % sizes_[p]) * strides_[p];
+          }
+          earlier = matches_[e].group->seen.count(code) != 0;
+        }
+        if (!earlier) ++distinct;
         std::size_t t = 0;
         for (; t < spread_over.size(); ++t) {
           if (++spread_digits[t] < sizes_[spread_over[t]]) break;
@@ -143,9 +155,6 @@ bool DropPatterns::count(std::size_t level, const Digits& digits, std::uint64_t 
       }
     }
   }
-  std::sort(points_.begin(), points_.end());
-  const std::uint64_t distinct =
-      static_cast<std::uint64_t>(std::unique(points_.begin(), points_.end()) - points_.begin());
   matched = distinct * product_below(level, fixed);
   return true;
 }

@@ -57,6 +57,7 @@ class DropPatterns {
   struct Match {
     const Group* group;
     const std::vector<std::uint32_t>* patterns;
+    std::uint64_t key;  // the block's digits at the group's positions
   };
 
   std::uint64_t product_below(std::size_t level, const std::vector<bool>& except) const;
@@ -66,9 +67,7 @@ class DropPatterns {
   std::vector<Group> groups_;
   std::map<std::vector<std::size_t>, std::size_t> group_of_;
   std::size_t size_ = 0;
-  // Scratch space of count().
-  std::vector<Match> matches_;
-  std::vector<std::uint64_t> points_;
+  std::vector<Match> matches_;  // count()'s, kept for its capacity
 };
 
 }  // namespace model
