@@ -71,33 +71,19 @@ class BoundExpressionCache {
   // Calls `visit` on every entry filled so far, in no particular order.
   template <typename Visit>
   void for_each_filled(Visit&& visit) const {
-    for (const BoundOutcome& out : dense_) {
-      if (out.state != BoundOutcome::UNKNOWN) visit(out);
-    }
-    for (const auto& entry : sparse_) {
-      if (entry.second.state != BoundOutcome::UNKNOWN) visit(entry.second);
-    }
+    for_each_filled_key([&](std::uint64_t, const BoundOutcome& out) { visit(out); });
   }
   // The same, with the entry's digits written at positions() into `digits`
   // (one per finite-domain parameter) before each visit.
   template <typename Visit>
   void for_each_filled(std::vector<unsigned long>& digits, Visit&& visit) const {
-    auto place = [&](std::uint64_t k) {
+    for_each_filled_key([&](std::uint64_t k, const BoundOutcome& out) {
       for (std::size_t t = positions_.size(); t-- > 0;) {
         digits[positions_[t]] = static_cast<unsigned long>(k / strides_[t]);
         k %= strides_[t];
       }
-    };
-    for (std::size_t k = 0; k < dense_.size(); ++k) {
-      if (dense_[k].state == BoundOutcome::UNKNOWN) continue;
-      place(k);
-      visit(dense_[k]);
-    }
-    for (const auto& entry : sparse_) {
-      if (entry.second.state == BoundOutcome::UNKNOWN) continue;
-      place(entry.first);
-      visit(entry.second);
-    }
+      visit(out);
+    });
   }
 
  private:
@@ -114,6 +100,15 @@ class BoundExpressionCache {
   std::vector<std::string> texts_;
 
   std::uint64_t key(const std::vector<unsigned long>& digits) const noexcept;
+  template <typename Visit>
+  void for_each_filled_key(Visit&& visit) const {
+    for (std::size_t k = 0; k < dense_.size(); ++k) {
+      if (dense_[k].state != BoundOutcome::UNKNOWN) visit(k, dense_[k]);
+    }
+    for (const auto& entry : sparse_) {
+      if (entry.second.state != BoundOutcome::UNKNOWN) visit(entry.first, entry.second);
+    }
+  }
 };
 
 }  // namespace model

@@ -357,11 +357,11 @@ bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits&
   return false;
 }
 
-// From the drop patterns when they are known and cheaper to list than the
-// block; else by judging: the verdicts depend only on the digits the
-// droppers read, so the free ones among them are enumerated and the others
-// multiply, and blocks that agree on the fixed digits the droppers read
-// have the same counts.
+// Blocks that agree on the fixed digits the droppers read have the same
+// counts: the verdicts depend only on the digits the droppers read. A new
+// block is counted from the drop patterns when they are known and cheaper
+// to list than the block; else by judging, where the free digits the
+// droppers read are enumerated and the others multiply.
 CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
   std::uint64_t others = 1;
   std::uint64_t enumerated = 1;
@@ -375,17 +375,6 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
       others *= sizes_[p];
     }
   }
-  if (!patterns_sought_) {
-    // Only for an action that has a block to pass over.
-    patterns_ = find_drop_patterns();
-    patterns_sought_ = true;
-  }
-  std::uint64_t dropped = 0;
-  if (patterns_ && patterns_->count(level, digits_, enumerated, dropped)) {
-    Counts counts;
-    counts.kept = enumerated * others - dropped;
-    return counts;
-  }
   std::vector<unsigned long> key{level};
   for (std::size_t p = level; p < sizes_.size(); ++p) {
     if (read_by_droppers_[p]) key.push_back(digits_[p]);
@@ -394,6 +383,17 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
   if (found != counted_.end()) return found->second;
 
   Counts counts;
+  if (!patterns_sought_) {
+    // Only for an action that has a block to pass over.
+    patterns_ = find_drop_patterns();
+    patterns_sought_ = true;
+  }
+  std::uint64_t dropped = 0;
+  if (patterns_ && patterns_->count(level, digits_, enumerated, dropped)) {
+    counts.kept = enumerated * others - dropped;
+    counted_.emplace(std::move(key), counts);
+    return counts;
+  }
   for (;;) {
     switch (judge(digits_)) {
       case Verdict::KEPT:
