@@ -80,6 +80,30 @@ StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& 
   }
 }
 
+StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem,
+                         Conditions which, const std::unordered_set<Node*>& assigned)
+    : f_(factory),
+      which_(which),
+      true_(factory.make_boolean_constant(true)),
+      false_(factory.make_boolean_constant(false)) {
+  std::unordered_set<Node*> later;
+  std::vector<Node*> starts;
+  for (Node* statement : problem.expressions) {
+    Node* assignment = start_assignment(f_, statement);
+    if (assignment == nullptr) {
+      collect_assigned(f_, statement, later);
+    } else {
+      starts.push_back(assignment);
+    }
+  }
+  for (Node* assignment : starts) {
+    Node* target = assignment->child(0);
+    if (assigned.count(target) == 0 && later.count(target) == 0) {
+      start_values_[target] = assignment->child(1);
+    }
+  }
+}
+
 void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
                                    std::unordered_set<Node*>& targets) {
   std::vector<Node*> pending{statement};
