@@ -85,6 +85,16 @@ class BoundExpressionCache {
       visit(out);
     });
   }
+  // The same, for a caller that marks the entries again.
+  template <typename Visit>
+  void for_each_filled(Visit&& visit) {
+    for (BoundOutcome& out : dense_) {
+      if (out.state != BoundOutcome::UNKNOWN) visit(out);
+    }
+    for (auto& entry : sparse_) {
+      if (entry.second.state != BoundOutcome::UNKNOWN) visit(entry.second);
+    }
+  }
 
  private:
   Node* lifted_;

@@ -76,6 +76,24 @@ constexpr unsigned long kValueTableLimit = 1ul << 20;
 // The working state of one do_computation: the shared walkers, the finite
 // domains and the lists of the ground problem under construction.
 class Grounder::Run {
+  // A walked action between its replay and its selection.
+  struct WalkedAction {
+    std::vector<BoundExpressionCache> caches;
+    std::size_t body_size = 0;
+    std::vector<std::vector<Node*>> values;
+    // Reads `caches`: the action stays where it was made.
+    std::unique_ptr<CombinationWalk> walk;
+  };
+  // An action whose ground actions wait for every action's writes: a walked
+  // one, or one kept lifted with its rewritten body and cost.
+  struct Deferred {
+    std::shared_ptr<ActionImpl> action;
+    std::unique_ptr<WalkedAction> walked;
+    ParameterList copies;
+    std::vector<Node*> body;
+    Node* cost;
+  };
+
  public:
   explicit Run(Grounder& grounder)
       : g_(grounder),
@@ -109,9 +127,12 @@ class Grounder::Run {
                                                g_.static_pruning_ == StaticPruning::AT_OPENING
                                                    ? StaticFacts::Conditions::AT_OPENING
                                                    : StaticFacts::Conditions::ANY);
-      if (statics_->empty()) statics_.reset();
+      per_application_ = g_.static_pruning_ == StaticPruning::ANY_CONDITION_PER_APPLICATION;
+      // Facts static per application may exist where none is per fluent.
+      if (statics_->empty() && !per_application_) statics_.reset();
     }
     for (const auto& entry : source_.actions) ground_action(entry.second);
+    finish_deferred();
     if (cost_metric_) metrics_.push_back(ground_costs_);
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce all the expressions";
@@ -237,6 +258,7 @@ class Grounder::Run {
     ParameterList finite;
     ParameterList others;
     split_by_finite_domain(action->parameters(), finite, others);
+    if (per_application_ && !action->simulated_effects().empty()) give_up_per_application();
     if (finite.empty()) {
       keep_lifted(action, others);
     } else {
@@ -278,6 +300,12 @@ class Grounder::Run {
     }
     if (statics_) {
       for (Node* e : body) StaticFacts::collect_assigned(f_, e, g_.assigned_);
+    }
+    if (per_application_) {
+      // The cost now, where the plain grounder rewrites it.
+      Node* cost = cost_metric_ ? rewrite(lifted_cost(action)) : nullptr;
+      deferred_.push_back(Deferred{action, nullptr, std::move(copies), std::move(body), cost});
+      return;
     }
     if (denied) {
       // Rewritten all the same, as the kept action's cost would be.
@@ -330,6 +358,7 @@ class Grounder::Run {
                         rewrite);
       return;
     }
+    if (per_application_) give_up_per_application();
 
     // The binding is brought to the current combination only when something
     // is walked, since a combination met before needs no walk at all.
@@ -474,6 +503,8 @@ class Grounder::Run {
 
   // The combinations of a cacheable action, through a CombinationWalk: the
   // forms rewritten as the plain walk would, then only the actions kept.
+  // With facts static per application the actions are made once every
+  // action's forms are known (finish_deferred).
   template <typename Rewrite>
   void walk_combinations(const std::shared_ptr<ActionImpl>& action, const ParameterList& finite,
                          const DomainCombinations& combinations,
@@ -481,50 +512,64 @@ class Grounder::Run {
                          std::vector<BoundExpressionCache>& caches,
                          std::unordered_map<Node*, Node*>& binding, BorrowedMapSubstituter& bind,
                          const Rewrite& rewrite) {
-    const std::size_t body_size = caches.size();
+    auto walked = std::make_unique<WalkedAction>();
+    walked->body_size = caches.size();
+    walked->caches = std::move(caches);
+    WalkedAction& w = *walked;
     if (cost_metric_) {
-      caches.emplace_back(lifted_cost(action), finite_references, combinations.sizes(),
-                          std::vector<Node*>());
+      w.caches.emplace_back(lifted_cost(action), finite_references, combinations.sizes(),
+                            std::vector<Node*>());
     }
     // The values of each parameter by digit: those of user types all made,
     // the others made when the plain walk would first reach them.
-    std::vector<std::vector<Node*>> values(finite.size());
+    w.values.resize(finite.size());
     std::vector<bool> on_demand(finite.size(), false);
     for (std::size_t p = 0; p < finite.size(); ++p) {
       if (const std::vector<Node*>* all = domains_.all_values(finite[p]->type())) {
-        values[p] = *all;
+        w.values[p] = *all;
       } else {
-        values[p].push_back(combinations.values()[p]);
+        w.values[p].push_back(combinations.values()[p]);
         on_demand[p] = true;
       }
     }
-    CombinationWalk walk(f_, caches, body_size, combinations.sizes());
-    walk.replay(
+    w.walk = std::make_unique<CombinationWalk>(f_, w.caches, w.body_size, combinations.sizes());
+    w.walk->replay(
         on_demand,
         [&](std::size_t p, unsigned long digit) {
-          values[p].push_back(domains_.value(finite[p]->type(), digit));
+          w.values[p].push_back(domains_.value(finite[p]->type(), digit));
         },
         [&](std::size_t i, const CombinationWalk::Digits& digits) {
           for (std::size_t p = 0; p < finite.size(); ++p) {
-            binding[finite_references[p]] = values[p][digits[p]];
+            binding[finite_references[p]] = w.values[p][digits[p]];
           }
           bind.clear_memoization();
-          fill(caches[i].entry(digits), caches[i], rewrite, i < body_size);
+          fill(w.caches[i].entry(digits), w.caches[i], rewrite, i < w.body_size);
         });
+    if (per_application_) {
+      deferred_.push_back(Deferred{action, std::move(walked), {}, {}, nullptr});
+      return;
+    }
+    make_walked(action, w);
+    note_kept_forms(w, g_.assigned_);
+  }
 
+  // The actions of a walked action's kept combinations that no denied
+  // entry rules out.
+  void make_walked(const std::shared_ptr<ActionImpl>& action, WalkedAction& w) {
+    const std::size_t body_size = w.body_size;
     const std::string prefix = action->name() + "_";
     const std::vector<unsigned long> taken =
         g_.names_start_with(prefix) ? g_.numbers_taken(prefix) : std::vector<unsigned long>();
     std::vector<Node*> body;
-    std::vector<Node*> chosen(finite.size());
-    walk.select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+    std::vector<Node*> chosen(w.values.size());
+    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
       body.clear();
       for (std::size_t i = 0; i < body_size; ++i) {
-        const BoundOutcome* out = caches[i].find(digits);
+        const BoundOutcome* out = w.caches[i].find(digits);
         if (out == nullptr) throw InternalError("The grounder kept a combination it never met");
         if (out->truth != TRUE) body.push_back(out->result);
       }
-      for (std::size_t p = 0; p < finite.size(); ++p) chosen[p] = values[p][digits[p]];
+      for (std::size_t p = 0; p < chosen.size(); ++p) chosen[p] = w.values[p][digits[p]];
       // The rank-th number that no name of the source problem takes.
       std::uint64_t number = rank;
       for (unsigned long t : taken) {
@@ -535,30 +580,129 @@ class Grounder::Run {
                                     {}, body, {});
       record(ground, action, chosen);
       if (cost_metric_) {
-        const BoundOutcome* out = caches[body_size].find(digits);
+        const BoundOutcome* out = w.caches[body_size].find(digits);
         if (out != nullptr && out->state == BoundOutcome::VALUE) {
           ground_costs_->add_cost(ground, out->result);
         }
       }
     });
-    if (walk.first_undefined() != nullptr) {
-      const BoundExpressionCache& cache = caches[walk.first_undefined_expression()];
+    if (w.walk->first_undefined() != nullptr) {
+      const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
       Undefined drops;
-      drops.note(cache.text(walk.first_undefined()->undefined), walk.undefined_count());
+      drops.note(cache.text(w.walk->first_undefined()->undefined), w.walk->undefined_count());
       drops.log(*action);
     }
+  }
+
+  // Adds what the combinations the plain pruning grounder keeps assign,
+  // static facts or not; after a select().
+  void note_kept_forms(WalkedAction& w, std::unordered_set<Node*>& into) {
     std::unordered_set<Node*> lifted_targets;
-    for (std::size_t i = 0; i < body_size; ++i) {
+    for (std::size_t i = 0; i < w.body_size; ++i) {
       // Substituting values makes no assignment where there was none.
       lifted_targets.clear();
-      StaticFacts::collect_assigned(f_, caches[i].lifted(), lifted_targets);
+      StaticFacts::collect_assigned(f_, w.caches[i].lifted(), lifted_targets);
       if (lifted_targets.empty()) continue;
-      walk.for_each_kept_form(i, [&](const BoundOutcome& out) {
+      w.walk->for_each_kept_form(i, [&](const BoundOutcome& out) {
         if (out.state == BoundOutcome::VALUE && out.truth != TRUE) {
-          StaticFacts::collect_assigned(f_, out.result, g_.assigned_);
+          StaticFacts::collect_assigned(f_, out.result, into);
         }
       });
     }
+  }
+
+  // Adds what the combinations that select() keeps assign.
+  void note_selected_writes(WalkedAction& w, std::unordered_set<Node*>& into) {
+    std::vector<std::size_t> assigning;
+    std::unordered_set<Node*> lifted_targets;
+    for (std::size_t i = 0; i < w.body_size; ++i) {
+      lifted_targets.clear();
+      StaticFacts::collect_assigned(f_, w.caches[i].lifted(), lifted_targets);
+      if (!lifted_targets.empty()) assigning.push_back(i);
+    }
+    if (assigning.empty()) return;
+    // Kept combinations share few forms: each is read once.
+    std::unordered_set<const BoundOutcome*> seen;
+    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
+      for (std::size_t i : assigning) {
+        const BoundOutcome* out = w.caches[i].find(digits);
+        if (out == nullptr || !seen.insert(out).second) continue;
+        if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
+          StaticFacts::collect_assigned(f_, out->result, into);
+        }
+      }
+    });
+  }
+
+  // Marks the body forms that `facts` rule out, in place of those marked
+  // when they were rewritten.
+  static void deny_by(WalkedAction& w, const StaticFacts& facts) {
+    for (std::size_t i = 0; i < w.body_size; ++i) {
+      w.caches[i].for_each_filled([&](BoundOutcome& out) {
+        out.denied = out.state == BoundOutcome::VALUE && facts.denies(out.result);
+      });
+    }
+  }
+
+  static bool denies_any(const StaticFacts& facts, const std::vector<Node*>& body) {
+    return std::any_of(body.begin(), body.end(), [&](Node* e) { return facts.denies(e); });
+  }
+
+  void make_kept_lifted(Deferred& d, bool denied) {
+    if (denied) return;
+    auto ground = mf_.make_action(d.action->name(), {}, d.action->is_process(), d.copies,
+                                  d.body, d.action->simulated_effects());
+    record(ground, d.action, {});
+    if (cost_metric_) ground_costs_->add_cost(ground, d.cost);
+  }
+
+  // Makes the deferred actions with the facts static per fluent, as
+  // without deferral, and defers no more: an action the walk cannot take
+  // leaves its writes unknown until it is made.
+  void give_up_per_application() {
+    for (Deferred& d : deferred_) {
+      if (d.walked) {
+        make_walked(d.action, *d.walked);
+        note_kept_forms(*d.walked, g_.assigned_);
+      } else {
+        make_kept_lifted(d, statics_ && denies_any(*statics_, d.body));
+      }
+    }
+    deferred_.clear();
+    per_application_ = false;
+  }
+
+  // With every action's forms known: what the plain pruning grounder's
+  // actions assign gives the applications no action changes (S0); what
+  // those of them that S0 does not rule out assign gives the larger set
+  // (S1) that the planner's relaxation holds static, whose actions it never
+  // reaches. The actions S1 rules out are not made.
+  void finish_deferred() {
+    if (!per_application_) return;
+    for (Deferred& d : deferred_) {
+      if (!d.walked) continue;
+      d.walked->walk->select([](const CombinationWalk::Digits&, std::uint64_t) {});
+      note_kept_forms(*d.walked, g_.assigned_);
+    }
+    const StaticFacts first(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_);
+    for (Deferred& d : deferred_) {
+      if (d.walked) {
+        deny_by(*d.walked, first);
+        note_selected_writes(*d.walked, g_.assigned_by_kept_);
+      } else if (!denies_any(first, d.body)) {
+        for (Node* e : d.body) StaticFacts::collect_assigned(f_, e, g_.assigned_by_kept_);
+      }
+    }
+    const StaticFacts second(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_by_kept_);
+    for (Deferred& d : deferred_) {
+      if (d.walked) {
+        deny_by(*d.walked, second);
+        make_walked(d.action, *d.walked);
+      } else {
+        make_kept_lifted(d, denies_any(second, d.body));
+      }
+    }
+    deferred_.clear();
   }
 
   // Rewrites the lifted expression of `cache` under the current binding. An
@@ -647,6 +791,9 @@ class Grounder::Run {
   FiniteDomains domains_;
   // The facts a planner drops ground actions for, when it asked for that.
   std::unique_ptr<StaticFacts> statics_;
+  // Whether actions are held back for facts static per application.
+  bool per_application_ = false;
+  std::vector<Deferred> deferred_;
 
   std::shared_ptr<MinimizeActionCost> cost_metric_;
   std::shared_ptr<MinimizeActionCost> ground_costs_;

@@ -28,7 +28,11 @@ namespace model {
 class Grounder : public BasicTransformer {
  public:
   // Which conditions a static fact rules an action out by; none by default.
-  enum class StaticPruning { NONE, AT_OPENING, ANY_CONDITION };
+  // ANY_CONDITION_PER_APPLICATION also leaves out the actions that a fact
+  // rules out which only actions ruled out themselves assign (a hoist's
+  // place, when only trucks move): what a planner's relaxation from the
+  // remaining actions would hold static and never reach.
+  enum class StaticPruning { NONE, AT_OPENING, ANY_CONDITION, ANY_CONDITION_PER_APPLICATION };
 
   Grounder(const std::shared_ptr<ProblemInstanceImpl>& problem, bool ground_fluents,
            bool prune_actions, StaticPruning static_pruning = StaticPruning::NONE);
@@ -50,6 +54,13 @@ class Grounder : public BasicTransformer {
   // left out included, so that a planner tells what no action changes as it
   // would have from all of them. Empty otherwise.
   const std::unordered_set<Node*>& assigned_applications() const noexcept { return assigned_; }
+  // With ANY_CONDITION_PER_APPLICATION: what the actions of the plain
+  // pruning grounder that no fact static per application rules out assign,
+  // those left out included; what a planner reads as written when it tells
+  // again what the remaining actions leave static. Empty otherwise.
+  const std::unordered_set<Node*>& assigned_by_kept_actions() const noexcept {
+    return assigned_by_kept_;
+  }
 
  private:
   class Run;
@@ -81,6 +92,7 @@ class Grounder : public BasicTransformer {
   ConstantGroundTable constants_;
   std::unordered_map<Node*, Node*> fluent_references_;
   std::unordered_set<Node*> assigned_;
+  std::unordered_set<Node*> assigned_by_kept_;
 };
 
 }  // namespace model

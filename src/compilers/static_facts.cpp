@@ -43,6 +43,28 @@ Node* start_assignment(ExpressionFactory& f, Node* statement) {
   return assignment;
 }
 
+// The start values of the problem's statements whose application
+// `is_assigned` does not hold assigned, after every other statement went to
+// `note_later`; of two start values of one application the later one stands.
+template <typename NoteLater, typename IsAssigned>
+void take_start_values(ExpressionFactory& f, const ProblemInstanceImpl& problem,
+                       NoteLater note_later, IsAssigned is_assigned,
+                       std::unordered_map<Node*, Node*>& values) {
+  std::vector<Node*> starts;
+  for (Node* statement : problem.expressions) {
+    Node* assignment = start_assignment(f, statement);
+    if (assignment == nullptr) {
+      note_later(statement);
+    } else {
+      starts.push_back(assignment);
+    }
+  }
+  for (Node* assignment : starts) {
+    Node* target = assignment->child(0);
+    if (!is_assigned(target)) values[target] = assignment->child(1);
+  }
+}
+
 }  // namespace
 
 StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem,
@@ -62,22 +84,25 @@ StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& 
       }
     }
   }
-  // Of two start values of one application the later one stands.
-  std::vector<Node*> starts;
-  for (Node* statement : problem.expressions) {
-    Node* assignment = start_assignment(f_, statement);
-    if (assignment == nullptr) {
-      note_assigned(f_, statement, assigned);
-    } else {
-      starts.push_back(assignment);
-    }
-  }
-  for (Node* assignment : starts) {
-    Node* target = assignment->child(0);
-    if (assigned.count(f_.get_fluent_from_reference(target).get()) == 0) {
-      start_values_[target] = assignment->child(1);
-    }
-  }
+  take_start_values(
+      f_, problem, [&](Node* statement) { note_assigned(f_, statement, assigned); },
+      [&](Node* target) {
+        return assigned.count(f_.get_fluent_from_reference(target).get()) != 0;
+      },
+      start_values_);
+}
+
+StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem,
+                         Conditions which, const std::unordered_set<Node*>& assigned)
+    : f_(factory),
+      which_(which),
+      true_(factory.make_boolean_constant(true)),
+      false_(factory.make_boolean_constant(false)) {
+  std::unordered_set<Node*> later;
+  take_start_values(
+      f_, problem, [&](Node* statement) { collect_assigned(f_, statement, later); },
+      [&](Node* target) { return assigned.count(target) != 0 || later.count(target) != 0; },
+      start_values_);
 }
 
 void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,

@@ -27,6 +27,11 @@ class StaticFacts {
   enum class Conditions { AT_OPENING, ANY };
 
   StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem, Conditions which);
+  // Static per application instead: the applications with a start value
+  // that neither `assigned` (what the actions assign) nor the problem's own
+  // later statements assign.
+  StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem, Conditions which,
+              const std::unordered_set<Node*>& assigned);
 
   // Whether a ground statement of an action body is a counted condition one
   // of whose literals (the whole body, or an operand of a conjunction)

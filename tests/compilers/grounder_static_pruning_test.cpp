@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler_fixture.hpp"
@@ -101,21 +102,53 @@ struct Comparison {
   std::vector<std::string> log;
 };
 
+bool denied_by(const StaticFacts& facts, const ActionImpl& action) {
+  return std::any_of(action.expressions.begin(), action.expressions.end(),
+                     [&](Node* e) { return facts.denies(e); });
+}
+
+// The facts static per application, told from the plain grounder's actions:
+// the applications none of them assigns, then those that none of the
+// actions those facts leave assigns (`assigned`).
+std::unique_ptr<StaticFacts> per_application_facts(Grounding& plain,
+                                                   std::unordered_set<Node*>& assigned) {
+  model::ExpressionFactory& f = plain.env.expression_factory;
+  const ProblemInstanceImpl& source = *plain.grounder->source_problem;
+  const auto& actions = plain.grounder->result_problem->actions;
+  std::unordered_set<Node*> all;
+  for (const auto& entry : actions) {
+    for (Node* e : entry.second->expressions) StaticFacts::collect_assigned(f, e, all);
+  }
+  const StaticFacts first(f, source, StaticFacts::Conditions::ANY, all);
+  for (const auto& entry : actions) {
+    if (denied_by(first, *entry.second)) continue;
+    for (Node* e : entry.second->expressions) StaticFacts::collect_assigned(f, e, assigned);
+  }
+  return std::make_unique<StaticFacts>(f, source, StaticFacts::Conditions::ANY, assigned);
+}
+
 // Grounds the problem both ways and compares.
 Comparison compare_groundings(const Builder& build, Pruning pruning) {
   auto plain = ground(build, Pruning::NONE);
   auto pruned = ground(build, pruning);
   const auto& all = plain->grounder->result_problem->actions;
   const auto& kept = pruned->grounder->result_problem->actions;
-  StaticFacts facts(plain->env.expression_factory, *plain->grounder->source_problem,
-                    pruning == Pruning::AT_OPENING ? StaticFacts::Conditions::AT_OPENING
-                                                   : StaticFacts::Conditions::ANY);
+  std::unordered_set<Node*> assigned_by_kept;
+  const std::unique_ptr<StaticFacts> facts =
+      pruning == Pruning::ANY_CONDITION_PER_APPLICATION
+          ? per_application_facts(*plain, assigned_by_kept)
+          : std::make_unique<StaticFacts>(plain->env.expression_factory,
+                                          *plain->grounder->source_problem,
+                                          pruning == Pruning::AT_OPENING
+                                              ? StaticFacts::Conditions::AT_OPENING
+                                              : StaticFacts::Conditions::ANY);
+  // Nodes are shared by the runs' factories only by number.
+  EXPECT_EQ(pruned->grounder->assigned_by_kept_actions().size(), assigned_by_kept.size());
   std::size_t left_out = 0;
   for (const auto& entry : all) {
     SCOPED_TRACE(entry.first);
     const ActionImpl& action = *entry.second;
-    const bool denied = std::any_of(action.expressions.begin(), action.expressions.end(),
-                                    [&](Node* e) { return facts.denies(e); });
+    const bool denied = denied_by(*facts, action);
     auto found = kept.find(entry.first);
     EXPECT_EQ(found == kept.end(), denied);
     if (found == kept.end()) {
@@ -183,6 +216,54 @@ TEST(GrounderStaticPruningTest, TheActionsOfThePlainGrounderLessThoseAStaticFact
             (294u - 6u) + (343u - 28u) + (42u - 3u));
   EXPECT_EQ(compare_groundings(pddl(kRoads), Pruning::ANY_CONDITION).left_out,
             (294u - 6u) + (343u - 8u) + (42u - 3u));
+  // Every place a non-truck could be is one it is never at, at the start
+  // and for good, which rules out nothing more.
+  EXPECT_EQ(compare_groundings(pddl(kRoads), Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
+            (294u - 6u) + (343u - 8u) + (42u - 3u));
+}
+
+// Kinds as predicates: any object in any role, and only trucks move. A
+// hoist's place is assigned by actions a kind rules out (a hoist driven or
+// loaded as a crate) and so is static per hoist: of the 6 loads and 6
+// unloads that the kinds leave, those of a hoist at another place go too.
+const std::string kHoists = R"(
+(define (domain hoists)
+ (:requirements :typing :durative-actions)
+ (:types obj place)
+ (:predicates (at_ ?x - obj ?p - place) (in ?c - obj ?t - obj)
+              (is_truck ?x - obj) (is_hoist ?x - obj) (is_crate ?x - obj))
+ (:durative-action drive
+  :parameters (?t - obj ?from - place ?to - place)
+  :duration (= ?duration 2)
+  :condition (and (at start (is_truck ?t)) (at start (at_ ?t ?from)))
+  :effect (and (at start (not (at_ ?t ?from))) (at end (at_ ?t ?to))))
+ (:durative-action load
+  :parameters (?h - obj ?c - obj ?t - obj ?p - place)
+  :duration (= ?duration 1)
+  :condition (and (at start (is_hoist ?h)) (at start (is_crate ?c)) (at start (is_truck ?t))
+                  (over all (at_ ?h ?p)) (over all (at_ ?t ?p)) (at start (at_ ?c ?p)))
+  :effect (and (at start (not (at_ ?c ?p))) (at end (in ?c ?t))))
+ (:durative-action unload
+  :parameters (?h - obj ?c - obj ?t - obj ?p - place)
+  :duration (= ?duration 1)
+  :condition (and (at start (is_hoist ?h)) (at start (is_crate ?c)) (at start (is_truck ?t))
+                  (over all (at_ ?h ?p)) (over all (at_ ?t ?p)) (at start (in ?c ?t)))
+  :effect (and (at start (not (in ?c ?t))) (at end (at_ ?c ?p)))))
+(define (problem hoists-1)
+ (:domain hoists)
+ (:objects truck hoist1 hoist2 crate - obj north south east - place)
+ (:init (is_truck truck) (is_hoist hoist1) (is_hoist hoist2) (is_crate crate)
+        (at_ truck north) (at_ hoist1 north) (at_ hoist2 south) (at_ crate north))
+ (:goal (at_ crate south)))
+)";
+
+TEST(GrounderStaticPruningTest, FactsStaticPerApplicationRuleOutMore) {
+  // 4 * 3 * 3 drives, 9 of the truck; 4 * 4 * 4 * 3 loads and as many
+  // unloads.
+  const std::size_t kinds = (36u - 9u) + 2 * (192u - 6u);
+  EXPECT_EQ(compare_groundings(pddl(kHoists), Pruning::ANY_CONDITION).left_out, kinds);
+  EXPECT_EQ(compare_groundings(pddl(kHoists), Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
+            kinds + 2 * 4u);
 }
 
 // Players push boxes across a yard of static links. Two pairs of
@@ -319,6 +400,10 @@ std::shared_ptr<ProblemInstanceImpl> build_links(Environment& env) {
 TEST(GrounderStaticPruningTest, IntegerValuesUndefinedConstantsAndCostsComeOutAlike) {
   const Comparison comparison = compare_groundings(build_links, Pruning::AT_OPENING);
   EXPECT_EQ(comparison.left_out, 13u);
+  // r2's places are static per application, but only its dropped
+  // combinations read them.
+  EXPECT_EQ(compare_groundings(build_links, Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
+            compare_groundings(build_links, Pruning::ANY_CONDITION).left_out);
   EXPECT_NE(std::find_if(comparison.log.begin(), comparison.log.end(),
                          [](const std::string& line) {
                            return line.find("--> Pruning 54 combinations of action go") == 0;

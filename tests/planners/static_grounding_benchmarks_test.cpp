@@ -1,10 +1,10 @@
 // The planners' ground problems on the benchmark sets, with and without the
 // grounding that leaves out what a static fact rules out: FTP on instances
 // 1-2 of every domain of ../shared/benchmarks/pddl, ZOvezud on the first two
-// instances of every domain of ../shared/benchmarks/classical. FTP's own
-// filter drops the left-out actions, so its problem is the same; ZOvezud's
-// may only lack some, the rest in the same order, and it searches the same
-// actions. The searches themselves are compared on small instances by the
+// instances of every domain of ../shared/benchmarks/classical. Each
+// planner's problem may only lack some actions, the rest in the same order,
+// and it searches the same actions (FTP under its default heuristic, whose
+// relaxation drops more than FTP's own filter after grounding). The searches themselves are compared on small instances by the
 // planners' own tests, and on these pairs by bench/static_grounding_check.sh.
 //
 // The benchmarks sit beside the source tree, or where RIDAZ_BENCHMARKS_DIR
@@ -141,18 +141,27 @@ std::vector<Pair> classical_pairs(std::string const& root) {
 }
 
 // The names of the ground actions, or the planner's error for a problem it
-// does not take (both chains must give the same).
-std::vector<std::string> ftp_ground_actions(Pair const& pair, bool static_pruning,
-                                            bool* feasible) {
+// does not take (both chains must give the same), and of the actions its
+// search holds (after the heuristic's own pruning).
+struct TemporalProblem {
+  std::vector<std::string> ground_actions;
+  std::vector<std::string> search_actions;
+};
+
+TemporalProblem ftp_problem(Pair const& pair, bool static_pruning, bool* feasible) {
   Environment env;
   auto problem = read_pair(env, pair.domain, pair.problem);
   *feasible = combinations(*problem) <= kMostCombinations;
   if (!*feasible) return {};
   try {
     tp::ftp::FtpPlanner planner(env, problem, nullptr, static_pruning);
-    return names_of(planner.problem->actions);
+    TemporalProblem result;
+    result.ground_actions = names_of(planner.problem->actions);
+    planner.initialize_heuristic();
+    for (auto const& action : planner.actions_) result.search_actions.push_back(action->name());
+    return result;
   } catch (RidazError const& error) {
-    return {error.what()};
+    return {{error.what()}, {}};
   }
 }
 
@@ -184,13 +193,27 @@ TEST(FtpStaticGroundingBenchmarksTest, TheGroundProblemIsTheSameOnTheFirstTwoIns
   for (Pair const& pair : pairs) {
     SCOPED_TRACE(pair.name);
     bool feasible = true;
-    std::vector<std::string> const pruned = ftp_ground_actions(pair, true, &feasible);
+    TemporalProblem const pruned = ftp_problem(pair, true, &feasible);
     if (!feasible) {
       left_out.push_back(pair.name);
       continue;
     }
-    EXPECT_FALSE(pruned.empty());
-    EXPECT_EQ(pruned, ftp_ground_actions(pair, false, &feasible));
+    EXPECT_FALSE(pruned.ground_actions.empty());
+    TemporalProblem const all = ftp_problem(pair, false, &feasible);
+    EXPECT_EQ(pruned.search_actions, all.search_actions);
+    // What is left is a subsequence of the plain chain's actions, and what
+    // is missing is none that the search holds.
+    std::vector<std::string>::const_iterator at = all.ground_actions.begin();
+    for (std::string const& name : pruned.ground_actions) {
+      std::vector<std::string>::const_iterator const found =
+          std::find(at, all.ground_actions.end(), name);
+      ASSERT_NE(found, all.ground_actions.end()) << name;
+      for (; at != found; ++at) {
+        EXPECT_EQ(std::count(all.search_actions.begin(), all.search_actions.end(), *at), 0)
+            << *at;
+      }
+      ++at;
+    }
   }
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LE(left_out.size(), pairs.size() / 2);

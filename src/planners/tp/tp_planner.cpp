@@ -199,11 +199,17 @@ void TpPlanner::ground(bool static_pruning) {
   bool const at_opening = !(wanted("hadd") || wanted("hff")) || wanted("hlandmarks");
   // With static pruning the grounder does not make most of the actions
   // dropped below: those that a fact no lifted action writes rules out.
+  // For the additive heuristics it also leaves out those that the
+  // relaxation's own static facts rule out (initialize_heuristic), told
+  // from the writes it reports: only when the compilers after it keep the
+  // ground fluents those writes name.
+  bool const per_application = !at_opening && !problem->has_sets() && !problem->has_contains();
   auto grounder = std::make_shared<model::Grounder>(
       problem, false, prune,
-      !static_pruning ? model::Grounder::StaticPruning::NONE
-      : at_opening    ? model::Grounder::StaticPruning::AT_OPENING
-                      : model::Grounder::StaticPruning::ANY_CONDITION);
+      !static_pruning   ? model::Grounder::StaticPruning::NONE
+      : at_opening      ? model::Grounder::StaticPruning::AT_OPENING
+      : per_application ? model::Grounder::StaticPruning::ANY_CONDITION_PER_APPLICATION
+                        : model::Grounder::StaticPruning::ANY_CONDITION);
   if (!grounder->result_problem) grounder->do_computation();
   if (!grounder->result_problem->is_ground(true)) {
     throw InternalError("Not able to ground the problem!");
@@ -213,6 +219,7 @@ void TpPlanner::ground(bool static_pruning) {
   // search would only try and refuse them at every state. What the actions
   // the grounder did not make would assign still counts as written, so the
   // same actions go as when it makes them all.
+  written_by_grounded_ = grounder->assigned_by_kept_actions();
   if (prune) {
     auto const failing =
         statically_failing_actions(env.expression_factory, *grounder->result_problem,
@@ -269,7 +276,9 @@ void TpPlanner::initialize_heuristic() {
   // landmark analysis is left to see every action.
   std::shared_ptr<model::ProblemInstanceImpl> source = problem;
   if (initial && !wanted("hlandmarks")) {
-    auto const failing = statically_failing_actions(f, *problem, false);
+    // The actions the grounder left out as this very filter would have
+    // dropped them count as writers still, so the same facts are static.
+    auto const failing = statically_failing_actions(f, *problem, false, &written_by_grounded_);
     if (!failing.empty()) {
       std::vector<std::shared_ptr<model::ActionImpl>> kept;
       kept.reserve(problem->actions.size() - failing.size());

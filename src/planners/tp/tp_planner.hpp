@@ -88,6 +88,10 @@ class TpPlanner : public Planner {
 
   // How the states of the search keep their values (see store_compactly).
   std::shared_ptr<SearchStateLayout const> state_layout_;
+  // What the ground actions that the grounder left out for facts static
+  // per application would have assigned, with the others' writes: the
+  // relaxation's static facts are told from them (see initialize_heuristic).
+  std::unordered_set<Node*> written_by_grounded_;
 };
 
 }  // namespace tp

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,7 @@ TEST(FtpStaticGroundingTest, TheSearchIsTheSameAsWithEveryCombinationGrounded) {
   };
   std::vector<Case> const cases = {
       {"ftp/roads", {"blind", "hadd", "hff", "hmax", "hsize", "hlandmarks"}},
+      {"ftp/hoists", {"blind", "hadd", "hff", "hmax", "hsize", "hlandmarks"}},
       {"classical/blocks-01", {"hadd", "hff", "hmax", "hlandmarks"}},
       {"classical/driverlog-01", {"hadd", "hff"}},
       {"classical/miconic-20", {"hadd"}},
@@ -168,10 +171,62 @@ TEST(FtpStaticGroundingTest, TheSearchIsTheSameAsWithEveryCombinationGrounded) {
       EXPECT_NE(pruned.plan, "");
       EXPECT_EQ(pruned.plan, all.plan);
       EXPECT_EQ(pruned.expansions, all.expansions);
-      EXPECT_EQ(pruned.ground_actions, all.ground_actions);
+      if (heuristic == "hadd" || heuristic == "hff") {
+        // The additive heuristics' relaxation never reaches an action that
+        // a fact only unreachable actions assign rules out: such an action
+        // may be missing, and it is none the search holds.
+        std::set<std::string> const kept(pruned.ground_actions.begin(),
+                                         pruned.ground_actions.end());
+        std::set<std::string> const openable(all.openable.begin(), all.openable.end());
+        for (std::string const& name : all.ground_actions) {
+          if (kept.count(name) == 0) {
+            EXPECT_EQ(openable.count(name), 0u) << name;
+          }
+        }
+        for (std::string const& name : pruned.ground_actions) {
+          EXPECT_TRUE(std::find(all.ground_actions.begin(), all.ground_actions.end(), name) !=
+                      all.ground_actions.end())
+              << name;
+        }
+      } else {
+        EXPECT_EQ(pruned.ground_actions, all.ground_actions);
+      }
       EXPECT_EQ(pruned.openable, all.openable);
       EXPECT_EQ(pruned.root_estimates, all.root_estimates);
     }
+  }
+}
+
+// Only trucks move, but each action takes any object in every role: a
+// hoist's place is written by actions for hoists in a truck's or a crate's
+// role, which a static kind rules out, so it is static per hoist. The
+// additive heuristics' relaxation then never reaches a load or an unload by
+// a hoist elsewhere, and the grounder does not make one; the other
+// heuristics search every action that opens, and keep them.
+TEST(FtpStaticGroundingTest, ActionsOfHoistsWhereTheyNeverAreAreNotGrounded) {
+  std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/ftp/hoists";
+  struct Case {
+    std::string heuristic;
+    bool static_pruning;
+    int loads;  // and as many unloads
+  };
+  std::vector<Case> const cases = {
+      {"hadd", true, 2},        {"hff", true, 2},    {"hadd", false, 6},
+      {"blind", true, 6},       {"hmax", true, 6},   {"hsize", true, 6},
+      {"hlandmarks", true, 6},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.heuristic + (c.static_pruning ? "" : " without static pruning"));
+    SearchRecord const run =
+        run_ftp(base + "-domain.pddl", base + "-problem.pddl", c.heuristic, c.static_pruning);
+    auto count = [&run](std::string const& prefix) {
+      return std::count_if(run.ground_actions.begin(), run.ground_actions.end(),
+                           [&prefix](std::string const& name) { return name.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("action_load_"), c.loads);
+    EXPECT_EQ(count("action_unload_"), c.loads);
+    EXPECT_EQ(count("action_drive_"), 9);
+    EXPECT_NE(run.plan, "");
   }
 }
 

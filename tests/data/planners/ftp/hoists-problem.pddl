@@ -1,0 +1,7 @@
+(define (problem two-hoists)
+(:domain hoists)
+(:objects truck hoist1 hoist2 crate - locatable north south east - place)
+(:init (is_truck truck) (is_hoist hoist1) (is_hoist hoist2) (is_crate crate)
+       (at_ truck north) (at_ hoist1 north) (at_ hoist2 south) (at_ crate north))
+(:goal (at_ crate south))
+)
