@@ -103,6 +103,19 @@ class SharedTimes {
     return Place{&found->second.place, found->second.approx};
   }
 
+  // The place just after a start-anchored point, where an interval open at
+  // that point begins: its offset and `epsilon`, summed once per point
+  // rather than once per action.
+  Place just_after(EventTime const& t, rational const& epsilon) {
+    auto found = after_places_.find(t.node);
+    if (found == after_places_.end()) {
+      rational place = t.offset + epsilon;
+      double const approx = static_cast<double>(place);
+      found = after_places_.emplace(t.node, std::make_pair(std::move(place), approx)).first;
+    }
+    return Place{&found->second.first, found->second.second};
+  }
+
   rational const zero{0};
   rational const one{1};
 
@@ -118,6 +131,7 @@ class SharedTimes {
   std::unordered_map<Node*, std::string> texts_;
   std::unordered_map<Node*, TimePoint> points_;
   std::unordered_map<Node*, EndPlace> end_places_;
+  std::unordered_map<Node*, std::pair<rational, double>> after_places_;
 };
 
 // Orders texts held elsewhere by their content.
@@ -550,9 +564,10 @@ void FtpPlanner::build_action_events() {
       EventTime const& closing_time = shared.point(interval->child(1)).time;
       // An open left end is passed just after its point, so the condition
       // is checked after what happens there.
-      Place const opening_key = f.is_open_interval(interval) || f.is_left_open_interval(interval)
-                                    ? table.own(*key(opening_time).value + epsilon_)
-                                    : key(opening_time);
+      bool const open_start = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+      Place const opening_key = !open_start              ? key(opening_time)
+                                : opening_time.from_start ? shared.just_after(opening_time, epsilon_)
+                                                          : table.own(*key(opening_time).value + epsilon_);
       Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
       table.add_condition(opening_key, o);
       Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
