@@ -459,7 +459,8 @@ TEST_F(ProblemAssemblyTest, ActionsInAnyOrderAreTabledByName) {
   struct Case {
     std::vector<std::shared_ptr<ActionImpl>> actions;
   };
-  for (const Case& c : {Case{{again, go, stop}}, Case{{stop, go, again}}, Case{{go, again, stop}}}) {
+  for (const Case& c :
+       {Case{{again, go, stop}}, Case{{stop, go, again}}, Case{{go, again, stop}}}) {
     auto p = mf.make_problem_instance(c.actions, {ready}, {}, {}, {}, {}, {}, {});
     std::vector<std::string> names;
     for (const auto& entry : p->actions) names.push_back(entry.first);

@@ -34,7 +34,8 @@ class EventStore {
       blocks_.push_back(std::move(block));
       used_ = 0;
     }
-    Event* e = ::new (static_cast<void*>(&blocks_.back()[used_])) Event(std::forward<Args>(args)...);
+    void* place = &blocks_.back()[used_];
+    Event* e = ::new (place) Event(std::forward<Args>(args)...);
     ++used_;
     return e;
   }

@@ -426,9 +426,11 @@ void FtpPlanner::build_global_events() {
     }
     EventTime opening_time = event_time(interval->child(0));
     EventTime closing_time = event_time(interval->child(1));
-    Event* o = events_.make(CONDITION, expression, nullptr, nullptr, p, true, nullptr, opening_time);
+    Event* o =
+        events_.make(CONDITION, expression, nullptr, nullptr, p, true, nullptr, opening_time);
     add_condition(opening_time, o);
-    Event* k = events_.make(CONDITION, expression, nullptr, nullptr, p + 1, false, o, closing_time);
+    Event* k =
+        events_.make(CONDITION, expression, nullptr, nullptr, p + 1, false, o, closing_time);
     add_condition(closing_time, k);
     p += 2;
   }
@@ -565,9 +567,12 @@ void FtpPlanner::build_action_events() {
       // An open left end is passed just after its point, so the condition
       // is checked after what happens there.
       bool const open_start = f.is_open_interval(interval) || f.is_left_open_interval(interval);
-      Place const opening_key = !open_start              ? key(opening_time)
-                                : opening_time.from_start ? shared.just_after(opening_time, epsilon_)
-                                                          : table.own(*key(opening_time).value + epsilon_);
+      Place opening_key = key(opening_time);
+      if (open_start) {
+        opening_key = opening_time.from_start
+                          ? shared.just_after(opening_time, epsilon_)
+                          : table.own(*opening_key.value + epsilon_);
+      }
       Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
       table.add_condition(opening_key, o);
       Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
