@@ -82,8 +82,15 @@ class EmptyConditionsCompiler::Run {
     require_flat_problem(source_, kFlatOnly);
     // Variants avoid every name the source declares: its fluents, constants
     // and types stay in the result, and so may some of its actions.
-    const std::unordered_set<std::string> declared = problem_names(source_);
-    ec_.used_names_.insert(declared.begin(), declared.end());
+    std::unordered_set<std::string> declared = problem_names(source_);
+    if (ec_.used_names_.empty()) {
+      ec_.used_names_.swap(declared);
+    } else {
+      ec_.used_names_.insert(declared.begin(), declared.end());
+    }
+    // Every action takes a name below, whether or not its variant is kept:
+    // one rehash here, not a dozen on a ground problem.
+    ec_.used_names_.reserve(ec_.used_names_.size() + source_.actions.size());
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -119,6 +126,12 @@ class EmptyConditionsCompiler::Run {
         ec_.variants_[action] = {{action, f_.make_boolean_constant(true)}};
       }
       if (costs) costs.keep_source_costs();
+      // The problem rebuilt from the source's own tables would be interned
+      // as the source's live problem: no copy of a ground problem's tables
+      // is made only to be dropped.
+      if (std::shared_ptr<ProblemInstanceImpl> same = mf_.find_problem_instance(source_)) {
+        return same;
+      }
     }
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();

@@ -7,12 +7,13 @@ namespace model {
 
 const std::string& fresh_action_name(const std::string& base, int& counter,
                                      std::unordered_set<std::string>& used) {
-  std::string candidate = base + std::to_string(counter);
-  while (used.count(candidate) != 0) {
+  // One lookup per name tried: the insertion itself tells whether it was
+  // free (a ground problem names an action this way per action).
+  for (;;) {
+    auto inserted = used.insert(base + std::to_string(counter));
+    if (inserted.second) return *inserted.first;
     ++counter;
-    candidate = base + std::to_string(counter);
   }
-  return *used.insert(std::move(candidate)).first;
 }
 
 const std::string& fresh_name(const std::string& base, std::unordered_set<std::string>& used) {

@@ -103,6 +103,14 @@ class PartialOrderCompiler::Run {
     po_.variants_.reserve(source_.actions.size());
     po_.source_actions_.reserve(source_.actions.size());
     for (const auto& entry : source_.actions) compile_action(entry.second);
+    // Every action kept whole (none split, none dropped for want of an
+    // admissible variant): the problem rebuilt from the source's own tables
+    // would be interned as the source's live problem.
+    if (!split_ && actions_.size() == source_.actions.size()) {
+      if (std::shared_ptr<ProblemInstanceImpl> same = mf_.find_problem_instance(source_)) {
+        return same;
+      }
+    }
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
     if (costs) metrics.push_back(costs.rebuilt_metric());
@@ -301,6 +309,7 @@ class PartialOrderCompiler::Run {
     ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
                                         fresh.parameters(), body, action->simulated_effects());
     actions_.push_back(variant);
+    split_ = true;
     po_.source_actions_[variant] = action;
     po_.variants_[action].emplace_back(variant, stored_guard);
     if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
@@ -332,6 +341,8 @@ class PartialOrderCompiler::Run {
   mutable std::unordered_map<Node*, FoldedPoint> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
+  // Some action was split into variants.
+  bool split_ = false;
 };
 
 PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)

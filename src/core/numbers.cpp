@@ -319,8 +319,15 @@ bool rational::operator<(rational const& o) const { return impl_->value < o.impl
 bool rational::operator>(rational const& o) const { return impl_->value > o.impl_->value; }
 bool rational::operator<=(rational const& o) const { return impl_->value <= o.impl_->value; }
 bool rational::operator>=(rational const& o) const { return impl_->value >= o.impl_->value; }
-bool rational::operator==(rational const& o) const { return impl_->value == o.impl_->value; }
-bool rational::operator!=(rational const& o) const { return impl_->value != o.impl_->value; }
+// Values are held in lowest terms with a positive denominator, so equal
+// values have equal parts: comparing the parts spares the ordering's
+// division steps and temporaries, which the library's equality goes through.
+bool rational::operator==(rational const& o) const {
+  auto const& a = impl_->value.backend().data();
+  auto const& b = o.impl_->value.backend().data();
+  return a.numerator() == b.numerator() && a.denominator() == b.denominator();
+}
+bool rational::operator!=(rational const& o) const { return !(*this == o); }
 
 rational::operator int() const { return saturate<int>(truncate(impl_->value)); }
 rational::operator long() const { return saturate<long>(truncate(impl_->value)); }

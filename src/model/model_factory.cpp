@@ -324,7 +324,18 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
   ProblemInstanceImpl& p = *candidate;
-  for (const auto& a : actions) p.add_action(a);
+  // The actions go first, into empty tables, so a name can only clash with
+  // an earlier action's. Compilers pass their source's actions in the
+  // table's own (name) order: a name above the last one goes in at the end
+  // without a search; any other takes the checked way.
+  for (const auto& a : actions) {
+    const std::string& name = a->name();
+    if (!p.actions.empty() && !(p.actions.rbegin()->first < name)) {
+      p.add_action(a);
+    } else {
+      p.actions.emplace_hint(p.actions.end(), name, a);
+    }
+  }
   for (const auto& f : fluents) p.add_fluent(f);
   for (const auto& c : constants) p.add_constant(c);
   for (const auto& i : instances) p.add_instance(i);
@@ -344,6 +355,11 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
   }
   for (const auto& m : metrics) p.add_metric(m);
   return intern(std::move(candidate), problem_registry_);
+}
+
+std::shared_ptr<ProblemInstanceImpl> ModelFactory::find_problem_instance(
+    const ProblemInstanceImpl& problem) {
+  return problem_registry_.find(&problem, ProblemInstanceHash()(&problem));
 }
 
 void ModelFactory::remove_user_type(UserTypeImpl* t) { user_type_registry_.remove(t); }

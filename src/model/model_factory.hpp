@@ -137,6 +137,11 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<Node*>& expressions,
       const std::vector<std::pair<Node*, Node*>>& label_orderings,
       const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
+  // The live problem of this factory that `problem` would be interned as
+  // (equal in every part the interning compares), or null. A compiler that
+  // would rebuild its source unchanged asks this first: the rebuilt
+  // candidate would only be dropped for the problem found.
+  std::shared_ptr<ProblemInstanceImpl> find_problem_instance(const ProblemInstanceImpl& problem);
 
   // Every `remove_*` takes out the entry of that very object, in constant
   // time and without hashing the (possibly half-destroyed) object again; an

@@ -265,9 +265,16 @@ bool ProblemInstanceImpl::has_forall() const {
 }
 
 bool ProblemInstanceImpl::has_continuous_change() const {
-  if (any_expression_contains(env, *this, TIME_ANCHOR)) return true;
+  // One walker for the problem's statements and all its actions': ground
+  // actions share most of their sub-expressions (intervals, fluent
+  // references), which are then searched once for the whole problem, not
+  // once per action. The memo grows with the problem's distinct nodes.
+  CheckContainsWalker walker(env, TIME_ANCHOR);
+  for (Node* e : expressions)
+    if (walker(e)) return true;
   for (const auto& entry : actions)
-    if (entry.second->has_continuous_change()) return true;
+    for (Node* e : entry.second->expressions)
+      if (walker(e)) return true;
   for (const auto& entry : user_types)
     if (entry.second->has_continuous_change()) return true;
   return false;

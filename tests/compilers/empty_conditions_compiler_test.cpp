@@ -152,6 +152,23 @@ TEST_F(EmptyConditionsTest, ConditionsFixedToOneAnchorAreKeptWhenTheyHoldAPoint)
   }
 }
 
+// Nothing changed: the result is the source problem itself, as interning
+// the same tables again would give; a changed problem is a new one.
+TEST_F(EmptyConditionsTest, AnUnchangedProblemIsTheSourceItself) {
+  auto a = action("a", {dur_is(10), over_all(app(p))});
+  parts.actions = {a};
+  auto source = parts.make(mf);
+  EmptyConditionsCompiler unchanged(source);
+  unchanged.do_computation();
+  EXPECT_EQ(unchanged.result_problem, source);
+  parts.actions = {a, changing_action()};
+  auto changed_source = parts.make(mf);
+  EmptyConditionsCompiler changed(changed_source);
+  changed.do_computation();
+  EXPECT_NE(changed.result_problem, changed_source);
+  EXPECT_EQ(names(changed.result_problem->actions), (std::vector<std::string>{"a0", "z0"}));
+}
+
 TEST_F(EmptyConditionsTest, AnOverAllConditionAloneChangesNothing) {
   auto a = action("a", {dur_is(10), over_all(app(p))});
   auto b = action("b", {at_start(app(q)), at_end(f.make_assign(app(r), truth(true)))});

@@ -199,6 +199,28 @@ TEST_F(PartialOrderTest, SimulatedEffectsCountAsTimePointsAndAssignments) {
                                       "((duration > 5.0) and (duration < 11.0))"}));
 }
 
+// Every action kept whole: the result is the source problem itself, as
+// interning the same tables again would give. Splitting or dropping an
+// action makes a new problem.
+TEST_F(PartialOrderTest, AProblemOfWholeActionsIsTheSourceItself) {
+  auto whole = action("w", {at_start(app(p)), at(start_plus(4), app(q))});
+  auto dropped = action("d", {dur_gt(3), dur_le(3), at_start(app(p)), at(start_plus(4), app(q)),
+                              at(end_minus(1), app(r))});
+  struct Case {
+    std::vector<std::shared_ptr<ActionImpl>> actions;
+    bool same;
+  };
+  for (const Case& c : {Case{{whole}, true}, Case{{whole, crossing()}, false},
+                        Case{{whole, dropped}, false}}) {
+    parts.actions = c.actions;
+    auto source = parts.make(mf);
+    PartialOrderCompiler compiler(source);
+    compiler.do_computation();
+    EXPECT_EQ(compiler.result_problem == source, c.same) << c.actions.size();
+    EXPECT_EQ(compiler.result_problem->actions.count("w"), 1u);
+  }
+}
+
 TEST_F(PartialOrderTest, ASplitActionWithoutAnyAdmissibleVariantDisappears) {
   auto a = action("a", {dur_gt(3), dur_le(3), at_start(app(p)), at(start_plus(4), app(q)),
                         at(end_minus(1), app(r))});

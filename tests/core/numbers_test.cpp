@@ -125,6 +125,36 @@ TEST(Numbers, ComparisonsAreExact) {
   EXPECT_TRUE(rational(1, 3) != rational(333, 1000));
 }
 
+// Equality reads the parts of the values in lowest terms; it must agree
+// with the ordering on every pair, however the values were made.
+TEST(Rational, EqualityAgreesWithTheOrdering) {
+  integer const big = two_to(130);
+  std::vector<rational> const values = {
+      rational(0),
+      rational(integer(0), integer(-7)),
+      rational(1, 2),
+      rational(integer(-2), integer(-4)),
+      rational(-1, 2),
+      rational(integer(1), integer(-2)),
+      rational(3),
+      rational("6/2"),
+      rational(0.5),
+      rational(1, 3) + rational(1, 6),
+      rational(big, integer(3)),
+      rational(big * integer(2), integer(6)),
+      rational(big + integer(1), integer(3)),
+      rational(-2.5),
+  };
+  for (rational const& a : values) {
+    for (rational const& b : values) {
+      SCOPED_TRACE(a.str() + " vs " + b.str());
+      bool const same = !(a < b) && !(b < a);
+      EXPECT_EQ(a == b, same);
+      EXPECT_EQ(a != b, !same);
+    }
+  }
+}
+
 TEST(Numbers, DivisionByZero) {
   EXPECT_EQ(error_text<std::overflow_error>([] { integer(1) / integer(0); }),
             "Integer Division by zero.");

@@ -451,6 +451,53 @@ TEST_F(ProblemAssemblyTest, ReleasedProblemsLeaveTheRegistry) {
   EXPECT_TRUE(again->metrics().empty());
 }
 
+// Actions come in any order; the table holds them by name, and two of one
+// name clash wherever the second comes.
+TEST_F(ProblemAssemblyTest, ActionsInAnyOrderAreTabledByName) {
+  auto stop = mf.make_action("stop", {}, false, {}, {goal}, {});
+  auto again = mf.make_action("again", {}, false, {}, {}, {});
+  struct Case {
+    std::vector<std::shared_ptr<ActionImpl>> actions;
+  };
+  for (const Case& c :
+       {Case{{again, go, stop}}, Case{{stop, go, again}}, Case{{go, again, stop}}}) {
+    auto p = mf.make_problem_instance(c.actions, {ready}, {}, {}, {}, {}, {}, {});
+    std::vector<std::string> names;
+    for (const auto& entry : p->actions) names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"again", "go", "stop"}));
+    EXPECT_EQ(p->actions.at("stop"), stop);
+  }
+  auto other_go = mf.make_action("go", {}, false, {}, {goal}, {});
+  for (const Case& c : {Case{{go, stop, other_go}}, Case{{again, go, other_go}},
+                        Case{{go, other_go}}}) {
+    EXPECT_EQ(error_text([&] {
+                mf.make_problem_instance(c.actions, {}, {}, {}, {}, {}, {}, {});
+              }),
+              "RedefinitionError: Name 'go' already defined in this scope");
+  }
+}
+
+TEST_F(ProblemAssemblyTest, FindsTheLiveProblemAnEqualOneWouldBeInternedAs) {
+  auto p = make({}, {});
+  EXPECT_EQ(mf.find_problem_instance(*p), p);
+  // An unregistered problem with the same tables finds the registered one;
+  // one with other tables finds none.
+  ProblemInstanceImpl same(env);
+  same.add_action(go);
+  same.add_fluent(ready);
+  same.add_instance(r1);
+  same.add_user_type(robot);
+  same.add_expressions({goal});
+  EXPECT_EQ(mf.find_problem_instance(same), p);
+  ProblemInstanceImpl other(env);
+  other.add_action(go);
+  EXPECT_EQ(mf.find_problem_instance(other), nullptr);
+  std::weak_ptr<ProblemInstanceImpl> weak = p;
+  p.reset();
+  ASSERT_TRUE(weak.expired());
+  EXPECT_EQ(mf.find_problem_instance(same), nullptr);
+}
+
 TEST_F(ModelFactoryTest, AProblemOutlivingItsSetTypesKeepsThem) {
   std::shared_ptr<ProblemInstanceImpl> p;
   {

@@ -12,15 +12,24 @@ namespace tp {
 
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
              std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-             bool is_start_durative, Event* start_time_point, EventTime const& time)
+             bool is_start_durative, Event* start_time_point)
     : kind_(kind),
       expression_(expression),
       action_(std::move(action)),
       simulated_effect_(std::move(simulated_effect)),
       pos_(pos),
       is_start_durative_(is_start_durative),
-      start_time_point_(start_time_point),
-      time_(time) {}
+      start_time_point_(start_time_point) {}
+
+Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
+             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+             bool is_start_durative, Event* start_time_point, EventTime const& time)
+    : Event(kind, expression, std::move(action), std::move(simulated_effect), pos,
+            is_start_durative, start_time_point) {
+  // Assigned into the record the default time already holds: one
+  // allocation in all, as a copy would make.
+  time_ = time;
+}
 
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
   if (kind_ != CONDITION) return false;

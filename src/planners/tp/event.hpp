@@ -58,10 +58,13 @@ struct EventTime {
 class Event {
  public:
   Event() = default;
+  // An event without a time of its own keeps the default one.
   Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
         std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-        bool is_start_durative, Event* start_time_point,
-        EventTime const& time = EventTime());
+        bool is_start_durative, Event* start_time_point);
+  Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
+        std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+        bool is_start_durative, Event* start_time_point, EventTime const& time);
 
   EventKind kind() const noexcept { return kind_; }
   Node* expression() const noexcept { return expression_; }

@@ -1,8 +1,10 @@
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -101,6 +103,19 @@ class SharedTimes {
     return Place{&found->second.place, found->second.approx};
   }
 
+  // The place just after a start-anchored point, where an interval open at
+  // that point begins: its offset and `epsilon`, summed once per point
+  // rather than once per action.
+  Place just_after(EventTime const& t, rational const& epsilon) {
+    auto found = after_places_.find(t.node);
+    if (found == after_places_.end()) {
+      rational place = t.offset + epsilon;
+      double const approx = static_cast<double>(place);
+      found = after_places_.emplace(t.node, std::make_pair(std::move(place), approx)).first;
+    }
+    return Place{&found->second.first, found->second.second};
+  }
+
   rational const zero{0};
   rational const one{1};
 
@@ -116,6 +131,7 @@ class SharedTimes {
   std::unordered_map<Node*, std::string> texts_;
   std::unordered_map<Node*, TimePoint> points_;
   std::unordered_map<Node*, EndPlace> end_places_;
+  std::unordered_map<Node*, std::pair<rational, double>> after_places_;
 };
 
 // Orders texts held elsewhere by their content.
@@ -131,11 +147,61 @@ struct IntervalGroup {
   Node* interval;
   std::vector<Node*> bodies;
 };
-using IntervalGroups = std::map<std::string const*, IntervalGroup, TextLess>;
+
+// An action's groups in ascending order of their texts. An action has a
+// few intervals: a sorted list searched in place, which one object keeps
+// (with its lists' room) from action to action, allocates far less than a
+// tree made per action.
+class IntervalGroups {
+ public:
+  using Entry = std::pair<std::string const*, IntervalGroup>;
+
+  void add(std::string const& text, Node* interval, Node* body) {
+    std::size_t at = 0;
+    for (; at < used_; ++at) {
+      std::string const* key = entries_[at].first;
+      int const order = key == &text ? 0 : key->compare(text);
+      if (order == 0) {
+        entries_[at].second.bodies.push_back(body);
+        return;
+      }
+      if (order > 0) break;
+    }
+    if (used_ == entries_.size()) entries_.emplace_back();
+    Entry& fresh = entries_[used_];
+    fresh.first = &text;
+    fresh.second.interval = interval;
+    fresh.second.bodies.clear();
+    fresh.second.bodies.push_back(body);
+    std::rotate(entries_.begin() + static_cast<std::ptrdiff_t>(at),
+                entries_.begin() + static_cast<std::ptrdiff_t>(used_),
+                entries_.begin() + static_cast<std::ptrdiff_t>(used_ + 1));
+    ++used_;
+  }
+
+  // Whether a group has that text.
+  bool has(std::string const& text) const {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (entries_[i].first == &text || *entries_[i].first == text) return true;
+    }
+    return false;
+  }
+
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const {
+    return entries_.begin() + static_cast<std::ptrdiff_t>(used_);
+  }
+
+  void clear() { used_ = 0; }
+
+ private:
+  // The first used_ entries are the groups; those after them are spares.
+  std::vector<Entry> entries_;
+  std::size_t used_ = 0;
+};
 
 void add_to_group(IntervalGroups& groups, SharedTimes& shared, Node* interval, Node* body) {
-  auto inserted = groups.emplace(&shared.text(interval), IntervalGroup{interval, {}});
-  inserted.first->second.bodies.push_back(body);
+  groups.add(shared.text(interval), interval, body);
 }
 
 Node* group_expression(model::ExpressionFactory& f, IntervalGroup const& group) {
@@ -143,11 +209,12 @@ Node* group_expression(model::ExpressionFactory& f, IntervalGroup const& group) 
 }
 
 // Events by the time they are due, conditions before effects at one time.
-// Owns its events until they are released in that order, so a failure half
-// way through a build leaks none. An action has a few times only: a list
-// searched in place serves better than a tree. A place's value is held by
-// the caller until the table is released, or by the table when made with
-// `own`.
+// The events belong to the planner's store; the table only orders them. An
+// action has a few times only: a list searched in place serves better than
+// a tree. One table serves every action in turn and keeps its lists'
+// room, so laying out a ground problem's actions allocates little. A
+// place's value is held by the caller until the table is released, or by
+// the table when made with `own`.
 class TimeTable {
  public:
   Place own(rational value) {
@@ -155,18 +222,26 @@ class TimeTable {
     return Place{&owned_.back(), static_cast<double>(owned_.back())};
   }
 
-  void add_condition(Place const& at, Event* e) { add(slot(at).conditions, e); }
-  void add_effect(Place const& at, Event* e) { add(slot(at).effects, e); }
+  void add_condition(Place const& at, Event* e) { slot(at).conditions.push_back(e); }
+  void add_effect(Place const& at, Event* e) { slot(at).effects.push_back(e); }
 
   std::vector<Event*> release() {
-    std::sort(slots_.begin(), slots_.end(),
+    std::sort(slots_.begin(), slots_.begin() + used_,
               [](Slot const& a, Slot const& b) { return a.at < b.at; });
-    std::vector<Event*> events;
-    for (auto& entry : slots_) {
-      for (auto& e : entry.conditions) events.push_back(e.release());
-      for (auto& e : entry.effects) events.push_back(e.release());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < used_; ++i) {
+      count += slots_[i].conditions.size() + slots_[i].effects.size();
     }
-    slots_.clear();
+    std::vector<Event*> events;
+    events.reserve(count);
+    for (std::size_t i = 0; i < used_; ++i) {
+      Slot& entry = slots_[i];
+      events.insert(events.end(), entry.conditions.begin(), entry.conditions.end());
+      events.insert(events.end(), entry.effects.begin(), entry.effects.end());
+      entry.conditions.clear();
+      entry.effects.clear();
+    }
+    used_ = 0;
     owned_.clear();
     return events;
   }
@@ -174,24 +249,23 @@ class TimeTable {
  private:
   struct Slot {
     Place at;
-    std::vector<std::unique_ptr<Event>> conditions;
-    std::vector<std::unique_ptr<Event>> effects;
+    std::vector<Event*> conditions;
+    std::vector<Event*> effects;
   };
 
   Slot& slot(Place const& at) {
-    for (Slot& s : slots_) {
-      if (s.at == at) return s;
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (slots_[i].at == at) return slots_[i];
     }
-    slots_.push_back(Slot{at, {}, {}});
-    return slots_.back();
+    if (used_ == slots_.size()) slots_.push_back(Slot{at, {}, {}});
+    slots_[used_].at = at;
+    return slots_[used_++];
   }
 
-  static void add(std::vector<std::unique_ptr<Event>>& list, Event* e) {
-    std::unique_ptr<Event> owned(e);
-    list.push_back(std::move(owned));
-  }
-
+  // The first used_ slots are in use; those after them are empty and kept
+  // for their room.
   std::vector<Slot> slots_;
+  std::size_t used_ = 0;
   std::deque<rational> owned_;
 };
 
@@ -228,24 +302,14 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
 FtpPlanner::~FtpPlanner() { delete_events(); }
 
 void FtpPlanner::delete_events() {
-  for (Event* e : global_start_events_) delete e;
   global_start_events_.clear();
-  for (Event* e : global_end_events_) delete e;
   global_end_events_.clear();
-  for (auto& entry : start_end_events_) {
-    delete entry.second.first;
-    delete entry.second.second;
-  }
   start_end_events_.clear();
-  for (auto& entry : action_events_) {
-    for (Event* e : entry.second) delete e;
-  }
   action_events_.clear();
-  delete start_plan_;
   start_plan_ = nullptr;
-  delete end_plan_;
   end_plan_ = nullptr;
   fluents_cache_.clear();
+  events_.clear();
 }
 
 std::string FtpPlanner::name() const { return "FTP"; }
@@ -298,8 +362,8 @@ std::set<Node*> const& FtpPlanner::get_fluents(Event* event,
 
 void FtpPlanner::build_global_events() {
   model::ExpressionFactory& f = env.expression_factory;
-  start_plan_ = new Event(START_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
-  end_plan_ = new Event(END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
+  start_plan_ = events_.make(START_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
+  end_plan_ = events_.make(END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
 
   model::ExpressionSimplifier simplify(env);
   SharedTimes shared(f);
@@ -344,7 +408,7 @@ void FtpPlanner::build_global_events() {
   for (auto const& entry : effects) {
     Node* expression = group_expression(f, entry.second);
     EventTime t = event_time(entry.second.interval->child(0));
-    Event* e = new Event(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, t);
+    Event* e = events_.make(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, t);
     if (t.from_start) {
       start_table.add_effect(start_table.own(t.offset), e);
     } else {
@@ -356,15 +420,17 @@ void FtpPlanner::build_global_events() {
     Node* expression = group_expression(f, entry.second);
     if (f.is_point_interval(interval)) {
       EventTime t = event_time(interval->child(0));
-      Event* e = new Event(CONDITION, expression, nullptr, nullptr, p++, false, nullptr, t);
+      Event* e = events_.make(CONDITION, expression, nullptr, nullptr, p++, false, nullptr, t);
       add_condition(t, e);
       continue;
     }
     EventTime opening_time = event_time(interval->child(0));
     EventTime closing_time = event_time(interval->child(1));
-    Event* o = new Event(CONDITION, expression, nullptr, nullptr, p, true, nullptr, opening_time);
+    Event* o =
+        events_.make(CONDITION, expression, nullptr, nullptr, p, true, nullptr, opening_time);
     add_condition(opening_time, o);
-    Event* k = new Event(CONDITION, expression, nullptr, nullptr, p + 1, false, o, closing_time);
+    Event* k =
+        events_.make(CONDITION, expression, nullptr, nullptr, p + 1, false, o, closing_time);
     add_condition(closing_time, k);
     p += 2;
   }
@@ -387,6 +453,7 @@ void FtpPlanner::build_action_events() {
   IntervalGroups conditions;
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl>, TextLess> simulated_at;
   std::vector<Node*> at_start;
+  TimeTable table;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     durations.clear();
@@ -470,10 +537,9 @@ void FtpPlanner::build_action_events() {
                                                     f.make_and(at_start));
     }
     start_end_events_[a] =
-        std::make_pair(new Event(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
-                       new Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr));
+        std::make_pair(events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
+                       events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr));
 
-    TimeTable table;
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
     for (auto const& entry : effects) {
@@ -482,7 +548,7 @@ void FtpPlanner::build_action_events() {
       auto found = simulated_at.find(entry.first);
       std::shared_ptr<model::SimulatedEffectImpl> se;
       if (found != simulated_at.end()) se = found->second;
-      Event* e = new Event(EFFECT, expression, a, se, p++, false, nullptr, t);
+      Event* e = events_.make(EFFECT, expression, a, se, p++, false, nullptr, t);
       table.add_effect(key(t), e);
     }
     for (auto const& entry : conditions) {
@@ -492,7 +558,7 @@ void FtpPlanner::build_action_events() {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;
         if (t.from_start && point.zero) continue;  // part of START_ACTION
-        Event* e = new Event(CONDITION, expression, a, nullptr, p++, false, nullptr, t);
+        Event* e = events_.make(CONDITION, expression, a, nullptr, p++, false, nullptr, t);
         table.add_condition(key(t), e);
         continue;
       }
@@ -500,12 +566,16 @@ void FtpPlanner::build_action_events() {
       EventTime const& closing_time = shared.point(interval->child(1)).time;
       // An open left end is passed just after its point, so the condition
       // is checked after what happens there.
-      Place const opening_key = f.is_open_interval(interval) || f.is_left_open_interval(interval)
-                                    ? table.own(*key(opening_time).value + epsilon_)
-                                    : key(opening_time);
-      Event* o = new Event(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
+      bool const open_start = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+      Place opening_key = key(opening_time);
+      if (open_start) {
+        opening_key = opening_time.from_start
+                          ? shared.just_after(opening_time, epsilon_)
+                          : table.own(*opening_key.value + epsilon_);
+      }
+      Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
       table.add_condition(opening_key, o);
-      Event* k = new Event(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
+      Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
       table.add_condition(key(closing_time), k);
       p += 2;
     }
@@ -515,9 +585,9 @@ void FtpPlanner::build_action_events() {
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
       std::string const& text = shared.text(interval);
-      if (effects.count(&text) != 0 && simulated_at[&text] == se) continue;
+      if (effects.has(text) && simulated_at[&text] == se) continue;
       EventTime const& t = shared.point(interval->child(0)).time;
-      Event* e = new Event(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, t);
+      Event* e = events_.make(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, t);
       table.add_effect(key(t), e);
     }
     action_events_[a] = table.release();

@@ -19,6 +19,7 @@
 #include "core/numbers.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/event_instance.hpp"
+#include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/tp_planner.hpp"
 #include "plans/bound.hpp"
@@ -258,6 +259,9 @@ class FtpPlanner : public TpPlanner {
   bool ends_with_plan_end_event(SearchState<double> const& state) const;
 
   SearchOptions const* search_options_ = nullptr;
+
+  // Owns every event the tables above name.
+  EventStore events_;
 
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
