@@ -327,6 +327,11 @@ class HAdd : public Heuristic {
   void keep_reference(SearchState const& state);
   // The cost an action disjunct gives its added predicates under `costs`.
   double disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const;
+  // Calls visit(q, cost) for every predicate q added by an action disjunct
+  // in which p occurs, with the finite cost that disjunct gives under the
+  // reference's costs.
+  template <class Visit>
+  void through_disjuncts_of(std::uint32_t p, Visit visit);
   // Lowers a reference cost (logged for the undo) and queues the predicate.
   void lower(std::uint32_t p, double cost);
   // Settles the queued predicates in order of cost, lowering what they

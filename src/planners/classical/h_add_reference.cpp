@@ -107,6 +107,18 @@ double HAdd::disjunct_cost(std::vector<double> const& costs, std::uint32_t d) co
   return sum;
 }
 
+template <class Visit>
+void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
+  for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+    std::uint32_t const d = occurrences_[i];
+    if (d >= goal_first_disjunct_) continue;
+    double const cost = disjunct_cost(reference_.costs, d);
+    if (cost == kUncosted) continue;
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
+    for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], cost);
+  }
+}
+
 void HAdd::lower(std::uint32_t p, double cost) {
   std::vector<double>& costs = reference_.costs;
   if (logged_mark_[p] != reference_run_) {
@@ -124,17 +136,9 @@ void HAdd::spread() {
     std::uint32_t const p = top.second;
     if (top.first != costs[p] || settled_mark_[p] == reference_run_) continue;
     settled_mark_[p] = reference_run_;
-    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (d >= goal_first_disjunct_) continue;
-      double const candidate = disjunct_cost(costs, d);
-      if (candidate == kUncosted) continue;
-      std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
-      for (std::uint32_t j = added.first; j < added.second; ++j) {
-        std::uint32_t const q = added_pool_[j];
-        if (candidate < costs[q]) lower(q, candidate);
-      }
-    }
+    through_disjuncts_of(p, [&](std::uint32_t q, double candidate) {
+      if (candidate < costs[q]) lower(q, candidate);
+    });
   }
 }
 
@@ -216,17 +220,9 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     if (supported(p)) continue;
     affected_mark_[p] = run;
     affected_.push_back(p);
-    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (d >= goal_first_disjunct_) continue;
-      double const through = disjunct_cost(costs, d);
-      if (through == kUncosted) continue;
-      std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
-      for (std::uint32_t j = added.first; j < added.second; ++j) {
-        std::uint32_t const q = added_pool_[j];
-        if (costs[q] == through && settled_mark_[q] != run) push(heap_, through, q);
-      }
-    }
+    through_disjuncts_of(p, [&](std::uint32_t q, double through) {
+      if (costs[q] == through && settled_mark_[q] != run) push(heap_, through, q);
+    });
   }
 
   // The risen predicates are costed again from what supports them now, the
