@@ -337,7 +337,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   lacking_ids_.clear();
   added_ids_.clear();
   initial_id_changes(state, lacking_ids_, added_ids_);
-  bool const complete = ordered && reference_usable_;
+  bool const complete = ordered && reference_usable_ && !reference_stats_.off;
   if (complete) {
     std::pair<std::uint32_t, double> reused;
     if (run_from_reference(state, reused)) {
@@ -607,13 +607,16 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
   // the bucket only if it costs nothing, which none does).
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
   std::size_t& goals_left = goals_left_;
+  std::size_t settled = 0;
+  settled_for_goals_ = 0;
   for (std::size_t b = 0; b < buckets_.size() && (complete || goals_left != 0); ++b) {
     auto const cost = static_cast<double>(b);
     for (std::size_t j = 0; j < buckets_[b].size() && (complete || goals_left != 0); ++j) {
       std::uint32_t const p = buckets_[b][j];
       if (settled_run_[p] == run_number_ || costs_[p] != cost) continue;
       settled_run_[p] = run_number_;
-      if (goal_literal_[p]) --goals_left;
+      ++settled;
+      if (goal_literal_[p] && --goals_left == 0) settled_for_goals_ = settled;
       for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
         std::uint32_t const d = occurrences_[i];
         Tally& tally = tallies_[d];
@@ -622,6 +625,8 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
       }
     }
   }
+
+  if (goals_left != 0) settled_for_goals_ = settled;
 
   // The cheapest goal disjunct, as cheapest() finds it from the costs: a
   // goal literal still unsettled was never reached.

@@ -289,7 +289,22 @@ class HAdd : public Heuristic {
     // many are unreached.
     std::vector<double> goal_sums;
     std::vector<std::uint32_t> goal_unreached;
+    // How many predicates its run had settled when the goals all were.
+    std::size_t settled_for_goals = 0;
   };
+  // Whether the runs from references pay: references kept, runs tried,
+  // given up and used; off for good once they do not.
+  struct ReferenceStats {
+    unsigned long kept = 0;
+    unsigned long tried = 0;
+    unsigned long given_up = 0;
+    unsigned long used = 0;
+    bool off = false;
+  };
+  ReferenceStats reference_stats_;
+  // Set by the last ordered run: the predicates it settled until every
+  // goal literal was (all it settled, when some never was).
+  std::size_t settled_for_goals_ = 0;
   Reference reference_;
   // Whether states may be costed from the reference: whole action costs of
   // at least 1, which keep every cheapest support below what it supports.
@@ -335,8 +350,10 @@ class HAdd : public Heuristic {
   // Lowers a reference cost (logged for the undo) and queues the predicate.
   void lower(std::uint32_t p, double cost);
   // Settles the queued predicates in order of cost, lowering what they
-  // support.
-  void spread();
+  // support; false when that takes more than `budget` steps.
+  bool spread(std::size_t& budget);
+  // Puts the reference back after a walk that went beyond its budget.
+  void give_up_reference_run();
   void prepare_reference_tables();
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.

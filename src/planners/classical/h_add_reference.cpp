@@ -99,6 +99,12 @@ void HAdd::keep_reference(SearchState const& state) {
     }
   }
   r.valid = true;
+  r.settled_for_goals = settled_for_goals_;
+  // A reference that later states hardly reuse costs its complete run.
+  ++reference_stats_.kept;
+  if (reference_stats_.kept >= 32 && reference_stats_.used < reference_stats_.kept) {
+    reference_stats_.off = true;
+  }
 }
 
 double HAdd::disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const {
@@ -129,9 +135,10 @@ void HAdd::lower(std::uint32_t p, double cost) {
   push(heap_, cost, p);
 }
 
-void HAdd::spread() {
+bool HAdd::spread(std::size_t& budget) {
   std::vector<double>& costs = reference_.costs;
   while (!heap_.empty()) {
+    if (budget-- == 0) return false;
     Queued const top = pop(heap_);
     std::uint32_t const p = top.second;
     if (top.first != costs[p] || settled_mark_[p] == reference_run_) continue;
@@ -139,6 +146,17 @@ void HAdd::spread() {
     through_disjuncts_of(p, [&](std::uint32_t q, double candidate) {
       if (candidate < costs[q]) lower(q, candidate);
     });
+  }
+  return true;
+}
+
+void HAdd::give_up_reference_run() {
+  for (auto const& changed : undo_) reference_.costs[changed.first] = changed.second;
+  heap_.clear();
+  ++reference_stats_.given_up;
+  // Runs that mostly change too much for the walk cost more than they save.
+  if (reference_stats_.tried >= 32 && reference_stats_.given_up * 2 > reference_stats_.tried) {
+    reference_stats_.off = true;
   }
 }
 
@@ -172,6 +190,10 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   for (std::uint32_t const id : lacking_ids_) consider(id);
   for (std::uint32_t const id : added_ids_) consider(id);
   if (seed_changes_.size() > kMaxSeedChanges) return false;
+  ++reference_stats_.tried;
+  // The walk gives up beyond half the predicates the reference's own run
+  // settled before its goals were: a full run would cost about that.
+  std::size_t budget = std::max<std::size_t>(64, r.settled_for_goals / 2);
 
   std::vector<double>& costs = r.costs;
   // The seed a predicate keeps while the lost seeds are undone: the
@@ -213,6 +235,10 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     }
   }
   while (!heap_.empty()) {
+    if (budget-- == 0) {
+      give_up_reference_run();
+      return false;
+    }
     Queued const top = pop(heap_);
     std::uint32_t const p = top.second;
     if (settled_mark_[p] == run) continue;  // decided already
@@ -249,7 +275,11 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   for (SeedChange const& change : seed_changes_) {
     if (change.after < costs[change.id]) lower(change.id, change.after);
   }
-  spread();
+  if (!spread(budget)) {
+    give_up_reference_run();
+    return false;
+  }
+  ++reference_stats_.used;
 
   // The goal disjuncts' sums follow the changed costs.
   goal_undo_.clear();
