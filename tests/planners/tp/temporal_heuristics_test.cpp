@@ -343,9 +343,7 @@ TEST_F(TemporalHeuristicsTest, SizeCountsEveryTodoList) {
 // relaxation's runs from a reference state are for.
 class ChainHeuristicsTest : public TpTest {
  protected:
-  static constexpr std::size_t kSteps = 4;
-
-  ChainHeuristicsTest() {
+  explicit ChainHeuristicsTest(std::size_t length = 4) : kSteps(length) {
     ProblemParts parts;
     for (std::size_t i = 0; i <= kSteps; ++i) {
       s.push_back(mf.make_fluent("s" + std::to_string(i), boolean(), {}, {}));
@@ -393,6 +391,7 @@ class ChainHeuristicsTest : public TpTest {
     return made;
   }
 
+  std::size_t const kSteps;
   std::vector<std::shared_ptr<FluentImpl>> s;
   std::vector<std::shared_ptr<FluentImpl>> t;
   std::vector<std::shared_ptr<ActionImpl>> steps;
@@ -438,6 +437,30 @@ TEST_F(ChainHeuristicsTest, RunsFromAReferenceGiveTheFullEstimates) {
   }
   // Only the idle states with s_4 hold every goal.
   EXPECT_EQ(reached, states.size() - 3);
+}
+
+// Sixty steps: a state that differs from the reference in the first step
+// changes the costs along the whole chain, more than the walk from the
+// reference takes on; it is relaxed in full, as are all states once most
+// walks give up.
+class LongChainHeuristicsTest : public ChainHeuristicsTest {
+ protected:
+  LongChainHeuristicsTest() : ChainHeuristicsTest(60) {}
+};
+
+TEST_F(LongChainHeuristicsTest, WalksThatGiveUpLeaveTheEstimatesAsTheyWere) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  tp::HAdd hadd(env, table, index, goals, actions);
+  std::vector<unsigned long> idle(kSteps, 0);
+  for (int round = 0; round < 100; ++round) {
+    // The first step in its middle, then idle, then another step open.
+    std::vector<unsigned long> pending = idle;
+    if (round % 3 == 0) pending[0] = 2;
+    if (round % 3 == 2) pending[1 + round % (kSteps - 1)] = 1 + round % 2;
+    auto made = state(0, 0u, pending);
+    tp::HAdd fresh(env, table, index, goals, actions);
+    EXPECT_EQ(hadd(*made), fresh(*made, true)) << "round " << round;
+  }
 }
 
 }  // namespace
