@@ -383,7 +383,9 @@ class ChainHeuristicsTest : public TpTest {
                                std::vector<unsigned long> const& pending) {
     std::vector<Node*> values;
     for (std::size_t i = 0; i <= kSteps; ++i) values.push_back(truth(i <= reached));
-    for (std::size_t i = 0; i < kSteps; ++i) values.push_back(truth(((started >> i) & 1u) != 0));
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      values.push_back(truth(i < 32 && ((started >> i) & 1u) != 0));
+    }
     auto made = state_of(index, values);
     for (std::size_t i = 0; i < kSteps; ++i) {
       if (pending[i] != 0) made->todo_.emplace_back(pending[i], EventInstance{&ends[i], 2});

@@ -86,46 +86,43 @@ bool FtpPlanner::to_prune_opening(SearchState<double>* state, ExpansionView cons
                                   model::ExpressionFreeVars& free_vars) {
   auto const& tn = *state->tn_;
   if (!tn.consistent) refuse_inconsistent_network();
-  // The points the opening added or moved, each with its potential before
-  // (its first record; none for a point it added).
-  thread_local std::vector<std::pair<unsigned, std::pair<bool, double>>> moved;
+  // The effect-like points the opening added or moved, by (potential now,
+  // id); a point is marked with the number of this call once met.
+  thread_local std::vector<unsigned long> met;
+  thread_local unsigned long call = 0;
+  ++call;
+  thread_local std::vector<std::pair<double, unsigned>> moved;
   moved.clear();
   for (auto const& change : changes.potentials) {
     unsigned const id = std::get<0>(change);
-    bool known = false;
-    for (auto const& m : moved) known = known || m.first == id;
-    if (!known) moved.push_back({id, {std::get<2>(change), std::get<1>(change)}});
+    if (id >= met.size()) met.resize(std::max<std::size_t>(id + 1, 2 * met.size()), 0);
+    if (met[id] == call) continue;
+    met[id] = call;
+    if (!effect_like_id(id)) continue;
+    auto const at = tn.potentials.find(id);
+    if (at != tn.potentials.end()) moved.emplace_back(at->second, id);
   }
-  auto was_moved = [&](unsigned id) {
-    for (auto const& m : moved) {
-      if (m.first == id) return true;
-    }
-    return false;
-  };
+  std::sort(moved.begin(), moved.end());
   // A group of two or more is at a potential the expanded state's points
-  // shared already or at the new potential of a moved effect-like point.
+  // shared already or at the new potential of a moved point.
   thread_local std::vector<double> candidates;
   candidates.assign(view.shared_potentials.begin(), view.shared_potentials.end());
-  for (auto const& m : moved) {
-    if (!effect_like_id(m.first)) continue;
-    auto const at = tn.potentials.find(m.first);
-    if (at != tn.potentials.end()) candidates.push_back(at->second);
-  }
+  for (auto const& m : moved) candidates.push_back(m.first);
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
   thread_local std::vector<unsigned> group;
   for (double const potential : candidates) {
     group.clear();
-    auto const first = std::lower_bound(view.effects.begin(), view.effects.end(),
-                                        std::make_pair(potential, 0u));
-    for (auto at = first; at != view.effects.end() && at->first == potential; ++at) {
-      if (!was_moved(at->second)) group.push_back(at->second);
+    auto const key = std::make_pair(potential, 0u);
+    for (auto at = std::lower_bound(view.effects.begin(), view.effects.end(), key);
+         at != view.effects.end() && at->first == potential; ++at) {
+      bool const was_moved = at->second < met.size() && met[at->second] == call;
+      if (!was_moved) group.push_back(at->second);
     }
-    for (auto const& m : moved) {
-      if (!effect_like_id(m.first)) continue;
-      auto const at = tn.potentials.find(m.first);
-      if (at != tn.potentials.end() && at->second == potential) group.push_back(m.first);
+    for (auto at = std::lower_bound(moved.begin(), moved.end(), key);
+         at != moved.end() && at->first == potential; ++at) {
+      group.push_back(at->second);
     }
     if (group.size() < 2) continue;
     std::sort(group.begin(), group.end());
