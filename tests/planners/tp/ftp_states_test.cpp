@@ -22,6 +22,14 @@ using State = tp::ftp::SearchState<double>;
 
 class FtpStatesTest : public TpTest {
  protected:
+  // Two writers of p (a and b) and one of r (c), each at its start + 1.
+  static constexpr char const* kWriters =
+      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"
+      "action a() { duration := 3; [start + 1] p := true; };\n"
+      "action b() { duration := 3; [start + 1] p := false; };\n"
+      "action c() { duration := 3; [start + 1] r := true; };\n"
+      "goal [end] p;\n";
+
   // The earliest time of an instance in the state's network.
   double time_of(FtpPlanner& planner, State const& s, EventInstance const& x) {
     return s.tn_->potentials.at(planner.tn_interpreter_.get_id(x));
@@ -166,12 +174,7 @@ TEST_F(FtpStatesTest, AnOpeningIsOrderedAfterTheNewestAppliedEffectOnly) {
 }
 
 TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
-  auto problem = parse(
-      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"
-      "action a() { duration := 3; [start + 1] p := true; };\n"
-      "action b() { duration := 3; [start + 1] p := false; };\n"
-      "action c() { duration := 3; [start + 1] r := true; };\n"
-      "goal [end] p;\n");
+  auto problem = parse(kWriters);
   FtpPlanner planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
   auto opened = [&](std::vector<std::string> const& names, bool together) {
@@ -198,12 +201,7 @@ TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
 // records: its pruning looks at the points the opening added or moved and
 // at the expanded state's groups, and answers as the walk over every point.
 TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk) {
-  auto problem = parse(
-      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"
-      "action a() { duration := 3; [start + 1] p := true; };\n"
-      "action b() { duration := 3; [start + 1] p := false; };\n"
-      "action c() { duration := 3; [start + 1] r := true; };\n"
-      "goal [end] p;\n");
+  auto problem = parse(kWriters);
   // The expansion's view and the opening's pruning, as the search reaches them.
   struct Expanding : FtpPlanner {
     using FtpPlanner::FtpPlanner;
