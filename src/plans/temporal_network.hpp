@@ -375,9 +375,9 @@ class TemporalNetwork {
   // Propagates the edge x -> y from y only; false when it closes a cycle
   // that no times can satisfy.
   bool incremental_check(unsigned x, unsigned y, Bound<T> const& bound) const {
-    if (journal_ == nullptr) return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound);
-    detail::TNTrial<T> const recorded{nullptr, &journal_->potentials};
-    return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound, &recorded);
+    detail::TNTrial<T> const recorded{nullptr, journal_ ? &journal_->potentials : nullptr};
+    return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound,
+                                           journal_ ? &recorded : nullptr);
   }
 
   // Whether the network would stay consistent if time(x) - time(y) <= value
