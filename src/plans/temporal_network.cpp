@@ -86,7 +86,7 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
     // A point made during the walk moves the table's entries, but moving a
     // head keeps its nodes alive: the walk holds the first node itself.
     TNNeighbors<T> const* const head =
-        trial != nullptr && g == x ? trial->head
+        trial != nullptr && trial->head != nullptr && g == x ? trial->head
                                    : (source != points.end() ? source->head.get() : nullptr);
     if (head == nullptr) continue;
     T from = source->second;

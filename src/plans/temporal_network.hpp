@@ -222,8 +222,9 @@ bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
                  Bound<T> const& bound);
 
 // A trial edge: the propagation reads x's list as this node followed by the
-// list itself, and the potentials it changes are written down as (id, old
-// value, whether the point existed) so that they can be put back.
+// list itself (a null node: the list alone), and the potentials it changes
+// are written down as (id, old value, whether the point existed) so that
+// they can be put back.
 template <class T>
 struct TNTrial {
   TNNeighbors<T> const* head;
@@ -302,6 +303,37 @@ class TemporalNetwork {
   }
   ~TemporalNetwork() = default;
 
+  // What a network was before the changes made while it was recorded.
+  struct Journal {
+    std::vector<std::tuple<unsigned, T, bool>> potentials;
+    std::vector<std::pair<unsigned, std::shared_ptr<TNNeighbors<T>>>> heads;
+    bool consistent = true;
+    std::uint32_t nodes_made = 0;
+  };
+
+  // From now on every change is written down in `journal` (which must
+  // outlive the recording), until undo() puts the network back as it was:
+  // a state made only to be valued can change its parent's network instead
+  // of a copy. Copies made meanwhile are not recorded.
+  void record(Journal& journal) {
+    journal.potentials.clear();
+    journal.heads.clear();
+    journal.consistent = consistent;
+    journal.nodes_made = nodes_made_;
+    journal_ = &journal;
+  }
+  void undo() {
+    Journal& journal = *journal_;
+    journal_ = nullptr;
+    for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
+      potentials.find(change->first)->head = std::move(change->second);
+    }
+    journal.heads.clear();
+    detail::tn_undo<T>(potentials, journal.potentials);
+    consistent = journal.consistent;
+    nodes_made_ = journal.nodes_made;
+  }
+
   // Read by the users: the forward planner separates events by epsilon.
   T epsilon;
   // A time is never raised by this much or less.
@@ -318,7 +350,7 @@ class TemporalNetwork {
   bool add_time_point(unsigned id) {
     auto at = potentials.lower_bound(id);
     if (at != potentials.end() && at->first == id) return false;
-    potentials.insert(at, id, nodes_made_);
+    insert(at, id);
     return true;
   }
 
@@ -343,7 +375,9 @@ class TemporalNetwork {
   // Propagates the edge x -> y from y only; false when it closes a cycle
   // that no times can satisfy.
   bool incremental_check(unsigned x, unsigned y, Bound<T> const& bound) const {
-    return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound);
+    detail::TNTrial<T> const recorded{nullptr, journal_ ? &journal_->potentials : nullptr};
+    return detail::tn_incremental_check<T>(potentials, tolerance, x, y, bound,
+                                           journal_ ? &recorded : nullptr);
   }
 
   // Whether the network would stay consistent if time(x) - time(y) <= value
@@ -412,18 +446,24 @@ class TemporalNetwork {
   // Where the point is in the table, made first when new.
   std::size_t index_of(unsigned id) {
     auto at = potentials.lower_bound(id);
-    if (at == potentials.end() || at->first != id) at = potentials.insert(at, id, nodes_made_);
+    if (at == potentials.end() || at->first != id) at = insert(at, id);
     return static_cast<std::size_t>(at - potentials.begin());
   }
 
   TNPoint<T>& point(unsigned id) {
     auto at = potentials.lower_bound(id);
-    if (at == potentials.end() || at->first != id) at = potentials.insert(at, id, nodes_made_);
+    if (at == potentials.end() || at->first != id) at = insert(at, id);
     return *at;
+  }
+
+  TNPoint<T>* insert(TNPoint<T>* at, unsigned id) {
+    if (journal_ != nullptr) journal_->potentials.emplace_back(id, T(0), false);
+    return potentials.insert(at, id, nodes_made_);
   }
 
   // The older head stays behind the new one: other networks may share it.
   void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
+    if (journal_ != nullptr) journal_->heads.emplace_back(source.first, source.head);
     source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
@@ -432,6 +472,8 @@ class TemporalNetwork {
 
   // Nodes made by this network and those it was copied from.
   std::uint32_t nodes_made_ = 0;
+  // Where changes are written down while recorded; never copied.
+  Journal* journal_ = nullptr;
 };
 
 }  // namespace ridaz

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace ridaz {
@@ -408,6 +409,70 @@ TYPED_TEST(TemporalNetworkTest, TrialsAgreeWithCopiesAndChangeNothing) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// A network that records its changes behaves as a copy would, and undo()
+// puts it back as it was: the same points, times, list heads, consistency
+// and node count (so that what follows is numbered as in the original).
+TYPED_TEST(TemporalNetworkTest, RecordedChangesAreUndoneExactly) {
+  using T = TypeParam;
+  std::mt19937 random(11);
+  typename TemporalNetwork<Key, T>::Journal journal;
+  int inconsistent = 0;
+  for (int round = 0; round < 200; ++round) {
+    TNInterpreter<Key> names;
+    TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+    int const points = 2 + round % 7;
+    auto random_le = [&](TemporalNetwork<Key, T>& n, int range) {
+      int const w = random() % 3 == 0 ? int(random() % 7) - 5 : int(random() % 5) - 2;
+      T const value = random() % 4 == 0 ? num<T>(w, 20000) : num<T>(w);
+      Key const x("p", int(random() % range));
+      Key const y("p", int(random() % range));
+      return std::make_tuple(x, y, value);
+    };
+    for (int step = 0; step < 2 * points; ++step) {
+      auto const le = random_le(tn, points);
+      TemporalNetwork<Key, T> next(tn);
+      next.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
+      if (next.consistent) tn = next;
+    }
+    TemporalNetwork<Key, T> const before(tn);
+    TemporalNetwork<Key, T> copy(tn);
+    tn.record(journal);
+    // New points too: the range reaches beyond the network's.
+    for (int step = 0; step < 4; ++step) {
+      auto const le = random_le(tn, points + 3);
+      tn.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
+      copy.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
+      ASSERT_EQ(tn.consistent, copy.consistent) << "round " << round;
+      if (tn.consistent) ASSERT_TRUE(tn.potentials == copy.potentials) << "round " << round;
+    }
+    inconsistent += tn.consistent ? 0 : 1;
+    tn.undo();
+    ASSERT_EQ(tn.consistent, before.consistent) << "round " << round;
+    ASSERT_TRUE(tn.potentials == before.potentials) << "round " << round;
+    for (std::size_t i = 0; i < tn.potentials.size(); ++i) {
+      ASSERT_EQ(tn.potentials.begin()[i].head, before.potentials.begin()[i].head);
+      ASSERT_EQ(tn.potentials.begin()[i].born, before.potentials.begin()[i].born);
+    }
+    // The same constraint on the network put back and on a copy of it
+    // before the recording: the same lists and times.
+    auto const le = random_le(tn, points + 1);
+    TemporalNetwork<Key, T> again(before);
+    tn.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
+    again.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
+    ASSERT_TRUE(tn.potentials == again.potentials) << "round " << round;
+    for (std::size_t i = 0; i < tn.potentials.size(); ++i) {
+      auto const* a = tn.potentials.begin()[i].head.get();
+      auto const* b = again.potentials.begin()[i].head.get();
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (a != nullptr) {
+        EXPECT_EQ(a->serial, b->serial);
+        EXPECT_EQ(a->target, b->target);
+      }
+    }
+  }
+  EXPECT_GT(inconsistent, 0);
 }
 
 // The search for an existing edge stops at nodes older than its target:

@@ -197,6 +197,14 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
     goal_literal_[literals_[i]] = 1;
   }
   run_number_ = 0;
+  reference_.valid = false;
+  reference_usable_ = ordered_exact_;
+  for (CostedAction const& c : costed_) {
+    double const cost = actions_[c.action].cost();
+    if (!(cost >= 1.0) || cost != static_cast<double>(static_cast<long long>(cost))) {
+      reference_usable_ = false;
+    }
+  }
   // The added predicates are numbered again, when next asked for.
   added_pool_.clear();
   added_range_.assign(costed_.size(), {kNone, kNone});
@@ -227,11 +235,6 @@ std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predic
   std::uint32_t const id = predicate_id(predicate);
   if (!supporters_recorded_ || id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
   return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
-}
-
-inline std::pair<std::uint32_t, std::uint32_t> HAdd::added_by(std::uint32_t costed) {
-  std::pair<std::uint32_t, std::uint32_t> const range = added_range_[costed];
-  return range.first != kNone ? range : find_added(costed);
 }
 
 std::pair<std::uint32_t, std::uint32_t> HAdd::find_added(std::uint32_t costed) {
@@ -331,6 +334,18 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   if (common_numbering_ != numbering_) prepare_common_seeds();
   bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
   bool const from_common = common_usable_;
+  lacking_ids_.clear();
+  added_ids_.clear();
+  initial_id_changes(state, lacking_ids_, added_ids_);
+  bool const complete = ordered && reference_usable_ && !reference_stats_.off;
+  if (complete) {
+    std::pair<std::uint32_t, double> reused;
+    if (run_from_reference(state, reused)) {
+      supporters_recorded_ = false;
+      chosen_goal_disjunct_ = reused.first;
+      return reused.second;
+    }
+  }
   if (from_common) {
     std::copy(common_costs_.begin(), common_costs_.end(), costs_.begin());
   } else {
@@ -363,9 +378,17 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       frontier_.push_back(id);
     }
   }
-  lacking_ids_.clear();
-  added_ids_.clear();
-  initial_id_changes(state, lacking_ids_, added_ids_);
+  // The seeds by value and evaluation, before the extra ones join them.
+  if (complete) {
+    reference_.valid = false;
+    if (reference_.base_seeds.size() != predicates_.size()) {
+      reference_.base_seeds.assign(predicates_.size(), kUncosted);
+    } else {
+      for (std::uint32_t const id : reference_.base_ids) reference_.base_seeds[id] = kUncosted;
+    }
+    reference_.base_ids = frontier_;
+    for (std::uint32_t const id : frontier_) reference_.base_seeds[id] = costs_[id];
+  }
   if (ordered) {
     std::copy(common_tallies_.begin(), common_tallies_.end(), tallies_.begin());
     goals_left_ = common_goals_left_;
@@ -405,7 +428,8 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   supporters_recorded_ = !ordered;
   std::pair<std::uint32_t, double> result;
   if (ordered) {
-    result = run_ordered();
+    result = run_ordered(complete);
+    if (complete) keep_reference(state);
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
     run_passes(collect, from_common);
@@ -546,7 +570,7 @@ void HAdd::initial_id_changes(SearchState const& state, std::vector<std::uint32_
   extra_initial_ids(state, added);
 }
 
-std::pair<std::uint32_t, double> HAdd::run_ordered() {
+std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
   ++run_number_;
   // Every cost is a whole number (each action costs 1, a seed 0 or 1), so
   // the predicates wait in buckets by cost instead of a heap; and the sums
@@ -583,13 +607,16 @@ std::pair<std::uint32_t, double> HAdd::run_ordered() {
   // the bucket only if it costs nothing, which none does).
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
   std::size_t& goals_left = goals_left_;
-  for (std::size_t b = 0; b < buckets_.size() && goals_left != 0; ++b) {
+  std::size_t settled = 0;
+  settled_for_goals_ = 0;
+  for (std::size_t b = 0; b < buckets_.size() && (complete || goals_left != 0); ++b) {
     auto const cost = static_cast<double>(b);
-    for (std::size_t j = 0; j < buckets_[b].size() && goals_left != 0; ++j) {
+    for (std::size_t j = 0; j < buckets_[b].size() && (complete || goals_left != 0); ++j) {
       std::uint32_t const p = buckets_[b][j];
       if (settled_run_[p] == run_number_ || costs_[p] != cost) continue;
       settled_run_[p] = run_number_;
-      if (goal_literal_[p]) --goals_left;
+      ++settled;
+      if (goal_literal_[p] && --goals_left == 0) settled_for_goals_ = settled;
       for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
         std::uint32_t const d = occurrences_[i];
         Tally& tally = tallies_[d];
@@ -598,6 +625,8 @@ std::pair<std::uint32_t, double> HAdd::run_ordered() {
       }
     }
   }
+
+  if (goals_left != 0) settled_for_goals_ = settled;
 
   // The cheapest goal disjunct, as cheapest() finds it from the costs: a
   // goal literal still unsettled was never reached.

@@ -10,6 +10,7 @@
 
 #include "planners/classical/classical_action.hpp"
 #include "planners/classical/heuristic.hpp"
+#include "plans/search_state.hpp"
 
 namespace ridaz {
 
@@ -162,8 +163,9 @@ class HAdd : public Heuristic {
   // The same costs from the seeds in frontier_, each predicate settled once
   // in order of cost and each action disjunct costed once, when its last
   // literal settles; records neither supporters nor reachable actions.
-  // Gives what cheapest() gives for the goals.
-  std::pair<std::uint32_t, double> run_ordered();
+  // Gives what cheapest() gives for the goals. With `complete` it goes on
+  // after the goals until every reachable predicate is settled.
+  std::pair<std::uint32_t, double> run_ordered(bool complete);
   // The common seeds' tables under the current numbering; whether the
   // ordered run may start from them (no common seed is also decided by a
   // slot or an evaluation, which could give it another cost).
@@ -260,6 +262,99 @@ class HAdd : public Heuristic {
   unsigned long lacking_mark_ = 0;
   // The goal literals the last ordered run left unsettled.
   std::size_t goals_left_ = 0;
+
+  // Runs from a reference. A search evaluates many states that share their
+  // values and differ only in a few seeds (the successors that open an
+  // action); their costs differ from those of one complete ordered run in
+  // few predicates. The reference is that run, with what it started from;
+  // a state with its values is costed by undoing the seeds it lacks (the
+  // predicates whose every cheapest support needs them are costed again)
+  // and spreading those it adds, then the reference is restored. Costs are
+  // the least ones either way, so the estimates are those of a full run.
+  struct Reference {
+    bool valid = false;
+    unsigned long numbering = 0;
+    SearchStateLayout const* layout = nullptr;
+    SearchState::Row row;
+    // The complete run's costs, and the seeds it started from: by value
+    // and evaluation (the same for every state with these values), and
+    // whether each predicate was an extra seed at 0.
+    std::vector<double> costs;
+    std::vector<double> base_seeds;
+    std::vector<std::uint32_t> base_ids;
+    std::vector<char> extra;
+    // The extra seeds that differ from the common ones.
+    std::vector<std::uint32_t> extra_changes;
+    // Per goal disjunct: the summed costs of its reached literals and how
+    // many are unreached.
+    std::vector<double> goal_sums;
+    std::vector<std::uint32_t> goal_unreached;
+    // How many predicates its run had settled when the goals all were.
+    std::size_t settled_for_goals = 0;
+  };
+  // Whether the runs from references pay: references kept, runs tried,
+  // given up and used; off for good once they do not.
+  struct ReferenceStats {
+    unsigned long kept = 0;
+    unsigned long tried = 0;
+    unsigned long given_up = 0;
+    unsigned long used = 0;
+    bool off = false;
+  };
+  ReferenceStats reference_stats_;
+  // Set by the last ordered run: the predicates it settled until every
+  // goal literal was (all it settled, when some never was).
+  std::size_t settled_for_goals_ = 0;
+  Reference reference_;
+  // Whether states may be costed from the reference: whole action costs of
+  // at least 1, which keep every cheapest support below what it supports.
+  bool reference_usable_ = false;
+  // The costed actions adding each predicate:
+  // adders_[adders_begin_[p] .. adders_begin_[p + 1]).
+  std::vector<std::uint32_t> adders_begin_;
+  std::vector<std::uint32_t> adders_;
+  // Scratch of a run from the reference: marks by predicate (a number per
+  // run), the costs changed with their reference values, and the heap.
+  unsigned long reference_run_ = 0;
+  std::vector<unsigned long> lacked_mark_;
+  std::vector<unsigned long> added_mark_;
+  std::vector<unsigned long> seen_mark_;
+  std::vector<unsigned long> affected_mark_;
+  std::vector<unsigned long> settled_mark_;
+  std::vector<unsigned long> logged_mark_;
+  std::vector<unsigned long> goal_logged_;
+  std::vector<std::uint32_t> affected_;
+  std::vector<std::pair<std::uint32_t, double>> undo_;
+  std::vector<std::pair<double, std::uint32_t>> heap_;
+  struct SeedChange {
+    std::uint32_t id;
+    double before;
+    double after;
+  };
+  std::vector<SeedChange> seed_changes_;
+  std::vector<std::pair<std::uint32_t, std::pair<double, std::uint32_t>>> goal_undo_;
+  // Whether `state` has the reference's values and its seeds differ from
+  // the reference's in few predicates; then its result, in `result`.
+  bool run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result);
+  // Keeps the complete ordered run just made (costs_, the extra seeds in
+  // lacking_ids_ and added_ids_; operator() has set the base seeds) as the
+  // reference, for states with the values of `state`.
+  void keep_reference(SearchState const& state);
+  // The cost an action disjunct gives its added predicates under `costs`.
+  double disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const;
+  // Calls visit(q, cost) for every predicate q added by an action disjunct
+  // in which p occurs, with the finite cost that disjunct gives under the
+  // reference's costs.
+  template <class Visit>
+  void through_disjuncts_of(std::uint32_t p, Visit visit);
+  // Lowers a reference cost (logged for the undo) and queues the predicate.
+  void lower(std::uint32_t p, double cost);
+  // Settles the queued predicates in order of cost, lowering what they
+  // support; false when that takes more than `budget` steps.
+  bool spread(std::size_t& budget);
+  // Puts the reference back after a walk that went beyond its budget.
+  void give_up_reference_run();
+  void prepare_reference_tables();
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;
@@ -267,5 +362,10 @@ class HAdd : public Heuristic {
   std::vector<unsigned long> in_plan_;
   unsigned long walk_ = 0;
 };
+
+inline std::pair<std::uint32_t, std::uint32_t> HAdd::added_by(std::uint32_t costed) {
+  std::pair<std::uint32_t, std::uint32_t> const range = added_range_[costed];
+  return range.first != kNone ? range : find_added(costed);
+}
 
 }  // namespace ridaz

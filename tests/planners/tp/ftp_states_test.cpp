@@ -22,6 +22,14 @@ using State = tp::ftp::SearchState<double>;
 
 class FtpStatesTest : public TpTest {
  protected:
+  // Two writers of p (a and b) and one of r (c), each at its start + 1.
+  static constexpr char const* kWriters =
+      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"
+      "action a() { duration := 3; [start + 1] p := true; };\n"
+      "action b() { duration := 3; [start + 1] p := false; };\n"
+      "action c() { duration := 3; [start + 1] r := true; };\n"
+      "goal [end] p;\n";
+
   // The earliest time of an instance in the state's network.
   double time_of(FtpPlanner& planner, State const& s, EventInstance const& x) {
     return s.tn_->potentials.at(planner.tn_interpreter_.get_id(x));
@@ -166,12 +174,7 @@ TEST_F(FtpStatesTest, AnOpeningIsOrderedAfterTheNewestAppliedEffectOnly) {
 }
 
 TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
-  auto problem = parse(
-      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := false;\n"
-      "action a() { duration := 3; [start + 1] p := true; };\n"
-      "action b() { duration := 3; [start + 1] p := false; };\n"
-      "action c() { duration := 3; [start + 1] r := true; };\n"
-      "goal [end] p;\n");
+  auto problem = parse(kWriters);
   FtpPlanner planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
   auto opened = [&](std::vector<std::string> const& names, bool together) {
@@ -192,6 +195,61 @@ TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
   // Free to move apart, or on different fluents: kept.
   EXPECT_FALSE(planner.to_prune_for_temporal_reason(opened({"a", "b"}, false).get(), free_vars));
   EXPECT_FALSE(planner.to_prune_for_temporal_reason(opened({"a", "c"}, true).get(), free_vars));
+}
+
+// An opening made on the expanded state's network, while that network
+// records: its pruning looks at the points the opening added or moved and
+// at the expanded state's groups, and answers as the walk over every point.
+TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk) {
+  auto problem = parse(kWriters);
+  // The expansion's view and the opening's pruning, as the search reaches them.
+  struct Expanding : FtpPlanner {
+    using FtpPlanner::FtpPlanner;
+    using FtpPlanner::ExpansionView;
+    using FtpPlanner::to_prune_opening;
+  };
+  Expanding planner(env, problem, nullptr);
+  model::ExpressionFreeVars free_vars(env);
+  struct Case {
+    char const* what;
+    std::vector<std::string> before;  // opened in the expanded state
+    std::vector<std::string> opened;  // opened on its network
+    bool together;                    // the starts forced onto the first
+    bool later;                       // instead, the opened ones 2 after it
+    bool pruned;
+  };
+  Case const cases[] = {
+      {"two writers of p forced together by the opening", {}, {"a", "b"}, true, false, true},
+      {"two writers of p free to move apart", {}, {"a", "b"}, false, false, false},
+      {"a writer of p joining one at its instant", {"a"}, {"b"}, true, false, true},
+      {"a writer of r joining one of p", {"a"}, {"c"}, true, false, false},
+      {"a writer of p opened later", {"a"}, {"b"}, false, true, false},
+      {"the expanded state's own pair", {"a", "b"}, {"c"}, true, true, true},
+  };
+  for (Case const& c : cases) {
+    std::unique_ptr<State> s(planner.initial_state<double>());
+    std::vector<EventInstance> starts;
+    auto open = [&](std::string const& name, bool forced) {
+      starts.push_back(planner.add_action(s.get(), problem->actions.at(name)));
+      if (forced && starts.size() > 1) {
+        s->tn_->add_le(planner.tn_interpreter_, starts.front(), starts.back(), 0.0);
+        s->tn_->add_le(planner.tn_interpreter_, starts.back(), starts.front(), 0.0);
+      }
+    };
+    for (auto const& name : c.before) open(name, c.together);
+    auto const potentials = s->tn_->potentials;
+    Expanding::ExpansionView const view(planner, s.get());
+    State::Network::Journal journal;
+    s->tn_->record(journal);
+    for (auto const& name : c.opened) {
+      open(name, c.together && !c.later);
+      if (c.later) s->tn_->add_le(planner.tn_interpreter_, starts.front(), starts.back(), -2.0);
+    }
+    EXPECT_EQ(planner.to_prune_for_temporal_reason(s.get(), free_vars), c.pruned) << c.what;
+    EXPECT_EQ(planner.to_prune_opening(s.get(), view, journal, free_vars), c.pruned) << c.what;
+    s->tn_->undo();
+    EXPECT_EQ(s->tn_->potentials, potentials) << c.what;
+  }
 }
 
 }  // namespace

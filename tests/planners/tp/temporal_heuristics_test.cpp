@@ -337,6 +337,134 @@ TEST_F(TemporalHeuristicsTest, SizeCountsEveryTodoList) {
   EXPECT_EQ(h(*state(false, false, {0, 2, 1})), 3.0);
 }
 
+// A chain of four steps: step i needs s_i at its start, sets t_i at its
+// start and s_(i+1) at its end; the goal is s_4. Many states share their
+// values and differ in the open steps, which is what the additive
+// relaxation's runs from a reference state are for.
+class ChainHeuristicsTest : public TpTest {
+ protected:
+  explicit ChainHeuristicsTest(std::size_t length = 4) : kSteps(length) {
+    ProblemParts parts;
+    for (std::size_t i = 0; i <= kSteps; ++i) {
+      s.push_back(mf.make_fluent("s" + std::to_string(i), boolean(), {}, {}));
+      parts.fluents.push_back(s.back());
+    }
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      t.push_back(mf.make_fluent("t" + std::to_string(i), boolean(), {}, {}));
+      parts.fluents.push_back(t.back());
+    }
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      steps.push_back(mf.make_action("step" + std::to_string(i), {}, false, {},
+                                     {at_start(app(s[i])),
+                                      at_start(f.make_assign(app(t[i]), truth(true))),
+                                      at_end(f.make_assign(app(s[i + 1]), truth(true)))},
+                                     {}));
+      parts.actions.push_back(steps.back());
+      ends.emplace_back(tp::END_ACTION, nullptr, steps.back(), nullptr, 0, false, nullptr);
+    }
+    relaxer = std::make_shared<model::TemporallyAwareRelaxer>(parts.make(mf));
+    relaxer->do_computation();
+    for (auto const& entry : relaxer->result_problem->actions) {
+      actions.emplace_back(relaxer->result_problem, entry.second);
+    }
+    for (auto const& fluent : parts.fluents) index.emplace(app(fluent), index.size());
+    ClassicalAction::Dnf::value_type goal{app(s[kSteps])};
+    for (auto const& entry : relaxer->get_new_fluent()) {
+      for (auto const& phase : entry.second) {
+        goal.insert(phase.first == 1 ? phase.second : f.make_not(phase.second));
+      }
+    }
+    goals = {goal};
+  }
+
+  // s_0 .. s_reached true, t_i true for the steps whose bit is in `started`;
+  // per step, the pending events of its end given by `pending` (0: idle).
+  std::unique_ptr<State> state(std::size_t reached, unsigned started,
+                               std::vector<unsigned long> const& pending) {
+    std::vector<Node*> values;
+    for (std::size_t i = 0; i <= kSteps; ++i) values.push_back(truth(i <= reached));
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      values.push_back(truth(i < 32 && ((started >> i) & 1u) != 0));
+    }
+    auto made = state_of(index, values);
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      if (pending[i] != 0) made->todo_.emplace_back(pending[i], EventInstance{&ends[i], 2});
+    }
+    return made;
+  }
+
+  std::size_t const kSteps;
+  std::vector<std::shared_ptr<FluentImpl>> s;
+  std::vector<std::shared_ptr<FluentImpl>> t;
+  std::vector<std::shared_ptr<ActionImpl>> steps;
+  std::vector<Event> ends;
+  std::shared_ptr<model::TemporallyAwareRelaxer> relaxer;
+  std::vector<ClassicalAction> actions;
+  FluentIndex index;
+  ClassicalAction::Dnf goals;
+};
+
+// One estimator valuing state after state, so that most are costed from an
+// earlier one with the same values, gives what the passes give each state
+// afresh, in any order of the states.
+TEST_F(ChainHeuristicsTest, RunsFromAReferenceGiveTheFullEstimates) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  struct Valued {
+    std::unique_ptr<State> state;
+    double expected;
+  };
+  std::vector<Valued> states;
+  for (std::size_t reached = 0; reached <= kSteps; ++reached) {
+    for (unsigned started : {0u, 5u, 15u}) {
+      // Each step idle, at its end (1 pending) or in its middle (2).
+      for (unsigned open = 0; open < 81; ++open) {
+        std::vector<unsigned long> pending;
+        for (unsigned rest = open, i = 0; i < kSteps; ++i, rest /= 3) pending.push_back(rest % 3);
+        auto made = state(reached, started, pending);
+        tp::HAdd fresh(env, table, index, goals, actions);
+        double const expected = fresh(*made, true);
+        states.push_back({std::move(made), expected});
+      }
+    }
+  }
+  tp::HAdd forward(env, table, index, goals, actions);
+  tp::HAdd backward(env, table, index, goals, actions);
+  std::size_t reached = 0;
+  for (Valued const& v : states) {
+    EXPECT_EQ(forward(*v.state), v.expected);
+    if (v.expected > 0) ++reached;
+  }
+  for (auto v = states.rbegin(); v != states.rend(); ++v) {
+    EXPECT_EQ(backward(*v->state), v->expected);
+  }
+  // Only the idle states with s_4 hold every goal.
+  EXPECT_EQ(reached, states.size() - 3);
+}
+
+// Sixty steps: a state that differs from the reference in the first step
+// changes the costs along the whole chain, more than the walk from the
+// reference takes on; it is relaxed in full, as are all states once most
+// walks give up.
+class LongChainHeuristicsTest : public ChainHeuristicsTest {
+ protected:
+  LongChainHeuristicsTest() : ChainHeuristicsTest(60) {}
+};
+
+TEST_F(LongChainHeuristicsTest, WalksThatGiveUpLeaveTheEstimatesAsTheyWere) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  tp::HAdd hadd(env, table, index, goals, actions);
+  std::vector<unsigned long> idle(kSteps, 0);
+  for (int round = 0; round < 100; ++round) {
+    // The first step in its middle, then idle, then another step open.
+    std::vector<unsigned long> pending = idle;
+    if (round % 3 == 0) pending[0] = 2;
+    if (round % 3 == 2) pending[1 + round % (kSteps - 1)] = 1 + round % 2;
+    auto made = state(0, 0u, pending);
+    tp::HAdd fresh(env, table, index, goals, actions);
+    EXPECT_EQ(hadd(*made), fresh(*made, true)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

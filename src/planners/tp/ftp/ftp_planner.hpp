@@ -102,6 +102,11 @@ class FtpPlanner : public TpPlanner {
   // instant. TemporalNetworkIsUnsat for an inconsistent network.
   template <class T>
   bool to_prune_for_temporal_reason(SearchState<T>* state, model::ExpressionFreeVars& free_vars);
+  // Whether the two effect-like instances (a's id the lower) interfere and
+  // the network can order them neither way by epsilon.
+  template <class T>
+  bool unorderable(typename SearchState<T>::Network const& tn, unsigned a, unsigned b,
+                   model::ExpressionFreeVars& free_vars);
 
   // The plan of the caller's problem from a goal state of the search; the
   // state stays the caller's.
@@ -183,7 +188,8 @@ class FtpPlanner : public TpPlanner {
     if (id >= effect_like_ids_.size()) {
       std::size_t const numbered = tn_interpreter_.id_to_key.size();
       if (id >= numbered) tn_interpreter_.get_key(id);  // InternalError
-      effect_like_ids_.reserve(numbered);
+      // Grown by push_back's doubling: keys are numbered at nearly every
+      // opening, and an exact reserve would copy the table each time.
       for (std::size_t k = effect_like_ids_.size(); k < numbered; ++k) {
         effect_like_ids_.push_back(tn_interpreter_.id_to_key[k].first->is_effect_like());
       }
@@ -215,7 +221,18 @@ class FtpPlanner : public TpPlanner {
     SearchState<double> const* state;
     std::vector<model::ActionImpl const*> open;
     std::unique_ptr<ExpressionEvaluator> evaluator;
+    // The state's effect-like points by (potential, id), and the potentials
+    // that two or more of them share.
+    std::vector<std::pair<double, unsigned>> effects;
+    std::vector<double> shared_potentials;
   };
+  // to_prune_for_temporal_reason() for a successor of the expanded state
+  // made on that state's network while it recorded `changes`: only the
+  // points the opening added or moved, and the groups of the expanded
+  // state, are looked at.
+  bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
+                        SearchState<double>::Network::Journal const& changes,
+                        model::ExpressionFreeVars& free_vars);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;

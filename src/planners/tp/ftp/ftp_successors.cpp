@@ -4,8 +4,10 @@
 // a fresh copy; every state made here that is not handed back is released
 // here, also when an exception passes.
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <type_traits>
 
 #include "model/action.hpp"
 #include "model/environment.hpp"
@@ -66,6 +68,16 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
       if (owner == nullptr) continue;
       open.push_back(owner);
       break;
+    }
+  }
+  for (auto const& point : s->tn_->potentials) {
+    if (planner.effect_like_id(point.first)) effects.emplace_back(point.second, point.first);
+  }
+  std::sort(effects.begin(), effects.end());
+  for (std::size_t i = 1; i < effects.size(); ++i) {
+    if (effects[i].first != effects[i - 1].first) continue;
+    if (shared_potentials.empty() || shared_potentials.back() != effects[i].first) {
+      shared_potentials.push_back(effects[i].first);
     }
   }
 }
@@ -175,13 +187,41 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     }
   }
 
-  Owned<T> next(new SearchState<T>(*state));
+  // A successor of an expansion is valued and let go (its queue entry keeps
+  // the move): it changes its parent's network, which is put back as it
+  // was when this returns, instead of a copy of every point. With
+  // simultaneity the successor goes on to be copied itself, so it gets its
+  // own network.
+  using Network = typename SearchState<T>::Network;
+  struct Recording {
+    Network* tn = nullptr;
+    ~Recording() {
+      if (tn != nullptr) tn->undo();
+    }
+  } recording;
+  bool const borrowing = view != nullptr && evaluate && !option_simultaneity();
+  Owned<T> next(borrowing ? new SearchState<T>(*state, typename SearchState<T>::SharingNetwork{})
+                          : new SearchState<T>(*state));
+  thread_local typename Network::Journal journal;
+  if (borrowing) {
+    next->tn_->record(journal);
+    recording.tn = next->tn_.get();
+  }
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);
   add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
   if (!next->tn_->consistent) return nullptr;
   bool const simultaneity = option_simultaneity();
-  if (!simultaneity && to_prune_for_temporal_reason(next.get(), free_vars)) return nullptr;
+  if (!simultaneity) {
+    bool prune = false;
+    if constexpr (std::is_same<T, double>::value) {
+      prune = borrowing ? to_prune_opening(next.get(), *view, journal, free_vars)
+                        : to_prune_for_temporal_reason(next.get(), free_vars);
+    } else {
+      prune = to_prune_for_temporal_reason(next.get(), free_vars);
+    }
+    if (prune) return nullptr;
+  }
   next->add_to_path(start, tn_interpreter_.get_id(start));
   next->set_g(state->g() + 1);
   if (evaluate && !evaluate_successor(next)) return nullptr;

@@ -24,6 +24,17 @@ SearchState<T>::SearchState(SearchState& other)
 }
 
 template <class T>
+SearchState<T>::SearchState(SearchState& other, SharingNetwork)
+    : tp::SearchState(other),
+      next_instance_(other.next_instance_),
+      tn_(other.tn_),
+      active_conditions_(other.active_conditions_),
+      path_(other.path_) {
+  todo_.reserve(other.todo_.size() + 1);
+  todo_.insert(todo_.end(), other.todo_.begin(), other.todo_.end());
+}
+
+template <class T>
 SearchState<T>::SearchState(SearchState& other, Event* applied)
     : tp::SearchState(other),
       next_instance_(other.next_instance_),

@@ -33,6 +33,11 @@ class SearchState : public tp::SearchState {
   SearchState(unsigned long n_values, unsigned long n_f, rational const& epsilon);
   // Plain copy: every list kept, empty ones included.
   SearchState(SearchState& other);
+  // The same, but holding `other`'s network itself rather than a copy: for
+  // a successor made only to be valued while that network records its
+  // changes (see TemporalNetwork::record).
+  struct SharingNetwork {};
+  SearchState(SearchState& other, SharingNetwork);
   // Copy for the step that applies `applied`: its entries leave every todo
   // list, whatever their instance numbers, and lists left empty (or empty
   // already) are dropped.

@@ -1,0 +1,331 @@
+// The additive relaxation costed from a reference run (see HAdd::Reference):
+// a state with the reference's values differs from it only in a few extra
+// seeds, and the least costs are brought from the reference's to the
+// state's in two steps. Seeds the state lacks can only raise costs: the
+// predicates left without a cheapest support are found in order of cost
+// and costed again from what still supports them. Seeds it adds can only
+// lower costs: they spread in order of cost. Every action costs a whole
+// number of at least 1, so a cheapest support always costs less than what
+// it supports, and the sums, of whole numbers, are exact in any order.
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "planners/classical/h_add.hpp"
+
+namespace ridaz {
+
+namespace {
+
+constexpr double kUncosted = std::numeric_limits<double>::infinity();
+// Beyond this many changed seeds a state is relaxed in full (and becomes
+// the reference): the walk from the reference would not be cheaper.
+constexpr std::size_t kMaxSeedChanges = 32;
+
+using Queued = std::pair<double, std::uint32_t>;
+
+void push(std::vector<Queued>& heap, double cost, std::uint32_t p) {
+  heap.emplace_back(cost, p);
+  std::push_heap(heap.begin(), heap.end(), std::greater<Queued>());
+}
+
+Queued pop(std::vector<Queued>& heap) {
+  std::pop_heap(heap.begin(), heap.end(), std::greater<Queued>());
+  Queued const top = heap.back();
+  heap.pop_back();
+  return top;
+}
+
+}  // namespace
+
+void HAdd::prepare_reference_tables() {
+  std::size_t const n = predicates_.size();
+  adders_begin_.assign(n + 1, 0);
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    for (std::uint32_t i = added.first; i < added.second; ++i) ++adders_begin_[added_pool_[i] + 1];
+  }
+  for (std::size_t p = 0; p < n; ++p) adders_begin_[p + 1] += adders_begin_[p];
+  adders_.assign(adders_begin_[n], 0);
+  std::vector<std::uint32_t> fill(adders_begin_.begin(), adders_begin_.end() - 1);
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    for (std::uint32_t i = added.first; i < added.second; ++i) adders_[fill[added_pool_[i]]++] = k;
+  }
+  // Marks compare with run numbers that only grow, so zeros never match.
+  lacked_mark_.assign(n, 0);
+  added_mark_.assign(n, 0);
+  seen_mark_.assign(n, 0);
+  affected_mark_.assign(n, 0);
+  settled_mark_.assign(n, 0);
+  logged_mark_.assign(n, 0);
+  goal_logged_.assign(goal_end_disjunct_, 0);
+}
+
+void HAdd::keep_reference(SearchState const& state) {
+  Reference& r = reference_;
+  if (r.numbering != numbering_ || adders_begin_.size() != predicates_.size() + 1) {
+    prepare_reference_tables();
+  }
+  r.numbering = numbering_;
+  r.layout = state.layout();
+  r.row = state.row();
+  r.costs = costs_;
+  // The extra seeds: the common ones but those lacked, and those added.
+  r.extra.assign(predicates_.size(), 0);
+  for (std::uint32_t const id : common_ids_) r.extra[id] = 1;
+  r.extra_changes.clear();
+  for (std::uint32_t const id : lacking_ids_) {
+    if (id == kNone) continue;
+    r.extra[id] = 0;
+    r.extra_changes.push_back(id);
+  }
+  for (std::uint32_t const id : added_ids_) {
+    if (id == kNone) continue;
+    r.extra[id] = 1;
+    r.extra_changes.push_back(id);
+  }
+  r.goal_sums.assign(goal_end_disjunct_ - goal_first_disjunct_, 0.0);
+  r.goal_unreached.assign(goal_end_disjunct_ - goal_first_disjunct_, 0);
+  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      double const c = r.costs[literals_[i]];
+      if (c == kUncosted) {
+        ++r.goal_unreached[d - goal_first_disjunct_];
+      } else {
+        r.goal_sums[d - goal_first_disjunct_] += c;
+      }
+    }
+  }
+  r.valid = true;
+  r.settled_for_goals = settled_for_goals_;
+  // A reference that later states hardly reuse costs its complete run.
+  ++reference_stats_.kept;
+  if (reference_stats_.kept >= 32 && reference_stats_.used < reference_stats_.kept) {
+    reference_stats_.off = true;
+  }
+}
+
+double HAdd::disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const {
+  double sum = actions_[costed_[disjunct_action_[d]].action].cost();
+  for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) sum += costs[literals_[i]];
+  return sum;
+}
+
+template <class Visit>
+void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
+  for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+    std::uint32_t const d = occurrences_[i];
+    if (d >= goal_first_disjunct_) continue;
+    double const cost = disjunct_cost(reference_.costs, d);
+    if (cost == kUncosted) continue;
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
+    for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], cost);
+  }
+}
+
+void HAdd::lower(std::uint32_t p, double cost) {
+  std::vector<double>& costs = reference_.costs;
+  if (logged_mark_[p] != reference_run_) {
+    logged_mark_[p] = reference_run_;
+    undo_.emplace_back(p, costs[p]);
+  }
+  costs[p] = cost;
+  push(heap_, cost, p);
+}
+
+bool HAdd::spread(std::size_t& budget) {
+  std::vector<double>& costs = reference_.costs;
+  while (!heap_.empty()) {
+    if (budget-- == 0) return false;
+    Queued const top = pop(heap_);
+    std::uint32_t const p = top.second;
+    if (top.first != costs[p] || settled_mark_[p] == reference_run_) continue;
+    settled_mark_[p] = reference_run_;
+    through_disjuncts_of(p, [&](std::uint32_t q, double candidate) {
+      if (candidate < costs[q]) lower(q, candidate);
+    });
+  }
+  return true;
+}
+
+void HAdd::give_up_reference_run() {
+  for (auto const& changed : undo_) reference_.costs[changed.first] = changed.second;
+  heap_.clear();
+  ++reference_stats_.given_up;
+  // Runs that mostly change too much for the walk cost more than they save.
+  if (reference_stats_.tried >= 32 && reference_stats_.given_up * 2 > reference_stats_.tried) {
+    reference_stats_.off = true;
+  }
+}
+
+bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result) {
+  Reference& r = reference_;
+  if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
+    return false;
+  }
+  unsigned long const run = ++reference_run_;
+  for (std::uint32_t const id : lacking_ids_) {
+    if (id != kNone) lacked_mark_[id] = run;
+  }
+  for (std::uint32_t const id : added_ids_) {
+    if (id != kNone) added_mark_[id] = run;
+  }
+  // The seeds that differ from the reference's: only extra seeds can, and
+  // only those the reference or the state moved from the common ones.
+  seed_changes_.clear();
+  auto consider = [&](std::uint32_t id) {
+    if (id == kNone || seen_mark_[id] == run) return;
+    seen_mark_[id] = run;
+    bool const extra = added_mark_[id] == run ||
+                       (lacked_mark_[id] != run &&
+                        std::binary_search(common_ids_.begin(), common_ids_.end(), id));
+    double const base = r.base_seeds[id];
+    double const before = r.extra[id] ? 0.0 : base;
+    double const after = extra ? 0.0 : base;
+    if (before != after) seed_changes_.push_back({id, before, after});
+  };
+  for (std::uint32_t const id : r.extra_changes) consider(id);
+  for (std::uint32_t const id : lacking_ids_) consider(id);
+  for (std::uint32_t const id : added_ids_) consider(id);
+  if (seed_changes_.size() > kMaxSeedChanges) return false;
+  ++reference_stats_.tried;
+  // The walk gives up beyond half the predicates the reference's own run
+  // settled before its goals were: a full run would cost about that.
+  std::size_t budget = std::max<std::size_t>(64, r.settled_for_goals / 2);
+
+  std::vector<double>& costs = r.costs;
+  // The seed a predicate keeps while the lost seeds are undone: the
+  // reference's, or the state's where that is higher.
+  auto kept_seed = [&](std::uint32_t p) {
+    for (SeedChange const& change : seed_changes_) {
+      if (change.id == p) return std::max(change.before, change.after);
+    }
+    return r.extra[p] ? 0.0 : r.base_seeds[p];
+  };
+  // Whether p keeps its cost without the lost seeds: by its own seed, or by
+  // a disjunct of an adder at that cost whose literals all keep theirs.
+  auto supported = [&](std::uint32_t p) {
+    double const c = costs[p];
+    if (kept_seed(p) == c) return true;
+    for (std::uint32_t a = adders_begin_[p]; a < adders_begin_[p + 1]; ++a) {
+      CostedAction const& adder = costed_[adders_[a]];
+      for (std::uint32_t d = adder.first_disjunct; d < adder.end_disjunct; ++d) {
+        if (disjunct_cost(costs, d) != c) continue;
+        bool keeps = true;
+        for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1] && keeps; ++i) {
+          keeps = affected_mark_[literals_[i]] != run;
+        }
+        if (keeps) return true;
+      }
+    }
+    return false;
+  };
+
+  // The predicates whose cost rises, in order of their reference cost: a
+  // cheapest support costs less than what it supports, so its literals are
+  // decided first.
+  undo_.clear();
+  heap_.clear();
+  affected_.clear();
+  for (SeedChange const& change : seed_changes_) {
+    if (change.after > change.before && costs[change.id] == change.before) {
+      push(heap_, change.before, change.id);
+    }
+  }
+  while (!heap_.empty()) {
+    if (budget-- == 0) {
+      give_up_reference_run();
+      return false;
+    }
+    Queued const top = pop(heap_);
+    std::uint32_t const p = top.second;
+    if (settled_mark_[p] == run) continue;  // decided already
+    settled_mark_[p] = run;
+    if (supported(p)) continue;
+    affected_mark_[p] = run;
+    affected_.push_back(p);
+    through_disjuncts_of(p, [&](std::uint32_t q, double through) {
+      if (costs[q] == through && settled_mark_[q] != run) push(heap_, through, q);
+    });
+  }
+
+  // The risen predicates are costed again from what supports them now, the
+  // added seeds join, and both spread.
+  unsigned long const spreading = ++reference_run_;
+  for (std::uint32_t const p : affected_) {
+    logged_mark_[p] = spreading;
+    undo_.emplace_back(p, costs[p]);
+    costs[p] = kUncosted;
+  }
+  for (std::uint32_t const p : affected_) {
+    double best = kept_seed(p);
+    for (SeedChange const& change : seed_changes_) {
+      if (change.id == p) best = change.after;
+    }
+    for (std::uint32_t a = adders_begin_[p]; a < adders_begin_[p + 1]; ++a) {
+      CostedAction const& adder = costed_[adders_[a]];
+      for (std::uint32_t d = adder.first_disjunct; d < adder.end_disjunct; ++d) {
+        best = std::min(best, disjunct_cost(costs, d));
+      }
+    }
+    if (best != kUncosted) lower(p, best);
+  }
+  for (SeedChange const& change : seed_changes_) {
+    if (change.after < costs[change.id]) lower(change.id, change.after);
+  }
+  if (!spread(budget)) {
+    give_up_reference_run();
+    return false;
+  }
+  ++reference_stats_.used;
+
+  // The goal disjuncts' sums follow the changed costs.
+  goal_undo_.clear();
+  for (auto const& changed : undo_) {
+    std::uint32_t const p = changed.first;
+    double const before = changed.second;
+    double const after = costs[p];
+    if (before == after) continue;
+    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+      std::uint32_t const d = occurrences_[i];
+      if (d < goal_first_disjunct_) continue;
+      std::uint32_t const g = d - goal_first_disjunct_;
+      if (goal_logged_[g] != spreading) {
+        goal_logged_[g] = spreading;
+        goal_undo_.push_back({g, {r.goal_sums[g], r.goal_unreached[g]}});
+      }
+      if (before == kUncosted) {
+        --r.goal_unreached[g];
+      } else {
+        r.goal_sums[g] -= before;
+      }
+      if (after == kUncosted) {
+        ++r.goal_unreached[g];
+      } else {
+        r.goal_sums[g] += after;
+      }
+    }
+  }
+  // As the ordered run picks: the first cheapest reached disjunct.
+  std::uint32_t best = 0;
+  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
+  for (std::uint32_t g = 0; g < r.goal_sums.size(); ++g) {
+    if (r.goal_unreached[g] != 0) continue;
+    if (best_cost == -1.0 || r.goal_sums[g] < best_cost) {
+      best = g;
+      best_cost = r.goal_sums[g];
+    }
+  }
+  result = {best, best_cost};
+
+  for (auto const& changed : undo_) costs[changed.first] = changed.second;
+  for (auto const& tally : goal_undo_) {
+    r.goal_sums[tally.first] = tally.second.first;
+    r.goal_unreached[tally.first] = tally.second.second;
+  }
+  return true;
+}
+
+}  // namespace ridaz
