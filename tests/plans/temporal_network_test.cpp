@@ -423,7 +423,7 @@ TYPED_TEST(TemporalNetworkTest, RecordedChangesAreUndoneExactly) {
     TNInterpreter<Key> names;
     TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
     int const points = 2 + round % 7;
-    auto random_le = [&](TemporalNetwork<Key, T>& n, int range) {
+    auto random_le = [&](int range) {
       int const w = random() % 3 == 0 ? int(random() % 7) - 5 : int(random() % 5) - 2;
       T const value = random() % 4 == 0 ? num<T>(w, 20000) : num<T>(w);
       Key const x("p", int(random() % range));
@@ -431,7 +431,7 @@ TYPED_TEST(TemporalNetworkTest, RecordedChangesAreUndoneExactly) {
       return std::make_tuple(x, y, value);
     };
     for (int step = 0; step < 2 * points; ++step) {
-      auto const le = random_le(tn, points);
+      auto const le = random_le(points);
       TemporalNetwork<Key, T> next(tn);
       next.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
       if (next.consistent) tn = next;
@@ -441,11 +441,13 @@ TYPED_TEST(TemporalNetworkTest, RecordedChangesAreUndoneExactly) {
     tn.record(journal);
     // New points too: the range reaches beyond the network's.
     for (int step = 0; step < 4; ++step) {
-      auto const le = random_le(tn, points + 3);
+      auto const le = random_le(points + 3);
       tn.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
       copy.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
       ASSERT_EQ(tn.consistent, copy.consistent) << "round " << round;
-      if (tn.consistent) ASSERT_TRUE(tn.potentials == copy.potentials) << "round " << round;
+      if (tn.consistent) {
+        ASSERT_TRUE(tn.potentials == copy.potentials) << "round " << round;
+      }
     }
     inconsistent += tn.consistent ? 0 : 1;
     tn.undo();
@@ -457,7 +459,7 @@ TYPED_TEST(TemporalNetworkTest, RecordedChangesAreUndoneExactly) {
     }
     // The same constraint on the network put back and on a copy of it
     // before the recording: the same lists and times.
-    auto const le = random_le(tn, points + 1);
+    auto const le = random_le(points + 1);
     TemporalNetwork<Key, T> again(before);
     tn.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
     again.add_le(names, std::get<0>(le), std::get<1>(le), std::get<2>(le));
