@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -226,43 +227,24 @@ TEST(GrounderStaticPruningTest, TheActionsOfThePlainGrounderLessThoseAStaticFact
 // hoist's place is assigned by actions a kind rules out (a hoist driven or
 // loaded as a crate) and so is static per hoist: of the 6 loads and 6
 // unloads that the kinds leave, those of a hoist at another place go too.
-const std::string kHoists = R"(
-(define (domain hoists)
- (:requirements :typing :durative-actions)
- (:types obj place)
- (:predicates (at_ ?x - obj ?p - place) (in ?c - obj ?t - obj)
-              (is_truck ?x - obj) (is_hoist ?x - obj) (is_crate ?x - obj))
- (:durative-action drive
-  :parameters (?t - obj ?from - place ?to - place)
-  :duration (= ?duration 2)
-  :condition (and (at start (is_truck ?t)) (at start (at_ ?t ?from)))
-  :effect (and (at start (not (at_ ?t ?from))) (at end (at_ ?t ?to))))
- (:durative-action load
-  :parameters (?h - obj ?c - obj ?t - obj ?p - place)
-  :duration (= ?duration 1)
-  :condition (and (at start (is_hoist ?h)) (at start (is_crate ?c)) (at start (is_truck ?t))
-                  (over all (at_ ?h ?p)) (over all (at_ ?t ?p)) (at start (at_ ?c ?p)))
-  :effect (and (at start (not (at_ ?c ?p))) (at end (in ?c ?t))))
- (:durative-action unload
-  :parameters (?h - obj ?c - obj ?t - obj ?p - place)
-  :duration (= ?duration 1)
-  :condition (and (at start (is_hoist ?h)) (at start (is_crate ?c)) (at start (is_truck ?t))
-                  (over all (at_ ?h ?p)) (over all (at_ ?t ?p)) (at start (in ?c ?t)))
-  :effect (and (at start (not (in ?c ?t))) (at end (at_ ?c ?p)))))
-(define (problem hoists-1)
- (:domain hoists)
- (:objects truck hoist1 hoist2 crate - obj north south east - place)
- (:init (is_truck truck) (is_hoist hoist1) (is_hoist hoist2) (is_crate crate)
-        (at_ truck north) (at_ hoist1 north) (at_ hoist2 south) (at_ crate north))
- (:goal (at_ crate south)))
-)";
+// The planner tests' fixture, domain and problem as one text.
+std::string hoists() {
+  const std::string base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/ftp/hoists-";
+  std::ostringstream text;
+  for (const char* part : {"domain.pddl", "problem.pddl"}) {
+    std::ifstream in(base + part);
+    EXPECT_TRUE(in) << base + part;
+    text << in.rdbuf() << "\n";
+  }
+  return text.str();
+}
 
 TEST(GrounderStaticPruningTest, FactsStaticPerApplicationRuleOutMore) {
   // 4 * 3 * 3 drives, 9 of the truck; 4 * 4 * 4 * 3 loads and as many
   // unloads.
   const std::size_t kinds = (36u - 9u) + 2 * (192u - 6u);
-  EXPECT_EQ(compare_groundings(pddl(kHoists), Pruning::ANY_CONDITION).left_out, kinds);
-  EXPECT_EQ(compare_groundings(pddl(kHoists), Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
+  EXPECT_EQ(compare_groundings(pddl(hoists()), Pruning::ANY_CONDITION).left_out, kinds);
+  EXPECT_EQ(compare_groundings(pddl(hoists()), Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
             kinds + 2 * 4u);
 }
 
