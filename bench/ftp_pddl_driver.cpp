@@ -56,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -564,6 +565,14 @@ int main(int argc, char** argv) {
   } catch (std::exception const& e) {
     std::cerr << e.what() << "\n";
     return 2;
+  }
+  // A missing output folder would otherwise lose every plan or trace silently
+  // (each child's open fails and the run still looks complete).
+  for (std::string const* folder : {&settings.plans, &settings.trace}) {
+    if (!folder->empty() && !std::filesystem::is_directory(*folder)) {
+      std::cerr << "no such directory: " << *folder << "\n";
+      return 2;
+    }
   }
   std::vector<Pair> const pairs = find_pairs(settings);
   auto const reference = read_reference(settings.directory + "/README.md");
