@@ -15,8 +15,8 @@ namespace tp {
 
 HAdd::HAdd(Environment& env, PhaseFluentTable const& phase_fluents,
            Interpretation const& interpretation, Dnf const& goals,
-           std::vector<ClassicalAction> const& actions)
-    : ridaz::HAdd(env, interpretation, goals, actions),
+           std::vector<ClassicalAction> actions)
+    : ridaz::HAdd(env, interpretation, goals, std::move(actions)),
       phase_fluents_(phase_fluents),
       literals_(env.expression_factory, phase_fluents_) {
   idle_seeds_.reserve(literals_.all().size());

@@ -20,10 +20,11 @@ namespace tp {
 // left out sets nothing. States must be temporal states.
 class HAdd : public ridaz::HAdd {
  public:
-  // Copies every argument.
+  // Copies the other arguments and takes the actions (a caller that keeps
+  // its own list passes a copy).
   HAdd(Environment& env, PhaseFluentTable const& phase_fluents,
        Interpretation const& interpretation, Dnf const& goals,
-       std::vector<ClassicalAction> const& actions);
+       std::vector<ClassicalAction> actions);
   ~HAdd() override;
 
   using ridaz::HAdd::operator();

@@ -1,12 +1,14 @@
 #include "planners/tp/h_ff.hpp"
 
+#include <utility>
+
 namespace ridaz {
 namespace tp {
 
 HFF::HFF(Environment& env, PhaseFluentTable const& phase_fluents,
          Interpretation const& interpretation, Dnf const& goals,
-         std::vector<ClassicalAction> const& actions)
-    : HAdd(env, phase_fluents, interpretation, goals, actions) {
+         std::vector<ClassicalAction> actions)
+    : HAdd(env, phase_fluents, interpretation, goals, std::move(actions)) {
   keeps_supporters_ = true;
 }
 

@@ -14,7 +14,7 @@ class HFF : public HAdd {
  public:
   HFF(Environment& env, PhaseFluentTable const& phase_fluents,
       Interpretation const& interpretation, Dnf const& goals,
-      std::vector<ClassicalAction> const& actions);
+      std::vector<ClassicalAction> actions);
   ~HFF() override;
 
   using HAdd::operator();

@@ -342,11 +342,24 @@ void TpPlanner::initialize_heuristic() {
       // the goals need: neither changes a value, so the additive heuristics
       // are made again without them, which is most of the relaxation on
       // large ground problems.
-      std::vector<ClassicalAction> kept;
+      std::size_t relevant_actions = 0;
       for (ClassicalAction const& action : actions) {
-        if (relevant.count(action.action()) != 0) kept.push_back(action);
+        relevant_actions += relevant.count(action.action());
       }
-      if (kept.size() < actions.size()) {
+      if (relevant_actions < actions.size()) {
+        // The relaxations below take their actions; the full list is read
+        // again only by the landmark and max heuristics.
+        bool const reread = wanted("hlandmarks") || wanted("hmax");
+        std::vector<ClassicalAction> kept;
+        kept.reserve(relevant_actions);
+        for (ClassicalAction& action : actions) {
+          if (relevant.count(action.action()) == 0) continue;
+          if (reread) {
+            kept.push_back(action);
+          } else {
+            kept.push_back(std::move(action));
+          }
+        }
         // The phase fluents of an action none of whose phase actions is
         // kept stay idle in every state (the search never opens it): they
         // and their goals cost 0, so they go too.
@@ -364,12 +377,14 @@ void TpPlanner::initialize_heuristic() {
         std::size_t slot = heuristics_.size() - (wanted("hff") ? 1 : 0);
         slot -= wanted("hadd") ? 1 : 0;
         if (wanted("hff")) {
-          heuristics_[slot++] =
-              std::make_shared<HFF>(env, kept_phases, interpretation_, kept_dnf, kept);
+          // hadd takes the list last; hff alone may take it now.
+          std::vector<ClassicalAction> own = wanted("hadd") ? kept : std::move(kept);
+          heuristics_[slot++] = std::make_shared<HFF>(env, kept_phases, interpretation_,
+                                                      kept_dnf, std::move(own));
         }
         if (wanted("hadd")) {
-          heuristics_[slot] =
-              std::make_shared<HAdd>(env, kept_phases, interpretation_, kept_dnf, kept);
+          heuristics_[slot] = std::make_shared<HAdd>(env, kept_phases, interpretation_,
+                                                     kept_dnf, std::move(kept));
         }
       }
     }
