@@ -216,6 +216,9 @@ void CombinationWalk::find_droppers() {
         shape.others *= sizes_[p];
       }
     }
+    for (std::size_t p = level; p < n; ++p) {
+      if (read_by_droppers_[p]) shape.read_above.push_back(p);
+    }
   }
   counted_.assign(n + 1, {});
   form_kept_.assign(body_size_, {});
@@ -223,9 +226,7 @@ void CombinationWalk::find_droppers() {
 
 std::uint64_t CombinationWalk::read_code(const Digits& digits, std::size_t level) const {
   std::uint64_t code = 0;
-  for (std::size_t p = level; p < sizes_.size(); ++p) {
-    if (read_by_droppers_[p]) code += digits[p] * strides_[p];
-  }
+  for (std::size_t p : levels_[level].read_above) code += digits[p] * strides_[p];
   return code;
 }
 
@@ -389,6 +390,21 @@ bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits&
 // droppers read are enumerated and the others multiply.
 CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
   const Level& shape = levels_[level];
+  Counts counts;
+  if (shape.free.empty()) {
+    // One verdict for the whole block: judging it costs less than a lookup.
+    switch (judge(digits_)) {
+      case Verdict::KEPT:
+        counts.kept = shape.others;
+        break;
+      case Verdict::UNDEFINED:
+        counts.undefined = shape.others;
+        break;
+      case Verdict::DROPPED:
+        break;
+    }
+    return counts;
+  }
   for (std::size_t p : shape.free) digits_[p] = 0;
   std::unordered_map<std::uint64_t, Counts>& counted = counted_[level];
   const std::uint64_t key = read_code(digits_, level);
@@ -403,7 +419,6 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
     return found->second;
   }
 
-  Counts counts;
   if (!patterns_sought_) {
     // Only for an action that has a block to pass over.
     patterns_ = find_drop_patterns();
@@ -444,6 +459,7 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
 // form does not fix are enumerated, the others stay as they are.
 void CombinationWalk::for_each_kept_form(std::size_t expression,
                                          const std::function<void(const BoundOutcome&)>& visit) {
+  find_droppers();
   const std::size_t n = sizes_.size();
   const std::vector<std::size_t>& positions = caches_[expression].positions();
   std::vector<bool> fixed(n, false);

@@ -62,7 +62,7 @@ class CombinationWalk {
   // the number of combinations the plain walk keeps before it.
   void select(const std::function<void(const Digits&, std::uint64_t)>& keep);
 
-  // After select(): calls `visit` on each form of a body expression that
+  // After replay(): calls `visit` on each form of a body expression that
   // some combination the plain walk keeps has, static facts or not.
   void for_each_kept_form(std::size_t expression,
                           const std::function<void(const BoundOutcome&)>& visit);
@@ -86,9 +86,11 @@ class CombinationWalk {
   };
   // The blocks whose digits from one level up are fixed: the free digits
   // below that the droppers read, how many combinations those make, and
-  // how many the other free digits multiply them by.
+  // how many the other free digits multiply them by; the fixed digits the
+  // droppers read.
   struct Level {
     std::vector<std::size_t> free;
+    std::vector<std::size_t> read_above;
     std::uint64_t enumerated = 1;
     std::uint64_t others = 1;
   };

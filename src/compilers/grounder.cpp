@@ -397,11 +397,7 @@ class Grounder::Run {
     const bool may_clash = g_.names_start_with(prefix);
     // Room for every combination (up to a bound, as pruning may keep few):
     // growing these tables step by step reallocates them again and again.
-    const std::size_t expected =
-        static_cast<std::size_t>(std::min(combinations.count(), kReserveLimit));
-    actions_.reserve(actions_.size() + expected);
-    g_.action_back_.reserve(g_.action_back_.size() + expected);
-    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+    reserve_actions(std::min(combinations.count(), kReserveLimit));
     Undefined undefined_drops;
     for (k = 0; k < combinations.count(); ++k) {
       if (k != 0) combinations.next();
@@ -595,7 +591,7 @@ class Grounder::Run {
   }
 
   // Adds what the combinations the plain pruning grounder keeps assign,
-  // static facts or not; after a select().
+  // static facts or not.
   void note_kept_forms(WalkedAction& w, std::unordered_set<Node*>& into) {
     std::unordered_set<Node*> lifted_targets;
     for (std::size_t i = 0; i < w.body_size; ++i) {
@@ -611,8 +607,9 @@ class Grounder::Run {
     }
   }
 
-  // Adds what the combinations that select() keeps assign.
-  void note_selected_writes(WalkedAction& w, std::unordered_set<Node*>& into) {
+  // Adds what the combinations that select() keeps assign; returns how
+  // many it keeps (0 when nothing is assigned and it is not run).
+  std::uint64_t note_selected_writes(WalkedAction& w, std::unordered_set<Node*>& into) {
     std::vector<std::size_t> assigning;
     std::unordered_set<Node*> lifted_targets;
     for (std::size_t i = 0; i < w.body_size; ++i) {
@@ -620,10 +617,12 @@ class Grounder::Run {
       StaticFacts::collect_assigned(f_, w.caches[i].lifted(), lifted_targets);
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
-    if (assigning.empty()) return;
+    if (assigning.empty()) return 0;
     // Kept combinations share few forms: each is read once.
     std::unordered_set<const BoundOutcome*> seen;
+    std::uint64_t kept = 0;
     w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
+      ++kept;
       for (std::size_t i : assigning) {
         const BoundOutcome* out = w.caches[i].find(digits);
         if (out == nullptr || !seen.insert(out).second) continue;
@@ -632,6 +631,7 @@ class Grounder::Run {
         }
       }
     });
+    return kept;
   }
 
   // Marks the body forms that `facts` rule out, in place of those marked
@@ -681,19 +681,22 @@ class Grounder::Run {
     if (!per_application_) return;
     for (Deferred& d : deferred_) {
       if (!d.walked) continue;
-      d.walked->walk->select([](const CombinationWalk::Digits&, std::uint64_t) {});
       note_kept_forms(*d.walked, g_.assigned_);
     }
     const StaticFacts first(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_);
+    // The second facts rule out at least what the first do: the actions
+    // kept now bound those made below, whose tables grow no more then.
+    unsigned long expected = 0;
     for (Deferred& d : deferred_) {
       if (d.walked) {
         deny_by(*d.walked, first);
-        note_selected_writes(*d.walked, g_.assigned_by_kept_);
+        expected += note_selected_writes(*d.walked, g_.assigned_by_kept_);
       } else if (!denies_any(first, d.body)) {
         for (Node* e : d.body) StaticFacts::collect_assigned(f_, e, g_.assigned_by_kept_);
       }
     }
     const StaticFacts second(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_by_kept_);
+    reserve_actions(std::min(expected, kReserveLimit));
     for (Deferred& d : deferred_) {
       if (d.walked) {
         deny_by(*d.walked, second);
@@ -768,6 +771,14 @@ class Grounder::Run {
     std::uint64_t count_ = 0;
     std::string first_;
   };
+
+  // Room for `more` ground actions in the lists and tables.
+  void reserve_actions(std::uint64_t more) {
+    const std::size_t expected = static_cast<std::size_t>(more);
+    actions_.reserve(actions_.size() + expected);
+    g_.action_back_.reserve(g_.action_back_.size() + expected);
+    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+  }
 
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values) {

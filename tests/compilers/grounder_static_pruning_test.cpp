@@ -393,6 +393,85 @@ TEST(GrounderStaticPruningTest, IntegerValuesUndefinedConstantsAndCostsComeOutAl
             comparison.log.end());
 }
 
+// Robots go to open places at a speed known for r1 only, which differs by
+// place. A closed place passes over a whole block of robots, with r2's
+// undefined speed in it, in every round of selection; the plain walk meets
+// that undefined constant first, so its text leads the log line.
+std::shared_ptr<ProblemInstanceImpl> build_closed_places(Environment& env) {
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ModelFactory& mf = *env.model_factory;
+  auto param = [](const std::string& name, std::shared_ptr<TypeBase> type) {
+    return std::make_shared<ParameterImpl>(name, std::move(type));
+  };
+  auto start = [&](Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_start_anchor()), e);
+  };
+  auto end = [&](Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_end_anchor()), e);
+  };
+  auto robot = mf.make_user_type("robot");
+  auto location = mf.make_user_type("location");
+  std::vector<std::shared_ptr<InstanceImpl>> robots = {mf.make_instance("r1", robot),
+                                                       mf.make_instance("r2", robot)};
+  std::vector<std::shared_ptr<InstanceImpl>> locations = {mf.make_instance("l1", location),
+                                                          mf.make_instance("l2", location),
+                                                          mf.make_instance("l3", location)};
+  auto boolean = mf.make_boolean_type();
+  auto at = mf.make_fluent("at", boolean, {}, {param("r", robot), param("l", location)});
+  auto open = mf.make_fluent("open", boolean, {}, {param("l", location)});
+  auto speed_table = std::make_shared<FunctionValueImpl>();
+  for (std::size_t l = 0; l < locations.size(); ++l) {
+    speed_table->add_assignment(
+        {f.make_instance_reference(robots[0]), f.make_instance_reference(locations[l])},
+        f.make_integer_constant(integer(static_cast<long>(l) + 1)));
+  }
+  auto speed = mf.make_constant("speed", mf.make_integer_type(integer(0), integer(9)), {},
+                                {param("r", robot), param("l", location)}, {{"", speed_table}});
+  auto r = param("r", robot);
+  auto l = param("l", location);
+  Node* R = f.make_parameter_reference(r);
+  Node* L = f.make_parameter_reference(l);
+  auto go = mf.make_action(
+      "go", {}, false, {r, l},
+      {start(f.make_fluent_reference(open, {L})),
+       start(f.make_gt(f.make_constant_reference(speed, {R, L}),
+                       f.make_integer_constant(integer(0)))),
+       end(f.make_assign(f.make_fluent_reference(at, {R, L}), f.make_boolean_constant(true))),
+       f.make_assign(f.make_duration_anchor(), f.make_integer_constant(integer(1)))},
+      {});
+  std::vector<Node*> init;
+  for (const auto& place : locations) {
+    init.push_back(
+        start(f.make_assign(f.make_fluent_reference(open, {f.make_instance_reference(place)}),
+                            f.make_boolean_constant(place != locations[0]))));
+    for (const auto& robot_instance : robots) {
+      init.push_back(start(f.make_assign(
+          f.make_fluent_reference(at, {f.make_instance_reference(robot_instance),
+                                       f.make_instance_reference(place)}),
+          f.make_boolean_constant(false))));
+    }
+  }
+  std::vector<std::shared_ptr<InstanceImpl>> instances = robots;
+  instances.insert(instances.end(), locations.begin(), locations.end());
+  return mf.make_problem_instance({go}, {at, open}, {speed}, instances, {robot, location}, init,
+                                  {}, {});
+}
+
+TEST(GrounderStaticPruningTest, TheFirstUndefinedConstantOfABlockPassedOverInEveryRound) {
+  for (Pruning pruning : {Pruning::ANY_CONDITION, Pruning::ANY_CONDITION_PER_APPLICATION}) {
+    SCOPED_TRACE(static_cast<int>(pruning));
+    const Comparison comparison = compare_groundings(build_closed_places, pruning);
+    // r1 at l1, closed.
+    EXPECT_EQ(comparison.left_out, 1u);
+    const auto line = std::find_if(
+        comparison.log.begin(), comparison.log.end(), [](const std::string& text) {
+          return text.find("--> Pruning 3 combinations of action go") == 0;
+        });
+    ASSERT_NE(line, comparison.log.end());
+    EXPECT_NE(line->find("l1"), std::string::npos) << *line;
+  }
+}
+
 TEST(GrounderStaticPruningTest, OnlyAPruningGrounderOfActionsAloneLeavesActionsOut) {
   for (bool ground_fluents : {false, true}) {
     for (bool prune : {false, true}) {
