@@ -437,7 +437,8 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
         break;
       case Verdict::UNDEFINED:
         if (counts.first_undefined == nullptr) {
-          // judge() noted it as the first when none was before.
+          // The block's first, which judge() also noted as the first of
+          // the round when it had none.
           counts.first_undefined = last_undefined_;
           counts.first_undefined_expression = last_undefined_expression_;
         }

@@ -85,14 +85,14 @@ class CombinationWalk {
     std::size_t first_undefined_expression = 0;
   };
   // The blocks whose digits from one level up are fixed: the free digits
-  // below that the droppers read, how many combinations those make, and
-  // how many the other free digits multiply them by; the fixed digits the
+  // below that the droppers read, how many combinations those make, how
+  // many the other free digits multiply them by, and the fixed digits the
   // droppers read.
   struct Level {
     std::vector<std::size_t> free;
-    std::vector<std::size_t> read_above;
     std::uint64_t enumerated = 1;
     std::uint64_t others = 1;
+    std::vector<std::size_t> read_above;
   };
   struct Assigned {
     Node* time;
@@ -128,19 +128,18 @@ class CombinationWalk {
   // The drop patterns of the plain walk, or null when some combination
   // drops for an undefined constant or the patterns would be too many.
   std::unique_ptr<DropPatterns> find_drop_patterns() const;
+  // Finds the droppers and what they read, once: the entries do not change
+  // after replay(), only whether they are denied.
+  void find_droppers();
+  // The code of the digits at the positions the droppers read, from
+  // `level` up; unique among such digits.
+  std::uint64_t read_code(const Digits& digits, std::size_t level) const;
 
   ExpressionFactory& f_;
   std::vector<BoundExpressionCache>& caches_;
   const std::size_t body_size_;
   const std::vector<unsigned long> sizes_;
   std::vector<std::uint64_t> strides_;
-
-  // Finds the droppers and what they read, once: the entries do not change
-  // after replay(), only whether they are denied.
-  void find_droppers();
-  // The code of the digits at the positions the droppers read, from
-  // `level` up (those below count as 0); unique among such digits.
-  std::uint64_t read_code(const Digits& digits, std::size_t level) const;
 
   // Pass 2's tables: the body expressions that may drop a combination, the
   // positions they read, and, per level, the expressions with denied

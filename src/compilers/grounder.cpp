@@ -618,14 +618,18 @@ class Grounder::Run {
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
     if (assigning.empty()) return 0;
-    // Kept combinations share few forms: each is read once.
+    // Kept combinations share few forms: each is read once. Consecutive
+    // ones mostly share a form, which spares most lookups in the set.
     std::unordered_set<const BoundOutcome*> seen;
+    std::vector<const BoundOutcome*> last(assigning.size(), nullptr);
     std::uint64_t kept = 0;
     w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
       ++kept;
-      for (std::size_t i : assigning) {
-        const BoundOutcome* out = w.caches[i].find(digits);
-        if (out == nullptr || !seen.insert(out).second) continue;
+      for (std::size_t a = 0; a < assigning.size(); ++a) {
+        const BoundOutcome* out = w.caches[assigning[a]].find(digits);
+        if (out == nullptr || out == last[a]) continue;
+        last[a] = out;
+        if (!seen.insert(out).second) continue;
         if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
           StaticFacts::collect_assigned(f_, out->result, into);
         }
