@@ -607,9 +607,8 @@ class Grounder::Run {
     }
   }
 
-  // Adds what the combinations that select() keeps assign; returns how
-  // many it keeps (0 when nothing is assigned and it is not run).
-  std::uint64_t note_selected_writes(WalkedAction& w, std::unordered_set<Node*>& into) {
+  // Adds what the combinations that select() keeps assign.
+  void note_selected_writes(WalkedAction& w, std::unordered_set<Node*>& into) {
     std::vector<std::size_t> assigning;
     std::unordered_set<Node*> lifted_targets;
     for (std::size_t i = 0; i < w.body_size; ++i) {
@@ -617,14 +616,12 @@ class Grounder::Run {
       StaticFacts::collect_assigned(f_, w.caches[i].lifted(), lifted_targets);
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
-    if (assigning.empty()) return 0;
+    if (assigning.empty()) return;
     // Kept combinations share few forms: each is read once. Consecutive
     // ones mostly share a form, which spares most lookups in the set.
     std::unordered_set<const BoundOutcome*> seen;
     std::vector<const BoundOutcome*> last(assigning.size(), nullptr);
-    std::uint64_t kept = 0;
     w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
-      ++kept;
       for (std::size_t a = 0; a < assigning.size(); ++a) {
         const BoundOutcome* out = w.caches[assigning[a]].find(digits);
         if (out == nullptr || out == last[a]) continue;
@@ -635,7 +632,6 @@ class Grounder::Run {
         }
       }
     });
-    return kept;
   }
 
   // Marks the body forms that `facts` rule out, in place of those marked
@@ -688,19 +684,15 @@ class Grounder::Run {
       note_kept_forms(*d.walked, g_.assigned_);
     }
     const StaticFacts first(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_);
-    // The second facts rule out at least what the first do: the actions
-    // kept now bound those made below, whose tables grow no more then.
-    unsigned long expected = 0;
     for (Deferred& d : deferred_) {
       if (d.walked) {
         deny_by(*d.walked, first);
-        expected += note_selected_writes(*d.walked, g_.assigned_by_kept_);
+        note_selected_writes(*d.walked, g_.assigned_by_kept_);
       } else if (!denies_any(first, d.body)) {
         for (Node* e : d.body) StaticFacts::collect_assigned(f_, e, g_.assigned_by_kept_);
       }
     }
     const StaticFacts second(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_by_kept_);
-    reserve_actions(std::min(expected, kReserveLimit));
     for (Deferred& d : deferred_) {
       if (d.walked) {
         deny_by(*d.walked, second);
