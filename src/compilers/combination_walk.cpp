@@ -12,15 +12,6 @@
 namespace ridaz {
 namespace model {
 
-std::size_t DigitsHash::operator()(const std::vector<unsigned long>& digits) const noexcept {
-  std::uint64_t h = digits.size();
-  for (unsigned long d : digits) {
-    h = (h ^ d) * 0x9e3779b97f4a7c15ULL;
-    h ^= h >> 32;
-  }
-  return static_cast<std::size_t>(h);
-}
-
 CombinationWalk::CombinationWalk(ExpressionFactory& factory,
                                  std::vector<BoundExpressionCache>& caches, std::size_t body_size,
                                  std::vector<unsigned long> sizes)
@@ -160,23 +151,44 @@ bool CombinationWalk::next_candidate(const std::vector<std::size_t>& fixed,
 
 void CombinationWalk::select(const std::function<void(const Digits&, std::uint64_t)>& keep) {
   const std::size_t n = sizes_.size();
+  find_droppers();
+  denial_checks_.assign(n + 1, {});
+  for (std::size_t i = 0; i < body_size_; ++i) {
+    bool denied = false;
+    caches_[i].for_each_filled([&](const BoundOutcome& out) {
+      if (out.denied) denied = true;
+    });
+    if (denied) denial_checks_[caches_[i].lowest_position()].push_back(i);
+  }
+
+  keep_ = &keep;
+  digits_.assign(n, 0);
+  rank_ = 0;
+  undefined_ = 0;
+  first_undefined_ = nullptr;
+  patterns_sought_ = false;
+  descend(n);
+  keep_ = nullptr;
+  patterns_.reset();
+}
+
+void CombinationWalk::find_droppers() {
+  if (droppers_found_) return;
+  droppers_found_ = true;
+  const std::size_t n = sizes_.size();
   // Which body expressions may drop a combination: those with an undefined
   // or false form, and the assignments to a fluent that another expression
   // of the body assigns too. The others never do, so the plain walk's
   // verdict needs only these.
   std::vector<std::unordered_set<const FluentImpl*>> assigned_fluents(body_size_);
   std::vector<bool> drops(body_size_, false);
-  denial_checks_.assign(n + 1, {});
   for (std::size_t i = 0; i < body_size_; ++i) {
-    bool denied = false;
     caches_[i].for_each_filled([&](const BoundOutcome& out) {
       if (out.state == BoundOutcome::UNDEFINED || out.truth == FALSE) drops[i] = true;
-      if (out.denied) denied = true;
       if (out.effect_target != nullptr) {
         assigned_fluents[i].insert(f_.get_fluent_from_reference(out.effect_target).get());
       }
     });
-    if (denied) denial_checks_[caches_[i].lowest_position()].push_back(i);
   }
   collides_.assign(body_size_, false);
   for (std::size_t i = 0; i < body_size_; ++i) {
@@ -193,17 +205,29 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
     droppers_.push_back(i);
     for (std::size_t p : caches_[i].positions()) read_by_droppers_[p] = true;
   }
+  levels_.assign(n + 1, Level());
+  for (std::size_t level = 0; level <= n; ++level) {
+    Level& shape = levels_[level];
+    for (std::size_t p = 0; p < level; ++p) {
+      if (read_by_droppers_[p]) {
+        shape.free.push_back(p);
+        shape.enumerated *= sizes_[p];
+      } else {
+        shape.others *= sizes_[p];
+      }
+    }
+    for (std::size_t p = level; p < n; ++p) {
+      if (read_by_droppers_[p]) shape.read_above.push_back(p);
+    }
+  }
+  counted_.assign(n + 1, {});
+  form_kept_.assign(body_size_, {});
+}
 
-  keep_ = &keep;
-  digits_.assign(n, 0);
-  rank_ = 0;
-  undefined_ = 0;
-  first_undefined_ = nullptr;
-  counted_.clear();
-  patterns_sought_ = false;
-  descend(n);
-  keep_ = nullptr;
-  patterns_.reset();
+std::uint64_t CombinationWalk::read_code(const Digits& digits, std::size_t level) const {
+  std::uint64_t code = 0;
+  for (std::size_t p : levels_[level].read_above) code += digits[p] * strides_[p];
+  return code;
 }
 
 // A combination is dropped exactly when a pattern made from the filled
@@ -298,6 +322,8 @@ CombinationWalk::Verdict CombinationWalk::judge(const Digits& digits, bool note_
     // Not met by the plain walk: an expression before it drops here.
     if (out == nullptr) return Verdict::DROPPED;
     if (out->state == BoundOutcome::UNDEFINED) {
+      last_undefined_ = out;
+      last_undefined_expression_ = i;
       if (note_undefined && first_undefined_ == nullptr) {
         first_undefined_ = out;
         first_undefined_expression_ = i;
@@ -363,35 +389,45 @@ bool CombinationWalk::advance(const std::vector<std::size_t>& positions, Digits&
 // to list than the block; else by judging, where the free digits the
 // droppers read are enumerated and the others multiply.
 CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
-  std::uint64_t others = 1;
-  std::uint64_t enumerated = 1;
-  std::vector<std::size_t> free;
-  for (std::size_t p = 0; p < level; ++p) {
-    if (read_by_droppers_[p]) {
-      free.push_back(p);
-      digits_[p] = 0;
-      enumerated *= sizes_[p];
-    } else {
-      others *= sizes_[p];
-    }
-  }
-  std::vector<unsigned long> key{level};
-  for (std::size_t p = level; p < sizes_.size(); ++p) {
-    if (read_by_droppers_[p]) key.push_back(digits_[p]);
-  }
-  auto found = counted_.find(key);
-  if (found != counted_.end()) return found->second;
-
+  const Level& shape = levels_[level];
   Counts counts;
+  if (shape.free.empty()) {
+    // One verdict for the whole block: judging it costs less than a lookup.
+    switch (judge(digits_)) {
+      case Verdict::KEPT:
+        counts.kept = shape.others;
+        break;
+      case Verdict::UNDEFINED:
+        counts.undefined = shape.others;
+        break;
+      case Verdict::DROPPED:
+        break;
+    }
+    return counts;
+  }
+  for (std::size_t p : shape.free) digits_[p] = 0;
+  std::unordered_map<std::uint64_t, Counts>& counted = counted_[level];
+  const std::uint64_t key = read_code(digits_, level);
+  auto found = counted.find(key);
+  if (found != counted.end()) {
+    // Counted in an earlier round: its first undefined constant is the one
+    // judging the block again would note.
+    if (first_undefined_ == nullptr && found->second.first_undefined != nullptr) {
+      first_undefined_ = found->second.first_undefined;
+      first_undefined_expression_ = found->second.first_undefined_expression;
+    }
+    return found->second;
+  }
+
   if (!patterns_sought_) {
     // Only for an action that has a block to pass over.
     patterns_ = find_drop_patterns();
     patterns_sought_ = true;
   }
   std::uint64_t dropped = 0;
-  if (patterns_ && patterns_->count(level, digits_, enumerated, dropped)) {
-    counts.kept = enumerated * others - dropped;
-    counted_.emplace(std::move(key), counts);
+  if (patterns_ && patterns_->count(level, digits_, shape.enumerated, dropped)) {
+    counts.kept = shape.enumerated * shape.others - dropped;
+    counted.emplace(key, counts);
     return counts;
   }
   for (;;) {
@@ -400,16 +436,22 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
         ++counts.kept;
         break;
       case Verdict::UNDEFINED:
+        if (counts.first_undefined == nullptr) {
+          // The block's first, which judge() also noted as the first of
+          // the round when it had none.
+          counts.first_undefined = last_undefined_;
+          counts.first_undefined_expression = last_undefined_expression_;
+        }
         ++counts.undefined;
         break;
       case Verdict::DROPPED:
         break;
     }
-    if (!advance(free, digits_)) break;
+    if (!advance(shape.free, digits_)) break;
   }
-  counts.kept *= others;
-  counts.undefined *= others;
-  counted_.emplace(std::move(key), counts);
+  counts.kept *= shape.others;
+  counts.undefined *= shape.others;
+  counted.emplace(key, counts);
   return counts;
 }
 
@@ -418,6 +460,7 @@ CombinationWalk::Counts CombinationWalk::count(std::size_t level) {
 // form does not fix are enumerated, the others stay as they are.
 void CombinationWalk::for_each_kept_form(std::size_t expression,
                                          const std::function<void(const BoundOutcome&)>& visit) {
+  find_droppers();
   const std::size_t n = sizes_.size();
   const std::vector<std::size_t>& positions = caches_[expression].positions();
   std::vector<bool> fixed(n, false);
@@ -427,13 +470,14 @@ void CombinationWalk::for_each_kept_form(std::size_t expression,
     if (read_by_droppers_[p] && !fixed[p]) free.push_back(p);
   }
   Digits digits(n, 0);
+  std::unordered_map<std::uint64_t, bool>& form_kept = form_kept_[expression];
   auto kept = [&]() {
-    std::vector<unsigned long> key{expression};
+    std::uint64_t key = 0;
     for (std::size_t p : positions) {
-      if (read_by_droppers_[p]) key.push_back(digits[p]);
+      if (read_by_droppers_[p]) key += digits[p] * strides_[p];
     }
-    auto found = form_kept_.find(key);
-    if (found != form_kept_.end()) return found->second;
+    auto found = form_kept.find(key);
+    if (found != form_kept.end()) return found->second;
     for (std::size_t p : free) digits[p] = 0;
     bool some = false;
     for (;;) {
@@ -443,7 +487,7 @@ void CombinationWalk::for_each_kept_form(std::size_t expression,
       }
       if (!advance(free, digits)) break;
     }
-    form_kept_.emplace(std::move(key), some);
+    form_kept.emplace(key, some);
     return some;
   };
   for (;;) {

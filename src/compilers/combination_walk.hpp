@@ -15,10 +15,6 @@ namespace model {
 
 class ExpressionFactory;
 
-struct DigitsHash {
-  std::size_t operator()(const std::vector<unsigned long>& digits) const noexcept;
-};
-
 // The grounder's walk through every combination of values of one lifted
 // action's finite-domain parameters, for a grounder that leaves out the
 // combinations a static fact rules out, without visiting every combination.
@@ -66,7 +62,7 @@ class CombinationWalk {
   // the number of combinations the plain walk keeps before it.
   void select(const std::function<void(const Digits&, std::uint64_t)>& keep);
 
-  // After select(): calls `visit` on each form of a body expression that
+  // After replay(): calls `visit` on each form of a body expression that
   // some combination the plain walk keeps has, static facts or not.
   void for_each_kept_form(std::size_t expression,
                           const std::function<void(const BoundOutcome&)>& visit);
@@ -83,6 +79,20 @@ class CombinationWalk {
   struct Counts {
     std::uint64_t kept = 0;
     std::uint64_t undefined = 0;
+    // The first undefined constant met while judging the block, noted again
+    // when the counts are reused in a later round.
+    const BoundOutcome* first_undefined = nullptr;
+    std::size_t first_undefined_expression = 0;
+  };
+  // The blocks whose digits from one level up are fixed: the free digits
+  // below that the droppers read, how many combinations those make, how
+  // many the other free digits multiply them by, and the fixed digits the
+  // droppers read.
+  struct Level {
+    std::vector<std::size_t> free;
+    std::uint64_t enumerated = 1;
+    std::uint64_t others = 1;
+    std::vector<std::size_t> read_above;
   };
   struct Assigned {
     Node* time;
@@ -118,6 +128,12 @@ class CombinationWalk {
   // The drop patterns of the plain walk, or null when some combination
   // drops for an undefined constant or the patterns would be too many.
   std::unique_ptr<DropPatterns> find_drop_patterns() const;
+  // Finds the droppers and what they read, once: the entries do not change
+  // after replay(), only whether they are denied.
+  void find_droppers();
+  // The code of the digits at the positions the droppers read, from
+  // `level` up; unique among such digits.
+  std::uint64_t read_code(const Digits& digits, std::size_t level) const;
 
   ExpressionFactory& f_;
   std::vector<BoundExpressionCache>& caches_;
@@ -128,20 +144,28 @@ class CombinationWalk {
   // Pass 2's tables: the body expressions that may drop a combination, the
   // positions they read, and, per level, the expressions with denied
   // entries whose lowest position is that level.
+  bool droppers_found_ = false;
   std::vector<std::size_t> droppers_;
   std::vector<bool> collides_;
   std::vector<bool> read_by_droppers_;
+  std::vector<Level> levels_;
   std::vector<std::vector<std::size_t>> denial_checks_;
   std::unique_ptr<DropPatterns> patterns_;
   bool patterns_sought_ = false;
-  std::unordered_map<std::vector<unsigned long>, Counts, DigitsHash> counted_;
-  std::unordered_map<std::vector<unsigned long>, bool, DigitsHash> form_kept_;
+  // Per level, the counts of the blocks met, by read_code(): they depend
+  // only on the droppers, so they serve every round of select().
+  std::vector<std::unordered_map<std::uint64_t, Counts>> counted_;
+  // Per body expression, whether a form is kept, by read_code() of its digits.
+  std::vector<std::unordered_map<std::uint64_t, bool>> form_kept_;
   const std::function<void(const Digits&, std::uint64_t)>* keep_ = nullptr;
   Digits digits_;
   std::uint64_t rank_ = 0;
   std::uint64_t undefined_ = 0;
   std::size_t first_undefined_expression_ = 0;
   const BoundOutcome* first_undefined_ = nullptr;
+  // The undefined constant that judge() last returned UNDEFINED for.
+  const BoundOutcome* last_undefined_ = nullptr;
+  std::size_t last_undefined_expression_ = 0;
   std::vector<Assigned> assigned_;
 };
 

@@ -397,11 +397,7 @@ class Grounder::Run {
     const bool may_clash = g_.names_start_with(prefix);
     // Room for every combination (up to a bound, as pruning may keep few):
     // growing these tables step by step reallocates them again and again.
-    const std::size_t expected =
-        static_cast<std::size_t>(std::min(combinations.count(), kReserveLimit));
-    actions_.reserve(actions_.size() + expected);
-    g_.action_back_.reserve(g_.action_back_.size() + expected);
-    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+    reserve_actions(std::min(combinations.count(), kReserveLimit));
     Undefined undefined_drops;
     for (k = 0; k < combinations.count(); ++k) {
       if (k != 0) combinations.next();
@@ -595,7 +591,7 @@ class Grounder::Run {
   }
 
   // Adds what the combinations the plain pruning grounder keeps assign,
-  // static facts or not; after a select().
+  // static facts or not.
   void note_kept_forms(WalkedAction& w, std::unordered_set<Node*>& into) {
     std::unordered_set<Node*> lifted_targets;
     for (std::size_t i = 0; i < w.body_size; ++i) {
@@ -621,12 +617,16 @@ class Grounder::Run {
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
     if (assigning.empty()) return;
-    // Kept combinations share few forms: each is read once.
+    // Kept combinations share few forms: each is read once. Consecutive
+    // ones mostly share a form, which spares most lookups in the set.
     std::unordered_set<const BoundOutcome*> seen;
+    std::vector<const BoundOutcome*> last(assigning.size(), nullptr);
     w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
-      for (std::size_t i : assigning) {
-        const BoundOutcome* out = w.caches[i].find(digits);
-        if (out == nullptr || !seen.insert(out).second) continue;
+      for (std::size_t a = 0; a < assigning.size(); ++a) {
+        const BoundOutcome* out = w.caches[assigning[a]].find(digits);
+        if (out == nullptr || out == last[a]) continue;
+        last[a] = out;
+        if (!seen.insert(out).second) continue;
         if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
           StaticFacts::collect_assigned(f_, out->result, into);
         }
@@ -681,7 +681,6 @@ class Grounder::Run {
     if (!per_application_) return;
     for (Deferred& d : deferred_) {
       if (!d.walked) continue;
-      d.walked->walk->select([](const CombinationWalk::Digits&, std::uint64_t) {});
       note_kept_forms(*d.walked, g_.assigned_);
     }
     const StaticFacts first(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_);
@@ -768,6 +767,14 @@ class Grounder::Run {
     std::uint64_t count_ = 0;
     std::string first_;
   };
+
+  // Room for `more` ground actions in the lists and tables.
+  void reserve_actions(std::uint64_t more) {
+    const std::size_t expected = static_cast<std::size_t>(more);
+    actions_.reserve(actions_.size() + expected);
+    g_.action_back_.reserve(g_.action_back_.size() + expected);
+    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+  }
 
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values) {

@@ -296,29 +296,63 @@ TEST(GrounderStaticPruningTest, OverlappingDropsInTheBlocksPassedOverAreCountedO
   EXPECT_EQ(comparison.left_out, 3851u);
 }
 
+// The model builders' common ground: robots r1 and r2, places l1 to l3,
+// and conditions and effects at the start or the end of an action.
+struct RobotsAndPlaces {
+  explicit RobotsAndPlaces(Environment& env)
+      : f(env.expression_factory),
+        mf(*env.model_factory),
+        robot(mf.make_user_type("robot")),
+        location(mf.make_user_type("location")),
+        robots{mf.make_instance("r1", robot), mf.make_instance("r2", robot)},
+        locations{mf.make_instance("l1", location), mf.make_instance("l2", location),
+                  mf.make_instance("l3", location)} {}
+
+  static std::shared_ptr<ParameterImpl> param(const std::string& name,
+                                              std::shared_ptr<TypeBase> type) {
+    return std::make_shared<ParameterImpl>(name, std::move(type));
+  }
+  Node* at_start(Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_start_anchor()), e);
+  }
+  Node* at_end(Node* e) {
+    return f.make_temporal_expression(f.make_point_interval(f.make_end_anchor()), e);
+  }
+  std::shared_ptr<ProblemInstanceImpl> problem(
+      const std::vector<std::shared_ptr<ActionImpl>>& actions,
+      const std::vector<std::shared_ptr<model::FluentImpl>>& fluents,
+      const std::vector<std::shared_ptr<model::ConstantImpl>>& constants,
+      const std::vector<Node*>& init,
+      const std::vector<std::shared_ptr<model::PlanQualityMetric>>& metrics) {
+    std::vector<std::shared_ptr<InstanceImpl>> instances = robots;
+    instances.insert(instances.end(), locations.begin(), locations.end());
+    return mf.make_problem_instance(actions, fluents, constants, instances, {robot, location},
+                                    init, {}, metrics);
+  }
+
+  model::ExpressionFactory& f;
+  model::ModelFactory& mf;
+  std::shared_ptr<UserTypeImpl> robot;
+  std::shared_ptr<UserTypeImpl> location;
+  std::vector<std::shared_ptr<InstanceImpl>> robots;
+  std::vector<std::shared_ptr<InstanceImpl>> locations;
+};
+
 // Built through the model: an integer parameter whose values the grounder
 // makes as it reaches them, a boolean one, a constant without a value for
 // one robot (those combinations drop), a condition that is false for some
 // values, a cost per ground action, and a static link map.
 std::shared_ptr<ProblemInstanceImpl> build_links(Environment& env) {
-  model::ExpressionFactory& f = env.expression_factory;
-  model::ModelFactory& mf = *env.model_factory;
-  auto param = [](const std::string& name, std::shared_ptr<TypeBase> type) {
-    return std::make_shared<ParameterImpl>(name, std::move(type));
-  };
-  auto start = [&](Node* e) {
-    return f.make_temporal_expression(f.make_point_interval(f.make_start_anchor()), e);
-  };
-  auto end = [&](Node* e) {
-    return f.make_temporal_expression(f.make_point_interval(f.make_end_anchor()), e);
-  };
-  auto robot = mf.make_user_type("robot");
-  auto location = mf.make_user_type("location");
-  std::vector<std::shared_ptr<InstanceImpl>> robots = {mf.make_instance("r1", robot),
-                                                       mf.make_instance("r2", robot)};
-  std::vector<std::shared_ptr<InstanceImpl>> locations = {mf.make_instance("l1", location),
-                                                          mf.make_instance("l2", location),
-                                                          mf.make_instance("l3", location)};
+  RobotsAndPlaces world(env);
+  model::ExpressionFactory& f = world.f;
+  model::ModelFactory& mf = world.mf;
+  const auto& param = RobotsAndPlaces::param;
+  auto start = [&](Node* e) { return world.at_start(e); };
+  auto end = [&](Node* e) { return world.at_end(e); };
+  const auto& robot = world.robot;
+  const auto& location = world.location;
+  const auto& robots = world.robots;
+  const auto& locations = world.locations;
   auto boolean = mf.make_boolean_type();
   auto at = mf.make_fluent("at", boolean, {}, {param("r", robot), param("l", location)});
   auto link = mf.make_fluent("link", boolean, {}, {param("a", location), param("b", location)});
@@ -369,10 +403,7 @@ std::shared_ptr<ProblemInstanceImpl> build_links(Environment& env) {
           f.make_boolean_constant(place == locations[0]))));
     }
   }
-  std::vector<std::shared_ptr<InstanceImpl>> instances = robots;
-  instances.insert(instances.end(), locations.begin(), locations.end());
-  return mf.make_problem_instance({go}, {at, link}, {speed}, instances, {robot, location}, init,
-                                  {}, {cost});
+  return world.problem({go}, {at, link}, {speed}, init, {cost});
 }
 
 // Of the 108 combinations, those of r2 drop for its speed and those of r1
@@ -391,6 +422,67 @@ TEST(GrounderStaticPruningTest, IntegerValuesUndefinedConstantsAndCostsComeOutAl
                            return line.find("--> Pruning 54 combinations of action go") == 0;
                          }),
             comparison.log.end());
+}
+
+// Robots go to open places at a speed known for r1 only, which differs by
+// place. A closed place passes over a whole block of robots, with r2's
+// undefined speed in it, in every round of selection; the plain walk meets
+// that undefined constant first, so its text leads the log line.
+std::shared_ptr<ProblemInstanceImpl> build_closed_places(Environment& env) {
+  RobotsAndPlaces w(env);
+  model::ExpressionFactory& f = w.f;
+  auto boolean = w.mf.make_boolean_type();
+  auto at = w.mf.make_fluent("at", boolean, {}, {w.param("r", w.robot), w.param("l", w.location)});
+  auto open = w.mf.make_fluent("open", boolean, {}, {w.param("l", w.location)});
+  auto speed_table = std::make_shared<FunctionValueImpl>();
+  for (std::size_t l = 0; l < w.locations.size(); ++l) {
+    speed_table->add_assignment(
+        {f.make_instance_reference(w.robots[0]), f.make_instance_reference(w.locations[l])},
+        f.make_integer_constant(integer(static_cast<long>(l) + 1)));
+  }
+  auto speed =
+      w.mf.make_constant("speed", w.mf.make_integer_type(integer(0), integer(9)), {},
+                         {w.param("r", w.robot), w.param("l", w.location)}, {{"", speed_table}});
+  auto r = w.param("r", w.robot);
+  auto l = w.param("l", w.location);
+  Node* R = f.make_parameter_reference(r);
+  Node* L = f.make_parameter_reference(l);
+  auto go = w.mf.make_action(
+      "go", {}, false, {r, l},
+      {w.at_start(f.make_fluent_reference(open, {L})),
+       w.at_start(f.make_gt(f.make_constant_reference(speed, {R, L}),
+                            f.make_integer_constant(integer(0)))),
+       w.at_end(f.make_assign(f.make_fluent_reference(at, {R, L}), f.make_boolean_constant(true))),
+       f.make_assign(f.make_duration_anchor(), f.make_integer_constant(integer(1)))},
+      {});
+  std::vector<Node*> init;
+  for (const auto& place : w.locations) {
+    init.push_back(
+        w.at_start(f.make_assign(f.make_fluent_reference(open, {f.make_instance_reference(place)}),
+                                 f.make_boolean_constant(place != w.locations[0]))));
+    for (const auto& robot : w.robots) {
+      init.push_back(w.at_start(f.make_assign(
+          f.make_fluent_reference(at, {f.make_instance_reference(robot),
+                                       f.make_instance_reference(place)}),
+          f.make_boolean_constant(false))));
+    }
+  }
+  return w.problem({go}, {at, open}, {speed}, init, {});
+}
+
+TEST(GrounderStaticPruningTest, TheFirstUndefinedConstantOfABlockPassedOverInEveryRound) {
+  for (Pruning pruning : {Pruning::ANY_CONDITION, Pruning::ANY_CONDITION_PER_APPLICATION}) {
+    SCOPED_TRACE(static_cast<int>(pruning));
+    const Comparison comparison = compare_groundings(build_closed_places, pruning);
+    // r1 at l1, closed.
+    EXPECT_EQ(comparison.left_out, 1u);
+    const auto line = std::find_if(
+        comparison.log.begin(), comparison.log.end(), [](const std::string& text) {
+          return text.find("--> Pruning 3 combinations of action go") == 0;
+        });
+    ASSERT_NE(line, comparison.log.end());
+    EXPECT_NE(line->find("l1"), std::string::npos) << *line;
+  }
 }
 
 TEST(GrounderStaticPruningTest, OnlyAPruningGrounderOfActionsAloneLeavesActionsOut) {
