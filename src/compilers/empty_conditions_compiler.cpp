@@ -129,11 +129,12 @@ class EmptyConditionsCompiler::Run {
       ec_.variants_.clear();
       ec_.source_actions_.reserve(source_.actions.size());
       ec_.variants_.reserve(source_.actions.size());
+      Node* const always = f_.make_boolean_constant(true);
       for (const auto& entry : source_.actions) {
         const ActionPtr& action = entry.second;
         actions_.push_back(action);
-        ec_.source_actions_[action] = action;
-        ec_.variants_[action] = {{action, f_.make_boolean_constant(true)}};
+        ec_.source_actions_.emplace(action, action);
+        ec_.variants_.emplace(action, VariantList{{action, always}});
       }
       if (costs) costs.keep_source_costs();
       // The problem rebuilt from the source's own tables would be interned

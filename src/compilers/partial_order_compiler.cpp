@@ -92,6 +92,7 @@ class PartialOrderCompiler::Run {
         start_(f_.make_start_anchor()),
         end_(f_.make_end_anchor()),
         duration_(f_.make_duration_anchor()),
+        always_(f_.make_boolean_constant(true)),
         anchors_at_zero_{{start_, f_.make_integer_constant(integer(0))},
                          {end_, f_.make_integer_constant(integer(0))}},
         at_zero_(env_, anchors_at_zero_, no_nodes_) {}
@@ -334,7 +335,7 @@ class PartialOrderCompiler::Run {
   void keep(const ActionPtr& action, VariantList& variants) {
     actions_.push_back(action);
     po_.source_actions_[action] = action;
-    variants.emplace_back(action, f_.make_boolean_constant(true));
+    variants.emplace_back(action, always_);
     if (*costs_) costs_->add(action, costs_->cost_of(action));
   }
 
@@ -350,6 +351,8 @@ class PartialOrderCompiler::Run {
   Node* start_;
   Node* end_;
   Node* duration_;
+  // The guard of an action kept whole.
+  Node* always_;
   const NodeMap no_nodes_;
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;

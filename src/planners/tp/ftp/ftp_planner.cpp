@@ -524,12 +524,12 @@ void FtpPlanner::build_action_events() {
       Bound<rational> lower{rational(0), false};
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_[a] = DurationBounds(lower, upper);
+      duration_bounds_.emplace(a, DurationBounds(lower, upper));
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
       d = &computed;
     } else {
-      duration_constraints_[a] = durations;
+      duration_constraints_.emplace(a, durations);
       if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
@@ -552,9 +552,10 @@ void FtpPlanner::build_action_events() {
     if (!at_start.empty()) {
       start_expression = f.make_temporal_expression(start_point, f.make_and(at_start));
     }
-    start_end_events_[a] =
-        std::make_pair(events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
-                       events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr));
+    start_end_events_.emplace(
+        a, std::make_pair(
+               events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
+               events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr)));
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -606,7 +607,7 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    action_events_[a] = table.release();
+    action_events_.emplace(a, table.release());
     start_conditions_.emplace(a.get(), start_bodies);
   }
 }
