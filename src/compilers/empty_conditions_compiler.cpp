@@ -60,6 +60,16 @@ struct ActionParts {
   std::vector<Node*> pending;
   // The lower limit of the ranges still to come.
   Node* lower_guard = nullptr;
+
+  // Empty again, with the lists' room kept for the next action.
+  void clear() {
+    kept.clear();
+    whole.clear();
+    duration = nullptr;
+    thresholds.clear();
+    pending.clear();
+    lower_guard = nullptr;
+  }
 };
 
 }  // namespace
@@ -119,11 +129,12 @@ class EmptyConditionsCompiler::Run {
       ec_.variants_.clear();
       ec_.source_actions_.reserve(source_.actions.size());
       ec_.variants_.reserve(source_.actions.size());
+      Node* const always = f_.make_boolean_constant(true);
       for (const auto& entry : source_.actions) {
         const ActionPtr& action = entry.second;
         actions_.push_back(action);
-        ec_.source_actions_[action] = action;
-        ec_.variants_[action] = {{action, f_.make_boolean_constant(true)}};
+        ec_.source_actions_.emplace(action, action);
+        ec_.variants_.emplace(action, VariantList{{action, always}});
       }
       if (costs) costs.keep_source_costs();
       // The problem rebuilt from the source's own tables would be interned
@@ -225,7 +236,7 @@ class EmptyConditionsCompiler::Run {
   // one that makes a single whole variant.
   bool some_action_changes() {
     for (const auto& entry : source_.actions) {
-      const ActionParts parts = classify(*entry.second);
+      const ActionParts& parts = classify(*entry.second);
       if (changed_ || !parts.thresholds.empty()) {
         changed_ = false;
         return true;
@@ -236,9 +247,15 @@ class EmptyConditionsCompiler::Run {
     return false;
   }
 
-  ActionParts classify(const ActionImpl& action) {
-    ActionParts parts;
-    std::vector<Node*> duration_constraints;
+  // The parts of the action, in a record the run reuses from action to
+  // action (valid until the next call): a ground problem is read whole
+  // before any variant is made, and fresh lists per action would cost
+  // several allocations each.
+  ActionParts& classify(const ActionImpl& action) {
+    ActionParts& parts = parts_;
+    parts.clear();
+    std::vector<Node*>& duration_constraints = duration_constraints_;
+    duration_constraints.clear();
     for (Node* e : action.expressions) {
       Node* v = simplify_(e);
       const bool temporal = f_.is_temporal_expression(v);
@@ -260,7 +277,7 @@ class EmptyConditionsCompiler::Run {
 
   void compile_action(const ActionPtr& action) {
     ec_.variants_[action].clear();
-    ActionParts parts = classify(*action);
+    ActionParts& parts = classify(*action);
 
     for (const auto& threshold : parts.thresholds) {
       std::vector<Node*> closed;
@@ -365,6 +382,9 @@ class EmptyConditionsCompiler::Run {
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
   bool changed_ = false;
+  // classify()'s record and list, kept for their room.
+  ActionParts parts_;
+  std::vector<Node*> duration_constraints_;
 };
 
 EmptyConditionsCompiler::EmptyConditionsCompiler(

@@ -62,6 +62,16 @@ struct TimePoints {
   // offset.
   bool after_start = false;
   bool before_end = false;
+
+  // Empty again, with the lists' room kept for the next action.
+  void clear() {
+    point_offsets.clear();
+    start_offsets.clear();
+    end_points.clear();
+    duration_constraints.clear();
+    after_start = false;
+    before_end = false;
+  }
 };
 
 }  // namespace
@@ -82,6 +92,7 @@ class PartialOrderCompiler::Run {
         start_(f_.make_start_anchor()),
         end_(f_.make_end_anchor()),
         duration_(f_.make_duration_anchor()),
+        always_(f_.make_boolean_constant(true)),
         anchors_at_zero_{{start_, f_.make_integer_constant(integer(0))},
                          {end_, f_.make_integer_constant(integer(0))}},
         at_zero_(env_, anchors_at_zero_, no_nodes_) {}
@@ -158,8 +169,12 @@ class PartialOrderCompiler::Run {
     return false;
   }
 
-  TimePoints classify(const ActionImpl& action) const {
-    TimePoints points;
+  // The points of the action, in a record the run reuses from action to
+  // action (valid until the next call): fresh lists per action would cost
+  // several allocations each on a ground problem.
+  TimePoints& classify(const ActionImpl& action) {
+    TimePoints& points = points_;
+    points.clear();
     for (Node* e : action.expressions) {
       Node* v = simplify_(e);
       if (!f_.is_temporal_expression(v)) {
@@ -192,9 +207,10 @@ class PartialOrderCompiler::Run {
   }
 
   void compile_action(const ActionPtr& action) {
-    po_.variants_[action].clear();
-    TimePoints points = classify(*action);
-    if (!points.after_start || !points.before_end) return keep(action);
+    VariantList& variants = po_.variants_[action];
+    variants.clear();
+    TimePoints& points = classify(*action);
+    if (!points.after_start || !points.before_end) return keep(action, variants);
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
@@ -206,8 +222,8 @@ class PartialOrderCompiler::Run {
     if (upper.value == rational(0)) throw InternalError(kZeroDuration);
     // Without an upper bound the breakpoints never end; such an action is
     // kept whole.
-    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action);
-    if (!sweep(action, points, lower, upper)) keep(action);
+    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action, variants);
+    if (!sweep(action, points, lower, upper)) keep(action, variants);
   }
 
   // Makes the variants between the breakpoints of the action's bounds, in
@@ -315,10 +331,11 @@ class PartialOrderCompiler::Run {
     if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
-  void keep(const ActionPtr& action) {
+  // `variants`: the action's entry in the compiler's table.
+  void keep(const ActionPtr& action, VariantList& variants) {
     actions_.push_back(action);
     po_.source_actions_[action] = action;
-    po_.variants_[action].emplace_back(action, f_.make_boolean_constant(true));
+    variants.emplace_back(action, always_);
     if (*costs_) costs_->add(action, costs_->cost_of(action));
   }
 
@@ -334,6 +351,8 @@ class PartialOrderCompiler::Run {
   Node* start_;
   Node* end_;
   Node* duration_;
+  // The guard of an action kept whole.
+  Node* always_;
   const NodeMap no_nodes_;
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;
@@ -343,6 +362,8 @@ class PartialOrderCompiler::Run {
   std::vector<ActionPtr> actions_;
   // Some action was split into variants.
   bool split_ = false;
+  // classify()'s record, kept for its room.
+  TimePoints points_;
 };
 
 PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)

@@ -10,26 +10,35 @@
 namespace ridaz {
 namespace tp {
 
+namespace {
+
+// The time of the events without one of their own, shared by all of them.
+EventTime const* no_time() {
+  static EventTime const none;
+  return &none;
+}
+
+}  // namespace
+
+Event::Event() : time_(no_time()) {}
+
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
              std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
              bool is_start_durative, Event* start_time_point)
+    : Event(kind, expression, std::move(action), std::move(simulated_effect), pos,
+            is_start_durative, start_time_point, no_time()) {}
+
+Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
+             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+             bool is_start_durative, Event* start_time_point, EventTime const* time)
     : kind_(kind),
+      is_start_durative_(is_start_durative),
       expression_(expression),
       action_(std::move(action)),
       simulated_effect_(std::move(simulated_effect)),
       pos_(pos),
-      is_start_durative_(is_start_durative),
-      start_time_point_(start_time_point) {}
-
-Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
-             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-             bool is_start_durative, Event* start_time_point, EventTime const& time)
-    : Event(kind, expression, std::move(action), std::move(simulated_effect), pos,
-            is_start_durative, start_time_point) {
-  // Assigned into the record the default time already holds: one
-  // allocation in all, as a copy would make.
-  time_ = time;
-}
+      start_time_point_(start_time_point),
+      time_(time) {}
 
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
   if (kind_ != CONDITION) return false;

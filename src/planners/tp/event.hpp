@@ -57,14 +57,17 @@ struct EventTime {
 // the closing one, which points back to the opening one.
 class Event {
  public:
-  Event() = default;
+  Event();
   // An event without a time of its own keeps the default one.
   Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
         std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point);
+  // `time` is the maker's record, which must outlive the event: the events
+  // of a ground problem share a handful of times, and a copy in each would
+  // cost an exact number (an allocation) per event.
   Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
         std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-        bool is_start_durative, Event* start_time_point, EventTime const& time);
+        bool is_start_durative, Event* start_time_point, EventTime const* time);
 
   EventKind kind() const noexcept { return kind_; }
   Node* expression() const noexcept { return expression_; }
@@ -81,7 +84,7 @@ class Event {
   bool is_start_durative() const noexcept { return is_start_durative_; }
   Event* start_time_point() const noexcept { return start_time_point_; }
 
-  EventTime const& time() const noexcept { return time_; }
+  EventTime const& time() const noexcept { return *time_; }
 
   bool is_effect_like() const noexcept { return kind_ == EFFECT || kind_ == SIMULATED_EFFECT; }
 
@@ -104,14 +107,15 @@ class Event {
   void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
+  // The flag shares the kind's word: a ground problem has millions of events.
   EventKind kind_ = START_PLAN;
+  bool is_start_durative_ = false;
   Node* expression_ = nullptr;
   std::shared_ptr<model::ActionImpl> action_;
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect_;
   unsigned long pos_ = 0;
-  bool is_start_durative_ = false;
   Event* start_time_point_ = nullptr;
-  EventTime time_;
+  EventTime const* time_;
   mutable std::set<Node*> const* cached_fluents_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 #include "planners/tp/tp_fixture.hpp"
@@ -27,10 +28,14 @@ TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
   for (bool by_clear : {true, false}) {
     SCOPED_TRACE(by_clear);
     std::vector<Event*> made;
+    // The events point to their times; the times outlive them.
+    std::deque<EventTime> times;
     {
       EventStore store;
       for (unsigned long i = 0; i < 1500; ++i) {
-        EventTime time{nullptr, i % 2 == 0, rational(static_cast<long>(i)), static_cast<double>(i)};
+        times.push_back(
+            EventTime{nullptr, i % 2 == 0, rational(static_cast<long>(i)), static_cast<double>(i)});
+        EventTime const* time = &times.back();
         made.push_back(i % 3 == 0 ? store.make(END_ACTION, nullptr, a, nullptr, i, false, nullptr)
                                   : store.make(CONDITION, nullptr, a, nullptr, i, true,
                                                made.empty() ? nullptr : made.back(), time));

@@ -321,6 +321,33 @@ TEST_F(FtpPlannerEventsTest, ASimulatedEffectOverAnIntervalIsRefused) {
             std::string::npos);
 }
 
+// A ground problem has millions of events over a handful of times: the
+// events at one time point, of any action or of the plan, read one record.
+TEST_F(FtpPlannerEventsTest, EventsAtOneTimePointShareOneRecordOfIt) {
+  auto built = planner({action("a", {duration_is(2), at_end(assign(p, truth(true)))}),
+                        action("b", {duration_is(3), at_end(assign(q, truth(true))),
+                                     timed(point(start_plus(1)), app(p))})},
+                       {at_end(app(q))});
+  FtpPlanner& pl = *built;
+  Event const* a_end = events_of(pl, "a")[0];
+  std::vector<Event*> const& b_events = events_of(pl, "b");
+  ASSERT_EQ(b_events.size(), 2u);
+  Event const* b_at_one = b_events[0];
+  Event const* b_end = b_events[1];
+  ASSERT_EQ(pl.global_end_events_.size(), 1u);
+  EXPECT_EQ(&a_end->time(), &b_end->time());
+  EXPECT_EQ(&a_end->time(), &pl.global_end_events_[0]->time());
+  EXPECT_FALSE(a_end->time().from_start);
+  EXPECT_EQ(a_end->time().offset, rational(0));
+  EXPECT_NE(&b_at_one->time(), &a_end->time());
+  EXPECT_TRUE(b_at_one->time().from_start);
+  EXPECT_EQ(b_at_one->time().offset, rational(1));
+  EXPECT_EQ(b_at_one->time().offset_double, 1.0);
+  // Events without a time of their own share the default one.
+  EXPECT_EQ(&ends_of(pl, "a").first->time(), &ends_of(pl, "b").second->time());
+  EXPECT_EQ(ends_of(pl, "a").first->time().node, nullptr);
+}
+
 TEST_F(FtpPlannerEventsTest, FluentsOfAnEventAreComputedOnce) {
   auto built = planner({action("a", {duration_is(2), at_end(f.make_and(app(p), app(q)))})});
   model::ExpressionFreeVars free_vars(env);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -48,9 +49,10 @@ struct Place {
 };
 
 // A time point with the facts about its offset that the events' layout
-// asks of every action.
+// asks of every action. The time is the planner's record, which its events
+// point to.
 struct TimePoint {
-  EventTime time;
+  EventTime const& time;
   bool positive;
   bool zero;
 };
@@ -61,7 +63,8 @@ struct TimePoint {
 // for all of them, not once per action.
 class SharedTimes {
  public:
-  explicit SharedTimes(model::ExpressionFactory& f) : f_(f) {}
+  using TimeOf = std::function<EventTime const&(Node*)>;
+  explicit SharedTimes(TimeOf time_of) : time_of_(std::move(time_of)) {}
 
   std::string const& text(Node* interval) {
     auto found = texts_.find(interval);
@@ -72,14 +75,8 @@ class SharedTimes {
   TimePoint const& point(Node* time_node) {
     auto found = points_.find(time_node);
     if (found != points_.end()) return found->second;
-    std::pair<bool, rational> t = timing(f_, time_node);
-    double const offset_double = static_cast<double>(t.second);
-    bool const positive = t.second > zero;
-    bool const is_zero = t.second == zero;
-    return points_
-        .emplace(time_node,
-                 TimePoint{EventTime{time_node, t.first, std::move(t.second), offset_double},
-                           positive, is_zero})
+    EventTime const& t = time_of_(time_node);
+    return points_.emplace(time_node, TimePoint{t, t.offset > zero, t.offset == zero})
         .first->second;
   }
 
@@ -127,7 +124,7 @@ class SharedTimes {
     bool for_one = false;
   };
 
-  model::ExpressionFactory& f_;
+  TimeOf time_of_;
   std::unordered_map<Node*, std::string> texts_;
   std::unordered_map<Node*, TimePoint> points_;
   std::unordered_map<Node*, EndPlace> end_places_;
@@ -283,6 +280,14 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
   return f.make_point_interval(timing);
 }
 
+// Whether a condition over the interval must hold when its action opens:
+// the interval is the start point, or begins closed at the start.
+bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
+  if (f.is_point_interval(interval)) return f.is_start_anchor(interval->child(0));
+  return f.is_start_anchor(interval->child(0)) && !f.is_left_open_interval(interval) &&
+         !f.is_open_interval(interval);
+}
+
 }  // namespace
 
 FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
@@ -310,6 +315,7 @@ void FtpPlanner::delete_events() {
   end_plan_ = nullptr;
   fluents_cache_.clear();
   events_.clear();
+  event_times_.clear();
 }
 
 std::string FtpPlanner::name() const { return "FTP"; }
@@ -342,10 +348,14 @@ long FtpPlanner::option_diamond() const {
   return env.configuration.get_integer_value("ftp-diamond");
 }
 
-EventTime FtpPlanner::event_time(Node* time_node) {
+EventTime const& FtpPlanner::event_time(Node* time_node) {
+  auto found = event_times_.find(time_node);
+  if (found != event_times_.end()) return found->second;
   std::pair<bool, rational> t = timing(env.expression_factory, time_node);
   double const offset_double = static_cast<double>(t.second);
-  return EventTime{time_node, t.first, std::move(t.second), offset_double};
+  return event_times_
+      .emplace(time_node, EventTime{time_node, t.first, std::move(t.second), offset_double})
+      .first->second;
 }
 
 std::set<Node*> const& FtpPlanner::get_fluents(Event* event,
@@ -366,7 +376,8 @@ void FtpPlanner::build_global_events() {
   end_plan_ = events_.make(END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
 
   model::ExpressionSimplifier simplify(env);
-  SharedTimes shared(f);
+  SharedTimes shared(
+      [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   IntervalGroups effects;
   IntervalGroups conditions;
   // Keyed by text, then by node: references that print alike still get a
@@ -407,8 +418,8 @@ void FtpPlanner::build_global_events() {
   unsigned long p = 0;
   for (auto const& entry : effects) {
     Node* expression = group_expression(f, entry.second);
-    EventTime t = event_time(entry.second.interval->child(0));
-    Event* e = events_.make(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, t);
+    EventTime const& t = event_time(entry.second.interval->child(0));
+    Event* e = events_.make(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, &t);
     if (t.from_start) {
       start_table.add_effect(start_table.own(t.offset), e);
     } else {
@@ -419,18 +430,18 @@ void FtpPlanner::build_global_events() {
     Node* interval = entry.second.interval;
     Node* expression = group_expression(f, entry.second);
     if (f.is_point_interval(interval)) {
-      EventTime t = event_time(interval->child(0));
-      Event* e = events_.make(CONDITION, expression, nullptr, nullptr, p++, false, nullptr, t);
+      EventTime const& t = event_time(interval->child(0));
+      Event* e = events_.make(CONDITION, expression, nullptr, nullptr, p++, false, nullptr, &t);
       add_condition(t, e);
       continue;
     }
-    EventTime opening_time = event_time(interval->child(0));
-    EventTime closing_time = event_time(interval->child(1));
+    EventTime const& opening_time = event_time(interval->child(0));
+    EventTime const& closing_time = event_time(interval->child(1));
     Event* o =
-        events_.make(CONDITION, expression, nullptr, nullptr, p, true, nullptr, opening_time);
+        events_.make(CONDITION, expression, nullptr, nullptr, p, true, nullptr, &opening_time);
     add_condition(opening_time, o);
     Event* k =
-        events_.make(CONDITION, expression, nullptr, nullptr, p + 1, false, o, closing_time);
+        events_.make(CONDITION, expression, nullptr, nullptr, p + 1, false, o, &closing_time);
     add_condition(closing_time, k);
     p += 2;
   }
@@ -446,25 +457,31 @@ void FtpPlanner::build_action_events() {
   start_end_events_.reserve(n);
   duration_constraints_.reserve(n);
   start_conditions_.reserve(n);
-  SharedTimes shared(f);
+  SharedTimes shared(
+      [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
   std::vector<Node*> durations;
   IntervalGroups effects;
   IntervalGroups conditions;
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl>, TextLess> simulated_at;
   std::vector<Node*> at_start;
+  std::vector<Node*> start_bodies;
+  Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     durations.clear();
     effects.clear();
     conditions.clear();
+    start_bodies.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
         if (has_duration(s)) durations.push_back(s);
         continue;
       }
       Node* body = s->child(1);
+      // What compute_start_conditions() gathers, read in this same pass.
+      if (!f.is_assign(body) && opens_at_start(f, s->child(0))) start_bodies.push_back(body);
       if (has_duration(body)) {
         durations.push_back(body);
       } else if (f.is_assign(body)) {
@@ -507,12 +524,12 @@ void FtpPlanner::build_action_events() {
       Bound<rational> lower{rational(0), false};
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_[a] = DurationBounds(lower, upper);
+      duration_bounds_.emplace(a, DurationBounds(lower, upper));
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
       d = &computed;
     } else {
-      duration_constraints_[a] = durations;
+      duration_constraints_.emplace(a, durations);
       if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
@@ -533,12 +550,12 @@ void FtpPlanner::build_action_events() {
     }
     Node* start_expression = nullptr;
     if (!at_start.empty()) {
-      start_expression = f.make_temporal_expression(f.make_point_interval(f.make_start_anchor()),
-                                                    f.make_and(at_start));
+      start_expression = f.make_temporal_expression(start_point, f.make_and(at_start));
     }
-    start_end_events_[a] =
-        std::make_pair(events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
-                       events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr));
+    start_end_events_.emplace(
+        a, std::make_pair(
+               events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
+               events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr)));
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -548,7 +565,7 @@ void FtpPlanner::build_action_events() {
       auto found = simulated_at.find(entry.first);
       std::shared_ptr<model::SimulatedEffectImpl> se;
       if (found != simulated_at.end()) se = found->second;
-      Event* e = events_.make(EFFECT, expression, a, se, p++, false, nullptr, t);
+      Event* e = events_.make(EFFECT, expression, a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
     for (auto const& entry : conditions) {
@@ -558,7 +575,7 @@ void FtpPlanner::build_action_events() {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;
         if (t.from_start && point.zero) continue;  // part of START_ACTION
-        Event* e = events_.make(CONDITION, expression, a, nullptr, p++, false, nullptr, t);
+        Event* e = events_.make(CONDITION, expression, a, nullptr, p++, false, nullptr, &t);
         table.add_condition(key(t), e);
         continue;
       }
@@ -573,9 +590,9 @@ void FtpPlanner::build_action_events() {
                           ? shared.just_after(opening_time, epsilon_)
                           : table.own(*opening_key.value + epsilon_);
       }
-      Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, opening_time);
+      Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, &opening_time);
       table.add_condition(opening_key, o);
-      Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, closing_time);
+      Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, &closing_time);
       table.add_condition(key(closing_time), k);
       p += 2;
     }
@@ -587,11 +604,11 @@ void FtpPlanner::build_action_events() {
       std::string const& text = shared.text(interval);
       if (effects.has(text) && simulated_at[&text] == se) continue;
       EventTime const& t = shared.point(interval->child(0)).time;
-      Event* e = events_.make(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, t);
+      Event* e = events_.make(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    action_events_[a] = table.release();
-    start_conditions_[a.get()] = compute_start_conditions(*a);
+    action_events_.emplace(a, table.release());
+    start_conditions_.emplace(a.get(), start_bodies);
   }
 }
 
@@ -600,15 +617,7 @@ std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const&
   std::vector<Node*> bodies;
   for (Node* s : action.expressions) {
     if (!f.is_temporal_expression(s) || f.is_assign(s->child(1))) continue;
-    Node* interval = s->child(0);
-    bool at_start;
-    if (f.is_point_interval(interval)) {
-      at_start = f.is_start_anchor(interval->child(0));
-    } else {
-      at_start = f.is_start_anchor(interval->child(0)) && !f.is_left_open_interval(interval) &&
-                 !f.is_open_interval(interval);
-    }
-    if (at_start) bodies.push_back(s->child(1));
+    if (opens_at_start(f, s->child(0))) bodies.push_back(s->child(1));
   }
   return bodies;
 }

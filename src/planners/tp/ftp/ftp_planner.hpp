@@ -260,8 +260,9 @@ class FtpPlanner : public TpPlanner {
   void build_global_events();
   void build_action_events();
   void build_openable_sets();
-  // Where the time node lies, in both number forms.
-  EventTime event_time(Node* time_node);
+  // Where the time node lies, in both number forms: the one record of it
+  // that every event at that node points to.
+  EventTime const& event_time(Node* time_node);
   // The condition bodies that must hold when the action opens, in the
   // order of the action's expressions.
   std::vector<Node*> compute_start_conditions(model::ActionImpl const& action) const;
@@ -279,6 +280,9 @@ class FtpPlanner : public TpPlanner {
 
   // Owns every event the tables above name.
   EventStore events_;
+  // The times the events point to, one per time node (a map's entries stay
+  // put as it grows).
+  std::unordered_map<Node*, EventTime> event_times_;
 
   // Start conditions of the compiled actions, worked out once.
   std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
