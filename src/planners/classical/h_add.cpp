@@ -393,6 +393,13 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     std::copy(common_tallies_.begin(), common_tallies_.end(), tallies_.begin());
     goals_left_ = common_goals_left_;
   }
+  // A collecting run may meet actions that no state's run costs: it takes
+  // them as they come, without the filtered lists made for all at once.
+  filtered_adds_ = from_common && !collect;
+  if (filtered_adds_) {
+    if (filtered_numbering_ != numbering_) prepare_filtered_adds();
+    ++lacks_stamp_;
+  }
   if (from_common) {
     // A common seed the state lacks is unsettled again, as if it had never
     // been a seed; for the passes, the actions only it scheduled are not
@@ -402,6 +409,11 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     for (std::uint32_t const id : lacking_ids_) {
       if (id == kNone || costs_[id] != 0.0) continue;
       costs_[id] = kUncosted;
+      if (filtered_adds_) {
+        for (std::uint32_t i = common_adders_begin_[id]; i < common_adders_begin_[id + 1]; ++i) {
+          lacks_mark_[common_adders_[i]] = lacks_stamp_;
+        }
+      }
       if (!ordered) {
         for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
           std::uint32_t const k = index_[i];
@@ -462,9 +474,10 @@ void HAdd::run_passes(bool collect, bool common_scheduled) {
         ClassicalAction const& action = actions_[costed.action];
         if (collect) reachable_.insert(action.action());
         double const candidate = action.cost() + best.second;
-        std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
-        for (std::uint32_t i = added.first; i < added.second; ++i) {
-          std::uint32_t const p = added_pool_[i];
+        std::uint32_t const* first = nullptr;
+        std::uint32_t const* const end = adds_of(k, first);
+        for (; first != end; ++first) {
+          std::uint32_t const p = *first;
           bool const this_pass = pending_pass_[p] == pass_number_;
           if (!((this_pass ? pending_[p] : costs_[p]) > candidate)) continue;
           if (!this_pass) updated_.push_back(p);
@@ -546,6 +559,41 @@ void HAdd::prepare_common_seeds() {
   }
 }
 
+void HAdd::prepare_filtered_adds() {
+  filtered_numbering_ = numbering_;
+  std::size_t const n = predicates_.size();
+  std::vector<char> common(n, 0);
+  for (std::uint32_t const id : common_ids_) common[id] = 1;
+  filtered_pool_.clear();
+  filtered_range_.assign(costed_.size(), {0, 0});
+  common_adders_begin_.assign(n + 1, 0);
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    auto const first = static_cast<std::uint32_t>(filtered_pool_.size());
+    for (std::uint32_t i = added.first; i < added.second; ++i) {
+      std::uint32_t const p = added_pool_[i];
+      if (common[p]) {
+        ++common_adders_begin_[p + 1];
+      } else {
+        filtered_pool_.push_back(p);
+      }
+    }
+    filtered_range_[k] = {first, static_cast<std::uint32_t>(filtered_pool_.size())};
+  }
+  for (std::size_t p = 0; p < n; ++p) common_adders_begin_[p + 1] += common_adders_begin_[p];
+  common_adders_.assign(common_adders_begin_[n], 0);
+  std::vector<std::uint32_t> fill(common_adders_begin_.begin(), common_adders_begin_.end() - 1);
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    for (std::uint32_t i = added.first; i < added.second; ++i) {
+      std::uint32_t const p = added_pool_[i];
+      if (common[p]) common_adders_[fill[p]++] = k;
+    }
+  }
+  lacks_mark_.assign(costed_.size(), 0);
+  lacks_stamp_ = 0;
+}
+
 void HAdd::seed_every_extra() {
   ++lacking_mark_;
   for (std::uint32_t const id : lacking_ids_) {
@@ -589,9 +637,10 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
   auto fire = [&](std::uint32_t d) {
     std::uint32_t const k = disjunct_action_[d];
     double const candidate = actions_[costed_[k].action].cost() + tallies_[d].sum;
-    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
-    for (std::uint32_t i = added.first; i < added.second; ++i) {
-      std::uint32_t const p = added_pool_[i];
+    std::uint32_t const* first = nullptr;
+    std::uint32_t const* const end = adds_of(k, first);
+    for (; first != end; ++first) {
+      std::uint32_t const p = *first;
       if (!(costs_[p] > candidate)) continue;
       costs_[p] = candidate;
       push(candidate, p);

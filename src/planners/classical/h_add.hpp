@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "planners/classical/bucket_queue.hpp"
 #include "planners/classical/classical_action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "plans/search_state.hpp"
@@ -260,6 +261,25 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> added_ids_;
   std::vector<unsigned long> lacking_run_;
   unsigned long lacking_mark_ = 0;
+  // The add lists without the common seeds, which cost 0 in every state
+  // that has them, where no action can lower them: in a temporal relaxation
+  // much of what an action adds is some phase's idle literal. Per costed
+  // action its range in filtered_pool_; the actions adding each common
+  // seed, common_adders_[common_adders_begin_[p] .. common_adders_begin_[p + 1]);
+  // and the run's mark on the actions adding a common seed the state lacks,
+  // which take their whole list instead. Taken under numbering
+  // `filtered_numbering_` (0: not taken); used by a run when filtered_adds_.
+  void prepare_filtered_adds();
+  // What costed action k adds that the run must look at: [first, returned).
+  std::uint32_t const* adds_of(std::uint32_t k, std::uint32_t const*& first);
+  bool filtered_adds_ = false;
+  unsigned long filtered_numbering_ = 0;
+  std::vector<std::uint32_t> filtered_pool_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> filtered_range_;
+  std::vector<std::uint32_t> common_adders_begin_;
+  std::vector<std::uint32_t> common_adders_;
+  std::vector<unsigned long> lacks_mark_;
+  unsigned long lacks_stamp_ = 0;
   // The goal literals the last ordered run left unsettled.
   std::size_t goals_left_ = 0;
 
@@ -314,7 +334,7 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> adders_begin_;
   std::vector<std::uint32_t> adders_;
   // Scratch of a run from the reference: marks by predicate (a number per
-  // run), the costs changed with their reference values, and the heap.
+  // run), the costs changed with their reference values, and the queue.
   unsigned long reference_run_ = 0;
   std::vector<unsigned long> lacked_mark_;
   std::vector<unsigned long> added_mark_;
@@ -325,7 +345,7 @@ class HAdd : public Heuristic {
   std::vector<unsigned long> goal_logged_;
   std::vector<std::uint32_t> affected_;
   std::vector<std::pair<std::uint32_t, double>> undo_;
-  std::vector<std::pair<double, std::uint32_t>> heap_;
+  BucketQueue queue_;
   struct SeedChange {
     std::uint32_t id;
     double before;
@@ -366,6 +386,19 @@ class HAdd : public Heuristic {
 inline std::pair<std::uint32_t, std::uint32_t> HAdd::added_by(std::uint32_t costed) {
   std::pair<std::uint32_t, std::uint32_t> const range = added_range_[costed];
   return range.first != kNone ? range : find_added(costed);
+}
+
+inline std::uint32_t const* HAdd::adds_of(std::uint32_t k, std::uint32_t const*& first) {
+  // Without the common seeds the list gives the same updates in the same
+  // order, unless the state lacks one of those it adds.
+  if (filtered_adds_ && lacks_mark_[k] != lacks_stamp_) {
+    std::pair<std::uint32_t, std::uint32_t> const range = filtered_range_[k];
+    first = filtered_pool_.data() + range.first;
+    return filtered_pool_.data() + range.second;
+  }
+  std::pair<std::uint32_t, std::uint32_t> const range = added_by(k);
+  first = added_pool_.data() + range.first;
+  return added_pool_.data() + range.second;
 }
 
 }  // namespace ridaz

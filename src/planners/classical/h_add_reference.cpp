@@ -9,7 +9,6 @@
 // it supports, and the sums, of whole numbers, are exact in any order.
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 
 #include "planners/classical/h_add.hpp"
@@ -22,20 +21,6 @@ constexpr double kUncosted = std::numeric_limits<double>::infinity();
 // Beyond this many changed seeds a state is relaxed in full (and becomes
 // the reference): the walk from the reference would not be cheaper.
 constexpr std::size_t kMaxSeedChanges = 32;
-
-using Queued = std::pair<double, std::uint32_t>;
-
-void push(std::vector<Queued>& heap, double cost, std::uint32_t p) {
-  heap.emplace_back(cost, p);
-  std::push_heap(heap.begin(), heap.end(), std::greater<Queued>());
-}
-
-Queued pop(std::vector<Queued>& heap) {
-  std::pop_heap(heap.begin(), heap.end(), std::greater<Queued>());
-  Queued const top = heap.back();
-  heap.pop_back();
-  return top;
-}
 
 }  // namespace
 
@@ -132,14 +117,14 @@ void HAdd::lower(std::uint32_t p, double cost) {
     undo_.emplace_back(p, costs[p]);
   }
   costs[p] = cost;
-  push(heap_, cost, p);
+  queue_.push(cost, p);
 }
 
 bool HAdd::spread(std::size_t& budget) {
   std::vector<double>& costs = reference_.costs;
-  while (!heap_.empty()) {
+  while (!queue_.empty()) {
     if (budget-- == 0) return false;
-    Queued const top = pop(heap_);
+    std::pair<double, std::uint32_t> const top = queue_.pop();
     std::uint32_t const p = top.second;
     if (top.first != costs[p] || settled_mark_[p] == reference_run_) continue;
     settled_mark_[p] = reference_run_;
@@ -152,7 +137,7 @@ bool HAdd::spread(std::size_t& budget) {
 
 void HAdd::give_up_reference_run() {
   for (auto const& changed : undo_) reference_.costs[changed.first] = changed.second;
-  heap_.clear();
+  queue_.clear();
   ++reference_stats_.given_up;
   // Runs that mostly change too much for the walk cost more than they save.
   if (reference_stats_.tried >= 32 && reference_stats_.given_up * 2 > reference_stats_.tried) {
@@ -227,19 +212,19 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   // cheapest support costs less than what it supports, so its literals are
   // decided first.
   undo_.clear();
-  heap_.clear();
+  queue_.clear();
   affected_.clear();
   for (SeedChange const& change : seed_changes_) {
     if (change.after > change.before && costs[change.id] == change.before) {
-      push(heap_, change.before, change.id);
+      queue_.push(change.before, change.id);
     }
   }
-  while (!heap_.empty()) {
+  while (!queue_.empty()) {
     if (budget-- == 0) {
       give_up_reference_run();
       return false;
     }
-    Queued const top = pop(heap_);
+    std::pair<double, std::uint32_t> const top = queue_.pop();
     std::uint32_t const p = top.second;
     if (settled_mark_[p] == run) continue;  // decided already
     settled_mark_[p] = run;
@@ -247,7 +232,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     affected_mark_[p] = run;
     affected_.push_back(p);
     through_disjuncts_of(p, [&](std::uint32_t q, double through) {
-      if (costs[q] == through && settled_mark_[q] != run) push(heap_, through, q);
+      if (costs[q] == through && settled_mark_[q] != run) queue_.push(through, q);
     });
   }
 
