@@ -82,29 +82,37 @@ struct TNKeyHash {
 // the numbering is an open-addressing table rather than a node-based map:
 // the ids are dense, so the keys sit in a vector indexed by id, and the
 // table's slots hold ids (plus one, zero being empty), probed linearly from
-// the key's hash.
+// the key's hash. A search numbers a few keys for every successor it makes,
+// so the table grows to millions of slots that no cache holds: each slot
+// also keeps 32 bits of its key's hash, and a probe reads a key (another
+// cache miss) only where those bits match.
 template <class K>
 struct TNInterpreter {
-  std::vector<unsigned> key_to_id;
+  struct Slot {
+    unsigned id_plus_one;  // zero: empty
+    std::uint32_t tag;     // the key's hash bits above the table's index
+  };
+  std::vector<Slot> key_to_id;
   unsigned next_id = 0;
   std::vector<K> id_to_key;
 
   unsigned get_id(K const& key) {
     // At most half full, so probe runs stay short.
     if ((std::size_t{next_id} + 1) * 2 > key_to_id.size()) grow();
-    unsigned& entry = key_to_id[slot(key)];
-    if (entry != 0) return entry - 1;
+    std::uint64_t const h = hash(key);
+    Slot& entry = key_to_id[slot(key, h)];
+    if (entry.id_plus_one != 0) return entry.id_plus_one - 1;
     id_to_key.push_back(key);
-    entry = next_id + 1;
+    entry = Slot{next_id + 1, tag(h)};
     return next_id++;
   }
 
   // The key's id when it has one; numbers nothing.
   std::optional<unsigned> find_id(K const& key) const {
     if (key_to_id.empty()) return std::nullopt;
-    unsigned const entry = key_to_id[slot(key)];
-    if (entry == 0) return std::nullopt;
-    return entry - 1;
+    Slot const entry = key_to_id[slot(key, hash(key))];
+    if (entry.id_plus_one == 0) return std::nullopt;
+    return entry.id_plus_one - 1;
   }
 
   // The reference lasts until the next key is numbered.
@@ -120,26 +128,37 @@ struct TNInterpreter {
  private:
   // The pair hash leaves the low bits of aligned pointers alike; the
   // multiplication spreads them before the table takes its high bits.
-  static std::size_t home(K const& key, std::size_t mask) {
-    std::uint64_t const h = static_cast<std::uint64_t>(TNKeyHash()(key)) * 0x9e3779b97f4a7c15ULL;
+  static std::uint64_t hash(K const& key) {
+    return static_cast<std::uint64_t>(TNKeyHash()(key)) * 0x9e3779b97f4a7c15ULL;
+  }
+  static std::size_t home(std::uint64_t h, std::size_t mask) {
     return static_cast<std::size_t>(h >> 32) & mask;
   }
+  // The low half: the index takes its bits from the high half.
+  static std::uint32_t tag(std::uint64_t h) { return static_cast<std::uint32_t>(h); }
 
   // The key's slot, or the empty slot where it would go.
-  std::size_t slot(K const& key) const {
+  std::size_t slot(K const& key, std::uint64_t h) const {
     std::size_t const mask = key_to_id.size() - 1;
-    std::size_t at = home(key, mask);
-    while (key_to_id[at] != 0 && !(id_to_key[key_to_id[at] - 1] == key)) at = (at + 1) & mask;
-    return at;
+    std::uint32_t const t = tag(h);
+    std::size_t at = home(h, mask);
+    for (;; at = (at + 1) & mask) {
+      Slot const& s = key_to_id[at];
+      if (s.id_plus_one == 0) return at;
+      if (s.tag == t && id_to_key[s.id_plus_one - 1] == key) return at;
+    }
   }
 
   void grow() {
-    std::vector<unsigned> slots(key_to_id.empty() ? 64 : key_to_id.size() * 2, 0);
+    std::vector<Slot> slots(key_to_id.empty() ? 64 : key_to_id.size() * 2, Slot{0, 0});
     std::size_t const mask = slots.size() - 1;
+    // The tags are the hashes' low halves and the old index came from the
+    // high half, so every key is hashed again.
     for (unsigned id = 0; id < next_id; ++id) {
-      std::size_t at = home(id_to_key[id], mask);
-      while (slots[at] != 0) at = (at + 1) & mask;
-      slots[at] = id + 1;
+      std::uint64_t const h = hash(id_to_key[id]);
+      std::size_t at = home(h, mask);
+      while (slots[at].id_plus_one != 0) at = (at + 1) & mask;
+      slots[at] = Slot{id + 1, tag(h)};
     }
     key_to_id.swap(slots);
   }
