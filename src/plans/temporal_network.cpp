@@ -69,7 +69,9 @@ struct TNPropagationScratch {
   }
 
   void remember(unsigned id, std::size_t index) {
-    if (id >= where.size()) where.resize(std::max<std::size_t>(std::size_t{id} + 1, 2 * where.size()));
+    if (id >= where.size()) {
+      where.resize(std::max<std::size_t>(std::size_t{id} + 1, 2 * where.size()));
+    }
     where[id] = static_cast<std::uint32_t>(index);
   }
 };
