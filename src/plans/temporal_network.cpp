@@ -2,6 +2,10 @@
 
 #include "plans/tn_node_pool.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ridaz {
@@ -40,6 +44,45 @@ bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
   return true;
 }
 
+namespace {
+
+// The propagation's storage, kept from call to call on each thread: a
+// propagation usually visits a few points, and fresh vectors would cost
+// more than the visits.
+struct TNPropagationScratch {
+  std::vector<std::pair<unsigned, std::size_t>> queue;
+  // Where each id was last found in a table. The networks of one search
+  // share their older points at the same places (a copy adds its points
+  // after them), so this mostly answers for the next network too; it is
+  // checked before it is believed, and a search fixes it when stale.
+  std::vector<std::uint32_t> where;
+
+  template <class T>
+  TNPoint<T>* find(TNPointTable<T>& points, unsigned id) {
+    if (id < where.size()) {
+      std::size_t const hint = where[id];
+      if (hint < points.size() && points.begin()[hint].first == id) return points.begin() + hint;
+    }
+    TNPoint<T>* const at = points.find(id);
+    if (at != points.end()) remember(id, static_cast<std::size_t>(at - points.begin()));
+    return at;
+  }
+
+  void remember(unsigned id, std::size_t index) {
+    if (id >= where.size()) {
+      where.resize(std::max<std::size_t>(std::size_t{id} + 1, 2 * where.size()));
+    }
+    where[id] = static_cast<std::uint32_t>(index);
+  }
+};
+
+TNPropagationScratch& tn_propagation_scratch() {
+  thread_local TNPropagationScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
 template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
                           Bound<T> const& bound, TNTrial<T> const* trial) {
@@ -47,14 +90,25 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
   // A point of the network is where it was unless a missing one had to be
   // made (only through add_constraint and incremental_check called on their
   // own), which moves the others: points are looked up by id each time.
-  auto slot = [&points, undo](unsigned id) {
+  TNPropagationScratch* scratch = nullptr;
+  auto slot = [&points, undo, &scratch](unsigned id) {
+    if (scratch != nullptr) {
+      TNPoint<T>* const found = scratch->find(points, id);
+      if (found != points.end()) return found;
+    }
     auto at = points.lower_bound(id);
     if (at != points.end() && at->first == id) return at;
-    if (undo != nullptr) undo->emplace_back(id, T(0), false);
-    return points.insert(at, id, 0);
+    std::size_t const index = static_cast<std::size_t>(at - points.begin());
+    if (undo != nullptr) undo->emplace_back(id, T(0), false, index);
+    at = points.insert(at, id, 0);
+    if (scratch != nullptr) scratch->remember(id, index);
+    return at;
   };
-  auto raise = [undo](TNPoint<T>& point, T const& value) {
-    if (undo != nullptr) undo->emplace_back(point.first, point.second, true);
+  auto raise = [undo, &points](TNPoint<T>& point, T const& value) {
+    if (undo != nullptr) {
+      undo->emplace_back(point.first, point.second, true,
+                         static_cast<std::size_t>(&point - points.begin()));
+    }
     point.second = value;
   };
   T const& w = bound.value;
@@ -74,15 +128,16 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
   // double, a cycle adding up to minus the tolerance within rounding may be
   // reported inconsistent where rounding alone would have stopped the
   // propagation after some rounds.
-  // The queue's storage is kept from call to call: a propagation usually
-  // visits a few points, and a fresh vector would cost more than the visits.
-  thread_local std::vector<std::pair<unsigned, std::size_t>> queue;
+  // Fetched only here: most calls end at the first step, and a thread's
+  // own storage costs a lookup of its own.
+  scratch = &tn_propagation_scratch();
+  std::vector<std::pair<unsigned, std::size_t>>& queue = scratch->queue;
   queue.clear();
   queue.emplace_back(y, 1);
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned const g = queue[next].first;
     std::size_t const depth = queue[next].second;
-    auto source = points.find(g);
+    auto source = scratch->find(points, g);
     // A point made during the walk moves the table's entries, but moving a
     // head keeps its nodes alive: the walk holds the first node itself.
     TNNeighbors<T> const* const head =
@@ -107,9 +162,9 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
 }
 
 template <class T>
-void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo) {
+void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo) {
   for (auto change = undo.rbegin(); change != undo.rend(); ++change) {
-    auto at = points.find(std::get<0>(*change));
+    auto at = tn_point_at<T>(points, std::get<0>(*change), std::get<3>(*change));
     if (at == points.end()) continue;
     if (std::get<2>(*change)) {
       at->second = std::get<1>(*change);

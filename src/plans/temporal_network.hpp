@@ -82,29 +82,37 @@ struct TNKeyHash {
 // the numbering is an open-addressing table rather than a node-based map:
 // the ids are dense, so the keys sit in a vector indexed by id, and the
 // table's slots hold ids (plus one, zero being empty), probed linearly from
-// the key's hash.
+// the key's hash. A search numbers a few keys for every successor it makes,
+// so the table grows to millions of slots that no cache holds: each slot
+// also keeps 32 bits of its key's hash, and a probe reads a key (another
+// cache miss) only where those bits match.
 template <class K>
 struct TNInterpreter {
-  std::vector<unsigned> key_to_id;
+  struct Slot {
+    unsigned id_plus_one;  // zero: empty
+    std::uint32_t tag;     // the key's hash bits above the table's index
+  };
+  std::vector<Slot> key_to_id;
   unsigned next_id = 0;
   std::vector<K> id_to_key;
 
   unsigned get_id(K const& key) {
     // At most half full, so probe runs stay short.
     if ((std::size_t{next_id} + 1) * 2 > key_to_id.size()) grow();
-    unsigned& entry = key_to_id[slot(key)];
-    if (entry != 0) return entry - 1;
+    std::uint64_t const h = hash(key);
+    Slot& entry = key_to_id[slot(key, h)];
+    if (entry.id_plus_one != 0) return entry.id_plus_one - 1;
     id_to_key.push_back(key);
-    entry = next_id + 1;
+    entry = Slot{next_id + 1, tag(h)};
     return next_id++;
   }
 
   // The key's id when it has one; numbers nothing.
   std::optional<unsigned> find_id(K const& key) const {
     if (key_to_id.empty()) return std::nullopt;
-    unsigned const entry = key_to_id[slot(key)];
-    if (entry == 0) return std::nullopt;
-    return entry - 1;
+    Slot const entry = key_to_id[slot(key, hash(key))];
+    if (entry.id_plus_one == 0) return std::nullopt;
+    return entry.id_plus_one - 1;
   }
 
   // The reference lasts until the next key is numbered.
@@ -120,26 +128,37 @@ struct TNInterpreter {
  private:
   // The pair hash leaves the low bits of aligned pointers alike; the
   // multiplication spreads them before the table takes its high bits.
-  static std::size_t home(K const& key, std::size_t mask) {
-    std::uint64_t const h = static_cast<std::uint64_t>(TNKeyHash()(key)) * 0x9e3779b97f4a7c15ULL;
+  static std::uint64_t hash(K const& key) {
+    return static_cast<std::uint64_t>(TNKeyHash()(key)) * 0x9e3779b97f4a7c15ULL;
+  }
+  static std::size_t home(std::uint64_t h, std::size_t mask) {
     return static_cast<std::size_t>(h >> 32) & mask;
   }
+  // The low half: the index takes its bits from the high half.
+  static std::uint32_t tag(std::uint64_t h) { return static_cast<std::uint32_t>(h); }
 
   // The key's slot, or the empty slot where it would go.
-  std::size_t slot(K const& key) const {
+  std::size_t slot(K const& key, std::uint64_t h) const {
     std::size_t const mask = key_to_id.size() - 1;
-    std::size_t at = home(key, mask);
-    while (key_to_id[at] != 0 && !(id_to_key[key_to_id[at] - 1] == key)) at = (at + 1) & mask;
-    return at;
+    std::uint32_t const t = tag(h);
+    std::size_t at = home(h, mask);
+    for (;; at = (at + 1) & mask) {
+      Slot const& s = key_to_id[at];
+      if (s.id_plus_one == 0) return at;
+      if (s.tag == t && id_to_key[s.id_plus_one - 1] == key) return at;
+    }
   }
 
   void grow() {
-    std::vector<unsigned> slots(key_to_id.empty() ? 64 : key_to_id.size() * 2, 0);
+    std::vector<Slot> slots(key_to_id.empty() ? 64 : key_to_id.size() * 2, Slot{0, 0});
     std::size_t const mask = slots.size() - 1;
+    // The tags are the hashes' low halves and the old index came from the
+    // high half, so every key is hashed again.
     for (unsigned id = 0; id < next_id; ++id) {
-      std::size_t at = home(id_to_key[id], mask);
-      while (slots[at] != 0) at = (at + 1) & mask;
-      slots[at] = id + 1;
+      std::uint64_t const h = hash(id_to_key[id]);
+      std::size_t at = home(h, mask);
+      while (slots[at].id_plus_one != 0) at = (at + 1) & mask;
+      slots[at] = Slot{id + 1, tag(h)};
     }
     key_to_id.swap(slots);
   }
@@ -221,14 +240,27 @@ template <class T>
 bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
                  Bound<T> const& bound);
 
+// A change of a point, written down so that it can be put back: (id, old
+// potential, whether the point existed, where it was in the table). Undone
+// newest first, every change meets the table as it left it, so the place
+// is found without a search; it is checked all the same.
+template <class T>
+using TNChange = std::tuple<unsigned, T, bool, std::size_t>;
+
+// Where the point with this id is, trying `hint` first.
+template <class T>
+TNPoint<T>* tn_point_at(TNPointTable<T>& points, unsigned id, std::size_t hint) noexcept {
+  if (hint < points.size() && points.begin()[hint].first == id) return points.begin() + hint;
+  return points.find(id);
+}
+
 // A trial edge: the propagation reads x's list as this node followed by the
 // list itself (a null node: the list alone), and the potentials it changes
-// are written down as (id, old value, whether the point existed) so that
-// they can be put back.
+// are written down so that they can be put back.
 template <class T>
 struct TNTrial {
   TNNeighbors<T> const* head;
-  std::vector<std::tuple<unsigned, T, bool>>* undo;
+  std::vector<TNChange<T>>* undo;
 };
 
 template <class T>
@@ -237,7 +269,7 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
 
 // Puts back the potentials a trial changed, newest change first.
 template <class T>
-void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>& undo);
+void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
 
 #define RIDAZ_TN_DECLARE(T, EXTERN)                                                          \
   EXTERN template T tn_number<T>(rational const&);                                           \
@@ -247,7 +279,7 @@ void tn_undo(TNPointTable<T>& points, std::vector<std::tuple<unsigned, T, bool>>
                                       Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
                                                Bound<T> const&, TNTrial<T> const*);           \
-  EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<std::tuple<unsigned, T, bool>>&)
+  EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<TNChange<T>>&)
 
 RIDAZ_TN_DECLARE(rational, extern);
 RIDAZ_TN_DECLARE(double, extern);
@@ -305,8 +337,9 @@ class TemporalNetwork {
 
   // What a network was before the changes made while it was recorded.
   struct Journal {
-    std::vector<std::tuple<unsigned, T, bool>> potentials;
-    std::vector<std::pair<unsigned, std::shared_ptr<TNNeighbors<T>>>> heads;
+    std::vector<detail::TNChange<T>> potentials;
+    // (id, old head, where the point was)
+    std::vector<std::tuple<unsigned, std::shared_ptr<TNNeighbors<T>>, std::size_t>> heads;
     bool consistent = true;
     std::uint32_t nodes_made = 0;
   };
@@ -326,7 +359,8 @@ class TemporalNetwork {
     Journal& journal = *journal_;
     journal_ = nullptr;
     for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
-      potentials.find(change->first)->head = std::move(change->second);
+      detail::tn_point_at<T>(potentials, std::get<0>(*change), std::get<2>(*change))->head =
+          std::move(std::get<1>(*change));
     }
     journal.heads.clear();
     detail::tn_undo<T>(potentials, journal.potentials);
@@ -397,7 +431,7 @@ class TemporalNetwork {
     Bound<T> const bound{value, false};
     if (!detail::tn_tightens<T>(source->head.get(), iy, target->born, bound)) return true;
     TNNeighbors<T> const head{iy, nodes_made_, bound, source->head};
-    thread_local std::vector<std::tuple<unsigned, T, bool>> undo;
+    thread_local std::vector<detail::TNChange<T>> undo;
     undo.clear();
     detail::TNTrial<T> const trial{&head, &undo};
     bool const admitted =
@@ -416,9 +450,9 @@ class TemporalNetwork {
   // when that linked the bound, incremental_check, with each point looked
   // up once.
   void add_le(unsigned ix, unsigned iy, T const& value) {
-    std::size_t at_x = index_of(ix);
-    std::size_t const at_y = index_of(iy);
-    if (at_y <= at_x && potentials.begin()[at_x].first != ix) ++at_x;
+    std::size_t at_x = index_of(ix, x_hint_);
+    std::size_t const at_y = index_of(iy, y_hint_);
+    if (at_y <= at_x && potentials.begin()[at_x].first != ix) x_hint_ = ++at_x;
     if (!consistent) return;
     TNPoint<T>& source = potentials.begin()[at_x];
     TNPoint<T>& target = potentials.begin()[at_y];
@@ -443,11 +477,17 @@ class TemporalNetwork {
   // instances; a copy that grows further reallocates as usual.
   static constexpr std::size_t kCopySpare = 8;
 
-  // Where the point is in the table, made first when new.
-  std::size_t index_of(unsigned id) {
+  // Where the point is in the table, made first when new. The planner adds
+  // runs of constraints that share a source or a target (an applied
+  // instance against every pending one, the path against an opened start),
+  // so each side first tries where it found its point last time: a hint
+  // that a new point has made stale only fails to match.
+  std::size_t index_of(unsigned id, std::size_t& hint) {
+    if (hint < potentials.size() && potentials.begin()[hint].first == id) return hint;
     auto at = potentials.lower_bound(id);
     if (at == potentials.end() || at->first != id) at = insert(at, id);
-    return static_cast<std::size_t>(at - potentials.begin());
+    hint = static_cast<std::size_t>(at - potentials.begin());
+    return hint;
   }
 
   TNPoint<T>& point(unsigned id) {
@@ -457,19 +497,28 @@ class TemporalNetwork {
   }
 
   TNPoint<T>* insert(TNPoint<T>* at, unsigned id) {
-    if (journal_ != nullptr) journal_->potentials.emplace_back(id, T(0), false);
+    if (journal_ != nullptr) {
+      journal_->potentials.emplace_back(id, T(0), false,
+                                        static_cast<std::size_t>(at - potentials.begin()));
+    }
     return potentials.insert(at, id, nodes_made_);
   }
 
   // The older head stays behind the new one: other networks may share it.
   void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
-    if (journal_ != nullptr) journal_->heads.emplace_back(source.first, source.head);
+    if (journal_ != nullptr) {
+      journal_->heads.emplace_back(source.first, source.head,
+                                   static_cast<std::size_t>(&source - potentials.begin()));
+    }
     source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
     if (nodes_made_ != UINT32_MAX) ++nodes_made_;
   }
 
+  // Where add_le found its last source and target; never trusted unchecked.
+  std::size_t x_hint_ = 0;
+  std::size_t y_hint_ = 0;
   // Nodes made by this network and those it was copied from.
   std::uint32_t nodes_made_ = 0;
   // Where changes are written down while recorded; never copied.

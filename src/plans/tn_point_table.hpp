@@ -88,9 +88,22 @@ class TNPointTable {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
 
+  // Every constraint the planner adds looks up two points, so this search
+  // is among the hottest code of a search. It halves the range without a
+  // branch on the comparison (a conditional move instead), since the
+  // outcome of each step is a coin toss the branch predictor loses half the
+  // time. A new point's id is usually the largest yet, so an id beyond the
+  // last is answered first.
   iterator lower_bound(unsigned id) noexcept {
-    return std::lower_bound(begin(), end(), id,
-                            [](Point const& p, unsigned key) { return p.first < key; });
+    if (size_ == 0 || data_[size_ - 1].first < id) return end();
+    Point* base = data_;
+    std::size_t n = size_;
+    while (n > 1) {
+      std::size_t const half = n / 2;
+      base = base[half].first < id ? base + half : base;
+      n -= half;
+    }
+    return base + (base->first < id ? 1 : 0);
   }
   const_iterator lower_bound(unsigned id) const noexcept {
     return const_cast<TNPointTable*>(this)->lower_bound(id);

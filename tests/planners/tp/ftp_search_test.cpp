@@ -391,6 +391,20 @@ TEST_F(FtpSearchTest, AnErrorDuringTheSearchPassesAndReleasesEveryState) {
   EXPECT_EQ(calls, 3);
 }
 
+// An entry keeps each queue's f value, whether the values sit in the entry
+// (one or two queues) or in a block of their own (more).
+TEST(FtpOpenQueue, EntriesKeepTheValueOfEveryQueue) {
+  for (unsigned long n : {1ul, 2ul, 3ul, 5ul}) {
+    tp::ftp::SearchState<double> s(0, n, rational("1/100"));
+    s.todo_.resize(n);
+    for (unsigned long k = 0; k < n; ++k) s.set_f(10.0 * static_cast<double>(k) + 0.5, k);
+    tp::ftp::StateContainer const entry(&s, n);
+    ASSERT_EQ(entry.f_.size(), n);
+    for (unsigned long k = 0; k < n; ++k) EXPECT_EQ(entry.f_[k], 10.0 * k + 0.5) << n << " " << k;
+    EXPECT_EQ(entry.open_actions_, n);
+  }
+}
+
 TEST(FtpOpenQueue, ValuesWithinTheToleranceLeaveByTheirNumberOfTodoLists) {
   tp::ftp::SearchState<double> few(0, 1, rational("1/100"));
   tp::ftp::SearchState<double> many(0, 1, rational("1/100"));

@@ -252,6 +252,55 @@ TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk
   }
 }
 
+// A successor made only to be valued changes the expanded state's network
+// and puts it back: its values, g, f and lists are those of a copy's, and
+// the expanded state's points and lists are as they were, whatever the
+// instance applied (an effect ordered after a pending one, a condition, a
+// closing end, one the state cannot take).
+TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := true;\n"
+      "action a() { duration := 3; [start + 1] p := true; [end] r := true; };\n"
+      "action b() { duration := 2; [start + 1] p := false; };\n"
+      "action c() { duration := 4; [start, end] r; };\n"
+      "goal [end] p;\n");
+  // The search's own way to make an expanded state's successors.
+  struct Expanding : FtpPlanner {
+    using FtpPlanner::FtpPlanner;
+    using FtpPlanner::valued_successor;
+  };
+  Expanding planner(env, problem, nullptr);
+  model::ExpressionFreeVars free_vars(env);
+  std::unique_ptr<State> s(planner.initial_state<double>());
+  ASSERT_TRUE(s != nullptr);
+  for (char const* name : {"a", "b", "c"}) planner.add_action(s.get(), problem->actions.at(name));
+  s->set_g(5);
+  auto const potentials = s->tn_->potentials;
+  std::vector<std::shared_ptr<TNNeighbors<double>>> heads;
+  for (auto const& point : s->tn_->potentials) heads.push_back(point.head);
+  std::size_t made = 0;
+  for (std::size_t k = 0; k < s->todo_.size(); ++k) {
+    EventInstance const first = s->todo_[k].front();
+    std::unique_ptr<State> copy(planner.get_new_state(s.get(), first, free_vars, true));
+    std::unique_ptr<State> valued(planner.valued_successor(s.get(), first, free_vars));
+    ASSERT_EQ(copy == nullptr, valued == nullptr) << k;
+    EXPECT_EQ(s->tn_->potentials, potentials) << k;
+    std::vector<std::shared_ptr<TNNeighbors<double>>> heads_after;
+    for (auto const& point : s->tn_->potentials) heads_after.push_back(point.head);
+    EXPECT_EQ(heads_after, heads) << k;
+    if (copy == nullptr) continue;
+    ++made;
+    EXPECT_EQ(valued->row(), copy->row()) << k;
+    EXPECT_EQ(valued->g(), copy->g()) << k;
+    EXPECT_EQ(valued->f(0), copy->f(0)) << k;
+    EXPECT_EQ(valued->todo_, copy->todo_) << k;
+    EXPECT_EQ(valued->active_conditions_, copy->active_conditions_) << k;
+    EXPECT_EQ(valued->path_->event_instance(), first) << k;
+    EXPECT_EQ(valued->path_->tn_id(), copy->path_->tn_id()) << k;
+  }
+  EXPECT_GE(made, 2u);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -255,6 +255,10 @@ class FtpPlanner : public TpPlanner {
   SearchState<T>* open_action(SearchState<T>* state, std::shared_ptr<model::ActionImpl> const& action,
                               StartTest const& start_test, model::ExpressionFreeVars& free_vars,
                               bool evaluate, ExpansionView* view);
+  // The successor of an expanded state by applying `event_instance`, made
+  // only to be valued and let go (its queue entry keeps the move).
+  SearchState<double>* valued_successor(SearchState<double>* state, EventInstance event_instance,
+                                        model::ExpressionFreeVars& free_vars);
 
  private:
   void build_global_events();

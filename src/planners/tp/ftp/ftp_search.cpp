@@ -183,7 +183,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     };
     for (auto const& list : s->todo_) {
       if (list.empty()) continue;
-      queue(get_new_state(s.get(), list.front(), free_vars, true),
+      queue(valued_successor(s.get(), list.front(), free_vars),
             SuccessorMove{SuccessorMove::APPLY, list.front(), 0});
     }
     if (option_diamond() < 0) {

@@ -25,6 +25,34 @@ namespace {
 template <class T>
 using Owned = std::unique_ptr<SearchState<T>>;
 
+// A successor made only to be valued changes its parent's network, recorded,
+// instead of a copy of every point; this puts the network back as it was
+// when it goes, also when an exception passes.
+template <class T>
+class BorrowedNetwork {
+ public:
+  using Network = typename SearchState<T>::Network;
+  BorrowedNetwork() = default;
+  BorrowedNetwork(BorrowedNetwork const&) = delete;
+  BorrowedNetwork& operator=(BorrowedNetwork const&) = delete;
+  ~BorrowedNetwork() {
+    if (tn_ != nullptr) tn_->undo();
+  }
+
+  // Starts recording the changes of `tn`, which must outlive this.
+  typename Network::Journal const& record(Network& tn) {
+    // One journal per thread: its storage is reused from one successor to
+    // the next, and successors are valued one at a time.
+    thread_local typename Network::Journal journal;
+    tn.record(journal);
+    tn_ = &tn;
+    return journal;
+  }
+
+ private:
+  Network* tn_ = nullptr;
+};
+
 }  // namespace
 
 template <class T>
@@ -57,6 +85,26 @@ SearchState<T>* FtpPlanner::get_new_state(SearchState<T>* state, EventInstance e
       return get_new_state(next.get(), follower, free_vars, evaluate);
     }
   }
+  return next.release();
+}
+
+SearchState<double>* FtpPlanner::valued_successor(SearchState<double>* state,
+                                                   EventInstance event_instance,
+                                                   model::ExpressionFreeVars& free_vars) {
+  // With simultaneity the successor may go on to be copied itself.
+  if (option_simultaneity()) return get_new_state(state, event_instance, free_vars, true);
+  Event* const e = event_instance.first;
+  BorrowedNetwork<double> borrowed;
+  Owned<double> next(
+      new SearchState<double>(*state, e, SearchState<double>::SharingNetwork{}));
+  borrowed.record(*next->tn_);
+  next.reset(check_and_apply(next.release(), e));
+  if (!next) return nullptr;
+  add_temporal_constraints(next.get(), event_instance, free_vars);
+  if (!next->tn_->consistent) return nullptr;
+  next->add_to_path(event_instance, tn_interpreter_.get_id(event_instance));
+  next->set_g(state->g() + 1);
+  if (!evaluate_successor(next)) return nullptr;
   return next.release();
 }
 
@@ -188,25 +236,13 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   }
 
   // A successor of an expansion is valued and let go (its queue entry keeps
-  // the move): it changes its parent's network, which is put back as it
-  // was when this returns, instead of a copy of every point. With
-  // simultaneity the successor goes on to be copied itself, so it gets its
-  // own network.
-  using Network = typename SearchState<T>::Network;
-  struct Recording {
-    Network* tn = nullptr;
-    ~Recording() {
-      if (tn != nullptr) tn->undo();
-    }
-  } recording;
+  // the move), so it borrows its parent's network. With simultaneity the
+  // successor goes on to be copied itself, so it gets its own network.
+  BorrowedNetwork<T> borrowed;
   bool const borrowing = view != nullptr && evaluate && !option_simultaneity();
   Owned<T> next(borrowing ? new SearchState<T>(*state, typename SearchState<T>::SharingNetwork{})
                           : new SearchState<T>(*state));
-  thread_local typename Network::Journal journal;
-  if (borrowing) {
-    next->tn_->record(journal);
-    recording.tn = next->tn_.get();
-  }
+  auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);
   add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
@@ -215,7 +251,7 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   if (!simultaneity) {
     bool prune = false;
     if constexpr (std::is_same<T, double>::value) {
-      prune = borrowing ? to_prune_opening(next.get(), *view, journal, free_vars)
+      prune = borrowing ? to_prune_opening(next.get(), *view, *journal, free_vars)
                         : to_prune_for_temporal_reason(next.get(), free_vars);
     } else {
       prune = to_prune_for_temporal_reason(next.get(), free_vars);

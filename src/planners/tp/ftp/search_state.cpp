@@ -1,5 +1,8 @@
 #include "planners/tp/ftp/search_state.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "planners/tp/event.hpp"
 
 namespace ridaz {
@@ -12,9 +15,16 @@ SearchState<T>::SearchState(unsigned long n_values, unsigned long n_f, rational 
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other)
+    : SearchState(other, std::make_shared<Network>(*other.tn_)) {}
+
+template <class T>
+SearchState<T>::SearchState(SearchState& other, SharingNetwork) : SearchState(other, other.tn_) {}
+
+template <class T>
+SearchState<T>::SearchState(SearchState& other, std::shared_ptr<Network> tn)
     : tp::SearchState(other),
       next_instance_(other.next_instance_),
-      tn_(std::make_shared<Network>(*other.tn_)),
+      tn_(std::move(tn)),
       active_conditions_(other.active_conditions_),
       path_(other.path_) {
   // Room for the list of an action opened next, the usual change of a
@@ -24,21 +34,18 @@ SearchState<T>::SearchState(SearchState& other)
 }
 
 template <class T>
-SearchState<T>::SearchState(SearchState& other, SharingNetwork)
-    : tp::SearchState(other),
-      next_instance_(other.next_instance_),
-      tn_(other.tn_),
-      active_conditions_(other.active_conditions_),
-      path_(other.path_) {
-  todo_.reserve(other.todo_.size() + 1);
-  todo_.insert(todo_.end(), other.todo_.begin(), other.todo_.end());
-}
+SearchState<T>::SearchState(SearchState& other, Event* applied)
+    : SearchState(other, applied, std::make_shared<Network>(*other.tn_)) {}
 
 template <class T>
-SearchState<T>::SearchState(SearchState& other, Event* applied)
+SearchState<T>::SearchState(SearchState& other, Event* applied, SharingNetwork)
+    : SearchState(other, applied, other.tn_) {}
+
+template <class T>
+SearchState<T>::SearchState(SearchState& other, Event* applied, std::shared_ptr<Network> tn)
     : tp::SearchState(other),
       next_instance_(other.next_instance_),
-      tn_(std::make_shared<Network>(*other.tn_)),
+      tn_(std::move(tn)),
       active_conditions_(other.active_conditions_),
       path_(other.path_) {
   todo_.reserve(other.todo_.size());

@@ -42,6 +42,8 @@ class SearchState : public tp::SearchState {
   // list, whatever their instance numbers, and lists left empty (or empty
   // already) are dropped.
   SearchState(SearchState& other, Event* applied);
+  // The same, holding `other`'s network itself (see SharingNetwork).
+  SearchState(SearchState& other, Event* applied, SharingNetwork);
   ~SearchState() override;
 
   unsigned long open_actions() const override { return todo_.size(); }
@@ -63,6 +65,11 @@ class SearchState : public tp::SearchState {
   std::set<Event*> active_conditions_;
   // The newest applied instance; null in a root.
   std::shared_ptr<StatePath> path_;
+
+ private:
+  // The copies above, given the network the copy holds.
+  SearchState(SearchState& other, std::shared_ptr<Network> tn);
+  SearchState(SearchState& other, Event* applied, std::shared_ptr<Network> tn);
 };
 
 extern template class SearchState<double>;

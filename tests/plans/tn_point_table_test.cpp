@@ -1,0 +1,59 @@
+#include "plans/tn_point_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace ridaz {
+namespace {
+
+using Table = detail::TNPointTable<double>;
+
+// A table of the given ids (sorted), each point's potential its id.
+Table table_of(std::vector<unsigned> const& ids) {
+  Table table;
+  for (unsigned id : ids) table.insert(table.end(), id, 0)->second = id;
+  return table;
+}
+
+// The lookups against a plain scan, at every size up to a few dozen points
+// (odd and even, powers of two and their neighbours) and for every id below,
+// on and between the points and past the last one: a halving search is
+// wrong, if at all, at some size or at the ends.
+TEST(TNPointTableTest, LookupsAgreeWithAScanAtEverySize) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::vector<unsigned> ids;
+    for (std::size_t i = 0; i < n; ++i) ids.push_back(static_cast<unsigned>(3 * i + 1));
+    Table table = table_of(ids);
+    ASSERT_EQ(table.size(), n);
+    for (unsigned id = 0; id <= 3 * n + 2; ++id) {
+      std::size_t expected = 0;
+      while (expected < n && ids[expected] < id) ++expected;
+      SCOPED_TRACE(testing::Message() << "size " << n << ", id " << id);
+      EXPECT_EQ(static_cast<std::size_t>(table.lower_bound(id) - table.begin()), expected);
+      bool const present = expected < n && ids[expected] == id;
+      EXPECT_EQ(table.count(id), present ? 1u : 0u);
+      if (present) {
+        EXPECT_EQ(table.find(id)->first, id);
+        EXPECT_EQ(table.at(id), static_cast<double>(id));
+      } else {
+        EXPECT_EQ(table.find(id), table.end());
+      }
+    }
+  }
+}
+
+// Points inserted where the search says, in any order, end sorted and all
+// found again.
+TEST(TNPointTableTest, InsertingWhereTheSearchSaysKeepsTheIdsSorted) {
+  std::vector<unsigned> const order = {50, 10, 90, 30, 70, 0, 100, 20, 80, 60, 40, 5, 95};
+  Table table;
+  for (unsigned id : order) table.insert(table.lower_bound(id), id, 0);
+  ASSERT_EQ(table.size(), order.size());
+  for (auto at = table.begin(); at + 1 != table.end(); ++at) EXPECT_LT(at->first, at[1].first);
+  for (unsigned id : order) EXPECT_EQ(table.count(id), 1u) << id;
+}
+
+}  // namespace
+}  // namespace ridaz
