@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,22 @@ namespace ridaz {
 // whose costs are small whole numbers. Ids of equal cost come out in no
 // particular order. A push below the cheapest bucket read so far is allowed
 // and read next. The buckets keep their memory from one use to the next.
+// Additive costs can grow far past the number of actions on deep problems:
+// costs from kBuckets on (infinity too) go to a heap behind the buckets, so
+// memory and the walk over empty buckets stay bounded.
 class BucketQueue {
  public:
-  bool empty() const noexcept { return size_ == 0; }
+  static constexpr std::size_t kBuckets = std::size_t{1} << 16;
 
-  // `cost` must be a whole number of at least 0.
+  bool empty() const noexcept { return size_ == 0 && overflow_.empty(); }
+
+  // `cost` must be a whole number of at least 0, or infinity.
   void push(double cost, std::uint32_t id) {
+    if (!(cost < static_cast<double>(kBuckets))) {
+      overflow_.emplace_back(cost, id);
+      std::push_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
+      return;
+    }
     auto const b = static_cast<std::size_t>(cost);
     if (b >= buckets_.size()) buckets_.resize(b + 1);
     buckets_[b].push_back(id);
@@ -29,6 +41,12 @@ class BucketQueue {
 
   // The cheapest entry, taken out; the queue must not be empty.
   std::pair<double, std::uint32_t> pop() {
+    if (size_ == 0) {
+      std::pop_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
+      Entry const top = overflow_.back();
+      overflow_.pop_back();
+      return top;
+    }
     while (buckets_[current_].empty()) ++current_;
     std::uint32_t const id = buckets_[current_].back();
     buckets_[current_].pop_back();
@@ -41,15 +59,19 @@ class BucketQueue {
     used_ = 0;
     current_ = 0;
     size_ = 0;
+    overflow_.clear();
   }
 
  private:
+  using Entry = std::pair<double, std::uint32_t>;
+
   std::vector<std::vector<std::uint32_t>> buckets_;
   // Buckets below current_ are empty; those from used_ on were not used
   // since the last clear().
   std::size_t current_ = 0;
   std::size_t used_ = 0;
-  std::size_t size_ = 0;
+  std::size_t size_ = 0;  // entries in the buckets
+  std::vector<Entry> overflow_;  // a min-heap of the costs past the buckets
 };
 
 }  // namespace ridaz

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,25 @@ TEST(BucketQueueTest, PushesWhileReading) {
   queue.push(1, 4);
   EXPECT_EQ(queue.pop(), (Entry{1, 4}));
   EXPECT_EQ(drain(queue), (std::vector<double>{2, 3}));
+}
+
+// Costs past the buckets (deep additive sums, infinity) keep the order and
+// cost no bucket each.
+TEST(BucketQueueTest, CostsPastTheBucketsComeLast) {
+  double const big = static_cast<double>(BucketQueue::kBuckets);
+  double const inf = std::numeric_limits<double>::infinity();
+  BucketQueue queue;
+  queue.push(inf, 1);
+  queue.push(1e15, 2);
+  queue.push(big, 3);
+  queue.push(big - 1, 4);
+  queue.push(0, 5);
+  EXPECT_EQ(queue.pop(), (Entry{0, 5}));
+  queue.push(big + 1, 6);
+  EXPECT_EQ(drain(queue), (std::vector<double>{big - 1, big, big + 1, 1e15, inf}));
+  queue.push(1e15, 7);
+  queue.clear();
+  EXPECT_TRUE(queue.empty());
 }
 
 // A cleared queue is empty and starts again from the cheapest cost, as a
