@@ -768,19 +768,16 @@ class Grounder::Run {
     std::string first_;
   };
 
-  // Room for `more` ground actions in the lists and tables.
+  // Room for `more` ground actions in the lists.
   void reserve_actions(std::uint64_t more) {
     const std::size_t expected = static_cast<std::size_t>(more);
     actions_.reserve(actions_.size() + expected);
-    g_.action_back_.reserve(g_.action_back_.size() + expected);
-    g_.action_forward_.reserve(g_.action_forward_.size() + expected);
+    g_.records_.reserve(g_.records_.size() + expected);
   }
 
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values) {
-    GroundKey<ActionImpl> key(lifted, values);
-    g_.action_back_[ground] = key;
-    g_.action_forward_[std::move(key)] = ground;
+    g_.record(ground, lifted, values);
     actions_.push_back(ground);
   }
 
@@ -825,6 +822,42 @@ Grounder::Grounder(const std::shared_ptr<ProblemInstanceImpl>& problem, bool gro
 Grounder::~Grounder() = default;
 
 void Grounder::do_computation() { result_problem = Run(*this).ground(); }
+
+void Grounder::record(const std::shared_ptr<ActionImpl>& ground,
+                      const std::shared_ptr<ActionImpl>& lifted, const std::vector<Node*>& values) {
+  // The ground actions of one lifted action are made together.
+  if (lifted_.empty() || lifted_.back() != lifted) lifted_.push_back(lifted);
+  records_.push_back(Record{ground, lifted_.size() - 1, record_values_.size()});
+  record_values_.insert(record_values_.end(), values.begin(), values.end());
+}
+
+// In the order the actions were made, which is the order the tables were
+// filled in when every action went in as it was made.
+void Grounder::make_action_tables() const {
+  action_back_.reserve(records_.size());
+  action_forward_.reserve(records_.size());
+  for (std::size_t r = 0; r < records_.size(); ++r) {
+    const Record& entry = records_[r];
+    const std::uint64_t last = r + 1 < records_.size() ? records_[r + 1].first : record_values_.size();
+    GroundKey<ActionImpl> key(lifted_[entry.lifted],
+                              std::vector<Node*>(record_values_.begin() + entry.first,
+                                                 record_values_.begin() + last));
+    action_back_[entry.ground] = key;
+    action_forward_[std::move(key)] = entry.ground;
+  }
+}
+
+const ActionBackTable& Grounder::action_back_table() const {
+  // Before the computation there is nothing to table yet.
+  if (result_problem) std::call_once(action_tables_made_, [this] { make_action_tables(); });
+  return action_back_;
+}
+
+const ActionForwardTable& Grounder::action_forward_table() const {
+  // Before the computation there is nothing to table yet.
+  if (result_problem) std::call_once(action_tables_made_, [this] { make_action_tables(); });
+  return action_forward_;
+}
 
 std::string Grounder::fresh_name(const std::string& lifted, unsigned long& counter) const {
   std::string candidate = lifted + "_" + std::to_string(counter++);
@@ -923,8 +956,9 @@ std::shared_ptr<Plan> Grounder::map_back(std::shared_ptr<Plan> plan) const {
       plan,
       [this](const std::shared_ptr<InstanceImpl>&, const std::shared_ptr<ActionImpl>& action,
              const std::vector<Node*>& arguments) {
-        auto found = action_back_.find(action);
-        if (found == action_back_.end()) {
+        const ActionBackTable& back = action_back_table();
+        auto found = back.find(action);
+        if (found == back.end()) {
           throw InternalError("Found an action that is unknown to the grounder!");
         }
         return Step(nullptr, found->second.first, lifted_arguments(found->second, arguments));
@@ -936,8 +970,9 @@ std::shared_ptr<Plan> Grounder::map_back(std::shared_ptr<Plan> plan) const {
 BasicTransformer::Step Grounder::map_back(std::shared_ptr<InstanceImpl> instance,
                                           std::shared_ptr<ActionImpl> action,
                                           std::vector<Node*> arguments) const {
-  auto found = action_back_.find(action);
-  if (found == action_back_.end()) {
+  const ActionBackTable& back = action_back_table();
+  auto found = back.find(action);
+  if (found == back.end()) {
     throw InternalError("Found an action that is unknown to the transformer!");
   }
   return Step(std::move(instance), found->second.first,
@@ -949,8 +984,9 @@ BasicTransformer::Step Grounder::map_back(std::shared_ptr<InstanceImpl> instance
 std::vector<BasicTransformer::CandidateStep> Grounder::map_forward(
     std::shared_ptr<InstanceImpl>, std::shared_ptr<ActionImpl> action,
     std::vector<Node*> arguments) const {
-  auto found = action_forward_.find(GroundKey<ActionImpl>(std::move(action), std::move(arguments)));
-  if (found == action_forward_.end() || found->second->has_parameters()) {
+  const ActionForwardTable& forward = action_forward_table();
+  auto found = forward.find(GroundKey<ActionImpl>(std::move(action), std::move(arguments)));
+  if (found == forward.end() || found->second->has_parameters()) {
     throw InternalError("Grounder map forward works only with action with only finite parameters!");
   }
   return {CandidateStep(nullptr, found->second, {}, nullptr)};
@@ -960,6 +996,7 @@ std::shared_ptr<TimeTriggeredPlan> Grounder::map_forward(
     std::shared_ptr<TimeTriggeredPlan> plan) const {
   if (!plan) throw InternalError("Unknown plan kind to be converted by grounder");
   auto result = std::make_shared<TimeTriggeredPlan>(plan->env);
+  const ActionForwardTable& forward = action_forward_table();
   GroundKey<ActionImpl> key;
   std::vector<Node*> rest;
   for (const auto& entry : plan->steps) {
@@ -978,8 +1015,8 @@ std::shared_ptr<TimeTriggeredPlan> Grounder::map_forward(
         (parameters[i]->type()->is_finite_domain() ? key.second : rest)
             .push_back(step->parameters[i]);
       }
-      auto found = action_forward_.find(key);
-      if (found == action_forward_.end()) {
+      auto found = forward.find(key);
+      if (found == forward.end()) {
         throw InternalError("Found an action that is unknown to the grounder!");
       }
       result->add_step(step->has_duration

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,9 +42,12 @@ class Grounder : public BasicTransformer {
 
   RIDAZ_TRANSFORMER_OVERRIDES;
 
-  // The tables that do_computation fills and the mappings read.
-  const ActionBackTable& action_back_table() const noexcept { return action_back_; }
-  const ActionForwardTable& action_forward_table() const noexcept { return action_forward_; }
+  // The tables the mappings read, made on first use from the ground actions
+  // that do_computation lists: two hash-map insertions per ground action,
+  // keyed on value vectors, cost a large grounding more than making its
+  // actions, and most groundings never map a plan.
+  const ActionBackTable& action_back_table() const;
+  const ActionForwardTable& action_forward_table() const;
   const FluentGroundTable& fluent_table() const noexcept { return fluents_; }
   const ConstantGroundTable& constant_table() const noexcept { return constants_; }
   // Reference to a ground fluent -> the lifted fluent applied to its values.
@@ -79,6 +84,18 @@ class Grounder : public BasicTransformer {
   // finite-domain parameters, the ground step's arguments elsewhere.
   static std::vector<Node*> lifted_arguments(const GroundKey<ActionImpl>& origin,
                                              const std::vector<Node*>& arguments);
+  // Lists a ground action made from `lifted` with these values.
+  void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
+              const std::vector<Node*>& values);
+  void make_action_tables() const;
+
+  // A listed ground action: its lifted action (an index into lifted_) and
+  // its values (from `first` in record_values_, up to the next record's).
+  struct Record {
+    std::shared_ptr<ActionImpl> ground;
+    std::uint64_t lifted;
+    std::uint64_t first;
+  };
 
   const bool ground_fluents_;
   const bool prune_actions_;
@@ -86,8 +103,12 @@ class Grounder : public BasicTransformer {
   unsigned long action_counter_ = 0;
   unsigned long fluent_counter_ = 0;
   unsigned long constant_counter_ = 0;
-  ActionBackTable action_back_;
-  ActionForwardTable action_forward_;
+  std::vector<std::shared_ptr<ActionImpl>> lifted_;
+  std::vector<Record> records_;
+  std::vector<Node*> record_values_;
+  mutable std::once_flag action_tables_made_;
+  mutable ActionBackTable action_back_;
+  mutable ActionForwardTable action_forward_;
   FluentGroundTable fluents_;
   ConstantGroundTable constants_;
   std::unordered_map<Node*, Node*> fluent_references_;

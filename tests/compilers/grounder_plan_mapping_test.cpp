@@ -26,6 +26,12 @@ class OtherPlan : public Plan {
 class GrounderMappingTest : public CompilerTest {
  protected:
   std::shared_ptr<Grounder> ground(bool ground_fluents) {
+    auto grounder = make_grounder(ground_fluents);
+    grounder->do_computation();
+    return grounder;
+  }
+
+  std::shared_ptr<Grounder> make_grounder(bool ground_fluents) {
     ProblemParts parts;
     parts.user_types = {robot, location};
     parts.instances = {r1, r2, l1, l2};
@@ -44,9 +50,7 @@ class GrounderMappingTest : public CompilerTest {
                          at_start(app(at, {ref(rr)}))},
                         {});
     parts.actions = {move, go};
-    auto grounder = std::make_shared<Grounder>(parts.make(mf), ground_fluents, true);
-    grounder->do_computation();
-    return grounder;
+    return std::make_shared<Grounder>(parts.make(mf), ground_fluents, true);
   }
 
   std::shared_ptr<ActionImpl> ground_action(const Grounder& grounder, const std::string& name) {
@@ -228,6 +232,32 @@ TEST_F(GrounderMappingTest, TimeTriggeredPlansMapForward) {
       rational(0), move, std::vector<Node*>{ref(r1), ref(l1), ref(l1)}, nullptr, nullptr));
   EXPECT_EQ(error_of<InternalError>([&] { grounder->map_forward(pruned); }),
             "InternalError: Found an action that is unknown to the grounder!");
+}
+
+// The tables are made when first read; one read before the computation
+// must not leave them empty for good.
+TEST_F(GrounderMappingTest, ActionTablesHoldEveryGroundActionWhenFirstReadEarly) {
+  auto grounder = make_grounder(false);
+  EXPECT_TRUE(grounder->action_back_table().empty());
+  EXPECT_TRUE(grounder->action_forward_table().empty());
+  grounder->do_computation();
+  const auto& actions = grounder->result_problem->actions;
+  const auto& back = grounder->action_back_table();
+  const auto& forward = grounder->action_forward_table();
+  // move_0 .. move_3 and go_0, go_1.
+  ASSERT_EQ(actions.size(), 6u);
+  EXPECT_EQ(back.size(), actions.size());
+  EXPECT_EQ(forward.size(), actions.size());
+  for (const auto& entry : actions) {
+    SCOPED_TRACE(entry.first);
+    const auto& origin = back.at(entry.second);
+    EXPECT_EQ(origin.first, entry.first.rfind("move", 0) == 0 ? move : go);
+    EXPECT_EQ(origin.second.size(), origin.first == move ? 3u : 1u);
+    EXPECT_EQ(forward.at(origin), entry.second);
+  }
+  EXPECT_EQ(back.at(ground_action(*grounder, "move_2")).second,
+            (std::vector<Node*>{ref(r1), ref(l1), ref(l2)}));
+  EXPECT_EQ(back.at(ground_action(*grounder, "go_1")).second, std::vector<Node*>{ref(r2)});
 }
 
 }  // namespace
