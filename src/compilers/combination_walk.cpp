@@ -160,6 +160,7 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
     });
     if (denied) denial_checks_[caches_[i].lowest_position()].push_back(i);
   }
+  find_allowed_digits();
 
   keep_ = &keep;
   digits_.assign(n, 0);
@@ -170,6 +171,32 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
   descend(n);
   keep_ = nullptr;
   patterns_.reset();
+}
+
+// A denial that reads one digit alone rules that digit out wherever it
+// stands, whatever the others are.
+void CombinationWalk::find_allowed_digits() {
+  const std::size_t n = sizes_.size();
+  single_denials_.assign(n, false);
+  allowed_.assign(n, {});
+  Digits probe(n, 0);
+  for (std::size_t p = 0; p < n; ++p) {
+    std::vector<std::size_t> singles;
+    for (std::size_t i : denial_checks_[p]) {
+      if (caches_[i].positions().size() == 1) singles.push_back(i);
+    }
+    if (singles.empty()) continue;
+    single_denials_[p] = true;
+    for (unsigned long d = 0; d < sizes_[p]; ++d) {
+      probe[p] = d;
+      const bool denied = std::any_of(singles.begin(), singles.end(), [&](std::size_t i) {
+        const BoundOutcome* out = caches_[i].find(probe);
+        return out == nullptr || out->denied;
+      });
+      if (!denied) allowed_[p].push_back(d);
+    }
+    probe[p] = 0;
+  }
 }
 
 void CombinationWalk::find_droppers() {
@@ -340,15 +367,24 @@ CombinationWalk::Verdict CombinationWalk::judge(const Digits& digits, bool note_
   return Verdict::KEPT;
 }
 
-// Digits from `level` up are fixed; those below are free.
-void CombinationWalk::descend(std::size_t level) {
+bool CombinationWalk::denied_at(std::size_t level) const {
   for (std::size_t i : denial_checks_[level]) {
     const BoundOutcome* out = caches_[i].find(digits_);
-    if (out == nullptr || out->denied) {
-      pass_over(level);
-      return;
-    }
+    if (out == nullptr || out->denied) return true;
   }
+  return false;
+}
+
+// Digits from `level` up are fixed; those below are free.
+void CombinationWalk::descend(std::size_t level) {
+  if (denied_at(level)) {
+    pass_over(level);
+    return;
+  }
+  enter(level);
+}
+
+void CombinationWalk::enter(std::size_t level) {
   if (level == 0) {
     switch (judge(digits_)) {
       case Verdict::KEPT:
@@ -363,10 +399,47 @@ void CombinationWalk::descend(std::size_t level) {
     return;
   }
   const std::size_t p = level - 1;
-  for (unsigned long d = 0; d < sizes_[p]; ++d) {
-    digits_[p] = d;
-    descend(p);
+  if (read_by_droppers_[p]) {
+    for (unsigned long d = 0; d < sizes_[p]; ++d) {
+      digits_[p] = d;
+      descend(p);
+    }
+    return;
   }
+  // No dropper reads digit p, so the blocks below that differ only in it
+  // count alike (the plain walk's verdicts depend on the digits the droppers
+  // read): one count serves every block a denial passes over, and the
+  // digits that a denial of p alone rules out are not visited at all. Where
+  // hoists are a few of many objects, most leaves were such blocks.
+  Counts block;
+  bool block_counted = false;
+  auto pass_over_blocks = [&](unsigned long from, unsigned long to) {
+    if (from == to) return;
+    if (!block_counted) {
+      digits_[p] = from;
+      block = count(p);
+      block_counted = true;
+    }
+    rank_ += block.kept * (to - from);
+    undefined_ += block.undefined * (to - from);
+  };
+  unsigned long next = 0;
+  auto visit = [&](unsigned long d) {
+    pass_over_blocks(next, d);
+    digits_[p] = d;
+    if (denied_at(p)) {
+      pass_over_blocks(d, d + 1);
+    } else {
+      enter(p);
+    }
+    next = d + 1;
+  };
+  if (single_denials_[p]) {
+    for (unsigned long d : allowed_[p]) visit(d);
+  } else {
+    for (unsigned long d = 0; d < sizes_[p]; ++d) visit(d);
+  }
+  pass_over_blocks(next, sizes_[p]);
 }
 
 void CombinationWalk::pass_over(std::size_t level) {

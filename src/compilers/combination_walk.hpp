@@ -121,6 +121,14 @@ class CombinationWalk {
   // An undefined constant met is noted as the first one when asked to.
   Verdict judge(const Digits& digits, bool note_undefined = true);
   void descend(std::size_t level);
+  // descend() once the denial checks of `level` have let the digits pass.
+  void enter(std::size_t level);
+  // Whether an entry of an expression checked at `level` is denied, or
+  // missing (the plain walk never gets there), at the current digits.
+  bool denied_at(std::size_t level) const;
+  // Per position, whether some denial reads that digit alone, and then the
+  // digits none of those denials rules out, in increasing order.
+  void find_allowed_digits();
   // Passes over the block of combinations that share the digits from
   // `level` up, counting what the plain walk keeps in it.
   void pass_over(std::size_t level);
@@ -150,6 +158,8 @@ class CombinationWalk {
   std::vector<bool> read_by_droppers_;
   std::vector<Level> levels_;
   std::vector<std::vector<std::size_t>> denial_checks_;
+  std::vector<bool> single_denials_;
+  std::vector<std::vector<unsigned long>> allowed_;
   std::unique_ptr<DropPatterns> patterns_;
   bool patterns_sought_ = false;
   // Per level, the counts of the blocks met, by read_code(): they depend
