@@ -56,27 +56,9 @@ BoundExpressionCache::BoundExpressionCache(Node* lifted, const std::vector<Node*
   if (cacheable_ && use_dense_) dense_.resize(static_cast<std::size_t>(space));
 }
 
-std::uint64_t BoundExpressionCache::key(const std::vector<unsigned long>& digits) const noexcept {
-  std::uint64_t k = 0;
-  for (std::size_t t = 0; t < positions_.size(); ++t) k += digits[positions_[t]] * strides_[t];
-  return k;
-}
-
 BoundOutcome& BoundExpressionCache::entry(const std::vector<unsigned long>& digits) {
   if (use_dense_) return dense_[static_cast<std::size_t>(key(digits))];
   return sparse_[key(digits)];
-}
-
-const BoundOutcome* BoundExpressionCache::find(const std::vector<unsigned long>& digits) const {
-  const BoundOutcome* out;
-  if (use_dense_) {
-    out = &dense_[static_cast<std::size_t>(key(digits))];
-  } else {
-    auto found = sparse_.find(key(digits));
-    if (found == sparse_.end()) return nullptr;
-    out = &found->second;
-  }
-  return out->state == BoundOutcome::UNKNOWN ? nullptr : out;
 }
 
 std::uint32_t BoundExpressionCache::add_text(std::string text) {

@@ -31,6 +31,9 @@ struct BoundOutcome {
   std::uint32_t undefined = 0;  // index into the cache's texts
   // A condition a static fact rules out (when the grounder is told of them).
   bool denied = false;
+  // Already taken by a caller that reads each form once, however many
+  // combinations share it.
+  bool noted = false;
 };
 
 // The rewritten forms of one lifted expression of an action, one per
@@ -62,7 +65,22 @@ class BoundExpressionCache {
   // parameter); UNKNOWN until it is filled. Only for a cacheable expression.
   BoundOutcome& entry(const std::vector<unsigned long>& digits);
   // The filled entry for these digits; null while it is unknown. Adds none.
-  const BoundOutcome* find(const std::vector<unsigned long>& digits) const;
+  // Inline: the walks over the combinations look entries up in their
+  // innermost loops.
+  const BoundOutcome* find(const std::vector<unsigned long>& digits) const {
+    const BoundOutcome* out;
+    if (use_dense_) {
+      out = &dense_[static_cast<std::size_t>(key(digits))];
+    } else {
+      auto found = sparse_.find(key(digits));
+      if (found == sparse_.end()) return nullptr;
+      out = &found->second;
+    }
+    return out->state == BoundOutcome::UNKNOWN ? nullptr : out;
+  }
+  BoundOutcome* find(const std::vector<unsigned long>& digits) {
+    return const_cast<BoundOutcome*>(static_cast<const BoundExpressionCache*>(this)->find(digits));
+  }
   // Stores the text of an undefined constant and returns its index.
   std::uint32_t add_text(std::string text);
   const std::string& text(std::uint32_t index) const { return texts_[index]; }
@@ -109,7 +127,11 @@ class BoundExpressionCache {
   bool use_dense_ = true;
   std::vector<std::string> texts_;
 
-  std::uint64_t key(const std::vector<unsigned long>& digits) const noexcept;
+  std::uint64_t key(const std::vector<unsigned long>& digits) const noexcept {
+    std::uint64_t k = 0;
+    for (std::size_t t = 0; t < positions_.size(); ++t) k += digits[positions_[t]] * strides_[t];
+    return k;
+  }
   template <typename Visit>
   void for_each_filled_key(Visit&& visit) const {
     for (std::size_t k = 0; k < dense_.size(); ++k) {

@@ -617,16 +617,14 @@ class Grounder::Run {
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
     if (assigning.empty()) return;
-    // Kept combinations share few forms: each is read once. Consecutive
-    // ones mostly share a form, which spares most lookups in the set.
-    std::unordered_set<const BoundOutcome*> seen;
-    std::vector<const BoundOutcome*> last(assigning.size(), nullptr);
+    // Kept combinations share few forms: each is read once, marked on the
+    // entry itself (a set of the entries met cost a hash lookup for nearly
+    // every combination, as the fastest digit changes some form each time).
     w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
-      for (std::size_t a = 0; a < assigning.size(); ++a) {
-        const BoundOutcome* out = w.caches[assigning[a]].find(digits);
-        if (out == nullptr || out == last[a]) continue;
-        last[a] = out;
-        if (!seen.insert(out).second) continue;
+      for (std::size_t i : assigning) {
+        BoundOutcome* out = w.caches[i].find(digits);
+        if (out == nullptr || out->noted) continue;
+        out->noted = true;
         if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
           StaticFacts::collect_assigned(f_, out->result, into);
         }
