@@ -468,6 +468,9 @@ void FtpPlanner::build_action_events() {
   std::vector<Node*> start_bodies;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
+  // The duration an action's events are laid out for when it is not 1; an
+  // exact number is an allocation, made once here rather than per action.
+  rational computed;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     durations.clear();
@@ -517,7 +520,6 @@ void FtpPlanner::build_action_events() {
     }
 
     // The duration the action's events are laid out for.
-    rational computed;
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
     if (max_start != &shared.zero && max_end != &shared.zero) {
