@@ -90,17 +90,8 @@ class EmptyConditionsCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
-    // Variants avoid every name the source declares: its fluents, constants
-    // and types stay in the result, and so may some of its actions.
-    std::unordered_set<std::string> declared = problem_names(source_);
-    if (ec_.used_names_.empty()) {
-      ec_.used_names_.swap(declared);
-    } else {
-      ec_.used_names_.insert(declared.begin(), declared.end());
-    }
-    // Every action takes a name below, whether or not its variant is kept:
-    // one rehash here, not a dozen on a ground problem.
-    ec_.used_names_.reserve(ec_.used_names_.size() + source_.actions.size());
+    // The names an earlier run left pending come before this run's.
+    ec_.settle_names();
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
     std::vector<std::shared_ptr<ConstantImpl>> constants;
@@ -113,12 +104,14 @@ class EmptyConditionsCompiler::Run {
     ActionCostTable costs(source_.metrics(), kMultipleCosts);
     costs_ = &costs;
     if (some_action_changes()) {
+      ec_.take_declared_names();
       for (const auto& entry : source_.actions) compile_action(entry.second);
     } else {
       // Each action would get one variant standing for it whole, made and
-      // then dropped below: only the names those variants would use are
-      // taken, so that the compiler's names are as if they had been made.
-      for (const auto& entry : source_.actions) ec_.get_action_fresh_name(entry.second);
+      // then dropped below: the names those variants would use are taken
+      // when first asked for, so that the compiler's names are as if they
+      // had been made.
+      ec_.names_pending_ = true;
     }
 
     if (!changed_) {
@@ -397,7 +390,41 @@ void EmptyConditionsCompiler::do_computation() { result_problem = Run(*this).com
 
 const std::string& EmptyConditionsCompiler::get_action_fresh_name(
     const std::shared_ptr<ActionImpl>& action) {
+  settle_names();
   return fresh_action_name(action->name(), counter_, used_names_);
+}
+
+int EmptyConditionsCompiler::counter() {
+  settle_names();
+  return counter_;
+}
+
+const std::unordered_set<std::string>& EmptyConditionsCompiler::used_names() {
+  settle_names();
+  return used_names_;
+}
+
+void EmptyConditionsCompiler::take_declared_names() {
+  // Variants avoid every name the source declares: its fluents, constants
+  // and types stay in the result, and so may some of its actions.
+  std::unordered_set<std::string> declared = problem_names(*source_problem);
+  if (used_names_.empty()) {
+    used_names_.swap(declared);
+  } else {
+    used_names_.insert(declared.begin(), declared.end());
+  }
+  // Every action takes a name, whether or not its variant is kept: one
+  // rehash here, not a dozen on a ground problem.
+  used_names_.reserve(used_names_.size() + source_problem->actions.size());
+}
+
+void EmptyConditionsCompiler::settle_names() {
+  if (!names_pending_) return;
+  names_pending_ = false;
+  take_declared_names();
+  for (const auto& entry : source_problem->actions) {
+    fresh_action_name(entry.second->name(), counter_, used_names_);
+  }
 }
 
 std::shared_ptr<Plan> EmptyConditionsCompiler::map_back(std::shared_ptr<Plan> plan) const {

@@ -28,8 +28,14 @@ class EmptyConditionsCompiler : public BasicTransformer {
   // The name of a new variant of `action`: its name followed by the counter.
   const std::string& get_action_fresh_name(const std::shared_ptr<ActionImpl>& action);
 
-  int counter_ = 0;
-  std::unordered_set<std::string> used_names_;
+  // The naming counter and every name taken so far, the source's own
+  // included. A run that changes nothing takes a name per action (those of
+  // the variants it would have made), but only once they are asked for
+  // here or by a later run: a ground problem would otherwise hold a set of
+  // a million names that nothing reads.
+  int counter();
+  const std::unordered_set<std::string>& used_names();
+
   // Result action -> the source action it stands for.
   SourceActionTable source_actions_;
   // Source action -> its result actions with their duration guards.
@@ -37,6 +43,16 @@ class EmptyConditionsCompiler : public BasicTransformer {
 
  private:
   class Run;
+
+  // Adds the names the source declares to those taken.
+  void take_declared_names();
+  // Takes the names a run that changed nothing left pending.
+  void settle_names();
+
+  int counter_ = 0;
+  std::unordered_set<std::string> used_names_;
+  // A run changed nothing and its names are not taken yet.
+  bool names_pending_ = false;
 };
 
 }  // namespace model

@@ -181,8 +181,25 @@ TEST_F(EmptyConditionsTest, AnOverAllConditionAloneChangesNothing) {
   EXPECT_EQ(compiler->variants_.at(b)[0].first, b);
   EXPECT_EQ(compiler->source_actions_.size(), 2u);
   // The dropped variants still used their names, beside the problem's own.
-  EXPECT_EQ(compiler->used_names_.count("a0"), 1u);
-  EXPECT_EQ(compiler->used_names_.count("b0"), 1u);
+  EXPECT_EQ(compiler->used_names().count("a0"), 1u);
+  EXPECT_EQ(compiler->used_names().count("b0"), 1u);
+}
+
+// The names of a run that changes nothing are taken late, but as the run
+// would have taken them: after the names the source declares, and before
+// those of a later run of the same compiler.
+TEST_F(EmptyConditionsTest, NamesOfAnUnchangedRunAreTakenInTheirOrder) {
+  auto a = action("a", {dur_is(10), over_all(app(p))});
+  auto clash = mf.make_fluent("a0", boolean(), {}, {});
+  parts.fluents.push_back(clash);
+  parts.actions = {a};
+  auto compiler = compile();
+  EXPECT_EQ(compiler->result_problem->actions.at("a"), a);
+  compiler->do_computation();
+  EXPECT_EQ(compiler->counter(), 2);
+  const auto& names = compiler->used_names();
+  for (const char* name : {"a", "a0", "a1", "a2"}) EXPECT_EQ(names.count(name), 1u) << name;
+  EXPECT_EQ(names.size(), 8u);  // with the fluents p, q, r and level
 }
 
 // An over-all condition never makes an empty variant: a fixed duration
@@ -243,7 +260,7 @@ TEST_F(EmptyConditionsTest, VariantsGetFreshParametersAndNamesFromOneCounter) {
   auto compiler = compile();
   EXPECT_EQ(variant_names(compiler->variants_.at(a)), (std::vector<std::string>{"a0", "a1"}));
   EXPECT_EQ(variant_names(compiler->variants_.at(b)), (std::vector<std::string>{"b1", "b2"}));
-  EXPECT_EQ(compiler->counter_, 2);
+  EXPECT_EQ(compiler->counter(), 2);
   auto a1 = compiler->result_problem->actions.at("a1");
   ASSERT_EQ(a1->parameters().size(), 1u);
   EXPECT_NE(a1->parameters()[0], who);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/expression_factory.hpp"
 #include "model/free_vars.hpp"
@@ -31,14 +32,20 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
              std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
              bool is_start_durative, Event* start_time_point, EventTime const* time)
-    : kind_(kind),
+    : kind_(static_cast<std::uint8_t>(kind)),
       is_start_durative_(is_start_durative),
+      pos_(static_cast<std::uint32_t>(pos)),
       expression_(expression),
       action_(std::move(action)),
       simulated_effect_(std::move(simulated_effect)),
-      pos_(pos),
       start_time_point_(start_time_point),
-      time_(time) {}
+      time_(time) {
+  if (pos_ != pos || kind_ != kind) {
+    InternalError error("Event out of range: kind ");
+    error << static_cast<long>(kind) << ", position " << pos;
+    throw error;
+  }
+}
 
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
   if (kind_ != CONDITION) return false;

@@ -69,7 +69,7 @@ class Event {
         std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point, EventTime const* time);
 
-  EventKind kind() const noexcept { return kind_; }
+  EventKind kind() const noexcept { return static_cast<EventKind>(kind_); }
   Node* expression() const noexcept { return expression_; }
   std::shared_ptr<model::ActionImpl> action() const { return action_; }
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect() const {
@@ -86,7 +86,7 @@ class Event {
 
   EventTime const& time() const noexcept { return *time_; }
 
-  bool is_effect_like() const noexcept { return kind_ == EFFECT || kind_ == SIMULATED_EFFECT; }
+  bool is_effect_like() const noexcept { return kind() == EFFECT || kind() == SIMULATED_EFFECT; }
 
   // Shape of a CONDITION's interval; false for every other kind, whose
   // expression is not looked at.
@@ -107,13 +107,14 @@ class Event {
   void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
-  // The flag shares the kind's word: a ground problem has millions of events.
-  EventKind kind_ = START_PLAN;
+  // The kind, the flag and the position share one word: a ground problem
+  // has millions of events, and an action a handful of positions.
+  std::uint8_t kind_ = START_PLAN;
   bool is_start_durative_ = false;
+  std::uint32_t pos_ = 0;
   Node* expression_ = nullptr;
   std::shared_ptr<model::ActionImpl> action_;
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect_;
-  unsigned long pos_ = 0;
   Event* start_time_point_ = nullptr;
   EventTime const* time_;
   mutable std::set<Node*> const* cached_fluents_ = nullptr;

@@ -62,6 +62,39 @@ TEST_F(EventTest, DefaultAndGivenFieldsAreKept) {
   EXPECT_EQ(a.use_count(), before);
 }
 
+// Kind, flag and position are stored narrow: every kind and the widest
+// position come back as given, and a position or kind that would not is
+// refused instead of being cut.
+TEST_F(EventTest, KindAndPositionComeBackAsGivenOrAreRefused) {
+  unsigned long const widest = 0xffffffffUL;
+  for (tp::EventKind kind : {tp::START_PLAN, tp::END_PLAN, START_ACTION, END_ACTION, CONDITION,
+                             EFFECT, SIMULATED_EFFECT}) {
+    Event event(kind, nullptr, a, nullptr, widest, true, nullptr);
+    EXPECT_EQ(event.kind(), kind);
+    EXPECT_EQ(event.pos(), widest);
+    EXPECT_TRUE(event.is_start_durative());
+    EXPECT_EQ(event.is_effect_like(), kind == EFFECT || kind == SIMULATED_EFFECT);
+  }
+  struct Refused {
+    tp::EventKind kind;
+    unsigned long pos;
+    char const* message;
+  };
+  Refused const cases[] = {
+      {EFFECT, widest + 1, "Event out of range: kind 5, position 4294967296"},
+      {tp::EventKind(300), 2, "Event out of range: kind 300, position 2"},
+      {tp::EventKind(-1), 2, "Event out of range: kind -1, position 2"},
+  };
+  for (Refused const& c : cases) {
+    try {
+      Event event(c.kind, nullptr, a, nullptr, c.pos, false, nullptr);
+      ADD_FAILURE() << c.message;
+    } catch (InternalError const& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("InternalError: ") + c.message);
+    }
+  }
+}
+
 TEST_F(EventTest, ConditionsAreClassifiedByTheirInterval) {
   Node* s = f.make_start_anchor();
   Node* e = f.make_end_anchor();

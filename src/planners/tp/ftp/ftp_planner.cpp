@@ -380,9 +380,20 @@ void FtpPlanner::build_global_events() {
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   IntervalGroups effects;
   IntervalGroups conditions;
-  // Keyed by text, then by node: references that print alike still get a
-  // number each.
-  std::map<std::pair<std::string, std::uint64_t>, Node*> initial_values;
+  // Ordered by text, then by node: references that print alike still get a
+  // number each. A list sorted once costs far less than a tree of a
+  // problem's tens of thousands of initial values; a reference given two
+  // values keeps one number.
+  struct InitialValue {
+    std::string text;
+    std::uint64_t id;
+    Node* reference;
+    bool operator<(InitialValue const& o) const {
+      int const order = text.compare(o.text);
+      return order != 0 ? order < 0 : id < o.id;
+    }
+  };
+  std::vector<InitialValue> initial_values;
   for (Node* s : problem->expressions) {
     TimedAssignment const found = find_timed_assignment(f, s);
     Node* assignment = found.assignment;
@@ -398,13 +409,17 @@ void FtpPlanner::build_global_events() {
     if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
       // The target as written: a reference to its fluent with its arguments.
       Node* reference = assignment->child(0);
-      initial_values.emplace(std::make_pair(expression_text(reference), reference->id), reference);
+      initial_values.push_back(InitialValue{expression_text(reference), reference->id, reference});
       continue;
     }
     add_to_group(effects, shared, s->child(0), assignment);
   }
+  std::sort(initial_values.begin(), initial_values.end());
   unsigned long number = 0;
-  for (auto const& entry : initial_values) interpretation_.emplace(entry.second, number++);
+  for (std::size_t i = 0; i < initial_values.size(); ++i) {
+    if (i > 0 && initial_values[i].reference == initial_values[i - 1].reference) continue;
+    interpretation_.emplace(initial_values[i].reference, number++);
+  }
 
   TimeTable start_table;
   TimeTable end_table;
@@ -468,6 +483,9 @@ void FtpPlanner::build_action_events() {
   std::vector<Node*> start_bodies;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
+  // The duration an action's events are laid out for when it is not 1; an
+  // exact number is an allocation, made once here rather than per action.
+  rational computed;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     durations.clear();
@@ -517,7 +535,6 @@ void FtpPlanner::build_action_events() {
     }
 
     // The duration the action's events are laid out for.
-    rational computed;
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
     if (max_start != &shared.zero && max_end != &shared.zero) {
