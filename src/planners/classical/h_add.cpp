@@ -347,9 +347,9 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     }
   }
   if (from_common) {
-    std::copy(common_costs_.begin(), common_costs_.end(), costs_.begin());
+    costs_.assign(common_costs_.begin(), common_costs_.end());
   } else {
-    std::fill(costs_.begin(), costs_.end(), kUncosted);
+    costs_.assign(predicates_.size(), kUncosted);
   }
   frontier_.clear();
   for (SlotPredicates const& entry : slots_) {
@@ -390,7 +390,8 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     for (std::uint32_t const id : frontier_) reference_.base_seeds[id] = costs_[id];
   }
   if (ordered) {
-    std::copy(common_tallies_.begin(), common_tallies_.end(), tallies_.begin());
+    // assign(): a kept reference may have taken the scratch's memory.
+    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
     goals_left_ = common_goals_left_;
   }
   // A collecting run may meet actions that no state's run costs: it takes
