@@ -347,9 +347,9 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     }
   }
   if (from_common) {
-    std::copy(common_costs_.begin(), common_costs_.end(), costs_.begin());
+    costs_.assign(common_costs_.begin(), common_costs_.end());
   } else {
-    std::fill(costs_.begin(), costs_.end(), kUncosted);
+    costs_.assign(predicates_.size(), kUncosted);
   }
   frontier_.clear();
   for (SlotPredicates const& entry : slots_) {
@@ -390,7 +390,8 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     for (std::uint32_t const id : frontier_) reference_.base_seeds[id] = costs_[id];
   }
   if (ordered) {
-    std::copy(common_tallies_.begin(), common_tallies_.end(), tallies_.begin());
+    // assign(): a kept reference may have taken the scratch's memory.
+    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
     goals_left_ = common_goals_left_;
   }
   // A collecting run may meet actions that no state's run costs: it takes
@@ -630,50 +631,62 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
     if (b >= buckets_.size()) buckets_.resize(b + 1);
     buckets_[b].push_back(p);
   };
-  for (std::uint32_t p : frontier_) push(costs_[p], p);
+  // The tables as plain pointers: the buckets' stores could otherwise
+  // alias them for the compiler, which then reloads every one per step.
+  double* const costs = costs_.data();
+  Tally* const tallies = tallies_.data();
+  std::uint32_t const* const occurrence_begin = occurrence_begin_.data();
+  std::uint32_t const* const occurrences = occurrences_.data();
+  unsigned long* const settled_run = settled_run_.data();
+  char const* const goal_literal = goal_literal_.data();
+  std::uint32_t const* const disjunct_action = disjunct_action_.data();
+  unsigned long const run = run_number_;
+  for (std::uint32_t p : frontier_) push(costs[p], p);
   frontier_.clear();
 
   // An action disjunct is costed once all its literals are settled.
   auto fire = [&](std::uint32_t d) {
-    std::uint32_t const k = disjunct_action_[d];
-    double const candidate = actions_[costed_[k].action].cost() + tallies_[d].sum;
+    std::uint32_t const k = disjunct_action[d];
+    double const candidate = actions_[costed_[k].action].cost() + tallies[d].sum;
     std::uint32_t const* first = nullptr;
     std::uint32_t const* const end = adds_of(k, first);
     for (; first != end; ++first) {
       std::uint32_t const p = *first;
-      if (!(costs_[p] > candidate)) continue;
-      costs_[p] = candidate;
+      if (!(costs[p] > candidate)) continue;
+      costs[p] = candidate;
       push(candidate, p);
     }
   };
   // The caller started the tallies and goals_left_ from the common seeds.
   for (std::uint32_t const d : common_ready_) {
-    if (tallies_[d].unsettled == 0) fire(d);
+    if (tallies[d].unsettled == 0) fire(d);
   }
   // Once every goal literal is settled the estimate is known: what is
   // still unsettled costs more than any of them and cannot change it. A
   // bucket may grow while it is read (an action may add at the cost of
   // the bucket only if it costs nothing, which none does).
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
-  std::size_t& goals_left = goals_left_;
+  std::size_t goals_left = goals_left_;
   std::size_t settled = 0;
   settled_for_goals_ = 0;
   for (std::size_t b = 0; b < buckets_.size() && (complete || goals_left != 0); ++b) {
     auto const cost = static_cast<double>(b);
     for (std::size_t j = 0; j < buckets_[b].size() && (complete || goals_left != 0); ++j) {
       std::uint32_t const p = buckets_[b][j];
-      if (settled_run_[p] == run_number_ || costs_[p] != cost) continue;
-      settled_run_[p] = run_number_;
+      if (settled_run[p] == run || costs[p] != cost) continue;
+      settled_run[p] = run;
       ++settled;
-      if (goal_literal_[p] && --goals_left == 0) settled_for_goals_ = settled;
-      for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-        std::uint32_t const d = occurrences_[i];
-        Tally& tally = tallies_[d];
+      if (goal_literal[p] && --goals_left == 0) settled_for_goals_ = settled;
+      std::uint32_t const end = occurrence_begin[p + 1];
+      for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
+        std::uint32_t const d = occurrences[i];
+        Tally& tally = tallies[d];
         tally.sum += cost;
         if (--tally.unsettled == 0 && d < action_disjuncts) fire(d);
       }
     }
   }
+  goals_left_ = goals_left;
 
   if (goals_left != 0) settled_for_goals_ = settled;
 

@@ -305,10 +305,11 @@ class HAdd : public Heuristic {
     std::vector<char> extra;
     // The extra seeds that differ from the common ones.
     std::vector<std::uint32_t> extra_changes;
-    // Per goal disjunct: the summed costs of its reached literals and how
-    // many are unreached.
-    std::vector<double> goal_sums;
-    std::vector<std::uint32_t> goal_unreached;
+    // Per disjunct, goals included: the summed costs of its reached
+    // literals and how many are unreached (as `unsettled`). A walk keeps
+    // them in step with the costs it changes, so that a disjunct's cost is
+    // read, not summed again over its literals.
+    std::vector<Tally> tallies;
     // How many predicates its run had settled when the goals all were.
     std::size_t settled_for_goals = 0;
   };
@@ -342,7 +343,7 @@ class HAdd : public Heuristic {
   std::vector<unsigned long> affected_mark_;
   std::vector<unsigned long> settled_mark_;
   std::vector<unsigned long> logged_mark_;
-  std::vector<unsigned long> goal_logged_;
+  std::vector<unsigned long> tally_logged_;
   std::vector<std::uint32_t> affected_;
   std::vector<std::pair<std::uint32_t, double>> undo_;
   BucketQueue queue_;
@@ -352,7 +353,11 @@ class HAdd : public Heuristic {
     double after;
   };
   std::vector<SeedChange> seed_changes_;
-  std::vector<std::pair<std::uint32_t, std::pair<double, std::uint32_t>>> goal_undo_;
+  // The reference's tallies a walk changed, as they were; and per
+  // predicate, the run that changed its seed and where that change stands.
+  std::vector<std::pair<std::uint32_t, Tally>> tally_undo_;
+  std::vector<unsigned long> changed_mark_;
+  std::vector<std::uint32_t> change_index_;
   // Whether `state` has the reference's values and its seeds differ from
   // the reference's in few predicates; then its result, in `result`.
   bool run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result);
@@ -360,8 +365,14 @@ class HAdd : public Heuristic {
   // lacking_ids_ and added_ids_; operator() has set the base seeds) as the
   // reference, for states with the values of `state`.
   void keep_reference(SearchState const& state);
-  // The cost an action disjunct gives its added predicates under `costs`.
-  double disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const;
+  // The cost an action disjunct gives its added predicates under the
+  // reference's costs.
+  double disjunct_cost(std::uint32_t d) const;
+  // Sets a reference cost, the tallies of the disjuncts it occurs in
+  // following (logged for the undo).
+  void set_reference_cost(std::uint32_t p, double cost);
+  // Puts the reference's costs and tallies back as they were before the walk.
+  void restore_reference();
   // Calls visit(q, cost) for every predicate q added by an action disjunct
   // in which p occurs, with the finite cost that disjunct gives under the
   // reference's costs.

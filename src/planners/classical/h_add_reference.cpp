@@ -45,7 +45,9 @@ void HAdd::prepare_reference_tables() {
   affected_mark_.assign(n, 0);
   settled_mark_.assign(n, 0);
   logged_mark_.assign(n, 0);
-  goal_logged_.assign(goal_end_disjunct_, 0);
+  tally_logged_.assign(goal_end_disjunct_, 0);
+  changed_mark_.assign(n, 0);
+  change_index_.assign(n, 0);
 }
 
 void HAdd::keep_reference(SearchState const& state) {
@@ -56,7 +58,9 @@ void HAdd::keep_reference(SearchState const& state) {
   r.numbering = numbering_;
   r.layout = state.layout();
   r.row = state.row();
-  r.costs = costs_;
+  // The run's scratch becomes the reference; the next run fills it anew.
+  r.costs.swap(costs_);
+  r.tallies.swap(tallies_);
   // The extra seeds: the common ones but those lacked, and those added.
   r.extra.assign(predicates_.size(), 0);
   for (std::uint32_t const id : common_ids_) r.extra[id] = 1;
@@ -71,18 +75,8 @@ void HAdd::keep_reference(SearchState const& state) {
     r.extra[id] = 1;
     r.extra_changes.push_back(id);
   }
-  r.goal_sums.assign(goal_end_disjunct_ - goal_first_disjunct_, 0.0);
-  r.goal_unreached.assign(goal_end_disjunct_ - goal_first_disjunct_, 0);
-  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
-    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
-      double const c = r.costs[literals_[i]];
-      if (c == kUncosted) {
-        ++r.goal_unreached[d - goal_first_disjunct_];
-      } else {
-        r.goal_sums[d - goal_first_disjunct_] += c;
-      }
-    }
-  }
+  // The complete run settled every reached predicate: each tally holds the
+  // summed costs of its reached literals, and the unreached ones unsettled.
   r.valid = true;
   r.settled_for_goals = settled_for_goals_;
   // A reference that later states hardly reuse costs its complete run.
@@ -92,10 +86,39 @@ void HAdd::keep_reference(SearchState const& state) {
   }
 }
 
-double HAdd::disjunct_cost(std::vector<double> const& costs, std::uint32_t d) const {
-  double sum = actions_[costed_[disjunct_action_[d]].action].cost();
-  for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) sum += costs[literals_[i]];
-  return sum;
+double HAdd::disjunct_cost(std::uint32_t d) const {
+  Tally const& tally = reference_.tallies[d];
+  if (tally.unsettled != 0) return kUncosted;
+  return actions_[costed_[disjunct_action_[d]].action].cost() + tally.sum;
+}
+
+void HAdd::set_reference_cost(std::uint32_t p, double cost) {
+  std::vector<double>& costs = reference_.costs;
+  double const before = costs[p];
+  for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+    std::uint32_t const d = occurrences_[i];
+    Tally& tally = reference_.tallies[d];
+    if (tally_logged_[d] != reference_run_) {
+      tally_logged_[d] = reference_run_;
+      tally_undo_.emplace_back(d, tally);
+    }
+    if (before == kUncosted) {
+      --tally.unsettled;
+    } else {
+      tally.sum -= before;
+    }
+    if (cost == kUncosted) {
+      ++tally.unsettled;
+    } else {
+      tally.sum += cost;
+    }
+  }
+  costs[p] = cost;
+}
+
+void HAdd::restore_reference() {
+  for (auto const& changed : undo_) reference_.costs[changed.first] = changed.second;
+  for (auto const& changed : tally_undo_) reference_.tallies[changed.first] = changed.second;
 }
 
 template <class Visit>
@@ -103,7 +126,7 @@ void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
   for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
     std::uint32_t const d = occurrences_[i];
     if (d >= goal_first_disjunct_) continue;
-    double const cost = disjunct_cost(reference_.costs, d);
+    double const cost = disjunct_cost(d);
     if (cost == kUncosted) continue;
     std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
     for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], cost);
@@ -116,7 +139,7 @@ void HAdd::lower(std::uint32_t p, double cost) {
     logged_mark_[p] = reference_run_;
     undo_.emplace_back(p, costs[p]);
   }
-  costs[p] = cost;
+  set_reference_cost(p, cost);
   queue_.push(cost, p);
 }
 
@@ -136,7 +159,7 @@ bool HAdd::spread(std::size_t& budget) {
 }
 
 void HAdd::give_up_reference_run() {
-  for (auto const& changed : undo_) reference_.costs[changed.first] = changed.second;
+  restore_reference();
   queue_.clear();
   ++reference_stats_.given_up;
   // Runs that mostly change too much for the walk cost more than they save.
@@ -169,7 +192,10 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     double const base = r.base_seeds[id];
     double const before = r.extra[id] ? 0.0 : base;
     double const after = extra ? 0.0 : base;
-    if (before != after) seed_changes_.push_back({id, before, after});
+    if (before == after) return;
+    changed_mark_[id] = run;
+    change_index_[id] = static_cast<std::uint32_t>(seed_changes_.size());
+    seed_changes_.push_back({id, before, after});
   };
   for (std::uint32_t const id : r.extra_changes) consider(id);
   for (std::uint32_t const id : lacking_ids_) consider(id);
@@ -184,8 +210,9 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   // The seed a predicate keeps while the lost seeds are undone: the
   // reference's, or the state's where that is higher.
   auto kept_seed = [&](std::uint32_t p) {
-    for (SeedChange const& change : seed_changes_) {
-      if (change.id == p) return std::max(change.before, change.after);
+    if (changed_mark_[p] == run) {
+      SeedChange const& change = seed_changes_[change_index_[p]];
+      return std::max(change.before, change.after);
     }
     return r.extra[p] ? 0.0 : r.base_seeds[p];
   };
@@ -197,7 +224,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     for (std::uint32_t a = adders_begin_[p]; a < adders_begin_[p + 1]; ++a) {
       CostedAction const& adder = costed_[adders_[a]];
       for (std::uint32_t d = adder.first_disjunct; d < adder.end_disjunct; ++d) {
-        if (disjunct_cost(costs, d) != c) continue;
+        if (disjunct_cost(d) != c) continue;
         bool keeps = true;
         for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1] && keeps; ++i) {
           keeps = affected_mark_[literals_[i]] != run;
@@ -212,6 +239,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   // cheapest support costs less than what it supports, so its literals are
   // decided first.
   undo_.clear();
+  tally_undo_.clear();
   queue_.clear();
   affected_.clear();
   for (SeedChange const& change : seed_changes_) {
@@ -242,17 +270,14 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   for (std::uint32_t const p : affected_) {
     logged_mark_[p] = spreading;
     undo_.emplace_back(p, costs[p]);
-    costs[p] = kUncosted;
+    set_reference_cost(p, kUncosted);
   }
   for (std::uint32_t const p : affected_) {
-    double best = kept_seed(p);
-    for (SeedChange const& change : seed_changes_) {
-      if (change.id == p) best = change.after;
-    }
+    double best = changed_mark_[p] == run ? seed_changes_[change_index_[p]].after : kept_seed(p);
     for (std::uint32_t a = adders_begin_[p]; a < adders_begin_[p + 1]; ++a) {
       CostedAction const& adder = costed_[adders_[a]];
       for (std::uint32_t d = adder.first_disjunct; d < adder.end_disjunct; ++d) {
-        best = std::min(best, disjunct_cost(costs, d));
+        best = std::min(best, disjunct_cost(d));
       }
     }
     if (best != kUncosted) lower(p, best);
@@ -266,50 +291,20 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   }
   ++reference_stats_.used;
 
-  // The goal disjuncts' sums follow the changed costs.
-  goal_undo_.clear();
-  for (auto const& changed : undo_) {
-    std::uint32_t const p = changed.first;
-    double const before = changed.second;
-    double const after = costs[p];
-    if (before == after) continue;
-    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (d < goal_first_disjunct_) continue;
-      std::uint32_t const g = d - goal_first_disjunct_;
-      if (goal_logged_[g] != spreading) {
-        goal_logged_[g] = spreading;
-        goal_undo_.push_back({g, {r.goal_sums[g], r.goal_unreached[g]}});
-      }
-      if (before == kUncosted) {
-        --r.goal_unreached[g];
-      } else {
-        r.goal_sums[g] -= before;
-      }
-      if (after == kUncosted) {
-        ++r.goal_unreached[g];
-      } else {
-        r.goal_sums[g] += after;
-      }
-    }
-  }
   // As the ordered run picks: the first cheapest reached disjunct.
   std::uint32_t best = 0;
   double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
-  for (std::uint32_t g = 0; g < r.goal_sums.size(); ++g) {
-    if (r.goal_unreached[g] != 0) continue;
-    if (best_cost == -1.0 || r.goal_sums[g] < best_cost) {
-      best = g;
-      best_cost = r.goal_sums[g];
+  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+    Tally const& tally = r.tallies[d];
+    if (tally.unsettled != 0) continue;
+    if (best_cost == -1.0 || tally.sum < best_cost) {
+      best = d - goal_first_disjunct_;
+      best_cost = tally.sum;
     }
   }
   result = {best, best_cost};
 
-  for (auto const& changed : undo_) costs[changed.first] = changed.second;
-  for (auto const& tally : goal_undo_) {
-    r.goal_sums[tally.first] = tally.second.first;
-    r.goal_unreached[tally.first] = tally.second.second;
-  }
+  restore_reference();
   return true;
 }
 

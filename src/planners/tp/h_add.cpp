@@ -56,9 +56,9 @@ void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector
   // decided fluents lose their idle seeds and get these instead.
   std::size_t const first = out.size();
   out.insert(out.end(), idle_seeds_.begin(), idle_seeds_.end());
-  auto const& temporal = static_cast<tp::SearchState const&>(state);
+  static_cast<tp::SearchState const&>(state).todo_sizes(open_);
   bool moved = false;
-  for (auto const& open : temporal.todo_sizes()) {
+  for (auto const& open : open_) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
     if (phase.first == nullptr) continue;
@@ -95,8 +95,8 @@ void HAdd::initial_id_changes(ridaz::SearchState const& state, std::vector<std::
   take_ids();
   // The idle seeds are the common ones; an open action lacks its two and
   // adds those of its phase, as in extra_initial_predicates().
-  auto const& temporal = static_cast<tp::SearchState const&>(state);
-  for (auto const& open : temporal.todo_sizes()) {
+  static_cast<tp::SearchState const&>(state).todo_sizes(open_);
+  for (auto const& open : open_) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
     if (phase.first == nullptr) continue;

@@ -9,6 +9,7 @@
 
 #include "planners/classical/h_add.hpp"
 #include "planners/tp/phase_literals.hpp"
+#include "planners/tp/search_state.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -64,6 +65,8 @@ class HAdd : public ridaz::HAdd {
   std::vector<std::uint32_t> fluent_ids_;
   std::vector<std::uint32_t> negation_ids_;
   unsigned long ids_numbering_ = 0;
+  // The open actions of the state being costed.
+  SearchState::OpenActions open_;
   // Takes the ids above again when the numbering changed.
   void take_ids();
 };

@@ -29,8 +29,8 @@ AssignmentMap HMax::initial_assignments(ridaz::SearchState const& state) {
   for (PhaseLiterals::Literal const& literal : literals_.all()) {
     sets[literal.fluent].insert(literal.idle ? true_ : false_);
   }
-  auto const& temporal = static_cast<tp::SearchState const&>(state);
-  for (auto const& open : temporal.todo_sizes()) {
+  static_cast<tp::SearchState const&>(state).todo_sizes(open_);
+  for (auto const& open : open_) {
     if (!open.first) continue;
     Node* const current = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second).first;
     if (current != nullptr) sets[current].insert(true_);
@@ -59,8 +59,8 @@ unsigned long HMax::extra_facts(ridaz::SearchState const& state, FactLayers cons
   // As initial_assignments(): one value per phase fluent, and an open
   // action's current phase may hold too.
   out.insert(out.end(), start_facts_.begin(), start_facts_.end());
-  auto const& temporal = static_cast<tp::SearchState const&>(state);
-  for (auto const& open : temporal.todo_sizes()) {
+  static_cast<tp::SearchState const&>(state).todo_sizes(open_);
+  for (auto const& open : open_) {
     if (!open.first) continue;
     Node* const current = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second).first;
     if (current != nullptr) out.push_back(true_facts_[position_.at(current)]);

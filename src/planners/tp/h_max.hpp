@@ -6,6 +6,7 @@
 
 #include "planners/classical/h_max.hpp"
 #include "planners/tp/phase_literals.hpp"
+#include "planners/tp/search_state.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -48,6 +49,8 @@ class HMax : private detail::OwnInterpretation, public ridaz::HMax {
   std::vector<std::uint32_t> true_facts_;
   FactLayers const* facts_of_ = nullptr;
   std::unordered_map<Node*, std::size_t> position_;
+  // The open actions of the state being costed.
+  SearchState::OpenActions open_;
   Node* const true_;
   Node* const false_;
 };

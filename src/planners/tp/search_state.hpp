@@ -6,7 +6,8 @@
 // temporal state by a static downcast.
 
 #include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "plans/search_state.hpp"
 
@@ -27,9 +28,12 @@ class SearchState : public ridaz::SearchState {
 
   // The number of lists of pending events.
   virtual unsigned long open_actions() const = 0;
-  // Each open action with the number of its pending events.
-  virtual std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> todo_sizes()
-      const = 0;
+  // Each open action with the number of its pending events, once (an
+  // action with several lists has its last one counted), into `out`, which
+  // is cleared first. The heuristics ask for it on every state: a vector
+  // they keep spares the allocation and hashing of a map per state.
+  using OpenActions = std::vector<std::pair<std::shared_ptr<model::ActionImpl>, unsigned long>>;
+  virtual void todo_sizes(OpenActions& out) const = 0;
 };
 
 }  // namespace tp

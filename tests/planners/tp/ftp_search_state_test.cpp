@@ -54,7 +54,9 @@ TYPED_TEST(FtpSearchStateTest, ARootHasNothingButItsValuesAndSlots) {
   EXPECT_EQ(state.tn_->epsilon, TypeParam(rational("1/100")));
   EXPECT_EQ(state.tn_->tolerance, TypeParam(rational("1/10000")));
   EXPECT_EQ(state.open_actions(), 0u);
-  EXPECT_TRUE(state.todo_sizes().empty());
+  tp::SearchState::OpenActions open{{nullptr, 1}};
+  state.todo_sizes(open);
+  EXPECT_TRUE(open.empty());
   EXPECT_EQ(state.path_, nullptr);
 }
 
@@ -83,9 +85,9 @@ TYPED_TEST(FtpSearchStateTest, TheCopyForAnAppliedEventDropsItAndTheListsLeftEmp
 
   typename TestFixture::State after_last(after_first, this->e(1));
   EXPECT_EQ(after_last.open_actions(), 2u);
-  EXPECT_EQ(after_last.todo_sizes(),
-            (std::unordered_map<std::shared_ptr<ActionImpl>, unsigned long>{
-                {this->actions[0], 2}}));
+  tp::SearchState::OpenActions open;
+  after_last.todo_sizes(open);
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 2}}));
   // The parent is untouched.
   EXPECT_EQ(parent->open_actions(), 4u);
   EXPECT_EQ(parent->todo_[1].size(), 3u);
@@ -102,8 +104,13 @@ TYPED_TEST(FtpSearchStateTest, AnEventLeavesEveryListItStandsInWhateverItsInstan
 
 TYPED_TEST(FtpSearchStateTest, TodoSizesCountTheListsOfActionsOnly) {
   auto state = this->root();
-  EXPECT_EQ(state->todo_sizes(), (std::unordered_map<std::shared_ptr<ActionImpl>, unsigned long>{
-                                     {this->actions[0], 3}, {this->actions[1], 1}}));
+  tp::SearchState::OpenActions open;
+  state->todo_sizes(open);
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 3}, {this->actions[1], 1}}));
+  // A second list of a: a is named once, with its last list's size.
+  state->todo_.push_back({{this->e(2), 7}, {this->e(4), 8}});
+  state->todo_sizes(open);
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 2}, {this->actions[1], 1}}));
 }
 
 TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {

@@ -393,6 +393,44 @@ class ChainHeuristicsTest : public TpTest {
     return made;
   }
 
+  // Values the chain's states in turn with one estimator forward and one
+  // backward, each against a fresh estimator per state; gives how many
+  // states are estimated at 0 or less.
+  std::size_t expect_walks_match(ClassicalAction::Dnf const& goals) {
+    tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+    struct Valued {
+      std::unique_ptr<State> state;
+      double expected;
+    };
+    std::vector<Valued> states;
+    for (std::size_t reached = 0; reached <= kSteps; ++reached) {
+      for (unsigned started : {0u, 5u, 15u}) {
+        // Each step idle, at its end (1 pending) or in its middle (2).
+        for (unsigned open = 0; open < 81; ++open) {
+          std::vector<unsigned long> pending;
+          for (unsigned rest = open, i = 0; i < kSteps; ++i, rest /= 3) {
+            pending.push_back(rest % 3);
+          }
+          auto made = state(reached, started, pending);
+          tp::HAdd fresh(env, table, index, goals, actions);
+          double const expected = fresh(*made, true);
+          states.push_back({std::move(made), expected});
+        }
+      }
+    }
+    tp::HAdd forward(env, table, index, goals, actions);
+    tp::HAdd backward(env, table, index, goals, actions);
+    std::size_t held = 0;
+    for (Valued const& v : states) {
+      EXPECT_EQ(forward(*v.state), v.expected);
+      if (v.expected <= 0) ++held;
+    }
+    for (auto v = states.rbegin(); v != states.rend(); ++v) {
+      EXPECT_EQ(backward(*v->state), v->expected);
+    }
+    return held;
+  }
+
   std::size_t const kSteps;
   std::vector<std::shared_ptr<FluentImpl>> s;
   std::vector<std::shared_ptr<FluentImpl>> t;
@@ -408,37 +446,22 @@ class ChainHeuristicsTest : public TpTest {
 // earlier one with the same values, gives what the passes give each state
 // afresh, in any order of the states.
 TEST_F(ChainHeuristicsTest, RunsFromAReferenceGiveTheFullEstimates) {
-  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
-  struct Valued {
-    std::unique_ptr<State> state;
-    double expected;
-  };
-  std::vector<Valued> states;
-  for (std::size_t reached = 0; reached <= kSteps; ++reached) {
-    for (unsigned started : {0u, 5u, 15u}) {
-      // Each step idle, at its end (1 pending) or in its middle (2).
-      for (unsigned open = 0; open < 81; ++open) {
-        std::vector<unsigned long> pending;
-        for (unsigned rest = open, i = 0; i < kSteps; ++i, rest /= 3) pending.push_back(rest % 3);
-        auto made = state(reached, started, pending);
-        tp::HAdd fresh(env, table, index, goals, actions);
-        double const expected = fresh(*made, true);
-        states.push_back({std::move(made), expected});
-      }
-    }
-  }
-  tp::HAdd forward(env, table, index, goals, actions);
-  tp::HAdd backward(env, table, index, goals, actions);
-  std::size_t reached = 0;
-  for (Valued const& v : states) {
-    EXPECT_EQ(forward(*v.state), v.expected);
-    if (v.expected > 0) ++reached;
-  }
-  for (auto v = states.rbegin(); v != states.rend(); ++v) {
-    EXPECT_EQ(backward(*v->state), v->expected);
-  }
   // Only the idle states with s_4 hold every goal.
-  EXPECT_EQ(reached, states.size() - 3);
+  EXPECT_EQ(expect_walks_match(goals), 3u);
+}
+
+// A second goal disjunct, t_2 and s_2 with the phase goals: the walks keep
+// each disjunct's sum as the costs change and pick the cheaper one.
+TEST_F(ChainHeuristicsTest, RunsFromAReferencePickTheCheapestGoalDisjunct) {
+  ClassicalAction::Dnf two = goals;
+  ClassicalAction::Dnf::value_type second = goals[0];
+  second.erase(app(s[kSteps]));
+  second.insert(app(t[2]));
+  second.insert(app(s[2]));
+  two.push_back(second);
+  // The idle states with s_4 (3), or with s_2 and t_2 (reached 2, 3 or 4,
+  // started 5 or 15: 6, of which 2 have s_4).
+  EXPECT_EQ(expect_walks_match(two), 7u);
 }
 
 // Sixty steps: a state that differs from the reference in the first step

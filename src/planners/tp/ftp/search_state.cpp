@@ -1,5 +1,6 @@
 #include "planners/tp/ftp/search_state.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -69,14 +70,20 @@ SearchState<T>::~SearchState() {
 }
 
 template <class T>
-std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> SearchState<T>::todo_sizes()
-    const {
-  std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> sizes;
+void SearchState<T>::todo_sizes(OpenActions& out) const {
+  out.clear();
   for (TodoList const& list : todo_) {
     if (list.empty() || list.back().first->action_ptr() == nullptr) continue;
-    sizes[list.back().first->action()] = list.size();
+    model::ActionImpl* const action = list.back().first->action_ptr();
+    // Few actions are open at once: a scan finds a repeated one.
+    auto found = std::find_if(out.begin(), out.end(),
+                              [&](auto const& open) { return open.first.get() == action; });
+    if (found != out.end()) {
+      found->second = list.size();
+    } else {
+      out.emplace_back(list.back().first->action(), list.size());
+    }
   }
-  return sizes;
 }
 
 template <class T>

@@ -47,8 +47,7 @@ class SearchState : public tp::SearchState {
   ~SearchState() override;
 
   unsigned long open_actions() const override { return todo_.size(); }
-  std::unordered_map<std::shared_ptr<model::ActionImpl>, unsigned long> todo_sizes()
-      const override;
+  void todo_sizes(OpenActions& out) const override;
 
   // The path grows by a node holding the instance (and its time-point id,
   // when known).
