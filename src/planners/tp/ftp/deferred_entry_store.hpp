@@ -4,10 +4,10 @@
 // and kept in large chunks.
 //
 // The search makes an entry for every successor it generates, and most wait
-// until the search ends: one heap block each cost a malloc from fresh memory
-// per successor, and a third of the block was the allocator's and the shared
-// count's. Here an entry is a slot of a chunk, found by its number, and the
-// slot of an entry that every queue has let go is handed out again.
+// until the search ends: a heap block each cost a malloc from fresh memory
+// per successor, with the allocator's header and a shared count on top of
+// the entry. Here an entry is a slot of a chunk, found by its number, and
+// the slot of an entry that every queue has let go is handed out again.
 
 #include <cstddef>
 #include <cstdint>
