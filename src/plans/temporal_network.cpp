@@ -46,39 +46,12 @@ bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
 
 namespace {
 
-// The propagation's storage, kept from call to call on each thread: a
-// propagation usually visits a few points, and fresh vectors would cost
+// The propagation's queue, kept from call to call on each thread: a
+// propagation usually visits a few points, and a fresh vector would cost
 // more than the visits.
-struct TNPropagationScratch {
-  std::vector<std::pair<unsigned, std::size_t>> queue;
-  // Where each id was last found in a table. The networks of one search
-  // share their older points at the same places (a copy adds its points
-  // after them), so this mostly answers for the next network too; it is
-  // checked before it is believed, and a search fixes it when stale.
-  std::vector<std::uint32_t> where;
-
-  template <class T>
-  TNPoint<T>* find(TNPointTable<T>& points, unsigned id) {
-    if (id < where.size()) {
-      std::size_t const hint = where[id];
-      if (hint < points.size() && points.begin()[hint].first == id) return points.begin() + hint;
-    }
-    TNPoint<T>* const at = points.find(id);
-    if (at != points.end()) remember(id, static_cast<std::size_t>(at - points.begin()));
-    return at;
-  }
-
-  void remember(unsigned id, std::size_t index) {
-    if (id >= where.size()) {
-      where.resize(std::max<std::size_t>(std::size_t{id} + 1, 2 * where.size()));
-    }
-    where[id] = static_cast<std::uint32_t>(index);
-  }
-};
-
-TNPropagationScratch& tn_propagation_scratch() {
-  thread_local TNPropagationScratch scratch;
-  return scratch;
+std::vector<std::pair<unsigned, std::size_t>>& tn_propagation_queue() {
+  thread_local std::vector<std::pair<unsigned, std::size_t>> queue;
+  return queue;
 }
 
 }  // namespace
@@ -90,19 +63,12 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
   // A point of the network is where it was unless a missing one had to be
   // made (only through add_constraint and incremental_check called on their
   // own), which moves the others: points are looked up by id each time.
-  TNPropagationScratch* scratch = nullptr;
-  auto slot = [&points, undo, &scratch](unsigned id) {
-    if (scratch != nullptr) {
-      TNPoint<T>* const found = scratch->find(points, id);
-      if (found != points.end()) return found;
-    }
+  auto slot = [&points, undo](unsigned id) {
     auto at = points.lower_bound(id);
     if (at != points.end() && at->first == id) return at;
     std::size_t const index = static_cast<std::size_t>(at - points.begin());
     if (undo != nullptr) undo->emplace_back(id, T(0), false, index);
-    at = points.insert(at, id, 0);
-    if (scratch != nullptr) scratch->remember(id, index);
-    return at;
+    return points.insert(at, id, 0);
   };
   auto raise = [undo, &points](TNPoint<T>& point, T const& value) {
     if (undo != nullptr) {
@@ -130,14 +96,13 @@ bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned 
   // propagation after some rounds.
   // Fetched only here: most calls end at the first step, and a thread's
   // own storage costs a lookup of its own.
-  scratch = &tn_propagation_scratch();
-  std::vector<std::pair<unsigned, std::size_t>>& queue = scratch->queue;
+  std::vector<std::pair<unsigned, std::size_t>>& queue = tn_propagation_queue();
   queue.clear();
   queue.emplace_back(y, 1);
   for (std::size_t next = 0; next < queue.size(); ++next) {
     unsigned const g = queue[next].first;
     std::size_t const depth = queue[next].second;
-    auto source = scratch->find(points, g);
+    auto source = points.find(g);
     // A point made during the walk moves the table's entries, but moving a
     // head keeps its nodes alive: the walk holds the first node itself.
     TNNeighbors<T> const* const head =

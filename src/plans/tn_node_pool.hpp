@@ -22,6 +22,8 @@
 #include <new>
 #include <vector>
 
+#include "plans/tn_place_index.hpp"
+
 namespace ridaz {
 
 class TNNodePool {
@@ -44,6 +46,11 @@ class TNNodePool {
 
   // Blocks handed out and not yet back.
   std::size_t live() const noexcept { return live_; }
+
+  // The tables drawn from one pool are the networks of one search, which
+  // share a numbering of their points: where those points sit, kept as
+  // long as any of the tables.
+  TNPlaceIndex& places() noexcept { return places_; }
 
   // The size of the block a request of `bytes` gets: its class's size, or
   // `bytes` itself beyond the classes.
@@ -68,6 +75,7 @@ class TNNodePool {
   std::vector<void*> chunks_;
   std::size_t live_ = 0;
   bool held_ = true;
+  TNPlaceIndex places_;
 };
 
 // Allocates from a pool; what std::allocate_shared stores with each node.

@@ -89,13 +89,18 @@ class TNPointTable {
   bool empty() const noexcept { return size_ == 0; }
 
   // Every constraint the planner adds looks up two points, so this search
-  // is among the hottest code of a search. It halves the range without a
-  // branch on the comparison (a conditional move instead), since the
-  // outcome of each step is a coin toss the branch predictor loses half the
-  // time. A new point's id is usually the largest yet, so an id beyond the
-  // last is answered first.
+  // is among the hottest code of a search. A new point's id is usually the
+  // largest yet, so an id beyond the last is answered first; then the place
+  // where the point was last found in a table of the same pool is tried
+  // (see TNPlaceIndex), and only then is the range halved, without a branch
+  // on the comparison (a conditional move instead), since the outcome of
+  // each step is a coin toss the branch predictor loses half the time.
   iterator lower_bound(unsigned id) noexcept {
     if (size_ == 0 || data_[size_ - 1].first < id) return end();
+    if (pool_ != nullptr) {
+      std::size_t const guess = pool_->places().guess(id);
+      if (guess < size_ && data_[guess].first == id) return data_ + guess;
+    }
     Point* base = data_;
     std::size_t n = size_;
     while (n > 1) {
@@ -103,7 +108,11 @@ class TNPointTable {
       base = base[half].first < id ? base + half : base;
       n -= half;
     }
-    return base + (base->first < id ? 1 : 0);
+    base += base->first < id ? 1 : 0;
+    if (pool_ != nullptr && base->first == id) {
+      pool_->places().remember(id, static_cast<std::size_t>(base - data_));
+    }
+    return base;
   }
   const_iterator lower_bound(unsigned id) const noexcept {
     return const_cast<TNPointTable*>(this)->lower_bound(id);
@@ -141,6 +150,7 @@ class TNPointTable {
       *at = Point{id, born, T(0), nullptr};
     }
     ++size_;
+    if (pool_ != nullptr) pool_->places().remember(id, index);
     return at;
   }
 

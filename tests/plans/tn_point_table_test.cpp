@@ -1,7 +1,10 @@
 #include "plans/tn_point_table.hpp"
 
+#include "plans/tn_node_pool.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -53,6 +56,46 @@ TEST(TNPointTableTest, InsertingWhereTheSearchSaysKeepsTheIdsSorted) {
   ASSERT_EQ(table.size(), order.size());
   for (auto at = table.begin(); at + 1 != table.end(); ++at) EXPECT_LT(at->first, at[1].first);
   for (unsigned id : order) EXPECT_EQ(table.count(id), 1u) << id;
+}
+
+// Tables of one pool share where their points were last found; the places
+// that one table remembers are wrong for another that holds other points
+// before them, and for itself once a point enters in front. Every lookup
+// still agrees with a scan.
+TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuesses) {
+  TNNodePoolScope<double> scope;
+  auto expect_lookups = [](Table& table, std::vector<unsigned> const& ids, unsigned past) {
+    for (unsigned id = 0; id <= past; ++id) {
+      std::size_t expected = 0;
+      while (expected < ids.size() && ids[expected] < id) ++expected;
+      SCOPED_TRACE(testing::Message() << "size " << ids.size() << ", id " << id);
+      EXPECT_EQ(static_cast<std::size_t>(table.lower_bound(id) - table.begin()), expected);
+      bool const present = expected < ids.size() && ids[expected] == id;
+      EXPECT_EQ(table.count(id), present ? 1u : 0u);
+    }
+  };
+  // Copies come from the scope's pool; the first table only seeds them.
+  std::vector<unsigned> a_ids;
+  for (unsigned id = 1; id < 120; id += 3) a_ids.push_back(id);
+  Table const seed_a = table_of(a_ids);
+  Table a(seed_a, 4);
+  expect_lookups(a, a_ids, 125);
+
+  // Every other point of a, so each shared point sits elsewhere.
+  std::vector<unsigned> b_ids;
+  for (std::size_t k = 0; k < a_ids.size(); k += 2) b_ids.push_back(a_ids[k]);
+  Table const seed_b = table_of(b_ids);
+  Table b(seed_b, 4);
+  expect_lookups(b, b_ids, 125);
+  expect_lookups(a, a_ids, 125);
+
+  // Points entering in front move the rest.
+  for (unsigned id : {0u, 2u, 60u}) {
+    a.insert(a.lower_bound(id), id, 0);
+    a_ids.insert(std::lower_bound(a_ids.begin(), a_ids.end(), id), id);
+    expect_lookups(a, a_ids, 125);
+    expect_lookups(b, b_ids, 125);
+  }
 }
 
 }  // namespace

@@ -14,13 +14,22 @@
 // the entry is taken. Making a state is deterministic and every key it
 // numbers was numbered the first time, so the state made again is the one
 // that was evaluated.
+//
+// The entries live in a DeferredEntryStore, and each queue's heap holds,
+// per entry, the two values its order reads and the entry's number: sifting
+// compares values side by side in the heap instead of following a pointer
+// to each entry.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "planners/tp/event_instance.hpp"
+#include "planners/tp/ftp/binary_heap.hpp"
+#include "planners/tp/ftp/deferred_entry_store.hpp"
 #include "planners/tp/ftp/open_queue.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/ftp/state_container.hpp"
@@ -37,75 +46,114 @@ struct SuccessorMove {
   std::size_t index;       // OPEN, OPEN_SET: which action or set, in the search's order
 };
 
-// A queue entry. `state_` (of the base) stays null: the entry holds either
-// a state made already (the root) or its parent and move.
-struct DeferredEntry : StateContainer {
-  // The entry's f values and todo-list count are read from `made`.
-  DeferredEntry(SearchState<double>& made, unsigned long n,
-                std::shared_ptr<SearchState<double>> made_already,
-                std::shared_ptr<SearchState<double>> from, SuccessorMove const& by)
-      : StateContainer(&made, n),
-        state(std::move(made_already)),
-        parent(std::move(from)),
-        move(by) {
-    state_ = nullptr;
-  }
-
+// A taken entry: the state made already (the root), or its parent and move,
+// and the f values it was queued with.
+struct DeferredEntry {
   std::shared_ptr<SearchState<double>> state;
   std::shared_ptr<SearchState<double>> parent;
-  SuccessorMove move;
-  bool taken = false;
+  SuccessorMove move{SuccessorMove::APPLY, {}, 0};
+  std::vector<double> f_;
 };
 
 class DeferredQueueSet {
  public:
-  using Entry = std::shared_ptr<DeferredEntry>;
-
   // n queues, queue i ordered by f value i.
-  explicit DeferredQueueSet(unsigned long n) : slots_(n) {
+  explicit DeferredQueueSet(unsigned long n) : entries_(n) {
     queues_.reserve(n);
     for (unsigned long i = 0; i < n; ++i) queues_.emplace_back(i);
   }
   DeferredQueueSet(DeferredQueueSet const&) = delete;
   DeferredQueueSet& operator=(DeferredQueueSet const&) = delete;
 
+  // One queue, by the value it is ordered by.
+  class Queue {
+   public:
+    explicit Queue(unsigned long index) : index_(index), heap_(After{}) {}
+    bool empty() const { return heap_.empty(); }
+    std::size_t size() const { return heap_.size(); }
+
+   private:
+    friend class DeferredQueueSet;
+    struct Key {
+      double f;
+      std::uint32_t open_actions;
+      std::uint32_t entry;
+    };
+    struct After {
+      bool operator()(Key const& a, Key const& b) const {
+        return SearchStateContainerLt::later(a.f, a.open_actions, b.f, b.open_actions);
+      }
+    };
+    unsigned long index_;
+    BinaryHeap<Key, After> heap_;
+  };
+
   bool empty() const { return queues_.empty(); }
   std::size_t size() const { return queues_.size(); }
-  OpenQueue const& operator[](std::size_t i) const { return queues_[i]; }
+  Queue const& operator[](std::size_t i) const { return queues_[i]; }
 
   // A state kept whole: the root.
   void push(std::shared_ptr<SearchState<double>> state) {
     SearchState<double>& made = *state;
-    push_entry(std::make_shared<DeferredEntry>(made, slots_, std::move(state), nullptr,
-                                               SuccessorMove{SuccessorMove::APPLY, {}, 0}));
+    push_entry(made, std::move(state), SuccessorMove{SuccessorMove::APPLY, {}, 0}, true);
   }
   // A successor made from `parent` by `move`, kept as the way to make it.
   void push(SearchState<double>& made, std::shared_ptr<SearchState<double>> const& parent,
             SuccessorMove const& move) {
-    push_entry(std::make_shared<DeferredEntry>(made, slots_, nullptr, parent, move));
+    push_entry(made, parent, move, false);
   }
 
-  // Pops queue i and takes its top entry. Null when another queue took it
-  // already; queue i then goes if that emptied it.
-  Entry take(std::size_t i) {
-    Entry entry = std::static_pointer_cast<DeferredEntry>(queues_[i].pop());
-    if (entry->taken) {
-      drop_if_empty(queues_, i);
-      return nullptr;
+  // Pops queue i and takes its top entry into `out`. False when another
+  // queue took it already; queue i then goes if that emptied it.
+  bool take(std::size_t i, DeferredEntry& out) {
+    std::uint32_t const id = queues_[i].heap_.pop().entry;
+    DeferredEntryStore::Slot& slot = entries_.slot(id);
+    bool const first = !slot.taken;
+    if (first) {
+      slot.taken = true;
+      out.state.reset();
+      out.parent.reset();
+      (slot.whole ? out.state : out.parent) = std::move(slot.from);
+      out.move = SuccessorMove{static_cast<SuccessorMove::Kind>(slot.kind),
+                               EventInstance(slot.event, slot.number), slot.number};
+      double const* f = entries_.f(id);
+      out.f_.assign(f, f + entries_.f_count());
     }
-    entry->taken = true;
-    return entry;
+    if (--slot.holders == 0) entries_.release(id);
+    if (!first) drop_if_empty(queues_, i);
+    return first;
   }
 
   void drop_empty_queues() { ftp::drop_empty_queues(queues_); }
 
  private:
-  void push_entry(Entry const& entry) {
-    for (OpenQueue& queue : queues_) queue.push(entry);
+  void push_entry(SearchState<double>& made, std::shared_ptr<SearchState<double>> from,
+                  SuccessorMove const& move, bool whole) {
+    unsigned long const open_actions = made.open_actions();
+    if (open_actions > UINT32_MAX) {
+      throw InternalError("A state has more todo lists than the search's queues can order");
+    }
+    std::uint32_t const id = entries_.acquire();
+    DeferredEntryStore::Slot& slot = entries_.slot(id);
+    slot.from = std::move(from);
+    slot.kind = static_cast<std::uint8_t>(move.kind);
+    slot.whole = whole;
+    if (move.kind == SuccessorMove::APPLY) {
+      slot.event = move.instance.first;
+      slot.number = move.instance.second;
+    } else {
+      slot.number = move.index;
+    }
+    slot.holders = static_cast<std::uint32_t>(queues_.size());
+    double* const f = entries_.f(id);
+    for (std::size_t k = 0; k < entries_.f_count(); ++k) f[k] = made.f(k);
+    for (Queue& queue : queues_) {
+      queue.heap_.push(Queue::Key{f[queue.index_], static_cast<std::uint32_t>(open_actions), id});
+    }
   }
 
-  unsigned long slots_;
-  std::vector<OpenQueue> queues_;
+  DeferredEntryStore entries_;
+  std::vector<Queue> queues_;
 };
 
 }  // namespace ftp

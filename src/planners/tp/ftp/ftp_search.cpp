@@ -125,17 +125,18 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     return state;
   };
 
+  DeferredEntry taken;  // reused by every take
   unsigned long expanded = 0;
   double depth_sum = 0;
   auto period_start = std::chrono::steady_clock::now();
   while (!space.queues.empty()) {
     std::size_t const i = expanded % space.queues.size();
     Shared s;
-    {
-      DeferredQueueSet::Entry const entry = space.queues.take(i);
-      if (!entry) continue;
-      s = make_again(*entry);
-    }
+    if (!space.queues.take(i, taken)) continue;
+    s = make_again(taken);
+    // The parent goes as soon as nothing else needs it.
+    taken.state.reset();
+    taken.parent.reset();
 
     if (ends_with_plan_end_event(*s)) {
       if (!end_assignments.insert(s->row()).second) {

@@ -63,11 +63,16 @@ struct SearchStateContainerLt {
   // 1e-7 as a single-precision number, widened back.
   static constexpr double tolerance = static_cast<double>(1e-7f);
 
-  bool operator()(StateContainer const& a, StateContainer const& b) const {
-    double const d = a.f_[index_] - b.f_[index_];
+  // The order on the values themselves: f value, then todo-list count.
+  static bool later(double fa, unsigned long open_a, double fb, unsigned long open_b) {
+    double const d = fa - fb;
     if (d >= tolerance) return true;
-    if (std::fabs(d) < tolerance) return a.open_actions_ > b.open_actions_;
+    if (std::fabs(d) < tolerance) return open_a > open_b;
     return false;
+  }
+
+  bool operator()(StateContainer const& a, StateContainer const& b) const {
+    return later(a.f_[index_], a.open_actions_, b.f_[index_], b.open_actions_);
   }
   bool operator()(std::shared_ptr<StateContainer> a, std::shared_ptr<StateContainer> b) const {
     return (*this)(*a, *b);

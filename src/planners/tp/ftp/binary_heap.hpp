@@ -1,0 +1,69 @@
+#pragma once
+
+// A binary heap of items under an order `After` (true when the first item
+// must come out after the second). The queues' order takes values within a
+// tolerance as equal, which is not a strict weak ordering (nor is any order
+// with NaN values), so the standard heap algorithms, which require one, are
+// not used: sifting here only ever compares two items and swaps, which
+// terminates and keeps the heap usable whatever the comparisons answer.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+template <class Item, class After>
+class BinaryHeap {
+ public:
+  explicit BinaryHeap(After after) : after_(std::move(after)) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::size_t size() const { return heap_.size(); }
+  std::vector<Item> const& items() const { return heap_; }
+
+  void push(Item item) {
+    heap_.push_back(std::move(item));
+    std::size_t i = heap_.size() - 1;
+    while (i > 0) {
+      std::size_t const parent = (i - 1) / 2;
+      if (!after_(heap_[parent], heap_[i])) break;
+      std::swap(heap_[parent], heap_[i]);
+      i = parent;
+    }
+  }
+
+  // The item that no other item must precede.
+  Item pop() {
+    Item top = std::move(heap_.front());
+    Item last = std::move(heap_.back());
+    heap_.pop_back();
+    if (!heap_.empty()) {
+      heap_.front() = std::move(last);
+      std::size_t i = 0;
+      std::size_t const n = heap_.size();
+      for (;;) {
+        std::size_t const left = 2 * i + 1;
+        if (left >= n) break;
+        std::size_t best = left;
+        if (left + 1 < n && after_(heap_[left], heap_[left + 1])) best = left + 1;
+        if (!after_(heap_[i], heap_[best])) break;
+        std::swap(heap_[i], heap_[best]);
+        i = best;
+      }
+    }
+    return top;
+  }
+
+  void clear() { heap_.clear(); }
+
+ private:
+  After after_;
+  std::vector<Item> heap_;
+};
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,161 @@
+// The FTP search's deferred queues: the order they give their entries (the
+// same as a queue of whole entries, ties and NaN values included), what a
+// taken entry gives back, and entries shared by several queues, whose slots
+// are handed out again once every queue has let them go.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "planners/tp/event.hpp"
+#include "planners/tp/ftp/deferred_queue_set.hpp"
+#include "planners/tp/ftp/open_queue.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::ftp::DeferredEntry;
+using tp::ftp::DeferredQueueSet;
+using tp::ftp::SearchState;
+using tp::ftp::SuccessorMove;
+using State = SearchState<double>;
+
+// A state with these f values and todo-list count.
+std::shared_ptr<State> state_with(std::vector<double> const& f, std::size_t todo_lists) {
+  auto state = std::make_shared<State>(0, f.size(), rational("1/100"));
+  state->todo_.resize(todo_lists);
+  for (std::size_t k = 0; k < f.size(); ++k) state->set_f(f[k], k);
+  return state;
+}
+
+// Entries numbered by their OPEN index leave in the order of a queue of
+// whole entries, whatever the values: close values, equal values with
+// different todo-list counts, exact ties and NaN.
+TEST(FtpDeferredQueueSet, EntriesLeaveInTheOrderOfAQueueOfWholeEntries) {
+  double const tolerance = 1.0000000116860974e-07;
+  struct Case {
+    double f;
+    std::size_t todo_lists;
+  };
+  std::vector<Case> const cases = {
+      {3, 0},   {std::nan(""), 1}, {1, 2},          {1 + tolerance / 3, 1}, {std::nan(""), 0},
+      {0, 4},   {2, 1},            {1, 2},          {1, 0},                 {5, 3},
+      {1, 1},   {0.5, 0},          {1 + tolerance, 0}, {2, 1},              {-1, 6},
+      {1, 2},   {7, 0},            {0.5, 2},        {3, 3},                 {1, 1}};
+  auto const parent = state_with({0}, 0);
+  DeferredQueueSet deferred(1);
+  tp::ftp::OpenQueue whole(0);
+  std::vector<std::shared_ptr<State>> states;
+  std::vector<std::shared_ptr<tp::ftp::StateContainer>> containers;
+  // Interleaved pushes and takes, as a search does them.
+  std::vector<std::size_t> order_deferred;
+  std::vector<std::size_t> order_whole;
+  DeferredEntry taken;
+  auto take_one = [&] {
+    ASSERT_TRUE(deferred.take(0, taken));
+    order_deferred.push_back(taken.move.index);
+    order_whole.push_back(
+        static_cast<std::size_t>(std::find(containers.begin(), containers.end(), whole.pop()) -
+                                 containers.begin()));
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    states.push_back(state_with({cases[k].f}, cases[k].todo_lists));
+    containers.push_back(std::make_shared<tp::ftp::StateContainer>(states.back().get(), 1));
+    deferred.push(*states.back(), parent, SuccessorMove{SuccessorMove::OPEN, {}, k});
+    whole.push(containers.back());
+    if (k % 3 == 2) take_one();
+  }
+  while (!whole.empty()) take_one();
+  EXPECT_EQ(order_deferred, order_whole);
+  EXPECT_EQ(order_deferred.size(), cases.size());
+}
+
+TEST(FtpDeferredQueueSet, ATakenEntryGivesItsStateOrItsParentMoveAndValues) {
+  tp::Event event;
+  auto const root = state_with({4, 8}, 1);
+  auto const parent = state_with({0, 0}, 0);
+  auto const applied = state_with({1, 2}, 1);
+  auto const opened = state_with({3, 0.5}, 2);
+  DeferredQueueSet queues(2);
+  queues.push(root);
+  queues.push(*applied, parent, SuccessorMove{SuccessorMove::APPLY, {&event, 17}, 0});
+  queues.push(*opened, parent, SuccessorMove{SuccessorMove::OPEN_SET, {}, 9});
+
+  DeferredEntry taken;
+  // Queue 0 orders by f value 0: applied (1), opened (3), root (4).
+  ASSERT_TRUE(queues.take(0, taken));
+  EXPECT_EQ(taken.state, nullptr);
+  EXPECT_EQ(taken.parent, parent);
+  EXPECT_EQ(taken.move.kind, SuccessorMove::APPLY);
+  EXPECT_EQ(taken.move.instance.first, &event);
+  EXPECT_EQ(taken.move.instance.second, 17u);
+  EXPECT_EQ(taken.f_, (std::vector<double>{1, 2}));
+
+  // Queue 1 orders by f value 1: opened (0.5), applied (taken), root (8).
+  ASSERT_TRUE(queues.take(1, taken));
+  EXPECT_EQ(taken.parent, parent);
+  EXPECT_EQ(taken.move.kind, SuccessorMove::OPEN_SET);
+  EXPECT_EQ(taken.move.index, 9u);
+  EXPECT_EQ(taken.f_, (std::vector<double>{3, 0.5}));
+  EXPECT_FALSE(queues.take(1, taken));
+
+  EXPECT_FALSE(queues.take(0, taken));
+  ASSERT_TRUE(queues.take(0, taken));
+  EXPECT_EQ(taken.state, root);
+  EXPECT_EQ(taken.parent, nullptr);
+  EXPECT_EQ(taken.f_, (std::vector<double>{4, 8}));
+  // Queue 1 still held the root; finding it taken, it runs empty and goes.
+  EXPECT_FALSE(queues.take(1, taken));
+  ASSERT_EQ(queues.size(), 1u);
+  queues.drop_empty_queues();
+  EXPECT_TRUE(queues.empty());
+  taken = DeferredEntry();
+  EXPECT_EQ(parent.use_count(), 1);
+  EXPECT_EQ(root.use_count(), 1);
+}
+
+// More entries than a chunk holds, taken through two queues in opposite
+// orders while new ones come: every entry is taken once, with its own
+// values, and a parent is held only while an entry of it waits.
+TEST(FtpDeferredQueueSet, SharedEntriesAreTakenOnceAndTheirSlotsServeAgain) {
+  auto const parent = state_with({0, 0}, 0);
+  DeferredQueueSet queues(2);
+  std::size_t const n = 10000;
+  std::vector<int> times_taken(n, 0);
+  std::size_t next = 0;
+  DeferredEntry taken;
+  auto push = [&] {
+    auto const made = state_with({static_cast<double>(next), -static_cast<double>(next)}, 0);
+    queues.push(*made, parent, SuccessorMove{SuccessorMove::OPEN, {}, next});
+    ++next;
+  };
+  while (next < n) {
+    for (int k = 0; k < 3 && next < n; ++k) push();
+    for (std::size_t i = 0; i < 2; ++i) {
+      queues.drop_empty_queues();
+      if (queues.empty()) break;
+      if (!queues.take(i % queues.size(), taken)) continue;
+      std::size_t const index = taken.move.index;
+      ASSERT_LT(index, n);
+      ++times_taken[index];
+      EXPECT_EQ(taken.f_, (std::vector<double>{static_cast<double>(index),
+                                                -static_cast<double>(index)}));
+    }
+  }
+  for (queues.drop_empty_queues(); !queues.empty(); queues.drop_empty_queues()) {
+    if (!queues.take(queues.size() - 1, taken)) continue;
+    ++times_taken[taken.move.index];
+  }
+  taken = DeferredEntry();
+  for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(times_taken[k], 1) << k;
+  EXPECT_EQ(parent.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
