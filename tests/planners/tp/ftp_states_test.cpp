@@ -117,6 +117,46 @@ TEST_F(FtpStatesTest, DurationsThatReadAFluentFollowItAtEveryOpening) {
   EXPECT_EQ(span("b"), 5.0);
 }
 
+// A fluent that no event assigns keeps its initial value in every state,
+// so a duration reading only such fluents is worked out at the action's
+// first opening; a fluent that some event assigns, a plan-level timed
+// effect included, is read again at every opening.
+TEST_F(FtpStatesTest, DurationsThatReadOnlyFluentsNoEventAssignsAreWorkedOutOnce) {
+  auto problem = parse(
+      "fluent integer [0, 20] k;\nfluent integer [0, 20] t;\nfluent boolean g;\n"
+      "[start] k := 3;\n[start] t := 2;\n[start] g := false;\n[10] t := 6;\n"
+      "action fixed() { duration := k + 1; [end] g := true; };\n"
+      "action timed() { duration := t; [end] g := true; };\n"
+      "goal [end] g;\n");
+  FtpPlanner planner(env, problem, nullptr);
+  std::unique_ptr<State> s(planner.initial_state<double>());
+  ASSERT_TRUE(s != nullptr);
+  auto span = [&](char const* name) {
+    auto action = problem->actions.at(name);
+    EventInstance const start = planner.add_action(s.get(), action);
+    EventInstance const end(planner.start_end_events_.at(action).second, start.second + 1);
+    return time_of(planner, *s, end) - time_of(planner, *s, start);
+  };
+  auto reference = [&](char const* name) -> Node* {
+    for (auto const& entry : planner.interpretation_) {
+      if (env.expression_factory.get_fluent_from_reference(entry.first)->name() == name) {
+        return entry.first;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(reference("k") != nullptr && reference("t") != nullptr);
+  EXPECT_EQ(span("fixed"), 4.0);
+  EXPECT_EQ(span("timed"), 2.0);
+  // No search gives k another value; a state made to hold one shows that
+  // the first opening's bounds are kept.
+  auto& f = env.expression_factory;
+  s->override_value(planner.interpretation_, reference("k"), f.make_integer_constant(9));
+  s->override_value(planner.interpretation_, reference("t"), f.make_integer_constant(6));
+  EXPECT_EQ(span("fixed"), 4.0);
+  EXPECT_EQ(span("timed"), 6.0);
+}
+
 // Applied instances form a chain, so an opening orders its start after the
 // newest applied effect and the instances since, and leaves the older ones
 // to that chain: their times and the start's are the same as if each were
