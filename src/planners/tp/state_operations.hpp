@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "model/node.hpp"
 
@@ -36,6 +37,38 @@ bool check(ExpressionEvaluator& evaluate, Node* condition);
 // False, with the state untouched, when a value leaves its fluent's bounds.
 bool apply(Environment& env, SearchState& state, Node* effect,
            std::unordered_map<Node*, unsigned long> const& fluent_index);
+
+// An effect as apply() takes it, worked out once for one fluent index:
+// each assignment whose target and value are fixed nodes (constants and
+// instances) is kept as its slot, its value and whether the value is within
+// its fluent's bounds, so applying it reads and makes no expression. The
+// other assignments are evaluated on the state as apply() does. A planner
+// applies the same few effects at every successor; this spares each of
+// them an evaluator, its memo and the rebuilding of the target reference.
+class CompiledEffect {
+ public:
+  // `index` must outlive this and stay as it is.
+  CompiledEffect(Environment& env, Node* effect,
+                 std::unordered_map<Node*, unsigned long> const& index);
+
+  // apply(env, state, effect, index), with the same results and errors.
+  bool apply(Environment& env, SearchState& state) const;
+
+ private:
+  struct Assignment {
+    Node* expression;  // as written
+    bool fixed;        // the fields below are known
+    bool in_bounds;
+    Node* reference;
+    unsigned long slot;
+    Node* value;
+  };
+  std::unordered_map<Node*, unsigned long> const* index_;
+  Node* effect_;
+  bool conjunction_;
+  bool all_fixed_;
+  std::vector<Assignment> assignments_;
+};
 
 // Whether the value lies within the bounds of a numeric fluent's type
 // (bounds included); other fluents accept any value.

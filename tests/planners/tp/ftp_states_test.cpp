@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/free_vars.hpp"
@@ -33,6 +34,27 @@ class FtpStatesTest : public TpTest {
   // The earliest time of an instance in the state's network.
   double time_of(FtpPlanner& planner, State const& s, EventInstance const& x) {
     return s.tn_->potentials.at(planner.tn_interpreter_.get_id(x));
+  }
+
+  // Opens the named action in the state; the span the network gives it.
+  double span(FtpPlanner& planner, ProblemInstanceImpl const& problem, State& s,
+              char const* name) {
+    auto action = problem.actions.at(name);
+    EventInstance const start = planner.add_action(&s, action);
+    EventInstance const end(planner.start_end_events_.at(action).second, start.second + 1);
+    return time_of(planner, s, end) - time_of(planner, s, start);
+  }
+
+  // Gives the named fluent (without parameters) an integer value in the
+  // state; false when the planner numbers no such fluent.
+  bool set_value(FtpPlanner& planner, State& s, char const* name, long value) {
+    auto& f = env.expression_factory;
+    for (auto const& entry : planner.interpretation_) {
+      if (f.get_fluent_from_reference(entry.first)->name() != name) continue;
+      s.override_value(planner.interpretation_, entry.first, f.make_integer_constant(value));
+      return true;
+    }
+    return false;
   }
 };
 
@@ -88,33 +110,51 @@ TEST_F(FtpStatesTest, AnActionWithNothingPendingLeavesNoTodoList) {
   EXPECT_EQ(root->todo_.size(), before);
 }
 
-// A duration that no fluent decides is worked out once per action; one that
-// reads a fluent follows the fluent's value at every opening.
-TEST_F(FtpStatesTest, DurationsThatReadAFluentFollowItAtEveryOpening) {
-  auto problem = parse(
-      "fluent integer [0, 20] d;\n[start] d := 4;\n"
-      "action a() { duration := d; [end] d := 7; };\n"
-      "action b() { duration := 2 + 3; [end] d := 1; };\n"
-      "goal [end] d == 7;\n");
-  FtpPlanner planner(env, problem, nullptr);
-  std::unique_ptr<State> s(planner.initial_state<double>());
-  ASSERT_TRUE(s != nullptr);
-  auto span = [&](char const* name) {
-    auto action = problem->actions.at(name);
-    EventInstance const start = planner.add_action(s.get(), action);
-    EventInstance const end(planner.start_end_events_.at(action).second, start.second + 1);
-    return time_of(planner, *s, end) - time_of(planner, *s, start);
+// A duration is worked out at the action's first opening when it reads no
+// fluent, or only fluents that no event assigns (they keep their initial
+// values in every state); one that reads a fluent some event assigns, a
+// plan-level timed effect included, follows the fluent's value at every
+// opening. No search gives an unassigned fluent another value; a state made
+// to hold one shows that the first opening's bounds are kept.
+TEST_F(FtpStatesTest, DurationsFollowOnlyTheFluentsThatEventsMayAssign) {
+  struct Span {
+    char const* action;
+    double before;  // in the root
+    double after;   // once the fluents below have their new values
   };
-  Node* d = nullptr;
-  for (auto const& entry : planner.interpretation_) {
-    if (env.expression_factory.get_fluent_from_reference(entry.first)->name() == "d") d = entry.first;
+  struct Case {
+    char const* problem;
+    std::vector<std::pair<char const*, long>> new_values;
+    std::vector<Span> spans;
+  };
+  Case const cases[] = {
+      {"fluent integer [0, 20] d;\n[start] d := 4;\n"
+       "action a() { duration := d; [end] d := 7; };\n"
+       "action b() { duration := 2 + 3; [end] d := 1; };\n"
+       "goal [end] d == 7;\n",
+       {{"d", 9}},
+       {{"a", 4.0, 9.0}, {"b", 5.0, 5.0}}},
+      {"fluent integer [0, 20] k;\nfluent integer [0, 20] t;\nfluent boolean g;\n"
+       "[start] k := 3;\n[start] t := 2;\n[start] g := false;\n[10] t := 6;\n"
+       "action fixed() { duration := k + 1; [end] g := true; };\n"
+       "action timed() { duration := t; [end] g := true; };\n"
+       "goal [end] g;\n",
+       {{"k", 9}, {"t", 6}},
+       {{"fixed", 4.0, 4.0}, {"timed", 2.0, 6.0}}},
+  };
+  for (Case const& c : cases) {
+    auto problem = parse(c.problem);
+    FtpPlanner planner(env, problem, nullptr);
+    std::unique_ptr<State> s(planner.initial_state<double>());
+    ASSERT_TRUE(s != nullptr);
+    for (Span const& x : c.spans) {
+      EXPECT_EQ(span(planner, *problem, *s, x.action), x.before) << x.action;
+    }
+    for (auto const& v : c.new_values) ASSERT_TRUE(set_value(planner, *s, v.first, v.second));
+    for (Span const& x : c.spans) {
+      EXPECT_EQ(span(planner, *problem, *s, x.action), x.after) << x.action;
+    }
   }
-  ASSERT_TRUE(d != nullptr);
-  EXPECT_EQ(span("a"), 4.0);
-  EXPECT_EQ(span("b"), 5.0);
-  s->override_value(planner.interpretation_, d, env.expression_factory.make_integer_constant(9));
-  EXPECT_EQ(span("a"), 9.0);
-  EXPECT_EQ(span("b"), 5.0);
 }
 
 // Applied instances form a chain, so an opening orders its start after the

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "planners/tp/state_operations.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
@@ -111,6 +115,57 @@ TEST_F(StateOperationsTest, BoundsAreInclusiveAndOnlyNumericTypesHaveThem) {
         << c.fluent->name() << " " << text(c.value);
   }
   EXPECT_NE(error_of<InvalidParameterError>([&] { tp::check_bounds(env, x, truth(true)); }), "");
+}
+
+// An effect worked out once must act as apply() does on every state it
+// meets: the same answer, the same values written (or none), the same error.
+TEST_F(StateOperationsTest, ACompiledEffectActsAsApplyDoes) {
+  auto free = mf.make_fluent("free", boolean(), {}, {});
+  Node* increase = f.make_increase(app(x), num(1));
+  auto assign = [&](Node* target, Node* value) { return f.make_assign(target, value); };
+  Node* const effects[] = {
+      assign(app(x), num(5)),
+      assign(app(x), num(11)),
+      assign(app(flag), truth(true)),
+      assign(app(cell, {num(1)}), num(4)),
+      assign(app(cell, {app(cell, {num(2)})}), num(9)),
+      f.make_and({assign(app(x), num(1)), assign(app(y), num(2)), assign(app(x), num(5))}),
+      f.make_and(assign(app(x), app(y)), assign(app(y), app(x))),
+      f.make_and(assign(app(x), num(4)), assign(app(x), f.make_plus(app(y), num(1)))),
+      f.make_and(assign(app(x), f.make_plus(app(y), num(1))), assign(app(x), num(4))),
+      f.make_and(assign(app(y), app(x)), assign(app(x), num(11))),
+      f.make_and(assign(app(x), num(11)), assign(app(y), truth(true))),
+      f.make_and(assign(app(cell, {num(0)}), num(6)), assign(app(cell, {app(y)}), num(8))),
+      f.make_and(assign(app(x), num(1)), assign(app(free), truth(true))),
+      assign(app(x), truth(true)),
+      increase,
+      f.make_and(assign(app(x), num(1)), increase),
+  };
+  // The outcome of running one application, then every value after it.
+  auto outcome = [&](std::function<bool()> const& run, tp::SearchState const& s) {
+    std::string text;
+    try {
+      text = run() ? "true" : "false";
+    } catch (RidazError const& e) {
+      text = e.what();
+    }
+    for (auto const& entry : index) text += " " + this->text(s.value(entry.second));
+    return text;
+  };
+  for (Node* effect : effects) {
+    tp::CompiledEffect const compiled(env, effect, index);
+    // Twice, on states with other values: nothing of one state is kept.
+    for (auto const& values : {std::vector<Node*>{num(3), num(7), truth(false), num(0), num(2), num(1)},
+                               std::vector<Node*>{num(9), num(0), truth(true), num(5), num(5), num(5)}}) {
+      auto expected_state = state_of(index, values);
+      auto compiled_state = state_of(index, values);
+      std::string const expected = outcome(
+          [&] { return tp::apply(env, *expected_state, effect, index); }, *expected_state);
+      EXPECT_EQ(outcome([&] { return compiled.apply(env, *compiled_state); }, *compiled_state),
+                expected)
+          << text(effect);
+    }
+  }
 }
 
 }  // namespace

@@ -88,6 +88,14 @@ bool FtpPlanner::holds(tp::SearchState const& state, Node* condition,
   return check(**evaluator, condition);
 }
 
+CompiledEffect const& FtpPlanner::compiled_effect(Event const* event) {
+  auto found = compiled_effects_.find(event);
+  if (found == compiled_effects_.end()) {
+    found = compiled_effects_.emplace(event, CompiledEffect(env, body(event), interpretation_)).first;
+  }
+  return found->second;
+}
+
 bool FtpPlanner::conditions_hold(tp::SearchState const& state, std::set<Event*> const& active) {
   // One evaluator, made only when a condition needs it, serves them all:
   // none of them changes the state.
@@ -133,7 +141,7 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
   // Simulated values are computed on the state before the event's own
   // assignments, and override them where both write one fluent.
   if (se != nullptr) simulated = simulate(*se, *state, interpretation_);
-  if (event->kind() == EFFECT && !apply(env, *state, body(event), interpretation_)) {
+  if (event->kind() == EFFECT && !compiled_effect(event).apply(env, *state)) {
     return nullptr;
   }
   if (se != nullptr && !write_simulated(env, *se, simulated, *state, interpretation_)) {

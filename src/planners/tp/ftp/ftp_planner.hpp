@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/search_state.hpp"
+#include "planners/tp/state_operations.hpp"
 #include "planners/tp/tp_planner.hpp"
 #include "plans/bound.hpp"
 #include "plans/temporal_network.hpp"
@@ -302,6 +304,10 @@ class FtpPlanner : public TpPlanner {
              std::unique_ptr<ExpressionEvaluator>* evaluator);
   // Whether every condition in force holds.
   bool conditions_hold(tp::SearchState const& state, std::set<Event*> const& active);
+  // The body of an effect event as it is applied, worked out at the
+  // event's first application.
+  CompiledEffect const& compiled_effect(Event const* event);
+  std::unordered_map<Event const*, CompiledEffect> compiled_effects_;
 
   // What opening an action reads of the tables above, found at its first
   // opening: one lookup per opening instead of four. Duration bounds that
@@ -325,6 +331,12 @@ class FtpPlanner : public TpPlanner {
   Opening const& opening_of(std::shared_ptr<model::ActionImpl> const& action,
                             SearchState<T> const& state);
   std::unordered_map<model::ActionImpl const*, Opening> openings_;
+  // Whether some event may assign the fluent reference: the targets of
+  // every effect and simulated effect, gathered at the first question.
+  bool may_change(Node* fluent);
+  bool written_known_ = false;
+  bool written_any_ = false;  // a target no reference can be told apart from
+  std::unordered_set<Node*> written_;
 };
 
 extern template SearchState<double>* FtpPlanner::check_and_apply<double>(SearchState<double>*,

@@ -81,9 +81,12 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
     if (constraints != duration_constraints_.end() && !constraints->second.empty()) {
       model::ExpressionFreeVars fluents(env);
       bool fixed = true;
-      for (Node* constraint : constraints->second) fixed = fixed && fluents(constraint).empty();
+      for (Node* constraint : constraints->second) {
+        for (Node* fluent : fluents(constraint)) fixed = fixed && !may_change(fluent);
+      }
       if (fixed) {
-        // Without a fluent the evaluation gives the same at every opening.
+        // Reading no fluent that an event may change, the evaluation gives
+        // the same at every opening of every search.
         ExpressionEvaluator evaluate(env, interpretation_, state);
         for (Node* constraint : constraints->second) {
           update_duration_bound(f, evaluate(constraint), opening.lower, opening.upper);
@@ -97,6 +100,46 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
   opening.upper_double = static_cast<double>(opening.upper.value);
   opening.bounded = opening.upper.value != rational(-1);
   return openings_.emplace(action.get(), opening).first->second;
+}
+
+bool FtpPlanner::may_change(Node* fluent) {
+  if (!written_known_) {
+    model::ExpressionFactory& f = env.expression_factory;
+    written_known_ = true;
+    written_any_ = false;
+    // A target is known when its arguments are instances or constants;
+    // any other target may be any reference.
+    auto note = [&](Node* reference) {
+      for (Node* argument : reference->children()) {
+        if (!f.is_instance_reference(argument) && !f.is_constant(argument)) written_any_ = true;
+      }
+      written_.insert(reference);
+    };
+    auto note_event = [&](Event const* e) {
+      if (model::SimulatedEffectImpl const* se = e->simulated_effect_ptr()) {
+        for (Node* reference : se->fluents) note(reference);
+      } else if (e->kind() == SIMULATED_EFFECT) {
+        written_any_ = true;
+      }
+      if (e->kind() != EFFECT) return;
+      Node* body = e->expression()->child(1);
+      std::vector<Node*> const parts =
+          f.is_and(body) ? body->children().to_vector() : std::vector<Node*>{body};
+      for (Node* part : parts) {
+        if (f.is_assign(part) && f.is_fluent_reference(part->child(0))) {
+          note(part->child(0));
+        } else {
+          written_any_ = true;
+        }
+      }
+    };
+    for (auto const& entry : action_events_) {
+      for (Event const* e : entry.second) note_event(e);
+    }
+    for (Event const* e : global_start_events_) note_event(e);
+    for (Event const* e : global_end_events_) note_event(e);
+  }
+  return written_any_ || written_.count(fluent) != 0;
 }
 
 template <class T>

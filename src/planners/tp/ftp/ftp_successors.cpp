@@ -200,23 +200,11 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
                                         ExpansionView* view) {
   model::ActionImpl const* const a = action.get();
   if (start_test.never) return nullptr;
-  if (view != nullptr && static_cast<void const*>(view->state) == static_cast<void const*>(state)) {
+  bool const expanded = view != nullptr &&
+                        static_cast<void const*>(view->state) == static_cast<void const*>(state);
+  if (expanded) {
     for (model::ActionImpl const* open : view->open) {
       if (open == a) return nullptr;  // still open
-    }
-    for (auto const& literal : start_test.literals) {
-      Node* value = state->value(literal.first);
-      // An unset value goes to the evaluator, which reports it.
-      if (value == nullptr) {
-        for (Node* condition : start_test.conditions) {
-          if (!check(*view->evaluator, condition)) return nullptr;
-        }
-        break;
-      }
-      if (value != literal.second) return nullptr;
-    }
-    for (Node* condition : start_test.rest) {
-      if (!check(*view->evaluator, condition)) return nullptr;
     }
   } else {
     for (auto const& list : state->todo_) {
@@ -227,11 +215,29 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
         break;
       }
     }
-    if (!start_test.conditions.empty()) {
-      ExpressionEvaluator evaluate_here(env, interpretation_, *state);
-      for (Node* condition : start_test.conditions) {
-        if (!check(evaluate_here, condition)) return nullptr;
+  }
+  {
+    // The expansion's evaluator serves every opening tried from it; any
+    // other state gets one only when a condition needs it.
+    std::unique_ptr<ExpressionEvaluator> own;
+    auto evaluator = [&]() -> ExpressionEvaluator& {
+      if (expanded) return *view->evaluator;
+      if (!own) own.reset(new ExpressionEvaluator(env, interpretation_, *state));
+      return *own;
+    };
+    for (auto const& literal : start_test.literals) {
+      Node* value = state->value(literal.first);
+      // An unset value goes to the evaluator, which reports it.
+      if (value == nullptr) {
+        for (Node* condition : start_test.conditions) {
+          if (!check(evaluator(), condition)) return nullptr;
+        }
+        break;
       }
+      if (value != literal.second) return nullptr;
+    }
+    for (Node* condition : start_test.rest) {
+      if (!check(evaluator(), condition)) return nullptr;
     }
   }
 
