@@ -228,14 +228,24 @@ class TemporallyAwareRelaxer::Run {
       fluents_.push_back(fluent);
     }
 
+    // Every phase action hands the turn on with one of two assignments per
+    // phase fluent: each is made once per action, when first needed (which
+    // keeps the nodes' creation order), not once per phase action.
+    std::vector<Node*> handover(2 * (phases + 1), nullptr);
+    auto hand_over = [&](unsigned long k, bool value) {
+      Node*& made = handover[2 * k + (value ? 1 : 0)];
+      if (made == nullptr) {
+        made = at_end(f_.make_assign(phase_fluent[k], f_.make_boolean_constant(value)));
+      }
+      return made;
+    };
+
     auto& phase_actions = relaxer_.new_action_[action];
     unsigned long j = 1;
     auto add_phase = [&](const std::vector<Node*>& content) {
       std::vector<Node*> body;
-      for (unsigned long i = 1; i <= phases; ++i) {
-        body.push_back(at_end(
-            f_.make_assign(phase_fluent[(i % phases) + 1], f_.make_boolean_constant(i == j))));
-      }
+      body.reserve(phases + content.size());
+      for (unsigned long i = 1; i <= phases; ++i) body.push_back(hand_over((i % phases) + 1, i == j));
       body.insert(body.end(), content.begin(), content.end());
       ActionPtr phase = mf_.make_action(relaxer_.get_action_fresh_name(action), {},
                                         action->is_process(), {}, body, {});

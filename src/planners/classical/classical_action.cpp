@@ -74,16 +74,23 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
 
 ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
                                  std::shared_ptr<model::ActionImpl> action)
-    : problem_(std::move(problem)), action_(std::move(action)) {
-  if (action_->has_parameters()) {
+    : ClassicalAction(std::move(problem), std::move(action), *std::make_unique<Reader>()) {}
+
+ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
+                                 std::shared_ptr<model::ActionImpl> action, Reader& reader) {
+  auto body = std::make_shared<Body>();
+  body->problem = std::move(problem);
+  body->action = std::move(action);
+  model::ActionImpl const& act = *body->action;
+  if (act.has_parameters()) {
     throw InternalError("The ftp-based planner assumes a grounded model");
   }
-  Environment& env = action_->env;
+  Environment& env = act.env;
   model::ExpressionFactory& f = env.expression_factory;
   model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
   std::unordered_set<model::FluentImpl const*> assigned;
 
-  for (Node* e : action_->expressions) {
+  for (Node* e : act.expressions) {
     if (has_duration(e)) {
       if (f.is_temporal_expression(e)) {
         InternalError error("Duration anchor cannot be used in temporal expression: ");
@@ -92,9 +99,21 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       }
       continue;  // a duration constraint: the plan extraction reads it
     }
-    if (std::shared_ptr<Effect> effect = get_effect(f, e, nullptr)) {
-      assigned.insert(effect->fluent.get());
-      add_effect(std::move(effect), e);
+    auto known = reader.effects_.find(e);
+    if (known == reader.effects_.end()) {
+      TimedAssignment const found = find_timed_assignment(f, e);
+      if (found.assignment != nullptr) {
+        // The assigned application is itself the interned key of the table.
+        Node* target = found.assignment->child(0);
+        auto effect = std::make_shared<Effect>(Effect{found.time, f.get_fluent_from_reference(target),
+                                                      found.assignment->child(1), nullptr,
+                                                      target->children().to_vector(), std::string()});
+        known = reader.effects_.emplace(e, std::make_pair(target, std::move(effect))).first;
+      }
+    }
+    if (known != reader.effects_.end()) {
+      assigned.insert(known->second.second->fluent.get());
+      add_effect(*body, known->second.first, known->second.second, e);
       continue;
     }
     Node* condition;
@@ -108,57 +127,59 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
     if (f.is_increase(condition) || f.is_decrease(condition)) {
-      refuse("Increase and decrease effects are not supported: in action ", *action_, e);
+      refuse("Increase and decrease effects are not supported: in action ", act, e);
     }
-    add_condition(condition);
+    add_condition(*body, condition);
   }
 
-  for (auto const& simulated : action_->simulated_effects()) {
+  for (auto const& simulated : act.simulated_effects()) {
     for (Node* reference : simulated->fluents) {
       if (assigned.count(f.get_fluent_from_reference(reference).get()) != 0) {
         refuse(
             "Actions with multiple normal and simulated effects on the same fluent are not "
             "supported in the zovezud algorithm: in action ",
-            *action_);
+            act);
       }
     }
   }
 
-  if (conditions_.empty()) {
-    condition_ = f.make_boolean_constant(true);
+  std::vector<Node*> const& conditions = body->conditions;
+  if (conditions.empty()) {
+    body->condition = f.make_boolean_constant(true);
   } else {
-    condition_ = conditions_.size() == 1 ? conditions_.front() : f.make_and(conditions_);
+    body->condition = conditions.size() == 1 ? conditions.front() : f.make_and(conditions);
     model::ToNNF to_nnf(env);
     model::ToDNF to_dnf(env);
-    dnf_ = to_dnf(to_nnf(condition_));
+    body->dnf = to_dnf(to_nnf(body->condition));
   }
+  body_ = std::move(body);
 }
 
-void ClassicalAction::add_effect(std::shared_ptr<Effect> effect, Node* expression) {
-  model::ExpressionFactory& f = action_->env.expression_factory;
-  Node* key = f.make_fluent_reference(effect->fluent, effect->arguments);
-  auto found = effects_.find(key);
-  if (found == effects_.end()) {
-    effects_.emplace(key, std::move(effect));
+void ClassicalAction::add_effect(Body& body, Node* key, std::shared_ptr<Effect> effect,
+                                 Node* expression) {
+  model::ExpressionFactory& f = body.action->env.expression_factory;
+  auto found = body.effects.find(key);
+  if (found == body.effects.end()) {
+    body.effects.emplace(key, std::move(effect));
     return;
   }
   Node* before = found->second->time;
   Node* now = effect->time;
   if (before == now) {
     refuse("Found two contradicting effects of the same action at the same time: in action ",
-           *action_);
+           *body.action);
   }
   if (f.is_start_anchor(before) && f.is_end_anchor(now)) {
     found->second = std::move(effect);
   } else if (!(f.is_end_anchor(before) && f.is_start_anchor(now))) {
-    refuse("Actions with complex self-interfering effects are not supported: in action ", *action_,
-           expression);
+    refuse("Actions with complex self-interfering effects are not supported: in action ",
+           *body.action, expression);
   }
 }
 
-void ClassicalAction::add_condition(Node* condition) {
-  model::ExpressionFactory& f = action_->env.expression_factory;
-  conditions_.push_back(condition);
+void ClassicalAction::add_condition(Body& body, Node* condition) {
+  model::ExpressionFactory& f = body.action->env.expression_factory;
+  body.conditions.push_back(condition);
   // Breadth first, so the literals directly under the root come before
   // those of nested connectives.
   std::deque<Node*> queue{condition};
@@ -166,14 +187,14 @@ void ClassicalAction::add_condition(Node* condition) {
     Node* n = queue.front();
     queue.pop_front();
     if (!f.is_and(n) && !f.is_or(n)) {
-      predicate_conditions_.push_back(n);
+      body.predicate_conditions.push_back(n);
       continue;
     }
     for (Node* child : n->children()) {
       if (f.is_and(child) || f.is_or(child)) {
         queue.push_back(child);
       } else {
-        predicate_conditions_.push_back(child);
+        body.predicate_conditions.push_back(child);
       }
     }
   }
@@ -181,21 +202,23 @@ void ClassicalAction::add_condition(Node* condition) {
 
 std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const& ClassicalAction::simulated_effects()
     const {
-  return action_->simulated_effects();
+  return body_->action->simulated_effects();
 }
 
 std::unordered_set<Node*> const& ClassicalAction::predicates_added(bool numeric_values) {
   if (!added_predicates_.empty()) return added_predicates_;
-  Environment& env = action_->env;
+  model::ActionImpl const& action = *body_->action;
+  Environment& env = action.env;
   model::ExpressionFactory& f = env.expression_factory;
-  auto const& instances = problem_->all_instances();
+  auto const& instances = body_->problem->all_instances();
+  EffectTable const& effects = body_->effects;
 
   // (reference, value); a simulated effect may write any value, which the
   // reference standing for its own value expresses.
   std::vector<std::pair<Node*, Node*>> writes;
-  writes.reserve(effects_.size());
-  for (auto const& entry : effects_) writes.emplace_back(entry.first, entry.second->value);
-  for (auto const& simulated : action_->simulated_effects()) {
+  writes.reserve(effects.size());
+  for (auto const& entry : effects) writes.emplace_back(entry.first, entry.second->value);
+  for (auto const& simulated : action.simulated_effects()) {
     for (Node* reference : simulated->fluents) writes.emplace_back(reference, reference);
   }
 
@@ -219,7 +242,7 @@ std::unordered_set<Node*> const& ClassicalAction::predicates_added(bool numeric_
       types[i] = env.type_checker(argument);
       sizes[i] = model::domain_size(instances, types[i]);
       if (__builtin_mul_overflow(combinations, sizes[i], &combinations)) {
-        refuse("Too many argument combinations to enumerate the effects: in action ", *action_);
+        refuse("Too many argument combinations to enumerate the effects: in action ", action);
       }
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/node.hpp"
@@ -35,29 +36,53 @@ unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> c
 // one step: its conditions at any time are all conditions, and of an
 // assignment at start and one at end to the same reference only the end one
 // stays. Nodes are interned, so every container here compares by identity.
+//
+// What the constructor gathers never changes afterwards, so copies share it:
+// the heuristics each take their own list of the same actions (a relaxation
+// holds hundreds of thousands), and a copy costs a reference count instead
+// of a hash table per action. Only the cache of predicates_added() is the
+// copy's own.
 class ClassicalAction {
  public:
   using Dnf = std::vector<std::unordered_set<Node*>>;
   using EffectTable = std::unordered_map<Node*, std::shared_ptr<Effect>>;
+
+  // What the views of many actions of one problem share while they are
+  // made: the record of each assignment statement, made once however many
+  // actions state it (the phase actions of a relaxation all hand their
+  // turn on with the same few assignments). Records are only read after.
+  class Reader {
+   public:
+    Reader() = default;
+
+   private:
+    friend class ClassicalAction;
+    // Statement -> (assigned application, record).
+    std::unordered_map<Node*, std::pair<Node*, std::shared_ptr<Effect>>> effects_;
+  };
 
   // InternalError for an action with parameters, a timed duration
   // constraint, conflicting assignments to one reference, increase and
   // decrease effects, and simulated and plain effects on one fluent.
   ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
                   std::shared_ptr<model::ActionImpl> action);
+  // The same, sharing the records of `reader` with the other actions read
+  // through it.
+  ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
+                  std::shared_ptr<model::ActionImpl> action, Reader& reader);
 
-  std::shared_ptr<model::ActionImpl> action() const { return action_; }
+  std::shared_ptr<model::ActionImpl> const& action() const { return body_->action; }
   double cost() const { return 1.0; }
   // The `true` constant without conditions, the condition itself with one,
   // their conjunction in body order with more.
-  Node* condition() const { return condition_; }
+  Node* condition() const { return body_->condition; }
   // Empty (no disjunct at all) for an action without conditions.
-  Dnf const& dnf_condition() const { return dnf_; }
-  std::vector<Node*> const& conditions() const { return conditions_; }
+  Dnf const& dnf_condition() const { return body_->dnf; }
+  std::vector<Node*> const& conditions() const { return body_->conditions; }
   // The literal leaves of the conditions, breadth first; duplicates stay.
-  std::vector<Node*> const& predicates_conditions() const { return predicate_conditions_; }
+  std::vector<Node*> const& predicates_conditions() const { return body_->predicate_conditions; }
   // Assigned reference -> its one assignment.
-  EffectTable const& effects() const { return effects_; }
+  EffectTable const& effects() const { return body_->effects; }
   std::vector<std::shared_ptr<model::SimulatedEffectImpl>> const& simulated_effects() const;
 
   // The predicates the action can make true: literals of boolean fluents,
@@ -67,17 +92,21 @@ class ClassicalAction {
   std::unordered_set<Node*> const& predicates_added(bool numeric_values);
 
  private:
-  void add_effect(std::shared_ptr<Effect> effect, Node* expression);
-  void add_condition(Node* condition);
+  struct Body {
+    std::shared_ptr<model::ProblemInstanceImpl> problem;
+    std::shared_ptr<model::ActionImpl> action;
+    Node* condition = nullptr;
+    Dnf dnf;
+    std::vector<Node*> conditions;
+    std::vector<Node*> predicate_conditions;
+    EffectTable effects;
+  };
+  static void add_effect(Body& body, Node* key, std::shared_ptr<Effect> effect,
+                         Node* expression);
+  static void add_condition(Body& body, Node* condition);
 
-  std::shared_ptr<model::ProblemInstanceImpl> problem_;
-  std::shared_ptr<model::ActionImpl> action_;
-  Node* condition_ = nullptr;
-  Dnf dnf_;
-  std::vector<Node*> conditions_;
-  std::vector<Node*> predicate_conditions_;
+  std::shared_ptr<Body const> body_;
   std::unordered_set<Node*> added_predicates_;
-  EffectTable effects_;
 };
 
 }  // namespace ridaz

@@ -319,7 +319,10 @@ void TpPlanner::initialize_heuristic() {
   add_phase_goals(phase_fluents, goals);
   std::vector<ClassicalAction> actions;
   actions.reserve(relaxed->actions.size());
-  for (auto const& entry : relaxed->actions) actions.emplace_back(relaxed, entry.second);
+  {
+    ClassicalAction::Reader reader;
+    for (auto const& entry : relaxed->actions) actions.emplace_back(relaxed, entry.second, reader);
+  }
 
   model::ToDNF to_dnf(env);
   if (additive) {

@@ -225,6 +225,29 @@ TEST_F(ClassicalActionTest, TheFirstNonEmptyAnswerIsKept) {
   EXPECT_EQ(printed(copy.predicates_added(true)), std::set<std::string>{"a"});
 }
 
+// Copies share what the constructor gathered, but each answers
+// predicates_added() on its own: one heuristic asking for numeric values
+// must not decide what another one, holding a copy, gets.
+TEST_F(ClassicalActionTest, CopiesMadeBeforeTheFirstAnswerAnswerOnTheirOwn) {
+  Node* condition = f.make_and(app(b), f.make_not(app(c)));
+  ClassicalAction v = view({at_start(condition), at_end(assign(app(count), num(2))),
+                            at_end(assign(app(a), truth(true)))});
+  ClassicalAction copy = v;
+  ClassicalAction moved_from = v;
+  ClassicalAction moved = std::move(moved_from);
+  EXPECT_EQ(printed(v.predicates_added(true)), (std::set<std::string>{"a", "(count == 2)"}));
+  EXPECT_EQ(printed(copy.predicates_added(false)), std::set<std::string>{"a"});
+  EXPECT_EQ(printed(moved.predicates_added(false)), std::set<std::string>{"a"});
+  for (ClassicalAction const* other : {&copy, &moved}) {
+    EXPECT_EQ(other->action(), v.action());
+    EXPECT_EQ(other->condition(), condition);
+    EXPECT_EQ(other->dnf_condition(), v.dnf_condition());
+    EXPECT_EQ(other->predicates_conditions(), v.predicates_conditions());
+    ASSERT_EQ(other->effects().size(), 2u);
+    EXPECT_EQ(other->effects().at(app(a))->value, truth(true));
+  }
+}
+
 TEST_F(ClassicalActionTest, AValueWithoutFiniteDomainCannotBeEnumerated) {
   ClassicalAction v = view({at_end(assign(app(count), app(wild)))});
   EXPECT_TRUE(v.predicates_added(false).empty());
