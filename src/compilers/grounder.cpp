@@ -836,7 +836,8 @@ void Grounder::make_action_tables() const {
   action_forward_.reserve(records_.size());
   for (std::size_t r = 0; r < records_.size(); ++r) {
     const Record& entry = records_[r];
-    const std::uint64_t last = r + 1 < records_.size() ? records_[r + 1].first : record_values_.size();
+    const std::uint64_t last =
+        r + 1 < records_.size() ? records_[r + 1].first : record_values_.size();
     GroundKey<ActionImpl> key(lifted_[entry.lifted],
                               std::vector<Node*>(record_values_.begin() + entry.first,
                                                  record_values_.begin() + last));

@@ -107,14 +107,34 @@ StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& 
 
 void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
                                    std::unordered_set<Node*>& targets) {
-  std::vector<Node*> pending{statement};
-  while (!pending.empty()) {
-    Node* n = pending.back();
-    pending.pop_back();
+  // Called for every statement of every ground action, which is a small
+  // tree: the pending nodes stay on the frame, and spill over to the heap
+  // only past that room, in the same last-in first-out order (so the
+  // targets go in in the same order).
+  constexpr std::size_t kOnFrame = 64;
+  Node* on_frame[kOnFrame];
+  std::size_t top = 0;
+  std::vector<Node*> spilled;
+  auto push = [&](Node* n) {
+    if (top < kOnFrame && spilled.empty()) {
+      on_frame[top++] = n;
+    } else {
+      spilled.push_back(n);
+    }
+  };
+  push(statement);
+  while (top > 0 || !spilled.empty()) {
+    Node* n;
+    if (!spilled.empty()) {
+      n = spilled.back();
+      spilled.pop_back();
+    } else {
+      n = on_frame[--top];
+    }
     if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
       targets.insert(n->child(0));
     }
-    for (Node* child : n->children()) pending.push_back(child);
+    for (Node* child : n->children()) push(child);
   }
 }
 

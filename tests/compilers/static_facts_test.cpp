@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+#include <vector>
+
 #include "compiler_fixture.hpp"
 
 namespace ridaz {
@@ -120,6 +123,20 @@ TEST_F(StaticFactsTest, WithoutStartValuesNothingIsDenied) {
   StaticFacts any = facts(Conditions::ANY);
   EXPECT_TRUE(any.empty());
   EXPECT_FALSE(any.denies(at_start(app(open, {ref(d2)}))));
+}
+
+// Wider than the room for pending nodes kept on the frame: the targets
+// beyond it are found too.
+TEST_F(StaticFactsTest, EveryAssignedTargetOfAWideStatementIsCollected) {
+  std::vector<Node*> parts_of_and = {f.make_assign(app(open, {ref(d2)}), truth(true))};
+  for (int i = 0; i < 100; ++i) parts_of_and.push_back(f.make_equals(app(count), num(i)));
+  parts_of_and.push_back(f.make_assign(app(lamp, {ref(d1)}), truth(true)));
+  parts_of_and.push_back(f.make_increase(app(count), num(1)));
+  parts_of_and.push_back(f.make_not(f.make_assign(app(lamp, {ref(d2)}), truth(false))));
+  std::unordered_set<Node*> targets;
+  StaticFacts::collect_assigned(f, at_end(f.make_and(parts_of_and)), targets);
+  EXPECT_EQ(targets, (std::unordered_set<Node*>{app(open, {ref(d2)}), app(lamp, {ref(d1)}),
+                                                app(count), app(lamp, {ref(d2)})}));
 }
 
 }  // namespace
