@@ -245,7 +245,9 @@ class TemporallyAwareRelaxer::Run {
     auto add_phase = [&](const std::vector<Node*>& content) {
       std::vector<Node*> body;
       body.reserve(phases + content.size());
-      for (unsigned long i = 1; i <= phases; ++i) body.push_back(hand_over((i % phases) + 1, i == j));
+      for (unsigned long i = 1; i <= phases; ++i) {
+        body.push_back(hand_over((i % phases) + 1, i == j));
+      }
       body.insert(body.end(), content.begin(), content.end());
       ActionPtr phase = mf_.make_action(relaxer_.get_action_fresh_name(action), {},
                                         action->is_process(), {}, body, {});

@@ -105,9 +105,9 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       if (found.assignment != nullptr) {
         // The assigned application is itself the interned key of the table.
         Node* target = found.assignment->child(0);
-        auto effect = std::make_shared<Effect>(Effect{found.time, f.get_fluent_from_reference(target),
-                                                      found.assignment->child(1), nullptr,
-                                                      target->children().to_vector(), std::string()});
+        auto effect = std::make_shared<Effect>(
+            Effect{found.time, f.get_fluent_from_reference(target), found.assignment->child(1),
+                   nullptr, target->children().to_vector(), std::string()});
         known = reader.effects_.emplace(e, std::make_pair(target, std::move(effect))).first;
       }
     }
