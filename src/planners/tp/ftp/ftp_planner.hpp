@@ -334,6 +334,8 @@ class FtpPlanner : public TpPlanner {
   // Whether some event may assign the fluent reference: the targets of
   // every effect and simulated effect, gathered at the first question.
   bool may_change(Node* fluent);
+  // Whether every argument of the reference is an instance or a constant.
+  bool fixed_reference(Node* reference) const;
   bool written_known_ = false;
   bool written_any_ = false;  // a target no reference can be told apart from
   std::unordered_set<Node*> written_;

@@ -110,9 +110,7 @@ bool FtpPlanner::may_change(Node* fluent) {
     // A target is known when its arguments are instances or constants;
     // any other target may be any reference.
     auto note = [&](Node* reference) {
-      for (Node* argument : reference->children()) {
-        if (!f.is_instance_reference(argument) && !f.is_constant(argument)) written_any_ = true;
-      }
+      if (!fixed_reference(reference)) written_any_ = true;
       written_.insert(reference);
     };
     auto note_event = [&](Event const* e) {
@@ -139,7 +137,17 @@ bool FtpPlanner::may_change(Node* fluent) {
     for (Event const* e : global_start_events_) note_event(e);
     for (Event const* e : global_end_events_) note_event(e);
   }
-  return written_any_ || written_.count(fluent) != 0;
+  // A reference whose arguments are read from the state names whichever
+  // fluent they give.
+  return written_any_ || !fixed_reference(fluent) || written_.count(fluent) != 0;
+}
+
+bool FtpPlanner::fixed_reference(Node* reference) const {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (Node* argument : reference->children()) {
+    if (!f.is_instance_reference(argument) && !f.is_constant(argument)) return false;
+  }
+  return true;
 }
 
 template <class T>
