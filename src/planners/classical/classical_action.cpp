@@ -72,6 +72,17 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
 
 }  // namespace
 
+ClassicalAction::Reader::Reader() = default;
+
+ClassicalAction::Reader::~Reader() = default;
+
+bool ClassicalAction::Reader::has_duration(Environment& env, Node* statement) {
+  if (!duration_test_) {
+    duration_test_ = std::make_unique<model::CheckContainsWalker>(env, model::DURATION_ANCHOR);
+  }
+  return (*duration_test_)(statement);
+}
+
 ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
                                  std::shared_ptr<model::ActionImpl> action)
     : ClassicalAction(std::move(problem), std::move(action), *std::make_unique<Reader>()) {}
@@ -87,11 +98,10 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   }
   Environment& env = act.env;
   model::ExpressionFactory& f = env.expression_factory;
-  model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
   std::unordered_set<model::FluentImpl const*> assigned;
 
   for (Node* e : act.expressions) {
-    if (has_duration(e)) {
+    if (reader.has_duration(env, e)) {
       if (f.is_temporal_expression(e)) {
         InternalError error("Duration anchor cannot be used in temporal expression: ");
         error << print_expression{e};

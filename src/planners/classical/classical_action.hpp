@@ -14,8 +14,11 @@ namespace ridaz {
 
 struct Effect;
 
+class Environment;
+
 namespace model {
 class ActionImpl;
+class CheckContainsWalker;
 class InstanceImpl;
 class ProblemInstanceImpl;
 struct SimulatedEffectImpl;
@@ -50,15 +53,25 @@ class ClassicalAction {
   // What the views of many actions of one problem share while they are
   // made: the record of each assignment statement, made once however many
   // actions state it (the phase actions of a relaxation all hand their
-  // turn on with the same few assignments). Records are only read after.
+  // turn on with the same few assignments), and the test for duration
+  // constraints, whose answers per node hold for every action (one walker
+  // per action spent most of its time filling and freeing its own table).
+  // Records are only read after.
   class Reader {
    public:
-    Reader() = default;
+    Reader();
+    ~Reader();
+    Reader(Reader const&) = delete;
+    Reader& operator=(Reader const&) = delete;
 
    private:
     friend class ClassicalAction;
+    // Whether the statement mentions the duration; made with the first
+    // action read, from its environment.
+    bool has_duration(Environment& env, Node* statement);
     // Statement -> (assigned application, record).
     std::unordered_map<Node*, std::pair<Node*, std::shared_ptr<Effect>>> effects_;
+    std::unique_ptr<model::CheckContainsWalker> duration_test_;
   };
 
   // InternalError for an action with parameters, a timed duration

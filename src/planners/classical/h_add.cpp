@@ -16,9 +16,32 @@ namespace ridaz {
 
 namespace {
 
+// A fluent reference whose arguments are all leaves other than fluent
+// references (instances, constants): its only free variable is itself. Most
+// ground literals are made of these, and telling so needs no walk.
+bool is_plain_reference(model::ExpressionFactory& f, Node* n) {
+  if (!f.is_fluent_reference(n)) return false;
+  for (Node* argument : n->children()) {
+    if (argument->num_children != 0 || f.is_fluent_reference(argument)) return false;
+  }
+  return true;
+}
+
+// The plain reference a literal reads, when it is one or the negation of
+// one; null otherwise.
+Node* plain_literal_reference(model::ExpressionFactory& f, Node* literal) {
+  Node* reference = f.is_not(literal) ? literal->child(0) : literal;
+  return is_plain_reference(f, reference) ? reference : nullptr;
+}
+
 // A predicate the state answers by one slot: a boolean fluent, its
 // negation, or a fluent equal to an instance, over at most one reference.
 bool is_simple(model::ExpressionFactory& f, model::ExpressionFreeVars& walker, Node* p) {
+  // The shapes below over a plain reference have it as their one reference.
+  if (plain_literal_reference(f, p) != nullptr) return true;
+  if (f.is_equals(p) && is_plain_reference(f, p->child(0)) && f.is_instance_reference(p->child(1))) {
+    return true;
+  }
   if (walker(p).size() > 1) return false;
   if (f.is_fluent_reference(p)) return true;
   if (f.is_not(p)) return f.is_fluent_reference(p->child(0));
@@ -758,6 +781,11 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   std::vector<std::shared_ptr<model::FluentImpl>> result;
   for (auto const& disjunct : goals_) {
     for (Node* literal : disjunct) {
+      // A plain literal reads its own reference only (most goals are).
+      if (Node* reference = plain_literal_reference(f, literal)) {
+        result.push_back(f.get_fluent_from_reference(reference));
+        continue;
+      }
       for (Node* reference : walker(literal))
         result.push_back(f.get_fluent_from_reference(reference));
     }
@@ -779,21 +807,34 @@ HAdd::ActionSet HAdd::useful_actions() {
     queued.insert(fluent.get());
   }
 
-  // The actions writing each fluent, gathered once for the whole call.
+  // The actions writing each fluent, gathered once for the whole call. Each
+  // action's list is the same whatever order its writes come in, so the
+  // distinct writes are found in a vector reused for every action.
   std::unordered_map<model::FluentImpl*, std::vector<std::size_t>> writers;
+  std::vector<model::FluentImpl*> writes;
   for (std::size_t i = 0; i < actions_.size(); ++i) {
-    std::unordered_set<model::FluentImpl*> writes;
+    writes.clear();
     for (auto const& entry : actions_[i].effects()) {
-      writes.insert(f.get_fluent_from_reference(entry.first).get());
+      writes.push_back(f.get_fluent_from_reference(entry.first).get());
     }
     for (auto const& simulated : actions_[i].simulated_effects()) {
       for (Node* reference : simulated->fluents) {
-        writes.insert(f.get_fluent_from_reference(reference).get());
+        writes.push_back(f.get_fluent_from_reference(reference).get());
       }
     }
+    std::sort(writes.begin(), writes.end());
+    writes.erase(std::unique(writes.begin(), writes.end()), writes.end());
     for (model::FluentImpl* fluent : writes) writers[fluent].push_back(i);
   }
 
+  // The set found is the closure whatever order the fluents are handled
+  // in; a literal read once has queued all it reads, so it is read once.
+  std::unordered_set<Node*> read_literals;
+  auto queue_read = [&](Node* reference) {
+    // The fluent object lives in the model, which outlives the call.
+    model::FluentImpl* read = f.get_fluent_from_reference(reference).get();
+    if (queued.insert(read).second) queue.push_back(read);
+  };
   std::vector<char> useful(actions_.size(), 0);
   ActionSet result;
   while (!queue.empty()) {
@@ -806,11 +847,12 @@ HAdd::ActionSet HAdd::useful_actions() {
       if (useful[i]) continue;
       for (auto const& disjunct : actions_[i].dnf_condition()) {
         for (Node* literal : disjunct) {
-          for (Node* reference : walker(literal)) {
-            // The fluent object lives in the model, which outlives the call.
-            model::FluentImpl* read = f.get_fluent_from_reference(reference).get();
-            if (queued.insert(read).second) queue.push_back(read);
+          if (!read_literals.insert(literal).second) continue;
+          if (Node* reference = plain_literal_reference(f, literal)) {
+            queue_read(reference);
+            continue;
           }
+          for (Node* reference : walker(literal)) queue_read(reference);
         }
       }
       useful[i] = 1;
