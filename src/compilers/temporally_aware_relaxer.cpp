@@ -144,10 +144,14 @@ class TemporallyAwareRelaxer::Run {
       }
     }
 
+    // Most points of ground actions lie at their start or end itself: an
+    // offset of 0 needs no arithmetic (an exact rational compares and
+    // subtracts at the cost of a division).
     rational max_start;
     rational max_end;
     auto note = [&](Node* time) {
       const std::pair<bool, rational> at = timing(f_, time);
+      if (at.second == zero_) return;  // the latest points start at 0
       rational& latest = at.first ? max_start : max_end;
       if (at.second > latest) latest = at.second;
     };
@@ -161,7 +165,10 @@ class TemporallyAwareRelaxer::Run {
     // A duration that puts the start- and end-anchored points in a plausible
     // order; only when both kinds occur does the actual range matter.
     rational d(1);
-    if (max_start > rational(0) && max_end > rational(0)) {
+    // Both latest points are at least 0: "not 0" is "after 0", and cheaper.
+    const bool after_start = max_start != zero_;
+    const bool before_end = max_end != zero_;
+    if (after_start && before_end) {
       Bounds lower{rational(0), false};
       Bounds upper{rational(-1), false};
       for (Node* constraint : duration_constraints) {
@@ -171,13 +178,14 @@ class TemporallyAwareRelaxer::Run {
       }
       d = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                       : lower.value + rational(1);
-    } else if (max_start > rational(0)) {
+    } else if (after_start) {
       d = max_start + rational(1);
-    } else if (max_end > rational(0)) {
+    } else if (before_end) {
       d = max_end + rational(1);
     }
     auto time_of = [&](const std::pair<bool, rational>& at) {
-      return at.first ? at.second : d - at.second;
+      if (at.first) return at.second;
+      return at.second == zero_ ? d : d - at.second;
     };
 
     std::map<rational, TimePoint> points;
@@ -208,11 +216,11 @@ class TemporallyAwareRelaxer::Run {
     }
 
     // Time 0 opens the action: with no condition there, a phase of its own.
-    const bool leading = points[rational(0)].conditions.empty();
+    const bool leading = points[zero_].conditions.empty();
     unsigned long phases = leading ? 1 : 0;
     for (const auto& point : points) {
       if (!point.second.conditions.empty()) {
-        phases += point.first == rational(0) ? 1 : point.second.conditions.size();
+        phases += point.first == zero_ ? 1 : point.second.conditions.size();
       }
       phases += point.second.effects.size();
     }
@@ -263,7 +271,7 @@ class TemporallyAwareRelaxer::Run {
     for (const auto& point : points) {
       const TimePoint& happenings = point.second;
       if (!happenings.conditions.empty()) {
-        if (point.first == rational(0)) {
+        if (point.first == zero_) {
           std::vector<Node*> operands{phase_fluent[j]};
           for (Node* c : happenings.conditions) operands.push_back(c->child(1));
           add_phase({requirement(operands)});
@@ -292,6 +300,7 @@ class TemporallyAwareRelaxer::Run {
   ExpressionFactory& f_;
   ModelFactory& mf_;
   rational epsilon_;
+  const rational zero_{0};
   ToNNF* nnf_ = nullptr;
   ExpressionSimplifier* simplify_ = nullptr;
   CheckContainsWalker* contains_duration_ = nullptr;
