@@ -307,12 +307,13 @@ void TpPlanner::initialize_heuristic() {
     }
   }
   std::size_t const problem_goals = goals.size();
-  // Every action back in its idle phase.
+  // Every action back in its idle phase. A phase fluent is a boolean fluent
+  // without arguments, so it and its negation are their own normal and
+  // simplified forms: tens of thousands of them need no walk.
   auto add_phase_goals = [&](PhaseFluentTable const& table, std::vector<Node*>& to) {
     for (auto const& action : table) {
       for (auto const& phase : action.second) {
-        Node* literal = phase.first == 1 ? phase.second : f.make_not(phase.second);
-        to.push_back(simplify(to_nnf(literal)));
+        to.push_back(phase.first == 1 ? phase.second : f.make_not(phase.second));
       }
     }
   };
