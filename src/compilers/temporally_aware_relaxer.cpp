@@ -1,6 +1,5 @@
 #include "compilers/temporally_aware_relaxer.hpp"
 
-#include <map>
 #include <utility>
 
 #include "compilers/action_duration_bounds.hpp"
@@ -50,6 +49,31 @@ class IntervalGroups {
 struct TimePoint {
   std::vector<Node*> conditions;
   std::vector<Node*> effects;
+};
+
+// The happenings of an action by time, in increasing time. An action has a
+// few distinct times, each met again and again: a time is looked up by
+// equality, which for exact rationals costs far less than ordering, and
+// ordered only when new.
+class TimeLine {
+ public:
+  using Entry = std::pair<rational, TimePoint>;
+
+  // The happenings at `time`, added in order when new; valid until the
+  // next new time.
+  TimePoint& operator[](const rational& time) {
+    for (Entry& entry : points_) {
+      if (entry.first == time) return entry.second;
+    }
+    auto at = points_.begin();
+    while (at != points_.end() && at->first < time) ++at;
+    return points_.insert(at, Entry(time, TimePoint()))->second;
+  }
+  std::vector<Entry>::const_iterator begin() const { return points_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return points_.end(); }
+
+ private:
+  std::vector<Entry> points_;
 };
 
 }  // namespace
@@ -188,7 +212,7 @@ class TemporallyAwareRelaxer::Run {
       return at.second == zero_ ? d : d - at.second;
     };
 
-    std::map<rational, TimePoint> points;
+    TimeLine points;
     for (const auto& group : effects.groups()) {
       points[time_of(timing(f_, group.first->child(0)))].effects.push_back(
           f_.make_temporal_expression(group.first, f_.make_and(group.second)));

@@ -129,6 +129,44 @@ TEST_F(ClassicalActionTest, LiteralsAreCollectedBreadthFirst) {
   EXPECT_EQ(v.dnf_condition().size(), 2u);
 }
 
+TEST_F(ClassicalActionTest, TheDisjunctsOfConditionsInAndOutOfNormalForm) {
+  // Disjuncts as sorted literal texts, in disjunct order.
+  auto disjuncts = [](ClassicalAction const& v) {
+    std::vector<std::set<std::string>> result;
+    for (auto const& disjunct : v.dnf_condition()) result.push_back(printed(disjunct));
+    return result;
+  };
+  using Form = std::vector<std::set<std::string>>;
+  Node* not_a = f.make_not(app(a));
+  // More negations side by side than the quick test keeps pending.
+  std::vector<Node*> wide(40, f.make_not(app(c)));
+  wide.push_back(f.make_not(not_a));
+  struct Case {
+    std::string label;
+    Node* condition;
+    Form expected;
+  };
+  std::vector<Case> const cases = {
+      {"an atom", app(a), {{"a"}}},
+      {"a negated atom", not_a, {{"(not a)"}}},
+      {"and over or", f.make_and(not_a, f.make_or(app(b), f.make_not(app(c)))),
+       {{"(not a)", "b"}, {"(not a)", "(not c)"}}},
+      {"a negated conjunction", f.make_not(f.make_and(app(a), app(b))), {{"(not a)"}, {"(not b)"}}},
+      {"a double negation", f.make_not(not_a), {{"a"}}},
+      {"a negation inside a conjunction", f.make_and(app(c), f.make_not(f.make_or(app(a), app(b)))),
+       {{"(not a)", "(not b)", "c"}}},
+      {"an implication", f.make_imply(app(a), app(b)), {{"(not a)"}, {"b"}}},
+      {"an equality of booleans", f.make_equals(app(a), app(b)),
+       {{"a", "b"}, {"(not a)", "(not b)"}}},
+      {"an equality of objects", f.make_equals(app(at), inst(hall)), {{"(at == hall)"}}},
+      {"wider than the quick test looks", f.make_and(wide), {{"(not c)", "a"}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(disjuncts(view({at_start(c.condition)})), c.expected);
+  }
+}
+
 TEST_F(ClassicalActionTest, TheEndAssignmentWinsOverTheStartOne) {
   Node* start = at_start(assign(app(a), truth(true)));
   Node* end = at_end(assign(app(a), truth(false)));
@@ -174,6 +212,28 @@ TEST_F(ClassicalActionTest, ABareDurationConstraintIsIgnored) {
   ClassicalAction v = view({assign(duration(), num(5)), f.make_equals(duration(), num(5))});
   EXPECT_TRUE(v.conditions().empty());
   EXPECT_TRUE(v.effects().empty());
+}
+
+TEST_F(ClassicalActionTest, OneReaderTellsEachActionsDurationConstraints) {
+  // The reader answers "mentions the duration" once per statement for all
+  // the actions read through it: a statement met again gets the same answer,
+  // and a new one its own.
+  Node* bound = f.make_equals(duration(), num(5));
+  Node* condition = at_start(app(a));
+  Node* timed_duration = at_start(assign(duration(), num(5)));
+  ClassicalAction::Reader reader;
+  ClassicalAction first(problem(), action({bound, condition}), reader);
+  ClassicalAction second(problem(), action({condition, bound, at_end(assign(app(b), truth(true)))}),
+                         reader);
+  EXPECT_EQ(first.conditions(), std::vector<Node*>{app(a)});
+  EXPECT_EQ(second.conditions(), std::vector<Node*>{app(a)});
+  EXPECT_TRUE(first.effects().empty());
+  ASSERT_EQ(second.effects().size(), 1u);
+  EXPECT_EQ(second.effects().at(app(b))->value, truth(true));
+  std::shared_ptr<ActionImpl> timed = action({condition, timed_duration});
+  EXPECT_EQ(error_of<InternalError>([&] { ClassicalAction(problem(), timed, reader); }),
+            "InternalError: Duration anchor cannot be used in temporal expression: " +
+                text(timed_duration));
 }
 
 TEST_F(ClassicalActionTest, AnEffectAtAnIntermediatePointIsKept) {

@@ -238,6 +238,27 @@ TEST_F(HAddTest, AWriteOfAnotherReferenceOfAGoalFluentIsUseful) {
   EXPECT_EQ(h.useful_actions(), HAdd::ActionSet{kept[0]});
 }
 
+TEST_F(HAddTest, AReferenceReadInsideAnotherMakesBothRelevant) {
+  // The goal reads cell at the index counter holds: writers of either
+  // fluent are useful, and the goal's subgoals are both fluents beside the
+  // plain ones (one per reference read, duplicates kept).
+  Node* indexed = app(cell, {app(counter)});
+  add_action("second", {set(cell, truth(true), {num(2)})});
+  add_action("count", {when(app(s)), set(counter, num(1))});
+  add_action("prepare", {set(s, truth(true))});
+  add_action("lamp", {set(r, truth(true))});
+  // Two writes of one fluent and a literal shared with another action.
+  add_action("both",
+             {when(app(s)), set(cell, truth(true), {num(1)}), set(cell, truth(false), {num(2)})});
+  HAdd h(env, interpretation, {{indexed, no(p), app(q)}, {no(p)}}, actions);
+  EXPECT_EQ(h.useful_actions(), (HAdd::ActionSet{kept[0], kept[1], kept[2], kept[4]}));
+  model::ExpressionFreeVars walker(env);
+  std::vector<std::string> subgoals;
+  for (auto const& fluent : h.subgoals(walker)) subgoals.push_back(fluent->name());
+  std::sort(subgoals.begin(), subgoals.end());
+  EXPECT_EQ(subgoals, (std::vector<std::string>{"cell", "counter", "p", "p", "q"}));
+}
+
 TEST_F(HAddTest, ANonBooleanLiteralFailsInTheFactory) {
   // A non-boolean literal evaluated at the start is the factory's error.
   Node* number = f.make_plus(app(counter), num(1));
