@@ -39,7 +39,8 @@ Node* plain_literal_reference(model::ExpressionFactory& f, Node* literal) {
 bool is_simple(model::ExpressionFactory& f, model::ExpressionFreeVars& walker, Node* p) {
   // The shapes below over a plain reference have it as their one reference.
   if (plain_literal_reference(f, p) != nullptr) return true;
-  if (f.is_equals(p) && is_plain_reference(f, p->child(0)) && f.is_instance_reference(p->child(1))) {
+  if (f.is_equals(p) && is_plain_reference(f, p->child(0)) &&
+      f.is_instance_reference(p->child(1))) {
     return true;
   }
   if (walker(p).size() > 1) return false;
@@ -827,8 +828,8 @@ HAdd::ActionSet HAdd::useful_actions() {
     for (model::FluentImpl* fluent : writes) writers[fluent].push_back(i);
   }
 
-  // The set found is the closure whatever order the fluents are handled
-  // in; a literal read once has queued all it reads, so it is read once.
+  // A literal read once has queued every fluent it reads: read again, it
+  // would queue nothing, so it is read once.
   std::unordered_set<Node*> read_literals;
   auto queue_read = [&](Node* reference) {
     // The fluent object lives in the model, which outlives the call.
