@@ -331,6 +331,9 @@ class FtpPlanner : public TpPlanner {
   Opening const& opening_of(std::shared_ptr<model::ActionImpl> const& action,
                             SearchState<T> const& state);
   std::unordered_map<model::ActionImpl const*, Opening> openings_;
+  // The time-point id of the plan's end, which every opening orders its
+  // action's end against: kept once numbered, as ids never change.
+  unsigned end_plan_id_ = StatePath::kNoId;
   // Whether some event may assign the fluent reference: the targets of
   // every effect and simulated effect, gathered at the first question.
   bool may_change(Node* fluent);

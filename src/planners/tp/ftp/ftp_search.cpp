@@ -3,6 +3,7 @@
 // taken; its path becomes the plan.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/errors.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
+#include "planners/tp/ftp/opening_candidates.hpp"
 #include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
@@ -86,6 +88,20 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       test = &others.back();
     }
     openable.push_back(ActionEntry{action, test});
+  }
+  // Only the actions whose tests a state's values leave open are tried.
+  std::unique_ptr<OpeningCandidates> candidates;
+  std::vector<std::uint32_t> tried;
+  if (option_diamond() < 0) {
+    std::vector<std::vector<OpeningCandidates::Literal> const*> literals;
+    std::vector<char> never;
+    literals.reserve(openable.size());
+    never.reserve(openable.size());
+    for (ActionEntry const& entry : openable) {
+      literals.push_back(&entry.start_test->literals);
+      never.push_back(entry.start_test->never);
+    }
+    candidates.reset(new OpeningCandidates(literals, never));
   }
 
   SearchState<double>* root = initial_state<double>();
@@ -189,7 +205,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     }
     if (option_diamond() < 0) {
       ExpansionView view(*this, s.get());
-      for (std::size_t k = 0; k < openable.size(); ++k) {
+      SearchState<double> const& values = *s;
+      candidates->collect([&](unsigned long slot) { return values.value(slot); }, tried);
+      for (std::uint32_t k : tried) {
         ActionEntry const& entry = openable[k];
         queue(open_action(s.get(), entry.action, *entry.start_test, free_vars, true, &view),
               SuccessorMove{SuccessorMove::OPEN, {}, k});

@@ -212,7 +212,10 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
   // By ids, numbered in the order add_le by keys would number them.
   unsigned const end_id = tn_interpreter_.get_id(end);
   // The plan ends a full time unit after every action, not just epsilon.
-  tn.add_le(end_id, tn_interpreter_.get_id(EventInstance(end_plan_, 0)), -T(1) - epsilon);
+  if (end_plan_id_ == StatePath::kNoId) {
+    end_plan_id_ = tn_interpreter_.get_id(EventInstance(end_plan_, 0));
+  }
+  tn.add_le(end_id, end_plan_id_, -T(1) - epsilon);
   unsigned const start_id = tn_interpreter_.get_id(start);
 
   T l;
