@@ -67,6 +67,11 @@ class CombinationWalk {
   void for_each_kept_form(std::size_t expression,
                           const std::function<void(const BoundOutcome&)>& visit);
 
+  // A combination's number (the first parameter the least significant
+  // digit), and back: a list of combinations takes one number each.
+  std::uint64_t code(const Digits& digits) const { return encode(digits); }
+  void digits_of(std::uint64_t code, Digits& digits) const { decode(code, digits); }
+
   // After select(): the combinations the plain walk drops for an undefined
   // constant, and the first of them met (expression index and entry), null
   // when there is none.

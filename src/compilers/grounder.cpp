@@ -556,9 +556,23 @@ class Grounder::Run {
     const std::string prefix = action->name() + "_";
     const std::vector<unsigned long> taken =
         g_.names_start_with(prefix) ? g_.numbers_taken(prefix) : std::vector<unsigned long>();
+    // The kept combinations are listed before any action is made: knowing
+    // how many, the interning table and the lists take them without
+    // growing, which would fill fresh tables of every size on the way.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;
+    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+      kept.emplace_back(w.walk->code(digits), rank);
+    });
+    mf_.reserve_actions(kept.size());
+    reserve_more(actions_, kept.size());
+    reserve_more(g_.records_, kept.size());
+    reserve_more(g_.record_values_, kept.size() * w.values.size());
     std::vector<Node*> body;
     std::vector<Node*> chosen(w.values.size());
-    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+    CombinationWalk::Digits digits;
+    for (const auto& entry : kept) {
+      w.walk->digits_of(entry.first, digits);
+      const std::uint64_t rank = entry.second;
       body.clear();
       for (std::size_t i = 0; i < body_size; ++i) {
         const BoundOutcome* out = w.caches[i].find(digits);
@@ -581,7 +595,7 @@ class Grounder::Run {
           ground_costs_->add_cost(ground, out->result);
         }
       }
-    });
+    }
     if (w.walk->first_undefined() != nullptr) {
       const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
       Undefined drops;
@@ -765,6 +779,15 @@ class Grounder::Run {
     std::uint64_t count_ = 0;
     std::string first_;
   };
+
+  // Room for `more` elements past the size, doubling at least: lifted
+  // actions reserving one after another would otherwise copy the list each
+  // time.
+  template <typename T>
+  static void reserve_more(std::vector<T>& list, std::size_t more) {
+    const std::size_t needed = list.size() + more;
+    if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
+  }
 
   // Room for `more` ground actions in the lists.
   void reserve_actions(std::uint64_t more) {

@@ -307,11 +307,57 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
   return intern(std::move(candidate), action_registry_);
 }
 
+void ModelFactory::reserve_actions(std::size_t count) {
+  action_registry_.reserve(action_registry_.size() + count);
+}
+
 std::shared_ptr<InstanceImpl> ModelFactory::make_instance(const std::string& name,
                                                           std::shared_ptr<UserTypeImpl> type) {
   return intern(std::unique_ptr<InstanceImpl>(new InstanceImpl(*this, name, std::move(type))),
                 instance_registry_);
 }
+
+namespace {
+
+// The actions go first, into empty tables, so a name can only clash with an
+// earlier action's. Compilers pass their source's actions in the table's own
+// (name) order: a name above the last one goes in at the end without a
+// search. A grounder passes them in creation order ("a_9" before "a_10"),
+// where each would take two searches of a large table: distinct names are
+// then sorted first, on copies held side by side, since comparing through
+// the actions misses the cache at every step. A clash takes the checked
+// way, which reports the first one met.
+void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<ActionImpl>>& actions) {
+  auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
+    return a->name() < b->name();
+  };
+  if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
+    std::vector<std::pair<std::string, std::size_t>> names;
+    names.reserve(actions.size());
+    for (std::size_t i = 0; i < actions.size(); ++i) names.emplace_back(actions[i]->name(), i);
+    std::sort(names.begin(), names.end());
+    const bool distinct =
+        std::adjacent_find(names.begin(), names.end(), [](const auto& a, const auto& b) {
+          return a.first == b.first;
+        }) == names.end();
+    if (distinct) {
+      for (auto& entry : names) {
+        p.actions.emplace_hint(p.actions.end(), std::move(entry.first), actions[entry.second]);
+      }
+      return;
+    }
+  }
+  for (const auto& a : actions) {
+    const std::string& name = a->name();
+    if (!p.actions.empty() && !(p.actions.rbegin()->first < name)) {
+      p.add_action(a);
+    } else {
+      p.actions.emplace_hint(p.actions.end(), name, a);
+    }
+  }
+}
+
+}  // namespace
 
 std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::shared_ptr<ActionImpl>>& actions,
@@ -324,18 +370,7 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
   ProblemInstanceImpl& p = *candidate;
-  // The actions go first, into empty tables, so a name can only clash with
-  // an earlier action's. Compilers pass their source's actions in the
-  // table's own (name) order: a name above the last one goes in at the end
-  // without a search; any other takes the checked way.
-  for (const auto& a : actions) {
-    const std::string& name = a->name();
-    if (!p.actions.empty() && !(p.actions.rbegin()->first < name)) {
-      p.add_action(a);
-    } else {
-      p.actions.emplace_hint(p.actions.end(), name, a);
-    }
-  }
+  add_actions(p, actions);
   for (const auto& f : fluents) p.add_fluent(f);
   for (const auto& c : constants) p.add_constant(c);
   for (const auto& i : instances) p.add_instance(i);

@@ -126,6 +126,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
       const std::vector<Node*>& expressions,
       const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects);
+  // Room for `count` more actions in the interning table: a grounder that
+  // is about to make that many saves the table's growth on the way.
+  void reserve_actions(std::size_t count);
   std::shared_ptr<InstanceImpl> make_instance(const std::string& name,
                                               std::shared_ptr<UserTypeImpl> type);
   std::shared_ptr<ProblemInstanceImpl> make_problem_instance(

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -69,7 +71,22 @@ class WeakRegistry {
     --size_;
   }
 
+  // Room for `count` entries in all, so that inserting up to that many
+  // moves no entry again. A grounder that knows how many objects it is about
+  // to register asks for it: growing step by step fills fresh tables of
+  // every size on the way, which costs as much again as the last one.
+  void reserve(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / 4) {
+      throw std::length_error("interning table too large");
+    }
+    std::size_t capacity = entries_.empty() ? 16 : entries_.size();
+    while (count * 2 > capacity) capacity *= 2;
+    if (capacity != entries_.size()) rehash(capacity);
+  }
+
   std::size_t size() const noexcept { return size_; }
+  // The number of slots: entries fit while at most half of them are taken.
+  std::size_t capacity() const noexcept { return entries_.size(); }
   bool contains(const T* object) const noexcept {
     if (homes_.empty()) return false;
     for (std::size_t i = slot_of(address_hash(object)); homes_[i].object != nullptr; i = next(i)) {
@@ -121,8 +138,10 @@ class WeakRegistry {
     slots[hole] = Slot();
   }
 
-  void grow() {
-    const std::size_t capacity = entries_.empty() ? 16 : entries_.size() * 2;
+  void grow() { rehash(entries_.empty() ? 16 : entries_.size() * 2); }
+
+  // `capacity` is a power of two above twice the entries.
+  void rehash(std::size_t capacity) {
     std::vector<Entry> entries(capacity);
     std::vector<Home> homes(capacity);
     unsigned shift = 64;

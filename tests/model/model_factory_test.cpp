@@ -475,6 +475,30 @@ TEST_F(ProblemAssemblyTest, ActionsInAnyOrderAreTabledByName) {
               }),
               "RedefinitionError: Name 'go' already defined in this scope");
   }
+  // Of two clashes, the one met first in the order given is reported.
+  auto other_stop = mf.make_action("stop", {}, false, {}, {}, {});
+  EXPECT_EQ(error_text([&] {
+              mf.make_problem_instance({go, stop, other_stop, other_go}, {}, {}, {}, {}, {}, {}, {});
+            }),
+            "RedefinitionError: Name 'stop' already defined in this scope");
+}
+
+// Numbered names in creation order ("a_9" before "a_10") end up in byte-wise
+// order, each with its own action.
+TEST_F(ProblemAssemblyTest, NumberedActionsInCreationOrderAreTabledByName) {
+  std::vector<std::shared_ptr<ActionImpl>> actions;
+  for (int k = 0; k < 12; ++k) {
+    actions.push_back(mf.make_action("a_" + std::to_string(k), {}, false, {}, {}, {}));
+  }
+  auto p = mf.make_problem_instance(actions, {}, {}, {}, {}, {}, {}, {});
+  std::vector<std::string> names;
+  for (const auto& entry : p->actions) {
+    names.push_back(entry.first);
+    EXPECT_EQ(entry.second->name(), entry.first);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a_0", "a_1", "a_10", "a_11", "a_2", "a_3", "a_4",
+                                             "a_5", "a_6", "a_7", "a_8", "a_9"}));
+  EXPECT_EQ(p->actions.at("a_10"), actions[10]);
 }
 
 TEST_F(ProblemAssemblyTest, FindsTheLiveProblemAnEqualOneWouldBeInternedAs) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace ridaz {
@@ -76,6 +78,41 @@ TEST(WeakRegistryTest, DeadUnknownAndRepeatedEntries) {
   registry.remove(b.get());
   EXPECT_EQ(registry.size(), 1u);
   EXPECT_FALSE(registry.contains(b.get()));
+}
+
+// Reserving keeps the entries there findable, never shrinks the table, and
+// leaves room for that many entries in all: inserting up to that count moves
+// nothing again.
+TEST(WeakRegistryTest, ReserveMakesRoomForTheCountInAll) {
+  struct Case {
+    int before;
+    std::size_t reserved;
+    std::size_t capacity;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 16}, {0, 8, 16}, {0, 9, 32}, {5, 100, 256}, {40, 10, 128}, {40, 64, 128}, {40, 65, 256}};
+  for (const Case& c : cases) {
+    Registry registry;
+    std::vector<std::shared_ptr<Item>> items;
+    auto add = [&](int k) {
+      items.push_back(std::make_shared<Item>(Item{k}));
+      registry.insert(ItemHash()(items.back().get()), items.back());
+    };
+    for (int k = 0; k < c.before; ++k) add(k);
+    registry.reserve(c.reserved);
+    EXPECT_EQ(registry.capacity(), c.capacity) << c.before << " " << c.reserved;
+    for (int k = c.before; k < static_cast<int>(c.reserved); ++k) add(k);
+    EXPECT_EQ(registry.capacity(), c.capacity) << c.before << " " << c.reserved;
+    for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+      EXPECT_EQ(lookup(registry, k), items[k]) << k;
+    }
+  }
+}
+
+TEST(WeakRegistryTest, RefusesAReserveBeyondAddressableSlots) {
+  Registry registry;
+  EXPECT_THROW(registry.reserve(std::numeric_limits<std::size_t>::max() / 2), std::length_error);
+  EXPECT_EQ(registry.capacity(), 0u);
 }
 
 }  // namespace
