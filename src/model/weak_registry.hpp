@@ -140,7 +140,7 @@ class WeakRegistry {
 
   void grow() { rehash(entries_.empty() ? 16 : entries_.size() * 2); }
 
-  // `capacity` is a power of two above twice the entries.
+  // `capacity` is a power of two, at least twice the entries.
   void rehash(std::size_t capacity) {
     std::vector<Entry> entries(capacity);
     std::vector<Home> homes(capacity);
