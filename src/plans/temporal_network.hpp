@@ -267,6 +267,13 @@ template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
                           Bound<T> const& bound, TNTrial<T> const* trial = nullptr);
 
+// The propagation of incremental_check beyond its first step: y has just
+// been raised by the edge x -> y, and every point its raise reaches is
+// raised in turn.
+template <class T>
+bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
+                  Bound<T> const& bound, TNTrial<T> const* trial);
+
 // Puts back the potentials a trial changed, newest change first.
 template <class T>
 void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
@@ -279,6 +286,8 @@ void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
                                       Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
                                                Bound<T> const&, TNTrial<T> const*);           \
+  EXTERN template bool tn_propagate<T>(TNPointTable<T>&, T const&, unsigned, unsigned,      \
+                                       Bound<T> const&, TNTrial<T> const*);                   \
   EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<TNChange<T>>&)
 
 RIDAZ_TN_DECLARE(rational, extern);
@@ -459,9 +468,15 @@ class TemporalNetwork {
     Bound<T> const bound{value, false};
     if (!detail::tn_tightens<T>(source.head.get(), iy, target.born, bound)) return;
     prepend(source, iy, bound);
-    // The check's first step; the propagation beyond it is the rare case.
-    if (!(source.second - value - target.second > tolerance)) return;
-    consistent = incremental_check(ix, iy, bound);
+    // The check's first step, here where both points are at hand; the
+    // propagation beyond it is the rare case.
+    T const raised = source.second - value;
+    if (!(raised - target.second > tolerance)) return;
+    if (journal_ != nullptr) journal_->potentials.emplace_back(iy, target.second, true, at_y);
+    target.second = raised;
+    detail::TNTrial<T> const recorded{nullptr, journal_ ? &journal_->potentials : nullptr};
+    consistent = detail::tn_propagate<T>(potentials, tolerance, ix, iy, bound,
+                                         journal_ ? &recorded : nullptr);
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
@@ -482,8 +497,14 @@ class TemporalNetwork {
   // instance against every pending one, the path against an opened start),
   // so each side first tries where it found its point last time: a hint
   // that a new point has made stale only fails to match.
+  // The hint's check stays inline in add_le; the search (and the making of
+  // a new point) is a call of its own, so that the common case pays for no
+  // call and no saved registers.
   std::size_t index_of(unsigned id, std::size_t& hint) {
     if (hint < potentials.size() && potentials.begin()[hint].first == id) return hint;
+    return find_or_insert(id, hint);
+  }
+  [[gnu::noinline]] std::size_t find_or_insert(unsigned id, std::size_t& hint) {
     auto at = potentials.lower_bound(id);
     if (at == potentials.end() || at->first != id) at = insert(at, id);
     hint = static_cast<std::size_t>(at - potentials.begin());
