@@ -347,8 +347,10 @@ class TemporalNetwork {
   // What a network was before the changes made while it was recorded.
   struct Journal {
     std::vector<detail::TNChange<T>> potentials;
-    // (id, old head, where the point was)
-    std::vector<std::tuple<unsigned, std::shared_ptr<TNNeighbors<T>>, std::size_t>> heads;
+    // (id, where the point was) per node linked: the node's successor is
+    // the head it replaced, so the old head need not be held here (which
+    // would cost a count up and down per node).
+    std::vector<std::pair<unsigned, std::size_t>> heads;
     bool consistent = true;
     std::uint32_t nodes_made = 0;
   };
@@ -367,9 +369,18 @@ class TemporalNetwork {
   void undo() {
     Journal& journal = *journal_;
     journal_ = nullptr;
+    // Newest first, each head is the node its change linked.
     for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
-      detail::tn_point_at<T>(potentials, std::get<0>(*change), std::get<2>(*change))->head =
-          std::move(std::get<1>(*change));
+      std::shared_ptr<TNNeighbors<T>>& head =
+          detail::tn_point_at<T>(potentials, change->first, change->second)->head;
+      if (head.use_count() == 1) {
+        // Only this network holds the node: its link to the rest moves.
+        std::shared_ptr<TNNeighbors<T>> const node = std::move(head);
+        head = std::move(node->next);
+      } else {
+        // A copy made meanwhile shares the node and keeps it.
+        head = head->next;
+      }
     }
     journal.heads.clear();
     detail::tn_undo<T>(potentials, journal.potentials);
@@ -528,7 +539,7 @@ class TemporalNetwork {
   // The older head stays behind the new one: other networks may share it.
   void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
     if (journal_ != nullptr) {
-      journal_->heads.emplace_back(source.first, source.head,
+      journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
     source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));
