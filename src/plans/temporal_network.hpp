@@ -508,11 +508,15 @@ class TemporalNetwork {
   // instance against every pending one, the path against an opened start),
   // so each side first tries where it found its point last time: a hint
   // that a new point has made stale only fails to match.
-  // The hint's check stays inline in add_le; the search (and the making of
-  // a new point) is a call of its own, so that the common case pays for no
-  // call and no saved registers.
+  // The hint's check and the place index's guess stay inline in add_le;
+  // the search (and the making of a new point) is a call of its own, so
+  // that the common cases pay for no call and no saved registers.
   std::size_t index_of(unsigned id, std::size_t& hint) {
     if (hint < potentials.size() && potentials.begin()[hint].first == id) return hint;
+    if (TNPoint<T> const* const guessed = potentials.guessed(id)) {
+      hint = static_cast<std::size_t>(guessed - potentials.begin());
+      return hint;
+    }
     return find_or_insert(id, hint);
   }
   [[gnu::noinline]] std::size_t find_or_insert(unsigned id, std::size_t& hint) {
