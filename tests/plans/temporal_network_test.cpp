@@ -273,6 +273,21 @@ TYPED_TEST(TemporalNetworkTest, CycleWithinToleranceStaysConsistent) {
   EXPECT_EQ(this->time(this->tn, "b"), num<T>(10) - num<T>(-4, 100000));
 }
 
+// The least non-negative times of points 0 .. points - 1 under edges
+// {x, y, w} (time(x) - time(y) <= w), relaxed from zero until nothing
+// moves; false when they keep moving (no times satisfy the edges).
+template <class Edge>
+bool least_times(std::vector<Edge> const& edges, int points, std::vector<long>& times) {
+  times.assign(points, 0);
+  for (int pass = 0;; ++pass) {
+    bool moved = false;
+    for (auto const& f : edges)
+      if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
+    if (!moved) return true;
+    if (pass > points) return false;
+  }
+}
+
 // With whole bounds every needed rise exceeds the tolerance, so the
 // incremental times must equal the least solution computed from scratch.
 TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
@@ -291,19 +306,8 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
       edges.push_back(e);
       tn.add_le(names, Key("p", e.x), Key("p", e.y), num<T>(e.w));
 
-      // Least non-negative times: relax from zero until nothing moves.
-      std::vector<long> times(points, 0);
-      bool feasible = true;
-      for (int pass = 0;; ++pass) {
-        bool moved = false;
-        for (auto const& f : edges)
-          if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
-        if (!moved) break;
-        if (pass > points) {
-          feasible = false;
-          break;
-        }
-      }
+      std::vector<long> times;
+      bool const feasible = least_times(edges, points, times);
       ASSERT_EQ(tn.consistent, feasible) << "round " << round << " step " << step;
       if (!feasible) break;
       for (int p = 0; p < points; ++p) {
@@ -555,18 +559,8 @@ TYPED_TEST(TemporalNetworkTest, PropagationMakingPointsAgreesInAndOutOfAPoolScop
         }
         if (tn.potentials.size() > before + (target_held ? 0 : 1)) ++made_by_propagation;
 
-        std::vector<long> times(points, 0);
-        bool feasible = true;
-        for (int pass = 0;; ++pass) {
-          bool moved = false;
-          for (auto const& f : edges)
-            if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
-          if (!moved) break;
-          if (pass > points) {
-            feasible = false;
-            break;
-          }
-        }
+        std::vector<long> times;
+        bool const feasible = least_times(edges, points, times);
         ASSERT_EQ(consistent, feasible) << "step " << step;
         if (!feasible) break;
         for (unsigned p = 0; p < unsigned(points); ++p) {
