@@ -267,6 +267,13 @@ template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
                           Bound<T> const& bound, TNTrial<T> const* trial = nullptr);
 
+// The propagation of incremental_check beyond its first step: y has just
+// been raised by the edge x -> y, and every point its raise reaches is
+// raised in turn.
+template <class T>
+bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
+                  Bound<T> const& bound, TNTrial<T> const* trial);
+
 // Puts back the potentials a trial changed, newest change first.
 template <class T>
 void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
@@ -279,6 +286,8 @@ void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
                                       Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
                                                Bound<T> const&, TNTrial<T> const*);           \
+  EXTERN template bool tn_propagate<T>(TNPointTable<T>&, T const&, unsigned, unsigned,      \
+                                       Bound<T> const&, TNTrial<T> const*);                   \
   EXTERN template void tn_undo<T>(TNPointTable<T>&, std::vector<TNChange<T>>&)
 
 RIDAZ_TN_DECLARE(rational, extern);
@@ -338,8 +347,10 @@ class TemporalNetwork {
   // What a network was before the changes made while it was recorded.
   struct Journal {
     std::vector<detail::TNChange<T>> potentials;
-    // (id, old head, where the point was)
-    std::vector<std::tuple<unsigned, std::shared_ptr<TNNeighbors<T>>, std::size_t>> heads;
+    // (id, where the point was) per node linked: the node's successor is
+    // the head it replaced, so the old head need not be held here (which
+    // would cost a count up and down per node).
+    std::vector<std::pair<unsigned, std::size_t>> heads;
     bool consistent = true;
     std::uint32_t nodes_made = 0;
   };
@@ -358,9 +369,18 @@ class TemporalNetwork {
   void undo() {
     Journal& journal = *journal_;
     journal_ = nullptr;
+    // Newest first, each head is the node its change linked.
     for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
-      detail::tn_point_at<T>(potentials, std::get<0>(*change), std::get<2>(*change))->head =
-          std::move(std::get<1>(*change));
+      std::shared_ptr<TNNeighbors<T>>& head =
+          detail::tn_point_at<T>(potentials, change->first, change->second)->head;
+      if (head.use_count() == 1) {
+        // Only this network holds the node: its link to the rest moves.
+        std::shared_ptr<TNNeighbors<T>> const node = std::move(head);
+        head = std::move(node->next);
+      } else {
+        // A copy made meanwhile shares the node and keeps it.
+        head = head->next;
+      }
     }
     journal.heads.clear();
     detail::tn_undo<T>(potentials, journal.potentials);
@@ -459,9 +479,15 @@ class TemporalNetwork {
     Bound<T> const bound{value, false};
     if (!detail::tn_tightens<T>(source.head.get(), iy, target.born, bound)) return;
     prepend(source, iy, bound);
-    // The check's first step; the propagation beyond it is the rare case.
-    if (!(source.second - value - target.second > tolerance)) return;
-    consistent = incremental_check(ix, iy, bound);
+    // The check's first step, here where both points are at hand; the
+    // propagation beyond it is the rare case.
+    T const raised = source.second - value;
+    if (!(raised - target.second > tolerance)) return;
+    if (journal_ != nullptr) journal_->potentials.emplace_back(iy, target.second, true, at_y);
+    target.second = raised;
+    detail::TNTrial<T> const recorded{nullptr, journal_ ? &journal_->potentials : nullptr};
+    consistent = detail::tn_propagate<T>(potentials, tolerance, ix, iy, bound,
+                                         journal_ ? &recorded : nullptr);
   }
 
   Solution get_min_makespan_solution(TNInterpreter<K>& interpreter) const {
@@ -482,8 +508,18 @@ class TemporalNetwork {
   // instance against every pending one, the path against an opened start),
   // so each side first tries where it found its point last time: a hint
   // that a new point has made stale only fails to match.
+  // The hint's check and the place index's guess stay inline in add_le;
+  // the search (and the making of a new point) is a call of its own, so
+  // that the common cases pay for no call and no saved registers.
   std::size_t index_of(unsigned id, std::size_t& hint) {
     if (hint < potentials.size() && potentials.begin()[hint].first == id) return hint;
+    if (TNPoint<T> const* const guessed = potentials.guessed(id)) {
+      hint = static_cast<std::size_t>(guessed - potentials.begin());
+      return hint;
+    }
+    return find_or_insert(id, hint);
+  }
+  [[gnu::noinline]] std::size_t find_or_insert(unsigned id, std::size_t& hint) {
     auto at = potentials.lower_bound(id);
     if (at == potentials.end() || at->first != id) at = insert(at, id);
     hint = static_cast<std::size_t>(at - potentials.begin());
@@ -507,7 +543,7 @@ class TemporalNetwork {
   // The older head stays behind the new one: other networks may share it.
   void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
     if (journal_ != nullptr) {
-      journal_->heads.emplace_back(source.first, source.head,
+      journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
     source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));

@@ -65,17 +65,30 @@ void TNNodePool::release() noexcept {
   if (live_ == 0) delete this;
 }
 
-int TNNodePool::class_of(std::size_t bytes, std::size_t alignment) noexcept {
-  if (bytes == 0 || bytes > kLargest || alignment > 16) return -1;
+namespace {
+
+// The bodies of class_of and class_bytes, here where allocate and
+// deallocate can inline them: a member of a shared library is called
+// through its symbol, and every list node costs both calls twice.
+inline int size_class(std::size_t bytes, std::size_t alignment, std::size_t largest) noexcept {
+  if (bytes == 0 || bytes > largest || alignment > 16) return -1;
   if (bytes <= 256) return static_cast<int>((bytes + 15) / 16) - 1;
   int c = 16;
   for (std::size_t size = 512; size < bytes; size *= 2) ++c;
   return c;
 }
 
-std::size_t TNNodePool::class_bytes(int c) noexcept {
+inline std::size_t size_of_class(int c) noexcept {
   return c < 16 ? static_cast<std::size_t>(c + 1) * 16 : std::size_t{512} << (c - 16);
 }
+
+}  // namespace
+
+int TNNodePool::class_of(std::size_t bytes, std::size_t alignment) noexcept {
+  return size_class(bytes, alignment, kLargest);
+}
+
+std::size_t TNNodePool::class_bytes(int c) noexcept { return size_of_class(c); }
 
 std::size_t TNNodePool::block_bytes(std::size_t bytes) noexcept {
   int const c = class_of(bytes, 16);
@@ -96,16 +109,16 @@ void TNNodePool::new_chunk() {
 }
 
 void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
-  int const c = class_of(bytes, alignment);
+  int const c = size_class(bytes, alignment, kLargest);
   void* block;
   if (c < 0) {
     block = ::operator new(bytes);
   } else if (free_[c] != nullptr) {
     block = free_[c];
-    unpoison(block, class_bytes(c));
+    unpoison(block, size_of_class(c));
     free_[c] = *static_cast<void**>(block);
   } else {
-    std::size_t const size = class_bytes(c);
+    std::size_t const size = size_of_class(c);
     // The rest of a chunk too small for the block is left uncut.
     if (static_cast<std::size_t>(end_ - next_) < size) new_chunk();
     block = next_;
@@ -118,11 +131,11 @@ void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
 }
 
 void TNNodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
-  int const c = class_of(bytes, alignment);
+  int const c = size_class(bytes, alignment, kLargest);
   if (c >= 0) {
     *static_cast<void**>(block) = free_[c];
     free_[c] = block;
-    poison(block, class_bytes(c));
+    poison(block, size_of_class(c));
   } else {
     ::operator delete(block);
   }

@@ -117,6 +117,15 @@ class TNPointTable {
   const_iterator lower_bound(unsigned id) const noexcept {
     return const_cast<TNPointTable*>(this)->lower_bound(id);
   }
+  // The point where a table of the same pool last had this id, when it is
+  // there in this one too; null otherwise (also without a pool). Nothing is
+  // searched: the caller's loop keeps this check inline and searches only
+  // on a miss.
+  iterator guessed(unsigned id) noexcept {
+    if (pool_ == nullptr) return nullptr;
+    std::size_t const guess = pool_->places().guess(id);
+    return guess < size_ && data_[guess].first == id ? data_ + guess : nullptr;
+  }
   iterator find(unsigned id) noexcept {
     iterator at = lower_bound(id);
     return at != end() && at->first == id ? at : end();

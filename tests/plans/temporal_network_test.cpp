@@ -1,5 +1,7 @@
 #include "plans/temporal_network.hpp"
 
+#include "plans/tn_node_pool.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -271,6 +273,21 @@ TYPED_TEST(TemporalNetworkTest, CycleWithinToleranceStaysConsistent) {
   EXPECT_EQ(this->time(this->tn, "b"), num<T>(10) - num<T>(-4, 100000));
 }
 
+// The least non-negative times of points 0 .. points - 1 under edges
+// {x, y, w} (time(x) - time(y) <= w), relaxed from zero until nothing
+// moves; false when they keep moving (no times satisfy the edges).
+template <class Edge>
+bool least_times(std::vector<Edge> const& edges, int points, std::vector<long>& times) {
+  times.assign(points, 0);
+  for (int pass = 0;; ++pass) {
+    bool moved = false;
+    for (auto const& f : edges)
+      if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
+    if (!moved) return true;
+    if (pass > points) return false;
+  }
+}
+
 // With whole bounds every needed rise exceeds the tolerance, so the
 // incremental times must equal the least solution computed from scratch.
 TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
@@ -289,19 +306,8 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
       edges.push_back(e);
       tn.add_le(names, Key("p", e.x), Key("p", e.y), num<T>(e.w));
 
-      // Least non-negative times: relax from zero until nothing moves.
-      std::vector<long> times(points, 0);
-      bool feasible = true;
-      for (int pass = 0;; ++pass) {
-        bool moved = false;
-        for (auto const& f : edges)
-          if (times[f.x] - f.w > times[f.y]) times[f.y] = times[f.x] - f.w, moved = true;
-        if (!moved) break;
-        if (pass > points) {
-          feasible = false;
-          break;
-        }
-      }
+      std::vector<long> times;
+      bool const feasible = least_times(edges, points, times);
       ASSERT_EQ(tn.consistent, feasible) << "round " << round << " step " << step;
       if (!feasible) break;
       for (int p = 0; p < points; ++p) {
@@ -504,6 +510,83 @@ TYPED_TEST(TemporalNetworkTest, ExistingEdgesAreFoundWhereverTheirTargetsEntered
   this->names.get_id(point("g"));
   this->le(tn, "a", "g", num<T>(-1));
   EXPECT_EQ(this->list_length(tn, "a"), 3u);
+}
+
+// An edge may lead to a point the network does not hold yet (link makes
+// only its source); the propagation makes such a point
+// when it reaches it, which moves every point after it in the table. Inside
+// a pool's scope, where a point is first looked for where a table of the
+// pool last had it (a sibling network with other points leaves wrong
+// places), and outside, the times and verdicts agree with a recomputation,
+// and trials agree with copies.
+TYPED_TEST(TemporalNetworkTest, PropagationMakingPointsAgreesInAndOutOfAPoolScope) {
+  using T = TypeParam;
+  std::mt19937 random(13);
+  int made_by_propagation = 0;
+  for (bool const scoped : {false, true}) {
+    std::optional<TNNodePoolScope<T>> scope;
+    if (scoped) scope.emplace();
+    for (int round = 0; round < 80; ++round) {
+      SCOPED_TRACE(testing::Message() << (scoped ? "scoped" : "unscoped") << " round " << round);
+      TNInterpreter<Key> names;
+      int const points = 3 + round % 8;
+      for (int p = 0; p < points; ++p) names.get_id(Key("p", p));  // ids 0 .. points - 1
+      TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+      TemporalNetwork<Key, T> sibling(tn);
+      struct Edge {
+        unsigned x, y;
+        int w;
+      };
+      std::vector<Edge> edges;
+      bool consistent = true;
+      for (int step = 0; step < 3 * points && consistent; ++step) {
+        // The sibling takes the points in another order, so the places it
+        // leaves behind are wrong for tn.
+        sibling.add_time_point(static_cast<unsigned>(points - 1 - step % points));
+        Edge const e{unsigned(random() % points), unsigned(random() % points),
+                     int(random() % 13) - 9};
+        edges.push_back(e);
+        tn.add_time_point(e.x);
+        Bound<T> const bound{num<T>(e.w), false};
+        std::size_t const before = tn.potentials.size();
+        bool const target_held = tn.potentials.count(e.y) == 1;
+        if (!target_held && tn.potentials.at(e.x) <= num<T>(e.w)) {
+          // Met as it stands (a point not held reads as time 0): linked
+          // without a check, which would make the target at once.
+          tn.link(e.x, e.y, bound);
+        } else if (tn.add_constraint(e.x, e.y, bound)) {
+          consistent = tn.incremental_check(e.x, e.y, bound);
+        }
+        if (tn.potentials.size() > before + (target_held ? 0 : 1)) ++made_by_propagation;
+
+        std::vector<long> times;
+        bool const feasible = least_times(edges, points, times);
+        ASSERT_EQ(consistent, feasible) << "step " << step;
+        if (!feasible) break;
+        for (unsigned p = 0; p < unsigned(points); ++p) {
+          T const expected = num<T>(int(times[p]));
+          if (tn.potentials.count(p) == 0) {
+            EXPECT_EQ(times[p], 0) << "point " << p;
+          } else {
+            ASSERT_EQ(tn.potentials.at(p), expected) << "point " << p << " step " << step;
+          }
+        }
+      }
+      if (!consistent) continue;
+      tn.consistent = true;
+      auto const before = tn.potentials;
+      for (int x = 0; x < points; ++x) {
+        for (int y = 0; y < points; ++y) {
+          if (tn.potentials.count(x) == 0 || tn.potentials.count(y) == 0) continue;
+          TemporalNetwork<Key, T> copy(tn);
+          copy.add_le(names, Key("p", x), Key("p", y), num<T>(-2));
+          ASSERT_EQ(tn.admits_le(names, Key("p", x), Key("p", y), num<T>(-2)), copy.consistent);
+          ASSERT_TRUE(tn.potentials == before);
+        }
+      }
+    }
+  }
+  EXPECT_GT(made_by_propagation, 0);  // the table does make points on the way
 }
 
 TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {

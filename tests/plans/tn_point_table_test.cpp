@@ -37,6 +37,7 @@ TEST(TNPointTableTest, LookupsAgreeWithAScanAtEverySize) {
       EXPECT_EQ(static_cast<std::size_t>(table.lower_bound(id) - table.begin()), expected);
       bool const present = expected < n && ids[expected] == id;
       EXPECT_EQ(table.count(id), present ? 1u : 0u);
+      EXPECT_EQ(table.guessed(id), nullptr);  // no pool, no places remembered
       if (present) {
         EXPECT_EQ(table.find(id)->first, id);
         EXPECT_EQ(table.at(id), static_cast<double>(id));
@@ -72,6 +73,12 @@ TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuess
       EXPECT_EQ(static_cast<std::size_t>(table.lower_bound(id) - table.begin()), expected);
       bool const present = expected < ids.size() && ids[expected] == id;
       EXPECT_EQ(table.count(id), present ? 1u : 0u);
+      // A guess is the point itself or nothing, never another point.
+      Table::iterator const guessed = table.guessed(id);
+      if (guessed != nullptr) {
+        EXPECT_TRUE(present);
+        EXPECT_EQ(guessed->first, id);
+      }
     }
   };
   // Copies come from the scope's pool; the first table only seeds them.
@@ -80,6 +87,8 @@ TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuess
   Table const seed_a = table_of(a_ids);
   Table a(seed_a, 4);
   expect_lookups(a, a_ids, 125);
+  // Found once by the search, a point is guessed right the next time.
+  EXPECT_EQ(a.guessed(a_ids[5]), a.begin() + 5);
 
   // Every other point of a, so each shared point sits elsewhere.
   std::vector<unsigned> b_ids;
