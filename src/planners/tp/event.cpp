@@ -19,6 +19,9 @@ EventTime const* no_time() {
   return &none;
 }
 
+// Millions of events per ground problem: the fields stay packed.
+static_assert(sizeof(void*) != 8 || sizeof(Event) <= 56, "an event grew");
+
 }  // namespace
 
 Event::Event() : time_(no_time()) {}
