@@ -1,5 +1,8 @@
 #include "compilers/action_variants.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/step_image.hpp"
 #include "core/errors.hpp"
@@ -20,6 +23,13 @@ namespace {
 const char* const kUnknownAction = "Found an action that is unknown to the transformer!";
 const char* const kUnknownPlanKind = "Unknown plan kind to be converted by the transformer";
 
+std::shared_ptr<ActionImpl> source_or_refuse(const ActionVariantTable& table,
+                                             const std::shared_ptr<ActionImpl>& action) {
+  std::shared_ptr<ActionImpl> source = table.source_of(action);
+  if (!source) throw InternalError(kUnknownAction);
+  return source;
+}
+
 }  // namespace
 
 FreshParameters::FreshParameters(Environment& env, const ActionImpl& action) {
@@ -37,11 +47,11 @@ FreshParameters::~FreshParameters() = default;
 Node* FreshParameters::operator()(Node* e) const { return rename_ ? (*rename_)(e) : e; }
 
 std::shared_ptr<Plan> map_variants_back(const std::shared_ptr<Plan>& plan,
-                                        const SourceActionTable& source_actions) {
+                                        const ActionVariantTable& table) {
   if (auto pot = std::dynamic_pointer_cast<POTPlan>(plan)) {
-    return map_pot_steps(*pot, [&source_actions](const StepImage& step) {
+    return map_pot_steps(*pot, [&table](const StepImage& step) {
       StepImage image = step;
-      image.action = table_image(source_actions, step.action, kUnknownAction);
+      image.action = source_or_refuse(table, step.action);
       return image;
     });
   }
@@ -49,42 +59,42 @@ std::shared_ptr<Plan> map_variants_back(const std::shared_ptr<Plan>& plan,
   if (!tt) throw InternalError(kUnknownPlanKind);
   // Unlike a partial-order plan, a step of an action the table does not
   // know is left out rather than refused.
-  return map_time_triggered_steps(*tt, [&source_actions](const StepImage& step) {
+  return map_time_triggered_steps(*tt, [&table](const StepImage& step) {
     StepImage image = step;
-    auto found = source_actions.find(step.action);
-    if (found == source_actions.end()) {
+    std::shared_ptr<ActionImpl> source = table.source_of(step.action);
+    if (!source) {
       image.dropped = true;
     } else {
-      image.action = found->second;
+      image.action = std::move(source);
     }
     return image;
   });
 }
 
-BasicTransformer::Step variant_step_back(const SourceActionTable& source_actions,
+BasicTransformer::Step variant_step_back(const ActionVariantTable& table,
                                          std::shared_ptr<InstanceImpl> instance,
                                          const std::shared_ptr<ActionImpl>& action,
                                          std::vector<Node*> parameters) {
   return BasicTransformer::Step(std::move(instance),
-                                table_image(source_actions, action, kUnknownAction),
+                                source_or_refuse(table, action),
                                 std::move(parameters));
 }
 
 std::vector<BasicTransformer::CandidateStep> variant_candidates(
-    const VariantTable& variants, const std::shared_ptr<InstanceImpl>& instance,
+    const ActionVariantTable& table, const std::shared_ptr<InstanceImpl>& instance,
     const std::shared_ptr<ActionImpl>& action, const std::vector<Node*>& parameters) {
-  auto found = variants.find(action);
-  if (found == variants.end()) throw InternalError(kUnknownAction);
+  const std::optional<VariantList> found = table.variants_of(action);
+  if (!found) throw InternalError(kUnknownAction);
   std::vector<BasicTransformer::CandidateStep> candidates;
-  candidates.reserve(found->second.size());
-  for (const auto& variant : found->second) {
+  candidates.reserve(found->size());
+  for (const auto& variant : *found) {
     candidates.emplace_back(instance, variant.first, parameters, variant.second);
   }
   return candidates;
 }
 
 std::shared_ptr<TimeTriggeredPlan> map_variants_forward(
-    const std::shared_ptr<TimeTriggeredPlan>& plan, const VariantTable& variants) {
+    const std::shared_ptr<TimeTriggeredPlan>& plan, const ActionVariantTable& table) {
   if (!plan) throw InternalError(kUnknownPlanKind);
   Environment& env = plan->env;
   ExpressionFactory& f = env.expression_factory;
@@ -93,12 +103,12 @@ std::shared_ptr<TimeTriggeredPlan> map_variants_forward(
   auto result = std::make_shared<TimeTriggeredPlan>(env);
   for (const auto& entry : plan->steps) {
     for (const TimeTriggeredPlan::StepPtr& step : entry.second) {
-      auto found = variants.find(step->action);
-      if (found == variants.end()) throw InternalError(kUnknownAction);
+      const std::optional<VariantList> found = table.variants_of(step->action);
+      if (!found) throw InternalError(kUnknownAction);
       const ExpressionSubstituter::Map at_duration{
           {duration, f.make_rational_constant(step->duration)}};
       ExpressionSubstituter substitute(env, at_duration, {}, false);
-      for (const auto& variant : found->second) {
+      for (const auto& variant : *found) {
         Node* holds = simplify(substitute(variant.second));
         if (!f.is_boolean_constant(holds) || !f.get_boolean_constant(holds)) continue;
         result->add_step(std::make_shared<TimeTriggeredStep>(

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "compilers/action_variant_table.hpp"
 #include "compilers/basic_transformer.hpp"
 #include "model/node.hpp"
 
@@ -16,18 +17,6 @@ namespace model {
 
 class ExpressionSubstituter;
 class ParameterImpl;
-
-// The bookkeeping of the compilers that replace an action by variants, each
-// covering a range of its durations: which source action every result
-// action stands for, and which result actions every source action became,
-// each with its guard (an expression over the duration anchor holding
-// exactly for the durations the variant covers; true for an action kept
-// whole). Plans travel back through the first table and forward through the
-// guards of the second.
-using SourceActionTable =
-    std::unordered_map<std::shared_ptr<ActionImpl>, std::shared_ptr<ActionImpl>>;
-using VariantList = std::vector<std::pair<std::shared_ptr<ActionImpl>, Node*>>;
-using VariantTable = std::unordered_map<std::shared_ptr<ActionImpl>, VariantList>;
 
 // New parameters with the names and types of an action's own, for a
 // variant, and the rewriting of the action's expressions onto them. An
@@ -59,11 +48,11 @@ class FreshParameters {
 // times and silently leaves such a step out. Durations, parameters,
 // post-conditions and instances are kept.
 std::shared_ptr<Plan> map_variants_back(const std::shared_ptr<Plan>& plan,
-                                        const SourceActionTable& source_actions);
+                                        const ActionVariantTable& table);
 
 // (instance, source action, parameters); InternalError for an action the
 // table does not know.
-BasicTransformer::Step variant_step_back(const SourceActionTable& source_actions,
+BasicTransformer::Step variant_step_back(const ActionVariantTable& table,
                                          std::shared_ptr<InstanceImpl> instance,
                                          const std::shared_ptr<ActionImpl>& action,
                                          std::vector<Node*> parameters);
@@ -71,7 +60,7 @@ BasicTransformer::Step variant_step_back(const SourceActionTable& source_actions
 // One candidate per variant of the action, in the order they were made,
 // each with its guard; InternalError for an action the table does not know.
 std::vector<BasicTransformer::CandidateStep> variant_candidates(
-    const VariantTable& variants, const std::shared_ptr<InstanceImpl>& instance,
+    const ActionVariantTable& table, const std::shared_ptr<InstanceImpl>& instance,
     const std::shared_ptr<ActionImpl>& action, const std::vector<Node*>& parameters);
 
 // A time-triggered plan of the source problem over the variants: each step
@@ -80,7 +69,7 @@ std::vector<BasicTransformer::CandidateStep> variant_candidates(
 // a step that no guard accepts is left out. InternalError for an action the
 // table does not know.
 std::shared_ptr<TimeTriggeredPlan> map_variants_forward(
-    const std::shared_ptr<TimeTriggeredPlan>& plan, const VariantTable& variants);
+    const std::shared_ptr<TimeTriggeredPlan>& plan, const ActionVariantTable& table);
 
 }  // namespace model
 }  // namespace ridaz

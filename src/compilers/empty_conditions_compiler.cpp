@@ -103,6 +103,8 @@ class EmptyConditionsCompiler::Run {
 
     ActionCostTable costs(source_.metrics(), kMultipleCosts);
     costs_ = &costs;
+    Node* const always = f_.make_boolean_constant(true);
+    ec_.variants_.reset(&source_, always);
     if (some_action_changes()) {
       ec_.take_declared_names();
       for (const auto& entry : source_.actions) compile_action(entry.second);
@@ -118,17 +120,9 @@ class EmptyConditionsCompiler::Run {
       // The variants made above all stand for their whole action: the
       // source actions serve as they are.
       actions_.clear();
-      ec_.source_actions_.clear();
-      ec_.variants_.clear();
-      ec_.source_actions_.reserve(source_.actions.size());
-      ec_.variants_.reserve(source_.actions.size());
-      Node* const always = f_.make_boolean_constant(true);
-      for (const auto& entry : source_.actions) {
-        const ActionPtr& action = entry.second;
-        actions_.push_back(action);
-        ec_.source_actions_.emplace(action, action);
-        ec_.variants_.emplace(action, VariantList{{action, always}});
-      }
+      // Every source action stands for itself: the table records none.
+      ec_.variants_.reset(&source_, always);
+      for (const auto& entry : source_.actions) actions_.push_back(entry.second);
       if (costs) costs.keep_source_costs();
       // The problem rebuilt from the source's own tables would be interned
       // as the source's live problem: no copy of a ground problem's tables
@@ -269,7 +263,8 @@ class EmptyConditionsCompiler::Run {
   }
 
   void compile_action(const ActionPtr& action) {
-    ec_.variants_[action].clear();
+    ec_.variants_.split(action);
+    made_ = 0;
     ActionParts& parts = classify(*action);
 
     for (const auto& threshold : parts.thresholds) {
@@ -310,7 +305,7 @@ class EmptyConditionsCompiler::Run {
         add_variant(action, fresh, range_body(parts, {}, fresh, lower, upper), guard);
       }
     }
-    if (ec_.variants_[action].size() >= 2) changed_ = true;
+    if (made_ >= 2) changed_ = true;
   }
 
   std::vector<Node*> range_body(const ActionParts& parts, const std::vector<Node*>& extra,
@@ -358,8 +353,8 @@ class EmptyConditionsCompiler::Run {
     ActionPtr variant = mf_.make_action(ec_.get_action_fresh_name(action), {}, action->is_process(),
                                         fresh.parameters(), body, action->simulated_effects());
     actions_.push_back(variant);
-    ec_.source_actions_[variant] = action;
-    ec_.variants_[action].emplace_back(variant, guard);
+    ec_.variants_.add_variant(action, variant, guard);
+    ++made_;
     if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
@@ -375,6 +370,8 @@ class EmptyConditionsCompiler::Run {
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
   bool changed_ = false;
+  // Variants made for the action being compiled.
+  std::size_t made_ = 0;
   // classify()'s record and list, kept for their room.
   ActionParts parts_;
   std::vector<Node*> duration_constraints_;
@@ -428,13 +425,13 @@ void EmptyConditionsCompiler::settle_names() {
 }
 
 std::shared_ptr<Plan> EmptyConditionsCompiler::map_back(std::shared_ptr<Plan> plan) const {
-  return map_variants_back(plan, source_actions_);
+  return map_variants_back(plan, variants_);
 }
 
 BasicTransformer::Step EmptyConditionsCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
                                                          std::shared_ptr<ActionImpl> action,
                                                          std::vector<Node*> parameters) const {
-  return variant_step_back(source_actions_, std::move(instance), action, std::move(parameters));
+  return variant_step_back(variants_, std::move(instance), action, std::move(parameters));
 }
 
 std::vector<BasicTransformer::CandidateStep> EmptyConditionsCompiler::map_forward(

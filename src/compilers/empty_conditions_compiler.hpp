@@ -21,8 +21,7 @@ class EmptyConditionsCompiler : public BasicTransformer {
   explicit EmptyConditionsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~EmptyConditionsCompiler() override;
 
-  // Plans go back through `source_actions_` and forward through the guards
-  // of `variants_`.
+  // Plans go back through `variants_` and forward through its guards.
   RIDAZ_TRANSFORMER_OVERRIDES;
 
   // The name of a new variant of `action`: its name followed by the counter.
@@ -36,10 +35,8 @@ class EmptyConditionsCompiler : public BasicTransformer {
   int counter();
   const std::unordered_set<std::string>& used_names();
 
-  // Result action -> the source action it stands for.
-  SourceActionTable source_actions_;
-  // Source action -> its result actions with their duration guards.
-  VariantTable variants_;
+  // Result action <-> source action, with the variants' duration guards.
+  ActionVariantTable variants_;
 
  private:
   class Run;

@@ -110,9 +110,7 @@ class PartialOrderCompiler::Run {
 
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
-    // Ground problems have many actions, most of them kept: no rehashing.
-    po_.variants_.reserve(source_.actions.size());
-    po_.source_actions_.reserve(source_.actions.size());
+    po_.variants_.reset(&source_, always_);
     for (const auto& entry : source_.actions) compile_action(entry.second);
     // Every action kept whole (none split, none dropped for want of an
     // admissible variant): the problem rebuilt from the source's own tables
@@ -207,10 +205,8 @@ class PartialOrderCompiler::Run {
   }
 
   void compile_action(const ActionPtr& action) {
-    VariantList& variants = po_.variants_[action];
-    variants.clear();
     TimePoints& points = classify(*action);
-    if (!points.after_start || !points.before_end) return keep(action, variants);
+    if (!points.after_start || !points.before_end) return keep(action);
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
@@ -222,8 +218,10 @@ class PartialOrderCompiler::Run {
     if (upper.value == rational(0)) throw InternalError(kZeroDuration);
     // Without an upper bound the breakpoints never end; such an action is
     // kept whole.
-    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action, variants);
-    if (!sweep(action, points, lower, upper)) keep(action, variants);
+    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action);
+    // Rewritten from here on, even when the sweep keeps it whole after all.
+    po_.variants_.split(action);
+    if (!sweep(action, points, lower, upper)) keep(action);
   }
 
   // Makes the variants between the breakpoints of the action's bounds, in
@@ -326,16 +324,13 @@ class PartialOrderCompiler::Run {
                                         fresh.parameters(), body, action->simulated_effects());
     actions_.push_back(variant);
     split_ = true;
-    po_.source_actions_[variant] = action;
-    po_.variants_[action].emplace_back(variant, stored_guard);
+    po_.variants_.add_variant(action, variant, stored_guard);
     if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
-  // `variants`: the action's entry in the compiler's table.
-  void keep(const ActionPtr& action, VariantList& variants) {
+  void keep(const ActionPtr& action) {
     actions_.push_back(action);
-    po_.source_actions_[action] = action;
-    variants.emplace_back(action, always_);
+    po_.variants_.keep(action);
     if (*costs_) costs_->add(action, costs_->cost_of(action));
   }
 
@@ -386,13 +381,13 @@ const std::string& PartialOrderCompiler::get_action_fresh_name(
 }
 
 std::shared_ptr<Plan> PartialOrderCompiler::map_back(std::shared_ptr<Plan> plan) const {
-  return map_variants_back(plan, source_actions_);
+  return map_variants_back(plan, variants_);
 }
 
 BasicTransformer::Step PartialOrderCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
                                                       std::shared_ptr<ActionImpl> action,
                                                       std::vector<Node*> parameters) const {
-  return variant_step_back(source_actions_, std::move(instance), action, std::move(parameters));
+  return variant_step_back(variants_, std::move(instance), action, std::move(parameters));
 }
 
 std::vector<BasicTransformer::CandidateStep> PartialOrderCompiler::map_forward(

@@ -22,8 +22,7 @@ class PartialOrderCompiler : public BasicTransformer {
   explicit PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~PartialOrderCompiler() override;
 
-  // Plans go back through `source_actions_` and forward through the guards
-  // of `variants_`.
+  // Plans go back through `variants_` and forward through its guards.
   RIDAZ_TRANSFORMER_OVERRIDES;
 
   // The name of a new variant of `action`: its name followed by the counter.
@@ -34,10 +33,8 @@ class PartialOrderCompiler : public BasicTransformer {
   // the declared ones when the first variant is named, since most problems
   // need none and a ground problem declares many.
   std::unordered_set<std::string> used_names_;
-  // Result action -> the source action it stands for.
-  SourceActionTable source_actions_;
-  // Source action -> its result actions with their duration guards.
-  VariantTable variants_;
+  // Result action <-> source action, with the variants' duration guards.
+  ActionVariantTable variants_;
 
  private:
   class Run;

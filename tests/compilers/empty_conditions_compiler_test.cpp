@@ -95,18 +95,18 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
     auto a = action("a", c.body);
     parts.actions = {a, changing_action()};
     auto compiler = compile();
-    const model::VariantList& variants = compiler->variants_.at(a);
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
     ASSERT_EQ(variants.size(), c.variants.size());
     for (std::size_t i = 0; i < variants.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(variants[i].first->name(), "a" + std::to_string(i));
       EXPECT_EQ(sorted_body(*variants[i].first), sorted(c.variants[i].body));
       EXPECT_EQ(text(variants[i].second), c.variants[i].guard);
-      EXPECT_EQ(compiler->source_actions_.at(variants[i].first), a);
+      EXPECT_EQ(compiler->variants_.source_of(variants[i].first), a);
       EXPECT_EQ(compiler->result_problem->actions.at(variants[i].first->name()), variants[i].first);
     }
     // The changing action continues the counter and keeps its other body.
-    const auto& z = compiler->variants_.at(parts.actions[1]);
+    const model::VariantList z = compiler->variants_.variants_of(parts.actions[1]).value();
     ASSERT_EQ(z.size(), 1u);
     EXPECT_EQ(z[0].first->name(), "z" + std::to_string(variants.size() - 1));
     EXPECT_EQ(body(*z[0].first), std::vector<std::string>{"[start] q"});
@@ -141,10 +141,10 @@ TEST_F(EmptyConditionsTest, ConditionsFixedToOneAnchorAreKeptWhenTheyHoldAPoint)
     if (c.kept) {
       // Nothing changed: the source action itself serves.
       EXPECT_EQ(result.actions.at("a"), a);
-      ASSERT_EQ(compiler->variants_.at(a).size(), 1u);
-      EXPECT_EQ(compiler->variants_.at(a)[0].first, a);
-      EXPECT_EQ(text(compiler->variants_.at(a)[0].second), "true");
-      EXPECT_EQ(compiler->source_actions_.at(a), a);
+      ASSERT_EQ(compiler->variants_.variants_of(a).value().size(), 1u);
+      EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].first, a);
+      EXPECT_EQ(text(compiler->variants_.variants_of(a).value()[0].second), "true");
+      EXPECT_EQ(compiler->variants_.source_of(a), a);
     } else {
       EXPECT_EQ(names(result.actions), std::vector<std::string>{"a0"});
       EXPECT_EQ(body(*result.actions.at("a0")), std::vector<std::string>{"[start] q"});
@@ -177,9 +177,9 @@ TEST_F(EmptyConditionsTest, AnOverAllConditionAloneChangesNothing) {
   const auto& result = *compiler->result_problem;
   EXPECT_EQ(result.actions.at("a"), a);
   EXPECT_EQ(result.actions.at("b"), b);
-  EXPECT_EQ(guards(compiler->variants_.at(a)), std::vector<std::string>{"true"});
-  EXPECT_EQ(compiler->variants_.at(b)[0].first, b);
-  EXPECT_EQ(compiler->source_actions_.size(), 2u);
+  EXPECT_EQ(guards(compiler->variants_.variants_of(a).value()), std::vector<std::string>{"true"});
+  EXPECT_EQ(compiler->variants_.variants_of(b).value()[0].first, b);
+  EXPECT_EQ(compiler->variants_.size(), 2u);
   // The dropped variants still used their names, beside the problem's own.
   EXPECT_EQ(compiler->used_names().count("a0"), 1u);
   EXPECT_EQ(compiler->used_names().count("b0"), 1u);
@@ -209,7 +209,7 @@ TEST_F(EmptyConditionsTest, AnOverAllConditionWithAFixedDurationInAChangedProble
   auto a = action("a", {dur_is(10), over_all(app(p))});
   parts.actions = {a, changing_action()};
   auto compiler = compile();
-  const auto& variants = compiler->variants_.at(a);
+  const model::VariantList variants = compiler->variants_.variants_of(a).value();
   ASSERT_EQ(variants.size(), 1u);
   EXPECT_EQ(variants[0].first->name(), "a0");
   EXPECT_EQ(sorted_body(*variants[0].first), sorted({"(duration := 10)", "[all] p"}));
@@ -226,10 +226,10 @@ TEST_F(EmptyConditionsTest, AnOverAllConditionBesideADurationReadFromTheState) {
     parts.actions = {a};
     auto compiler = compile();
     EXPECT_EQ(compiler->result_problem->actions.at("a"), a);
-    EXPECT_EQ(guards(compiler->variants_.at(a)), std::vector<std::string>{"true"});
+    EXPECT_EQ(guards(compiler->variants_.variants_of(a).value()), std::vector<std::string>{"true"});
     parts.actions = {a, changing_action()};
     compiler = compile();
-    const auto& variants = compiler->variants_.at(a);
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
     ASSERT_EQ(variants.size(), 1u);
     EXPECT_EQ(sorted_body(*variants[0].first), sorted({"(duration := level)", text(condition)}));
     EXPECT_EQ(text(variants[0].second), "true");
@@ -240,7 +240,7 @@ TEST_F(EmptyConditionsTest, AnActionWithoutThresholdsKeepsItsOwnDurationConstrai
   auto a = action("a", {dur_is(3), dur_ge(1), at_start(app(q))});
   parts.actions = {a, changing_action()};
   auto compiler = compile();
-  const auto& variants = compiler->variants_.at(a);
+  const model::VariantList variants = compiler->variants_.variants_of(a).value();
   ASSERT_EQ(variants.size(), 1u);
   EXPECT_EQ(sorted_body(*variants[0].first),
             sorted({"(duration := 3)", "(duration >= 1)", "[start] q"}));
@@ -258,8 +258,10 @@ TEST_F(EmptyConditionsTest, VariantsGetFreshParametersAndNamesFromOneCounter) {
   auto b = action("b", {dur_le(10), closed(start_plus(2), end(), app(p))});
   parts.actions = {a, b};
   auto compiler = compile();
-  EXPECT_EQ(variant_names(compiler->variants_.at(a)), (std::vector<std::string>{"a0", "a1"}));
-  EXPECT_EQ(variant_names(compiler->variants_.at(b)), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(variant_names(compiler->variants_.variants_of(a).value()),
+            (std::vector<std::string>{"a0", "a1"}));
+  EXPECT_EQ(variant_names(compiler->variants_.variants_of(b).value()),
+            (std::vector<std::string>{"b1", "b2"}));
   EXPECT_EQ(compiler->counter(), 2);
   auto a1 = compiler->result_problem->actions.at("a1");
   ASSERT_EQ(a1->parameters().size(), 1u);
@@ -292,7 +294,8 @@ TEST_F(EmptyConditionsTest, VariantsCarryTheCostOfTheirSourceAction) {
   auto rebuilt = std::static_pointer_cast<model::MinimizeActionCost>(metrics[1]);
   EXPECT_NE(rebuilt, costs);
   EXPECT_EQ(rebuilt->costs.size(), 3u);
-  for (const auto& variant : compiler->variants_.at(a)) {
+  const model::VariantList variants = compiler->variants_.variants_of(a).value();
+  for (const auto& variant : variants) {
     EXPECT_EQ(rebuilt->costs.at(variant.first), app(price, {ref(variant.first->parameters()[0])}));
   }
   EXPECT_EQ(rebuilt->costs.at(compiler->result_problem->actions.at("z1")), num(2));
@@ -380,7 +383,7 @@ TEST_F(EmptyConditionsTest, ADurationBoundByAFluentPassesWithoutAThreshold) {
   auto a = action("a", {f.make_equals(dur(), app(level)), at_start(app(p))});
   parts.actions = {a, changing_action()};
   auto compiler = compile();
-  EXPECT_EQ(sorted_body(*compiler->variants_.at(a)[0].first),
+  EXPECT_EQ(sorted_body(*compiler->variants_.variants_of(a).value()[0].first),
             sorted({"(duration == level)", "[start] p"}));
 }
 

@@ -143,8 +143,8 @@ TEST_F(EmptyConditionsMappingTest, StepsMapOneByOne) {
   EXPECT_EQ(std::get<1>(candidates[0]), a0);
   EXPECT_EQ(std::get<1>(candidates[1]), a1);
   EXPECT_EQ(std::get<2>(candidates[1]), std::vector<Node*>{ref(t2)});
-  EXPECT_EQ(std::get<3>(candidates[0]), compiler->variants_.at(a)[0].second);
-  EXPECT_EQ(std::get<3>(candidates[1]), compiler->variants_.at(a)[1].second);
+  EXPECT_EQ(std::get<3>(candidates[0]), compiler->variants_.variants_of(a).value()[0].second);
+  EXPECT_EQ(std::get<3>(candidates[1]), compiler->variants_.variants_of(a).value()[1].second);
 }
 
 TEST_F(EmptyConditionsMappingTest, UnknownActionsAndPlanKindsAreRefused) {

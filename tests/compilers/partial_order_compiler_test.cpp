@@ -77,7 +77,7 @@ TEST_F(PartialOrderTest, AnActionIsSplitAtEveryCrossingOfItsTimePoints) {
   auto a = crossing();
   parts.actions = {a};
   auto compiler = compile();
-  const auto& variants = compiler->variants_.at(a);
+  const model::VariantList variants = compiler->variants_.variants_of(a).value();
   EXPECT_EQ(variant_names(variants), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4"}));
   EXPECT_EQ(guards(variants),
             (std::vector<std::string>{
@@ -96,8 +96,8 @@ TEST_F(PartialOrderTest, AnActionIsSplitAtEveryCrossingOfItsTimePoints) {
                     "((duration > 5.0) and (duration <= 10.0))"}));
   const auto& result = *compiler->result_problem;
   EXPECT_EQ(names(result.actions), (std::vector<std::string>{"a0", "a1", "a2", "a3", "a4"}));
-  for (const auto& v : variants) EXPECT_EQ(compiler->source_actions_.at(v.first), a);
-  EXPECT_EQ(compiler->source_actions_.count(a), 0u);
+  for (const auto& v : variants) EXPECT_EQ(compiler->variants_.source_of(v.first), a);
+  EXPECT_EQ(compiler->variants_.source_of(a), nullptr);
 }
 
 TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
@@ -126,10 +126,10 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
     parts.actions = {a};
     auto compiler = compile();
     EXPECT_EQ(compiler->result_problem->actions.at("a"), a);
-    EXPECT_EQ(compiler->source_actions_.at(a), a);
-    ASSERT_EQ(compiler->variants_.at(a).size(), 1u);
-    EXPECT_EQ(compiler->variants_.at(a)[0].first, a);
-    EXPECT_EQ(compiler->variants_.at(a)[0].second, truth(true));
+    EXPECT_EQ(compiler->variants_.source_of(a), a);
+    ASSERT_EQ(compiler->variants_.variants_of(a).value().size(), 1u);
+    EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].first, a);
+    EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].second, truth(true));
   }
 }
 
@@ -152,8 +152,8 @@ TEST_F(PartialOrderTest, ABreakpointAtTheLowerBoundIsAVariantOfItsOwn) {
                           at(end_minus(1), app(r))});
     parts.actions = {a};
     auto compiler = compile();
-    EXPECT_EQ(guards(compiler->variants_.at(a)), c.guards);
-    EXPECT_EQ(text(*compiler->variants_.at(a).back().first->expressions.rbegin()),
+    EXPECT_EQ(guards(compiler->variants_.variants_of(a).value()), c.guards);
+    EXPECT_EQ(text(*compiler->variants_.variants_of(a).value().back().first->expressions.rbegin()),
               "((duration > 2.0) and (duration <= 3.0))");
   }
 }
@@ -164,9 +164,9 @@ TEST_F(PartialOrderTest, AssignmentsMeetingAtABreakpointSuppressItsVariant) {
   parts.actions = {a};
   auto compiler = compile();
   EXPECT_EQ(
-      guards(compiler->variants_.at(a)),
+      guards(compiler->variants_.variants_of(a).value()),
       (std::vector<std::string>{"(duration < 5.0)", "((duration > 5.0) and (duration < 11.0))"}));
-  EXPECT_EQ(body_guards(compiler->variants_.at(a)),
+  EXPECT_EQ(body_guards(compiler->variants_.variants_of(a).value()),
             (std::vector<std::string>{"((duration >= 4.0) and (duration < 5.0))",
                                       "((duration > 5.0) and (duration <= 6.0))"}));
   // No variant takes a step lasting exactly 5; the stored ranges, not
@@ -186,15 +186,16 @@ TEST_F(PartialOrderTest, SimulatedEffectsCountAsTimePointsAndAssignments) {
   parts.actions = {a};
   auto compiler = compile();
   EXPECT_EQ(
-      guards(compiler->variants_.at(a)),
+      guards(compiler->variants_.variants_of(a).value()),
       (std::vector<std::string>{"(duration < 5.0)", "((duration > 5.0) and (duration < 11.0))"}));
-  EXPECT_EQ(compiler->variants_.at(a)[0].first->simulated_effects(), a->simulated_effects());
+  EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].first->simulated_effects(),
+            a->simulated_effects());
 
   auto b = with_effects("b", {dur_ge(4), dur_le(6), at(start_plus(3), app(p))},
                         {simulated(end_minus(2), {app(level)})});
   parts.actions = {b};
   compiler = compile();
-  EXPECT_EQ(guards(compiler->variants_.at(b)),
+  EXPECT_EQ(guards(compiler->variants_.variants_of(b).value()),
             (std::vector<std::string>{"(duration < 5.0)", "(duration == 5.0)",
                                       "((duration > 5.0) and (duration < 11.0))"}));
 }
@@ -226,7 +227,7 @@ TEST_F(PartialOrderTest, ASplitActionWithoutAnyAdmissibleVariantDisappears) {
                         at(end_minus(1), app(r))});
   parts.actions = {a};
   auto compiler = compile();
-  EXPECT_TRUE(compiler->variants_.at(a).empty());
+  EXPECT_TRUE(compiler->variants_.variants_of(a).value().empty());
   EXPECT_TRUE(compiler->result_problem->actions.empty());
   EXPECT_TRUE(compiler->map_forward(nullptr, a, {}).empty());
 }
@@ -249,7 +250,7 @@ TEST_F(PartialOrderTest, VariantsShareOneCounterAndCopyPlainExpressions) {
   parts.metrics = {makespan, costs};
   parts.actions = {a, b, c};
   auto compiler = compile();
-  const auto& bs = compiler->variants_.at(b);
+  const model::VariantList bs = compiler->variants_.variants_of(b).value();
   EXPECT_EQ(variant_names(bs), (std::vector<std::string>{"b4", "b5", "b6"}));
   const auto& metrics = compiler->result_problem->metrics();
   ASSERT_EQ(metrics.size(), 2u);
@@ -331,7 +332,7 @@ TEST_F(PartialOrderTest, AVariantAvoidsTheNameOfAKeptAction) {
   auto kept = action("a0", {at_start(app(p))});
   parts.actions = {a, kept};
   auto compiler = compile();
-  EXPECT_EQ(variant_names(compiler->variants_.at(a)),
+  EXPECT_EQ(variant_names(compiler->variants_.variants_of(a).value()),
             (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
   EXPECT_EQ(compiler->result_problem->actions.at("a0"), kept);
 }
@@ -347,7 +348,7 @@ TEST_F(PartialOrderTest, PlansTravelThroughTheStoredGuards) {
             (std::vector<std::string>{"0:a0", "1:a1", "2:a2", "3:a3", "4:a4", "5:a0", "6:a4"}));
   EXPECT_EQ(forward_actions(*compiler, k, {rational(3)}), std::vector<std::string>{"0:k"});
 
-  const auto& variants = compiler->variants_.at(a);
+  const model::VariantList variants = compiler->variants_.variants_of(a).value();
   auto candidates = compiler->map_forward(nullptr, a, {});
   ASSERT_EQ(candidates.size(), variants.size());
   for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -19,25 +19,32 @@ EventTime const* no_time() {
   return &none;
 }
 
+// Millions of events per ground problem: the fields stay packed.
+static_assert(sizeof(void*) != 8 || sizeof(Event) <= 56, "an event grew");
+
 }  // namespace
 
 Event::Event() : time_(no_time()) {}
 
-Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
-             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-             bool is_start_durative, Event* start_time_point)
-    : Event(kind, expression, std::move(action), std::move(simulated_effect), pos,
-            is_start_durative, start_time_point, no_time()) {}
+Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
+             std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
+             unsigned long pos, bool is_start_durative, Event* start_time_point)
+    : Event(kind, expression, action, simulated_effect, pos, is_start_durative, start_time_point,
+            no_time()) {}
 
-Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
-             std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
-             bool is_start_durative, Event* start_time_point, EventTime const* time)
+Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
+             std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
+             unsigned long pos, bool is_start_durative, Event* start_time_point,
+             EventTime const* time)
     : kind_(static_cast<std::uint8_t>(kind)),
       is_start_durative_(is_start_durative),
       pos_(static_cast<std::uint32_t>(pos)),
       expression_(expression),
-      action_(std::move(action)),
-      simulated_effect_(std::move(simulated_effect)),
+      // An empty pointer is no action: action_ptr() is then null without
+      // a second look.
+      action_(action != nullptr && *action ? action : nullptr),
+      simulated_effect_(simulated_effect != nullptr && *simulated_effect ? simulated_effect
+                                                                          : nullptr),
       start_time_point_(start_time_point),
       time_(time) {
   if (pos_ != pos || kind_ != kind) {
@@ -72,8 +79,8 @@ std::set<Node*> Event::fluent(model::ExpressionFactory& factory,
       if (factory.is_fluent_reference(n)) result.insert(n);
     }
   }
-  if (simulated_effect_) {
-    result.insert(simulated_effect_->fluents.begin(), simulated_effect_->fluents.end());
+  if (model::SimulatedEffectImpl const* se = simulated_effect_ptr()) {
+    result.insert(se->fluents.begin(), se->fluents.end());
   }
   return result;
 }

@@ -58,27 +58,36 @@ struct EventTime {
 class Event {
  public:
   Event();
-  // An event without a time of its own keeps the default one.
-  Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
-        std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+  // `action` and `simulated_effect` are their owners' own pointers (the
+  // problem's table of actions, the action's list of simulated effects),
+  // which must outlive the event; null or empty for none. The event keeps
+  // their address rather than a copy: a ground problem has millions of
+  // events, and an address is half a shared pointer. An event without a
+  // time of its own keeps the default one.
+  Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
+        std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point);
   // `time` is the maker's record, which must outlive the event: the events
   // of a ground problem share a handful of times, and a copy in each would
   // cost an exact number (an allocation) per event.
-  Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> action,
-        std::shared_ptr<model::SimulatedEffectImpl> simulated_effect, unsigned long pos,
+  Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
+        std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point, EventTime const* time);
 
   EventKind kind() const noexcept { return static_cast<EventKind>(kind_); }
   Node* expression() const noexcept { return expression_; }
-  std::shared_ptr<model::ActionImpl> action() const { return action_; }
+  std::shared_ptr<model::ActionImpl> action() const {
+    return action_ != nullptr ? *action_ : nullptr;
+  }
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect() const {
-    return simulated_effect_;
+    return simulated_effect_ != nullptr ? *simulated_effect_ : nullptr;
   }
   // The hot paths compare actions by identity; no reference count traffic.
-  model::ActionImpl* action_ptr() const noexcept { return action_.get(); }
+  model::ActionImpl* action_ptr() const noexcept {
+    return action_ != nullptr ? action_->get() : nullptr;
+  }
   model::SimulatedEffectImpl* simulated_effect_ptr() const noexcept {
-    return simulated_effect_.get();
+    return simulated_effect_ != nullptr ? simulated_effect_->get() : nullptr;
   }
   unsigned long pos() const noexcept { return pos_; }
   bool is_start_durative() const noexcept { return is_start_durative_; }
@@ -113,8 +122,9 @@ class Event {
   bool is_start_durative_ = false;
   std::uint32_t pos_ = 0;
   Node* expression_ = nullptr;
-  std::shared_ptr<model::ActionImpl> action_;
-  std::shared_ptr<model::SimulatedEffectImpl> simulated_effect_;
+  // The owners' pointers; null for none.
+  std::shared_ptr<model::ActionImpl> const* action_ = nullptr;
+  std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_ = nullptr;
   Event* start_time_point_ = nullptr;
   EventTime const* time_;
   mutable std::set<Node*> const* cached_fluents_ = nullptr;

@@ -22,8 +22,8 @@ class EventStoreTest : public TpTest {
 };
 
 // Enough events to fill several blocks: each keeps its place and its
-// fields, and every one is destroyed (its action released) by a clear and
-// by the store's end alike.
+// fields, and names its action through the owner's pointer without taking
+// a share of it, before a clear and after.
 TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
   for (bool by_clear : {true, false}) {
     SCOPED_TRACE(by_clear);
@@ -36,15 +36,16 @@ TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
         times.push_back(
             EventTime{nullptr, i % 2 == 0, rational(static_cast<long>(i)), static_cast<double>(i)});
         EventTime const* time = &times.back();
-        made.push_back(i % 3 == 0 ? store.make(END_ACTION, nullptr, a, nullptr, i, false, nullptr)
-                                  : store.make(CONDITION, nullptr, a, nullptr, i, true,
+        made.push_back(i % 3 == 0 ? store.make(END_ACTION, nullptr, &a, nullptr, i, false, nullptr)
+                                  : store.make(CONDITION, nullptr, &a, nullptr, i, true,
                                                made.empty() ? nullptr : made.back(), time));
       }
-      EXPECT_EQ(a.use_count(), 1501);
+      EXPECT_EQ(a.use_count(), 1);
       for (unsigned long i = 0; i < made.size(); ++i) {
         Event const& e = *made[i];
         ASSERT_EQ(e.pos(), i);
         ASSERT_EQ(e.action_ptr(), a.get());
+        ASSERT_EQ(e.action(), a);
         if (i % 3 == 0) {
           ASSERT_EQ(e.kind(), END_ACTION);
           ASSERT_EQ(e.time().offset, rational(0));
@@ -58,11 +59,10 @@ TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
       }
       if (by_clear) {
         store.clear();
-        EXPECT_EQ(a.use_count(), 1);
         // A cleared store makes events again.
-        Event* again = store.make(END_ACTION, nullptr, a, nullptr, 7, false, nullptr);
+        Event* again = store.make(END_ACTION, nullptr, &a, nullptr, 7, false, nullptr);
         EXPECT_EQ(again->pos(), 7u);
-        EXPECT_EQ(a.use_count(), 2);
+        EXPECT_EQ(again->action_ptr(), a.get());
       }
     }
     EXPECT_EQ(a.use_count(), 1);

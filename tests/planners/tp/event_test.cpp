@@ -21,22 +21,24 @@ class EventTest : public TpTest {
   std::shared_ptr<ActionImpl> a = mf.make_action("a", {}, false, {}, {}, {});
 
   Event condition_over(Node* interval) {
-    return Event(CONDITION, timed(interval, app(p)), a, nullptr, 1, false, nullptr);
+    return Event(CONDITION, timed(interval, app(p)), &a, nullptr, 1, false, nullptr);
   }
 };
 
 TEST_F(EventTest, PrintsKindExpressionActionAndOpeningMark) {
   Node* over_all =
       timed(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), app(p));
-  Event opening(CONDITION, over_all, a, nullptr, 1, true, nullptr);
-  Event closing(CONDITION, over_all, a, nullptr, 2, false, &opening);
+  Event opening(CONDITION, over_all, &a, nullptr, 1, true, nullptr);
+  Event closing(CONDITION, over_all, &a, nullptr, 2, false, &opening);
   auto simulated = std::make_shared<model::SimulatedEffectImpl>(
       model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(q)}, nullptr});
   std::string const expression = text(over_all);
 
   EXPECT_EQ(printed(Event()), "(START_PLAN)");
-  EXPECT_EQ(printed(Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr)), "(END_ACTION, a)");
-  EXPECT_EQ(printed(Event(SIMULATED_EFFECT, nullptr, a, simulated, 3, false, nullptr)), "(, a)");
+  EXPECT_EQ(printed(Event(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr)),
+            "(END_ACTION, a)");
+  EXPECT_EQ(printed(Event(SIMULATED_EFFECT, nullptr, &a, &simulated, 3, false, nullptr)),
+            "(, a)");
   EXPECT_EQ(printed(opening), "(CONDITION, " + expression + ", a, start)");
   EXPECT_EQ(printed(closing), "(CONDITION, " + expression + ", a)");
   EXPECT_EQ(printed(tp::EventKind(7)), "");
@@ -53,13 +55,29 @@ TEST_F(EventTest, DefaultAndGivenFieldsAreKept) {
   EXPECT_FALSE(none.is_start_durative());
   EXPECT_EQ(none.start_time_point(), nullptr);
 
+  // The event names the owner's pointer and takes no share of the action.
   long const before = a.use_count();
-  {
-    Event start(START_ACTION, nullptr, a, nullptr, 0, false, nullptr);
-    EXPECT_EQ(a.use_count(), before + 1);
-    EXPECT_EQ(start.action(), a);
-  }
+  Event start(START_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
   EXPECT_EQ(a.use_count(), before);
+  EXPECT_EQ(start.action(), a);
+  EXPECT_EQ(start.action_ptr(), a.get());
+  EXPECT_EQ(start.simulated_effect_ptr(), nullptr);
+
+  // Empty pointers name nothing.
+  std::shared_ptr<ActionImpl> const no_action;
+  std::shared_ptr<model::SimulatedEffectImpl> const no_effect;
+  Event empty(END_ACTION, nullptr, &no_action, &no_effect, 0, false, nullptr);
+  EXPECT_EQ(empty.action_ptr(), nullptr);
+  EXPECT_FALSE(empty.action());
+  EXPECT_EQ(empty.simulated_effect_ptr(), nullptr);
+  EXPECT_FALSE(empty.simulated_effect());
+
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>(
+      model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(q)}, nullptr});
+  Event riding(EFFECT, nullptr, &a, &simulated, 1, false, nullptr);
+  EXPECT_EQ(riding.simulated_effect(), simulated);
+  EXPECT_EQ(riding.simulated_effect_ptr(), simulated.get());
+  EXPECT_EQ(simulated.use_count(), 1);
 }
 
 // Kind, flag and position are stored narrow: every kind and the widest
@@ -69,7 +87,7 @@ TEST_F(EventTest, KindAndPositionComeBackAsGivenOrAreRefused) {
   unsigned long const widest = 0xffffffffUL;
   for (tp::EventKind kind : {tp::START_PLAN, tp::END_PLAN, START_ACTION, END_ACTION, CONDITION,
                              EFFECT, SIMULATED_EFFECT}) {
-    Event event(kind, nullptr, a, nullptr, widest, true, nullptr);
+    Event event(kind, nullptr, &a, nullptr, widest, true, nullptr);
     EXPECT_EQ(event.kind(), kind);
     EXPECT_EQ(event.pos(), widest);
     EXPECT_TRUE(event.is_start_durative());
@@ -87,7 +105,7 @@ TEST_F(EventTest, KindAndPositionComeBackAsGivenOrAreRefused) {
   };
   for (Refused const& c : cases) {
     try {
-      Event event(c.kind, nullptr, a, nullptr, c.pos, false, nullptr);
+      Event event(c.kind, nullptr, &a, nullptr, c.pos, false, nullptr);
       ADD_FAILURE() << c.message;
     } catch (InternalError const& error) {
       EXPECT_EQ(std::string(error.what()), std::string("InternalError: ") + c.message);
@@ -119,8 +137,8 @@ TEST_F(EventTest, ConditionsAreClassifiedByTheirInterval) {
 
   // Other kinds answer false without reading their expression, even over an
   // interval.
-  Event effect(EFFECT, timed(f.make_open_interval(s, e), app(p)), a, nullptr, 1, false, nullptr);
-  Event end(END_ACTION, nullptr, a, nullptr, 0, false, nullptr);
+  Event effect(EFFECT, timed(f.make_open_interval(s, e), app(p)), &a, nullptr, 1, false, nullptr);
+  Event end(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
   for (Event const* event : {&effect, &end}) {
     EXPECT_FALSE(event->is_durative_condition(f));
     EXPECT_FALSE(event->is_left_open_condition(f));
@@ -131,20 +149,20 @@ TEST_F(EventTest, ConditionsAreClassifiedByTheirInterval) {
 TEST_F(EventTest, FluentsAreTheReferencesOfTheExpressionAndOfTheSimulatedEffect) {
   model::ExpressionFreeVars free_vars(env);
   EXPECT_TRUE(Event().fluent(f, free_vars).empty());
-  EXPECT_TRUE(Event(END_ACTION, nullptr, a, nullptr, 0, false, nullptr).fluent(f, free_vars).empty());
+  EXPECT_TRUE(Event(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr).fluent(f, free_vars).empty());
 
   auto r = mf.make_fluent("r", integer_type(0, 5), {}, {});
   Node* both = f.make_and(app(p), f.make_or(app(p), f.make_not(app(q))));
-  Event condition(CONDITION, timed(point(f.make_end_anchor()), both), a, nullptr, 1, false,
+  Event condition(CONDITION, timed(point(f.make_end_anchor()), both), &a, nullptr, 1, false,
                   nullptr);
   EXPECT_EQ(condition.fluent(f, free_vars), (std::set<Node*>{app(p), app(q)}));
 
   auto simulated = std::make_shared<model::SimulatedEffectImpl>(
       model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(r), app(q)}, nullptr});
-  Event effect(EFFECT, timed(point(f.make_end_anchor()), f.make_assign(app(p), truth(true))), a,
-               simulated, 2, false, nullptr);
+  Event effect(EFFECT, timed(point(f.make_end_anchor()), f.make_assign(app(p), truth(true))), &a,
+               &simulated, 2, false, nullptr);
   EXPECT_EQ(effect.fluent(f, free_vars), (std::set<Node*>{app(p), app(q), app(r)}));
-  Event alone(SIMULATED_EFFECT, nullptr, a, simulated, 3, false, nullptr);
+  Event alone(SIMULATED_EFFECT, nullptr, &a, &simulated, 3, false, nullptr);
   EXPECT_EQ(alone.fluent(f, free_vars), (std::set<Node*>{app(q), app(r)}));
 }
 

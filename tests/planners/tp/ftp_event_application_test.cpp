@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
@@ -51,8 +53,11 @@ class FtpEventApplicationTest : public TpTest {
     return Event(CONDITION, timed(over, body), nullptr, nullptr, 1, opening, opened);
   }
   Event effect(Node* body, std::shared_ptr<model::SimulatedEffectImpl> se = nullptr) {
-    return Event(EFFECT, at_end(body), nullptr, std::move(se), 2, false, nullptr);
+    // The event names the fixture's copy, which outlives it.
+    simulated_.push_back(std::move(se));
+    return Event(EFFECT, at_end(body), nullptr, &simulated_.back(), 2, false, nullptr);
   }
+  std::deque<std::shared_ptr<model::SimulatedEffectImpl>> simulated_;
   std::shared_ptr<model::SimulatedEffectImpl> simulation(std::vector<Node*> fluents,
                                                          std::vector<Node*> const& values,
                                                          Node** seen_level = nullptr) {

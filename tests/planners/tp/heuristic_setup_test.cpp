@@ -215,7 +215,7 @@ TEST_F(HeuristicSetupTest, PruningLeavesTheAdditiveValuesAsTheyWere) {
     ASSERT_NE(full, pruned);
     ASSERT_EQ(p->actions_.size(), 1u);
     auto const action = *p->actions_.begin();
-    Event end(tp::END_ACTION, nullptr, action, nullptr, 0, false, nullptr);
+    Event end(tp::END_ACTION, nullptr, &action, nullptr, 0, false, nullptr);
     for (unsigned long pending = 0; pending < 4; ++pending) {
       std::unique_ptr<tp::ftp::SearchState<double>> state(
           static_cast<tp::ftp::SearchState<double>*>(p->_initial_state()));

@@ -48,7 +48,7 @@ class TemporalHeuristicsTest : public TpTest {
     }
     goals = {app(r), phase(1), f.make_not(phase(2)), f.make_not(phase(3))};
     goal_dnf = {std::unordered_set<Node*>(goals.begin(), goals.end())};
-    end_a = Event(tp::END_ACTION, nullptr, a, nullptr, 0, false, nullptr);
+    end_a = Event(tp::END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
     end_plan = Event(tp::END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
   }
 

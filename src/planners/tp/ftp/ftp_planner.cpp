@@ -478,7 +478,9 @@ void FtpPlanner::build_action_events() {
   std::vector<Node*> durations;
   IntervalGroups effects;
   IntervalGroups conditions;
-  std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl>, TextLess> simulated_at;
+  // Entries of the action's own list, which the events point to.
+  std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl> const*, TextLess>
+      simulated_at;
   std::vector<Node*> at_start;
   std::vector<Node*> start_bodies;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
@@ -526,7 +528,7 @@ void FtpPlanner::build_action_events() {
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
       note(shared.point(interval->child(0)));
-      simulated_at[&shared.text(interval)] = se;
+      simulated_at[&shared.text(interval)] = &se;
     }
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
@@ -571,8 +573,8 @@ void FtpPlanner::build_action_events() {
     }
     start_end_events_.emplace(
         a, std::make_pair(
-               events_.make(START_ACTION, start_expression, a, nullptr, 0, false, nullptr),
-               events_.make(END_ACTION, nullptr, a, nullptr, 0, false, nullptr)));
+               events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr),
+               events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr)));
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -580,9 +582,9 @@ void FtpPlanner::build_action_events() {
       Node* expression = group_expression(f, entry.second);
       EventTime const& t = shared.point(entry.second.interval->child(0)).time;
       auto found = simulated_at.find(entry.first);
-      std::shared_ptr<model::SimulatedEffectImpl> se;
+      std::shared_ptr<model::SimulatedEffectImpl> const* se = nullptr;
       if (found != simulated_at.end()) se = found->second;
-      Event* e = events_.make(EFFECT, expression, a, se, p++, false, nullptr, &t);
+      Event* e = events_.make(EFFECT, expression, &a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
     for (auto const& entry : conditions) {
@@ -592,7 +594,7 @@ void FtpPlanner::build_action_events() {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;
         if (t.from_start && point.zero) continue;  // part of START_ACTION
-        Event* e = events_.make(CONDITION, expression, a, nullptr, p++, false, nullptr, &t);
+        Event* e = events_.make(CONDITION, expression, &a, nullptr, p++, false, nullptr, &t);
         table.add_condition(key(t), e);
         continue;
       }
@@ -607,9 +609,10 @@ void FtpPlanner::build_action_events() {
                           ? shared.just_after(opening_time, epsilon_)
                           : table.own(*opening_key.value + epsilon_);
       }
-      Event* o = events_.make(CONDITION, expression, a, nullptr, p, true, nullptr, &opening_time);
+      Event* o =
+          events_.make(CONDITION, expression, &a, nullptr, p, true, nullptr, &opening_time);
       table.add_condition(opening_key, o);
-      Event* k = events_.make(CONDITION, expression, a, nullptr, p + 1, false, o, &closing_time);
+      Event* k = events_.make(CONDITION, expression, &a, nullptr, p + 1, false, o, &closing_time);
       table.add_condition(key(closing_time), k);
       p += 2;
     }
@@ -619,9 +622,10 @@ void FtpPlanner::build_action_events() {
     for (auto const& se : a->simulated_effects()) {
       Node* interval = simulated_interval(f, *se);
       std::string const& text = shared.text(interval);
-      if (effects.has(text) && simulated_at[&text] == se) continue;
+      std::shared_ptr<model::SimulatedEffectImpl> const* last = simulated_at[&text];
+      if (effects.has(text) && last != nullptr && *last == se) continue;
       EventTime const& t = shared.point(interval->child(0)).time;
-      Event* e = events_.make(SIMULATED_EFFECT, nullptr, a, se, p++, false, nullptr, &t);
+      Event* e = events_.make(SIMULATED_EFFECT, nullptr, &a, &se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
     action_events_.emplace(a, table.release());
