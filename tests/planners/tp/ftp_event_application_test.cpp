@@ -159,7 +159,7 @@ TYPED_TEST(FtpEventApplicationTest, SimulatedValuesAreComputedBeforeAndOverrideT
   EXPECT_EQ(this->value(*after, this->q), this->truth(true));
   EXPECT_EQ(this->value(*after, this->p), this->truth(false));
 
-  Event alone(SIMULATED_EFFECT, nullptr, nullptr, se, 3, false, nullptr);
+  Event alone(SIMULATED_EFFECT, nullptr, nullptr, &se, 3, false, nullptr);
   auto simulated = this->apply(this->state(true, false, 5), &alone);
   ASSERT_NE(simulated, nullptr);
   EXPECT_EQ(this->value(*simulated, this->level), this->num(2));
@@ -167,7 +167,7 @@ TYPED_TEST(FtpEventApplicationTest, SimulatedValuesAreComputedBeforeAndOverrideT
 
 TYPED_TEST(FtpEventApplicationTest, ASimulatedValueOutOfBoundsGivesNoSuccessor) {
   auto se = this->simulation({this->app(this->level)}, {this->num(12)});
-  Event alone(SIMULATED_EFFECT, nullptr, nullptr, se, 3, false, nullptr);
+  Event alone(SIMULATED_EFFECT, nullptr, nullptr, &se, 3, false, nullptr);
   EXPECT_EQ(this->apply(this->state(true, false, 5), &alone), nullptr);
   Event riding = this->effect(this->f.make_assign(this->app(this->p), this->truth(false)), se);
   EXPECT_EQ(this->apply(this->state(true, false, 5), &riding), nullptr);
@@ -175,16 +175,16 @@ TYPED_TEST(FtpEventApplicationTest, ASimulatedValueOutOfBoundsGivesNoSuccessor) 
 
 TYPED_TEST(FtpEventApplicationTest, ASimulatedEffectMustAnswerOneValuePerFluent) {
   auto short_answer = this->simulation({this->app(this->level), this->app(this->q)}, {this->num(1)});
-  Event few(SIMULATED_EFFECT, nullptr, nullptr, short_answer, 3, false, nullptr);
+  Event few(SIMULATED_EFFECT, nullptr, nullptr, &short_answer, 3, false, nullptr);
   EXPECT_EQ(error_of<InternalError>([&] { this->apply(this->state(true, false, 5), &few); }),
             "InternalError: Simulated effect returned 1 values, expected 2");
   auto null_answer = this->simulation({this->app(this->level)}, {nullptr});
-  Event null(SIMULATED_EFFECT, nullptr, nullptr, null_answer, 3, false, nullptr);
+  Event null(SIMULATED_EFFECT, nullptr, nullptr, &null_answer, 3, false, nullptr);
   EXPECT_EQ(error_of<InternalError>([&] { this->apply(this->state(true, false, 5), &null); }),
             "InternalError: Simulated effect returned no value for level");
   auto no_function = std::make_shared<model::SimulatedEffectImpl>(
       model::SimulatedEffectImpl{this->point(this->f.make_end_anchor()), {this->app(this->level)}, nullptr});
-  Event empty(SIMULATED_EFFECT, nullptr, nullptr, no_function, 3, false, nullptr);
+  Event empty(SIMULATED_EFFECT, nullptr, nullptr, &no_function, 3, false, nullptr);
   EXPECT_THROW(this->apply(this->state(true, false, 5), &empty), std::bad_function_call);
 }
 

@@ -16,7 +16,7 @@ class FtpSearchStateTest : public TpTest {
   FtpSearchStateTest() {
     for (auto const& name : {"a", "b"}) actions.push_back(mf.make_action(name, {}, false, {}, {}, {}));
     for (int i = 0; i < 6; ++i) {
-      events.push_back(std::make_unique<Event>(tp::EFFECT, nullptr, actions[i % 2], nullptr,
+      events.push_back(std::make_unique<Event>(tp::EFFECT, nullptr, &actions[i % 2], nullptr,
                                                i + 1, false, nullptr));
     }
     global = std::make_unique<Event>(tp::CONDITION, nullptr, nullptr, nullptr, 0, false, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -242,7 +243,7 @@ TEST_F(TemporalHeuristicsTest, TheUsefulSeedLeavesOutPhaseFluents) {
 // every heuristic values the state as if it were not open.
 TEST_F(TemporalHeuristicsTest, AnActionMissingFromTheTableSetsNothing) {
   auto b = mf.make_action("b", {}, false, {}, {}, {});
-  Event end_b(tp::END_ACTION, nullptr, b, nullptr, 0, false, nullptr);
+  Event end_b(tp::END_ACTION, nullptr, &b, nullptr, 0, false, nullptr);
   for (std::vector<unsigned long> const& pending :
        {std::vector<unsigned long>{}, std::vector<unsigned long>{2}}) {
     auto with_b = state(false, false, pending);
@@ -360,7 +361,7 @@ class ChainHeuristicsTest : public TpTest {
                                       at_end(f.make_assign(app(s[i + 1]), truth(true)))},
                                      {}));
       parts.actions.push_back(steps.back());
-      ends.emplace_back(tp::END_ACTION, nullptr, steps.back(), nullptr, 0, false, nullptr);
+      ends.emplace_back(tp::END_ACTION, nullptr, &steps.back(), nullptr, 0, false, nullptr);
     }
     relaxer = std::make_shared<model::TemporallyAwareRelaxer>(parts.make(mf));
     relaxer->do_computation();
@@ -434,7 +435,8 @@ class ChainHeuristicsTest : public TpTest {
   std::size_t const kSteps;
   std::vector<std::shared_ptr<FluentImpl>> s;
   std::vector<std::shared_ptr<FluentImpl>> t;
-  std::vector<std::shared_ptr<ActionImpl>> steps;
+  // A deque: each end event keeps the address of its step's pointer.
+  std::deque<std::shared_ptr<ActionImpl>> steps;
   std::vector<Event> ends;
   std::shared_ptr<model::TemporallyAwareRelaxer> relaxer;
   std::vector<ClassicalAction> actions;
