@@ -122,6 +122,7 @@ class Grounder::Run {
     rewrite_metrics();
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Ground the actions";
+    g_.pruned_per_application_ = false;
     if (g_.static_pruning_ != StaticPruning::NONE && g_.prune_actions_ && !g_.ground_fluents_) {
       statics_ = std::make_unique<StaticFacts>(f_, source_,
                                                g_.static_pruning_ == StaticPruning::AT_OPENING
@@ -714,6 +715,8 @@ class Grounder::Run {
       }
     }
     deferred_.clear();
+    // The second facts hold static all the first do, with the same values.
+    g_.pruned_per_application_ = true;
   }
 
   // Rewrites the lifted expression of `cache` under the current binding. An

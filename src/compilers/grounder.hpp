@@ -66,6 +66,12 @@ class Grounder : public BasicTransformer {
   const std::unordered_set<Node*>& assigned_by_kept_actions() const noexcept {
     return assigned_by_kept_;
   }
+  // Whether the actions were left out for facts static per application
+  // (ANY_CONDITION_PER_APPLICATION, not given up for an action the walk
+  // cannot take): then no action made has a condition that contradicts the
+  // start value of an application that neither assigned_applications() nor
+  // the problem's later statements assign, and a planner need not look.
+  bool pruned_per_application() const noexcept { return pruned_per_application_; }
 
  private:
   class Run;
@@ -114,6 +120,7 @@ class Grounder : public BasicTransformer {
   std::unordered_map<Node*, Node*> fluent_references_;
   std::unordered_set<Node*> assigned_;
   std::unordered_set<Node*> assigned_by_kept_;
+  bool pruned_per_application_ = false;
 };
 
 }  // namespace model

@@ -501,6 +501,62 @@ TEST(GrounderStaticPruningTest, OnlyAPruningGrounderOfActionsAloneLeavesActionsO
   }
 }
 
+// Robots go to open places, as above, and wait for a number of ticks: a
+// parameter without a finite domain, which keeps the wait off the walk.
+std::shared_ptr<ProblemInstanceImpl> build_waits(Environment& env) {
+  auto problem = build_closed_places(env);
+  RobotsAndPlaces w(env);
+  model::ExpressionFactory& f = w.f;
+  auto r = w.param("r", w.robot);
+  auto ticks = w.param("n", w.mf.make_integer_type());
+  auto wait = w.mf.make_action(
+      "wait", {}, false, {r, ticks},
+      {f.make_assign(f.make_duration_anchor(), f.make_parameter_reference(ticks))}, {});
+  std::vector<std::shared_ptr<ActionImpl>> actions{wait};
+  for (const auto& entry : problem->actions) actions.push_back(entry.second);
+  std::vector<std::shared_ptr<model::FluentImpl>> fluents;
+  for (const auto& entry : problem->fluents) fluents.push_back(entry.second);
+  std::vector<std::shared_ptr<model::ConstantImpl>> constants;
+  for (const auto& entry : problem->constants) constants.push_back(entry.second);
+  const std::vector<Node*> init(problem->expressions.begin(), problem->expressions.end());
+  return w.problem(actions, fluents, constants, init, {});
+}
+
+// A planner skips its own filter when the grounder says it pruned per
+// application: then no action made has a condition that the facts static
+// by every write of the plain grounder's actions rule out.
+TEST(GrounderStaticPruningTest, OnlyAWalkOfEveryActionPrunesPerApplication) {
+  struct Case {
+    const char* name;
+    Builder build;
+    Pruning pruning;
+    bool per_application;
+  };
+  const std::vector<Case> cases = {
+      {"roads", pddl(kRoads), Pruning::ANY_CONDITION_PER_APPLICATION, true},
+      {"hoists", pddl(hoists()), Pruning::ANY_CONDITION_PER_APPLICATION, true},
+      {"links", build_links, Pruning::ANY_CONDITION_PER_APPLICATION, true},
+      {"hoists, per fluent", pddl(hoists()), Pruning::ANY_CONDITION, false},
+      {"hoists, at opening", pddl(hoists()), Pruning::AT_OPENING, false},
+      {"hoists, none", pddl(hoists()), Pruning::NONE, false},
+      {"waits", build_waits, Pruning::ANY_CONDITION_PER_APPLICATION, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment env;
+    Grounder grounder(c.build(env), false, true, c.pruning);
+    grounder.do_computation();
+    EXPECT_EQ(grounder.pruned_per_application(), c.per_application);
+    if (!grounder.pruned_per_application()) continue;
+    const StaticFacts facts(env.expression_factory, *grounder.source_problem,
+                            StaticFacts::Conditions::ANY, grounder.assigned_applications());
+    EXPECT_FALSE(facts.empty());
+    for (const auto& entry : grounder.result_problem->actions) {
+      EXPECT_FALSE(denied_by(facts, *entry.second)) << entry.first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -51,6 +51,24 @@ bool tested_at_opening(model::ExpressionFactory& f, Node* interval) {
   return at.first && at.second == rational(0);
 }
 
+// The start values the problem's own statements give (`f(args) := v` at
+// the start or at time 0; the later of two stands), with what its other
+// statements assign added to `written`.
+std::unordered_map<Node*, Node*> problem_start_values(model::ExpressionFactory& f,
+                                                      model::ProblemInstanceImpl const& problem,
+                                                      std::unordered_set<Node*>& written) {
+  std::unordered_map<Node*, Node*> initial;
+  for (Node* e : problem.expressions) {
+    TimedAssignment const found = find_timed_assignment(f, e);
+    if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
+      initial[found.assignment->child(0)] = found.assignment->child(1);
+    } else {
+      model::StaticFacts::collect_assigned(f, e, written);
+    }
+  }
+  return initial;
+}
+
 // The actions with a condition that no state can satisfy: a literal of a
 // conjunction over a boolean fluent that nothing but the initial values
 // writes, and whose initial value contradicts it. Grounding keeps every
@@ -63,22 +81,13 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     std::unordered_set<Node*> const* also_written = nullptr) {
   std::unordered_set<Node*> written;
   if (also_written != nullptr) written = *also_written;
-  auto note_writes = [&](Node* e) { model::StaticFacts::collect_assigned(f, e, written); };
   for (auto const& entry : problem.actions) {
-    for (Node* e : entry.second->expressions) note_writes(e);
+    for (Node* e : entry.second->expressions) model::StaticFacts::collect_assigned(f, e, written);
     for (auto const& effect : entry.second->simulated_effects()) {
       written.insert(effect->fluents.begin(), effect->fluents.end());
     }
   }
-  std::unordered_map<Node*, Node*> initial;
-  for (Node* e : problem.expressions) {
-    TimedAssignment const found = find_timed_assignment(f, e);
-    if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
-      initial[found.assignment->child(0)] = found.assignment->child(1);
-    } else {
-      note_writes(e);
-    }
-  }
+  std::unordered_map<Node*, Node*> const initial = problem_start_values(f, problem, written);
 
   Node* const yes = f.make_boolean_constant(true);
   Node* const no = f.make_boolean_constant(false);
@@ -100,21 +109,28 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     if (found != at_opening_intervals.end()) return found->second;
     return at_opening_intervals.emplace(interval, tested_at_opening(f, interval)).first->second;
   };
+  auto contradicted = [&](Node* body) {
+    if (!f.is_and(body)) return fails(body);
+    for (Node* literal : body->children()) {
+      if (fails(literal)) return true;
+    }
+    return false;
+  };
   std::unordered_set<model::ActionImpl const*> failing;
   for (auto const& entry : problem.actions) {
-    bool failed = false;
     for (Node* e : entry.second->expressions) {
-      if (!f.is_temporal_expression(e) || is_effect_statement(f, e)) continue;
-      if (at_opening && !opening(e->child(0))) continue;
-      Node* body = e->child(1);
-      if (f.is_and(body)) {
-        for (Node* literal : body->children()) failed = failed || fails(literal);
-      } else {
-        failed = fails(body);
+      if (!f.is_temporal_expression(e)) continue;
+      // Timing refuses a malformed interval: every condition's is timed,
+      // up to the first failing one.
+      if (at_opening && (is_effect_statement(f, e) || !opening(e->child(0)))) continue;
+      // Otherwise the literals go first: few fail, and telling an effect
+      // walks the whole statement.
+      if (!contradicted(e->child(1))) continue;
+      if (at_opening || !is_effect_statement(f, e)) {
+        failing.insert(entry.second.get());
+        break;
       }
-      if (failed) break;
     }
-    if (failed) failing.insert(entry.second.get());
   }
   return failing;
 }
@@ -220,7 +236,14 @@ void TpPlanner::ground(bool static_pruning) {
   // the grounder did not make would assign still counts as written, so the
   // same actions go as when it makes them all.
   written_by_grounded_ = grounder->assigned_by_kept_actions();
-  if (prune) {
+  if (prune && grounder->pruned_per_application()) {
+    // The grounder left out every action a fact static per application
+    // rules out, and those facts hold static every fact the filter below
+    // would find: it would drop nothing. Its reading of the start values
+    // stays, for the nodes it makes.
+    std::unordered_set<Node*> written;
+    problem_start_values(env.expression_factory, *grounder->result_problem, written);
+  } else if (prune) {
     auto const failing =
         statically_failing_actions(env.expression_factory, *grounder->result_problem,
                                    at_opening, &grounder->assigned_applications());
