@@ -193,6 +193,14 @@ class EmptyConditionsCompiler::Run {
     Node* l = interval->child(0);
     Node* u = interval->child(1);
     const bool open = is_open(interval);
+    // [start, end] and (start, end), the conditions over the whole action
+    // of most actions, without numbers: threshold 0, as below.
+    if (f_.is_start_anchor(l) && f_.is_end_anchor(u)) {
+      if (!open) return keep_if_nonempty(v, true, parts);
+      parts.thresholds[rational(0)].push_back(v);
+      parts.whole.push_back(v);
+      return;
+    }
     rational c1;
     rational c2;
     if (after_start(l, true, c1)) {

@@ -152,8 +152,14 @@ class PartialOrderCompiler::Run {
   // Records a time point anchored at the start or the end; false for one
   // anchored at neither.
   bool classify_point(Node* point, TimePoints& points) const {
-    if (contains_start_(point)) {
-      const FoldedPoint& c = offset_at_zero(point);
+    // The bare anchors, the points of most statements, are known without
+    // a walk or a lookup.
+    if (point == end_) {
+      points.end_points.push_back(point);
+      return true;
+    }
+    if (point == start_ || contains_start_(point)) {
+      const FoldedPoint& c = point == start_ ? start_at_zero_ : offset_at_zero(point);
       auto& seen = points.point_offsets;
       if (std::find(seen.begin(), seen.end(), &c.offset) == seen.end()) seen.push_back(&c.offset);
       if (!c.zero) points.after_start = true;
@@ -352,6 +358,7 @@ class PartialOrderCompiler::Run {
   const NodeMap anchors_at_zero_;
   BorrowedMapSubstituter at_zero_;
   const rational zero_{0};
+  const FoldedPoint start_at_zero_{rational(0), true};
   mutable std::unordered_map<Node*, FoldedPoint> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;
