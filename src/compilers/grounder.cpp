@@ -142,7 +142,7 @@ class Grounder::Run {
       orderings_.emplace_back(fun_apply_(ordering.first), fun_apply_(ordering.second));
     }
 
-    auto result = mf_.make_problem_instance(actions_, fluents_, constants_, instances_,
+    auto result = mf_.make_problem_instance(in_name_order(), fluents_, constants_, instances_,
                                             user_types_, expressions_, orderings_, metrics_);
     RIDAZ_LOG(LogLevel::DEBUG) << "Grounding completed! (" << actions_.size()
                                << " actions resulting)";
@@ -150,6 +150,62 @@ class Grounder::Run {
   }
 
  private:
+  // The actions in name order, which the problem's table is in: sorting a
+  // million names there cost more than all else the grounder does. The
+  // actions of a lifted action come together, named by their lifted name,
+  // "_" and increasing numbers, so their order is that of the spellings of
+  // those numbers. The order is checked; when it is not the names' own
+  // (names of two lifted actions interleaving), the actions go as they
+  // were made, and the table sorts them.
+  std::vector<std::shared_ptr<ActionImpl>> in_name_order() {
+    const std::vector<Record>& records = g_.records_;
+    if (records.size() != actions_.size() || actions_.size() < 2) return actions_;
+    struct Block {
+      std::size_t first;
+      std::size_t size;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (i == 0 || records[i].lifted != records[i - 1].lifted) blocks.push_back(Block{i, 0});
+      ++blocks.back().size;
+    }
+    std::sort(blocks.begin(), blocks.end(), [this](const Block& a, const Block& b) {
+      return actions_[a.first]->name() < actions_[b.first]->name();
+    });
+    std::vector<std::size_t> order;
+    order.reserve(actions_.size());
+    std::vector<std::uint64_t> numbers;
+    for (const Block& block : blocks) {
+      if (block.size == 1) {
+        order.push_back(block.first);
+        continue;
+      }
+      const std::string prefix = g_.lifted_[records[block.first].lifted]->name() + "_";
+      numbers.clear();
+      for (std::size_t i = block.first; i < block.first + block.size; ++i) {
+        const std::string& name = actions_[i]->name();
+        // Digits only, and at most 19 of them: a number that fits.
+        if (name.size() <= prefix.size() || name.size() > prefix.size() + 19 ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+          return actions_;
+        }
+        numbers.push_back(std::stoull(name.substr(prefix.size())));
+      }
+      for (std::size_t k : Grounder::spelling_order(numbers)) order.push_back(block.first + k);
+    }
+    if (order.size() != actions_.size()) return actions_;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      if (!(actions_[order[i]]->name() < actions_[order[i + 1]]->name())) return actions_;
+    }
+    // Strictly increasing names over as many indices as actions: each
+    // action once.
+    std::vector<std::shared_ptr<ActionImpl>> ordered;
+    ordered.reserve(order.size());
+    for (std::size_t i : order) ordered.push_back(actions_[i]);
+    return ordered;
+  }
+
   // Constants are allowed in user types: they do not make the problem
   // structured for grounding.
   void refuse_structured_types() const {
@@ -882,6 +938,39 @@ const ActionForwardTable& Grounder::action_forward_table() const {
   // Before the computation there is nothing to table yet.
   if (result_problem) std::call_once(action_tables_made_, [this] { make_action_tables(); });
   return action_forward_;
+}
+
+std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_t>& numbers) {
+  // A spelling padded with zeros to the width of the longest one orders as
+  // the number it spells, a spelling before one it is a prefix of: so a
+  // pair of integers sorts them, not the strings.
+  std::size_t width = 1;
+  std::vector<std::size_t> digits(numbers.size(), 1);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    for (std::uint64_t n = numbers[i]; n >= 10; n /= 10) ++digits[i];
+    width = std::max(width, digits[i]);
+  }
+  // Below 10^19, the widened numbers too: they fit in 64 bits.
+  if (width > 19) return {};
+  struct Key {
+    std::uint64_t widened;
+    std::size_t length;
+    std::size_t position;
+  };
+  std::vector<Key> keys;
+  keys.reserve(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::uint64_t widened = numbers[i];
+    for (std::size_t w = digits[i]; w < width; ++w) widened *= 10;
+    keys.push_back(Key{widened, digits[i], i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.widened != b.widened ? a.widened < b.widened : a.length < b.length;
+  });
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (const Key& key : keys) order.push_back(key.position);
+  return order;
 }
 
 std::string Grounder::fresh_name(const std::string& lifted, unsigned long& counter) const {

@@ -73,6 +73,12 @@ class Grounder : public BasicTransformer {
   // the problem's later statements assign, and a planner need not look.
   bool pruned_per_application() const noexcept { return pruned_per_application_; }
 
+  // The positions of `numbers` in the order of their decimal spellings
+  // ("10" before "2"), which is that of the names of the ground actions of
+  // one lifted action; equal numbers keep their order. Empty when a
+  // number has more than 19 digits.
+  static std::vector<std::size_t> spelling_order(const std::vector<std::uint64_t>& numbers);
+
  private:
   class Run;
 

@@ -354,6 +354,38 @@ TEST_F(GrounderTest, TheRunIsLoggedAtDebugLevel) {
                                       "Grounding completed! (4 actions resulting)"}));
 }
 
+TEST(GrounderNameOrderTest, NumbersComeInTheOrderOfTheirSpelling) {
+  struct Case {
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::size_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{7}, {0}},
+      {{0, 1, 2}, {0, 1, 2}},
+      {{2, 10, 11, 100}, {1, 3, 2, 0}},
+      {{0, 1, 10, 100, 1000}, {0, 1, 2, 3, 4}},
+      {{9, 89, 899, 8999}, {1, 2, 3, 0}},
+      {{5, 50, 5, 500}, {0, 2, 1, 3}},
+      {{18446744073709551615ull}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model::Grounder::spelling_order(c.numbers), c.expected) << c.numbers.size();
+  }
+  // Numbers with gaps, as names skip the actions a static fact rules out:
+  // the order is that of the names themselves.
+  std::vector<std::uint64_t> numbers;
+  for (std::uint64_t n = 0; n < 30000; n += 1 + (n * 7919) % 13) numbers.push_back(n);
+  numbers.push_back(999999999999999999ull);
+  const std::vector<std::size_t> order = model::Grounder::spelling_order(numbers);
+  ASSERT_EQ(order.size(), numbers.size());
+  std::vector<std::string> names;
+  for (std::size_t i : order) names.push_back("a_" + std::to_string(numbers[i]));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names, sorted);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
