@@ -1,15 +1,12 @@
 #include "model/node.hpp"
 
-#include <stdlib.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 #include "core/hash_combine.hpp"
+#include "core/huge_page_block.hpp"
 
 namespace ridaz {
 
@@ -24,27 +21,9 @@ constexpr std::size_t kInitialCapacity = 16;
 // Arena chunks (their header included) start small, since many managers
 // hold few nodes, and double up to one huge page. A block larger than
 // kLargeBlock gets a chunk of its own so that it wastes no chunk tail.
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
 constexpr std::size_t kFirstChunkBytes = 4096;
 constexpr std::size_t kMaxChunkBytes = kHugePage;
 constexpr std::size_t kLargeBlock = 1024;
-
-// Large tables and chunks are touched at random right after their
-// allocation, so with small pages every 4 KiB costs a page fault; on large
-// problems those faults outweighed the interning itself. Blocks of at least
-// one huge page are aligned to it and offered to the kernel for huge pages
-// (where it does not take the advice, they are ordinary memory). Either
-// kind is released with std::free.
-void* allocate_block(std::size_t bytes, bool zeroed) {
-  if (bytes < kHugePage) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-  void* block = nullptr;
-  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-  if (zeroed) std::memset(block, 0, bytes);
-  return block;
-}
 
 static_assert(std::is_trivially_destructible<Node>::value,
               "arena nodes are released without running destructors");
@@ -105,7 +84,7 @@ void* NodeManager::allocate_slow(std::size_t bytes) {
   } else {
     chunk_bytes = chunk_bytes_ == 0 ? kFirstChunkBytes : std::min(chunk_bytes_ * 2, kMaxChunkBytes);
   }
-  auto* chunk = static_cast<Chunk*>(allocate_block(chunk_bytes, false));
+  auto* chunk = static_cast<Chunk*>(allocate_huge_page_block(chunk_bytes, false));
   if (chunk == nullptr) throw std::bad_alloc();
   chunk->previous = chunks_;
   chunks_ = chunk;
@@ -143,7 +122,7 @@ std::size_t NodeManager::slot_index(std::uint64_t hash) const noexcept {
 void NodeManager::grow() {
   const std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
   if (new_capacity > SIZE_MAX / sizeof(Slot)) throw std::bad_alloc();
-  Slot* new_slots = static_cast<Slot*>(allocate_block(new_capacity * sizeof(Slot), true));
+  Slot* new_slots = static_cast<Slot*>(allocate_huge_page_block(new_capacity * sizeof(Slot), true));
   if (new_slots == nullptr) throw std::bad_alloc();
   unsigned new_shift = 64;
   for (std::size_t c = new_capacity; c > 1; c >>= 1) --new_shift;
