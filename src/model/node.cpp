@@ -14,9 +14,17 @@ Payload::~Payload() = default;
 
 namespace {
 
-// The table grows when it would become more than half full: linear probing
-// stays short at that load, and the slots are only 16 bytes each.
+// The table grows when it would become more than three quarters full. With
+// the hash stored in each slot a probe rarely reads a node, and 16-byte
+// slots put four in a cache line, so the longer runs of a fuller table cost
+// little; on ground problems the table is most of the memory touched at
+// random, and a table at most half full took twice the room and twice the
+// page faults.
 constexpr std::size_t kInitialCapacity = 16;
+
+bool needs_room(std::uint64_t stored, std::size_t capacity) noexcept {
+  return (stored + 1) * 4 > static_cast<std::uint64_t>(capacity) * 3;
+}
 
 // Arena chunks (their header included) start small, since many managers
 // hold few nodes, and double up to one huge page. A block larger than
@@ -161,7 +169,7 @@ NodeManager::Slot* NodeManager::find(std::uint64_t hash, Payload* payload, Node*
 // the grounder are for nodes that exist already, and those then cost no
 // allocation at all.
 Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
-  if ((next_id_ + 1) * 2 > capacity_) grow();
+  if (needs_room(next_id_, capacity_)) grow();
   const std::uint64_t hash = hash_of(payload, children, count);
   Slot* slot = find(hash, payload, children, count);
   if (slot->node != nullptr) return slot->node;
@@ -180,7 +188,7 @@ Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t c
 
 Node* NodeManager::cache_node(Node* node) {
   const std::size_t count = static_cast<std::size_t>(node->num_children);
-  if ((next_id_ + 1) * 2 > capacity_) {
+  if (needs_room(next_id_, capacity_)) {
     try {
       grow();
     } catch (...) {
