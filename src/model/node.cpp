@@ -1,15 +1,12 @@
 #include "model/node.hpp"
 
-#include <stdlib.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 #include "core/hash_combine.hpp"
+#include "core/huge_page_block.hpp"
 
 namespace ridaz {
 
@@ -17,34 +14,24 @@ Payload::~Payload() = default;
 
 namespace {
 
-// The table grows when it would become more than half full: linear probing
-// stays short at that load, and the slots are only 16 bytes each.
+// The table grows when it would become more than three quarters full. With
+// the hash stored in each slot a probe rarely reads a node, and 16-byte
+// slots put four in a cache line, so the longer runs of a fuller table cost
+// little; on ground problems the table is most of the memory touched at
+// random, and a table at most half full took twice the room and twice the
+// page faults.
 constexpr std::size_t kInitialCapacity = 16;
+
+bool needs_room(std::uint64_t stored, std::size_t capacity) noexcept {
+  return (stored + 1) * 4 > static_cast<std::uint64_t>(capacity) * 3;
+}
 
 // Arena chunks (their header included) start small, since many managers
 // hold few nodes, and double up to one huge page. A block larger than
 // kLargeBlock gets a chunk of its own so that it wastes no chunk tail.
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
 constexpr std::size_t kFirstChunkBytes = 4096;
 constexpr std::size_t kMaxChunkBytes = kHugePage;
 constexpr std::size_t kLargeBlock = 1024;
-
-// Large tables and chunks are touched at random right after their
-// allocation, so with small pages every 4 KiB costs a page fault; on large
-// problems those faults outweighed the interning itself. Blocks of at least
-// one huge page are aligned to it and offered to the kernel for huge pages
-// (where it does not take the advice, they are ordinary memory). Either
-// kind is released with std::free.
-void* allocate_block(std::size_t bytes, bool zeroed) {
-  if (bytes < kHugePage) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-  void* block = nullptr;
-  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-  if (zeroed) std::memset(block, 0, bytes);
-  return block;
-}
 
 static_assert(std::is_trivially_destructible<Node>::value,
               "arena nodes are released without running destructors");
@@ -105,7 +92,7 @@ void* NodeManager::allocate_slow(std::size_t bytes) {
   } else {
     chunk_bytes = chunk_bytes_ == 0 ? kFirstChunkBytes : std::min(chunk_bytes_ * 2, kMaxChunkBytes);
   }
-  auto* chunk = static_cast<Chunk*>(allocate_block(chunk_bytes, false));
+  auto* chunk = static_cast<Chunk*>(allocate_huge_page_block(chunk_bytes, false));
   if (chunk == nullptr) throw std::bad_alloc();
   chunk->previous = chunks_;
   chunks_ = chunk;
@@ -143,7 +130,7 @@ std::size_t NodeManager::slot_index(std::uint64_t hash) const noexcept {
 void NodeManager::grow() {
   const std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
   if (new_capacity > SIZE_MAX / sizeof(Slot)) throw std::bad_alloc();
-  Slot* new_slots = static_cast<Slot*>(allocate_block(new_capacity * sizeof(Slot), true));
+  Slot* new_slots = static_cast<Slot*>(allocate_huge_page_block(new_capacity * sizeof(Slot), true));
   if (new_slots == nullptr) throw std::bad_alloc();
   unsigned new_shift = 64;
   for (std::size_t c = new_capacity; c > 1; c >>= 1) --new_shift;
@@ -182,7 +169,7 @@ NodeManager::Slot* NodeManager::find(std::uint64_t hash, Payload* payload, Node*
 // the grounder are for nodes that exist already, and those then cost no
 // allocation at all.
 Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
-  if ((next_id_ + 1) * 2 > capacity_) grow();
+  if (needs_room(next_id_, capacity_)) grow();
   const std::uint64_t hash = hash_of(payload, children, count);
   Slot* slot = find(hash, payload, children, count);
   if (slot->node != nullptr) return slot->node;
@@ -201,7 +188,7 @@ Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t c
 
 Node* NodeManager::cache_node(Node* node) {
   const std::size_t count = static_cast<std::size_t>(node->num_children);
-  if ((next_id_ + 1) * 2 > capacity_) {
+  if (needs_room(next_id_, capacity_)) {
     try {
       grow();
     } catch (...) {

@@ -139,9 +139,8 @@ void RLSimulator::analyse_actions() {
     }
     relaxed_conditions_[a] = f.make_and(conditions);
     unsigned long positions = 0;
-    auto events = action_events_.find(a);
-    if (events != action_events_.end()) {
-      for (Event* e : events->second) positions = std::max(positions, e->pos());
+    if (ActionLayout const* layout = layout_of(*a)) {
+      for (Event* e : layout->events) positions = std::max(positions, e->pos());
     }
     total += 1 + positions;
   }

@@ -86,7 +86,7 @@ class RLTest : public TpTest {
 
   // The action's pending event at that position.
   static Event* event_at(RLSimulator& sim, std::string const& name, unsigned long pos) {
-    for (Event* e : sim.action_events_.at(action(sim, name))) {
+    for (Event* e : sim.action_events(action(sim, name))) {
       if (e->pos() == pos) return e;
     }
     ADD_FAILURE() << "no event " << pos << " of " << name;

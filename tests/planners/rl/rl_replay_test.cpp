@@ -291,7 +291,7 @@ TEST_F(RLReplayTest, APathReplayedGivesOneMemoryPerStepButTheLast) {
 TEST_F(RLReplayTest, APathLeavingTheSuccessorsFailsAndRestoresTheOption) {
   auto sim = errands();
   auto* lost = owned(sim->initial_state());
-  lost->add_to_path({sim->start_end_events_.at(action(*sim, "broken")).first, 5});
+  lost->add_to_path({sim->start_end_events(action(*sim, "broken")).first, 5});
   for (bool before : {true, false}) {
     env.configuration.set_value("simultaneity", before);
     auto* copy = new RLSimulator::State(*lost);

@@ -17,8 +17,8 @@ class RLEncodingTest : public RLTest {
   void open_charge(RLSimulator& sim, State& s) {
     auto const charge = action(sim, "charge");
     EventInstance const plan{sim.start_plan_, 0};
-    EventInstance const start{sim.start_end_events_.at(charge).first, 2};
-    EventInstance const end{sim.start_end_events_.at(charge).second, 3};
+    EventInstance const start{sim.start_end_events(charge).first, 2};
+    EventInstance const end{sim.start_end_events(charge).second, 3};
     lamp = {event_at(sim, "charge", 1), 4};
     level = {event_at(sim, "charge", 2), 5};
     s.tn_->add_le(sim.tn_interpreter_, plan, start, 0.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -32,7 +34,9 @@ TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
     std::deque<EventTime> times;
     {
       EventStore store;
-      for (unsigned long i = 0; i < 1500; ++i) {
+      // Past the first blocks and into several of the largest size.
+      unsigned long const count = 3 * EventStore::kLargestBlock + 5000;
+      for (unsigned long i = 0; i < count; ++i) {
         times.push_back(
             EventTime{nullptr, i % 2 == 0, rational(static_cast<long>(i)), static_cast<double>(i)});
         EventTime const* time = &times.back();
@@ -41,6 +45,27 @@ TEST_F(EventStoreTest, KeepsEventsInPlaceAndDestroysThemAll) {
                                                made.empty() ? nullptr : made.back(), time));
       }
       EXPECT_EQ(a.use_count(), 1);
+      // Blocks double from the first size up to one huge page's worth.
+      std::vector<std::size_t> const blocks = store.block_capacities();
+      ASSERT_GE(blocks.size(), 2u);
+      EXPECT_EQ(blocks[0], EventStore::kFirstBlock);
+      std::size_t room = 0;
+      for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (b > 0) {
+          EXPECT_EQ(blocks[b], std::min(2 * blocks[b - 1], EventStore::kLargestBlock));
+        }
+        room += blocks[b];
+      }
+      EXPECT_GE(room, made.size());
+      EXPECT_LT(room - blocks.back(), made.size());
+      EXPECT_GE(EventStore::kLargestBlock * sizeof(Event), kHugePage - sizeof(Event) + 1);
+      // Distinct events never share bytes.
+      std::vector<Event*> sorted = made;
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_GE(reinterpret_cast<char*>(sorted[i]) - reinterpret_cast<char*>(sorted[i - 1]),
+                  static_cast<std::ptrdiff_t>(sizeof(Event)));
+      }
       for (unsigned long i = 0; i < made.size(); ++i) {
         Event const& e = *made[i];
         ASSERT_EQ(e.pos(), i);

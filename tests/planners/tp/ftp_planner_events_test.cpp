@@ -52,10 +52,10 @@ class FtpPlannerEventsTest : public TpTest {
 
   // The events of the action of that name in the compiled problem.
   static std::vector<Event*> const& events_of(FtpPlanner& planner, std::string const& name) {
-    return planner.action_events_.at(planner.problem->actions.at(name));
+    return planner.action_events(planner.problem->actions.at(name));
   }
-  static std::pair<Event*, Event*> const& ends_of(FtpPlanner& planner, std::string const& name) {
-    return planner.start_end_events_.at(planner.problem->actions.at(name));
+  static std::pair<Event*, Event*> ends_of(FtpPlanner& planner, std::string const& name) {
+    return planner.start_end_events(planner.problem->actions.at(name));
   }
   std::string event_text(tp::EventKind kind, Node* expression, std::string const& action,
                          bool opening = false) {
@@ -157,7 +157,7 @@ TEST_F(FtpPlannerEventsTest, AStartConditionAndAnEndEffectMakeOneEffectEvent) {
                            f.make_and(std::vector<Node*>{app(p)})})),
                        "a"));
   EXPECT_EQ(printed(*ends_of(pl, "a").second), "(END_ACTION, a)");
-  EXPECT_EQ(pl.duration_constraints_.at(a), (std::vector<Node*>{duration_is(2)}));
+  EXPECT_EQ(pl.duration_constraints(a), (std::vector<Node*>{duration_is(2)}));
   EXPECT_EQ(pl.duration_bounds_.count(a), 0u);
 }
 
@@ -175,10 +175,10 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
     std::string const source = entry.first.rfind("bounded", 0) == 0 ? "bounded" : "late";
     ++variants[source];
     auto const& bounds = pl.duration_bounds_.at(a);
-    EXPECT_EQ(pl.duration_constraints_.count(a), 0u) << entry.first;
+    EXPECT_TRUE(pl.duration_constraints(a).empty()) << entry.first;
     ASSERT_NE(bounds.second.value, rational(-1)) << entry.first;
     rational const d = (bounds.first.value + bounds.second.value) / rational(2);
-    std::vector<Event*> const& events = pl.action_events_.at(a);
+    std::vector<Event*> const& events = pl.action_events(a);
     ASSERT_EQ(events.size(), 2u) << entry.first;
     // At one key effects keep their text order: "[end - 1]" first.
     Node* first = d - rational(1) <= rational(3) ? point(end_minus(1)) : point(start_plus(3));
@@ -227,7 +227,7 @@ TEST_F(FtpPlannerEventsTest, AnOpenEndedDurationOrdersByItsLowerBoundPlusOne) {
     ++unbounded;
     // d = lower + 1 >= 5: start + 3 comes first.
     EXPECT_GE(bounds.first.value, rational(4));
-    EXPECT_EQ(pl.action_events_.at(entry.second)[0]->expression()->child(0),
+    EXPECT_EQ(pl.action_events(entry.second)[0]->expression()->child(0),
               point(start_plus(3)));
   }
   EXPECT_EQ(unbounded, 1);
@@ -240,7 +240,7 @@ TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {
   EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {e1, e2, by_fluent})}); }), "");
   // One-sided actions keep such a constraint for the search.
   auto built = planner({action("b", {e1, by_fluent})});
-  EXPECT_EQ(built->duration_constraints_.at(built->problem->actions.at("b")),
+  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")),
             (std::vector<Node*>{by_fluent}));
 }
 

@@ -240,7 +240,7 @@ TEST_F(FtpSearchTest, AReplayThatCannotFollowThePathFailsAndRestoresTheOptions) 
   ASSERT_TRUE(goal != nullptr);
   // A path whose first step opens an action whose start condition fails.
   auto enter = planner.problem->actions.at("enter");
-  goal->add_to_path({planner.start_end_events_.at(enter).first, 2});
+  goal->add_to_path({planner.start_end_events(enter).first, 2});
   std::string const message =
       error_of<InternalError>([&] { planner.build_plan(goal.get()); });
   EXPECT_EQ(message.rfind("InternalError: FTP plan replay failed at event (START_ACTION", 0), 0u)

@@ -41,7 +41,7 @@ class FtpStatesTest : public TpTest {
               char const* name) {
     auto action = problem.actions.at(name);
     EventInstance const start = planner.add_action(&s, action);
-    EventInstance const end(planner.start_end_events_.at(action).second, start.second + 1);
+    EventInstance const end(planner.start_end_events(action).second, start.second + 1);
     return time_of(planner, s, end) - time_of(planner, s, start);
   }
 
@@ -79,12 +79,12 @@ TEST_F(FtpStatesTest, TheRootPlacesThePlanEventsAndOpeningsNumberTheirInstances)
 
   auto a = problem->actions.at("a");
   EventInstance start = planner.add_action(root.get(), a);
-  EXPECT_EQ(start, EventInstance(planner.start_end_events_.at(a).first, 4));
+  EXPECT_EQ(start, EventInstance(planner.start_end_events(a).first, 4));
   EXPECT_EQ(root->next_instance_, 8u);
   ASSERT_EQ(root->todo_.size(), 3u);
-  std::vector<Event*> const& events = planner.action_events_.at(a);
+  std::vector<Event*> const& events = planner.action_events(a);
   EXPECT_EQ(root->todo_[2], (std::vector<EventInstance>{{events[0], 6}, {events[1], 7}}));
-  EventInstance end(planner.start_end_events_.at(a).second, 5);
+  EventInstance end(planner.start_end_events(a).second, 5);
   EXPECT_EQ(time_of(planner, *root, end) - time_of(planner, *root, start), 4.0);
   EXPECT_EQ(time_of(planner, *root, root->todo_[2][0]), 1.0);
   // The plan ends at least 1 + epsilon after the action.

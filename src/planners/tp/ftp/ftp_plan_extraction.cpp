@@ -128,7 +128,7 @@ std::shared_ptr<TimeTriggeredPlan> FtpPlanner::get_plan_from_event_list(
   auto plan = std::make_shared<TimeTriggeredPlan>(env);
   for (auto const& start : starts) {
     Event* e = std::get<2>(start);
-    Event* end = start_end_events_.at(e->action()).second;
+    Event* end = start_end_events(e->action()).second;
     rational const& t = std::get<0>(start);
     rational const duration = solution.at(EventInstance(end, std::get<1>(start) + 1)) - t;
     plan->add_step(std::make_shared<TimeTriggeredStep>(t, e->action(), std::vector<Node*>(),

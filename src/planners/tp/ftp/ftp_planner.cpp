@@ -22,6 +22,7 @@
 #include "model/free_vars.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
+#include "planners/tp/ftp/dense_contains_walker.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -309,8 +310,8 @@ FtpPlanner::~FtpPlanner() { delete_events(); }
 void FtpPlanner::delete_events() {
   global_start_events_.clear();
   global_end_events_.clear();
-  start_end_events_.clear();
-  action_events_.clear();
+  layouts_.clear();
+  layout_rows_ = ActionIndex();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
   fluents_cache_.clear();
@@ -468,13 +469,12 @@ void FtpPlanner::build_action_events() {
   model::ExpressionFactory& f = env.expression_factory;
   // Ground problems have tens of thousands of actions: no rehashing.
   std::size_t const n = problem->actions.size();
-  action_events_.reserve(n);
-  start_end_events_.reserve(n);
-  duration_constraints_.reserve(n);
-  start_conditions_.reserve(n);
+  if (n >= ActionIndex::kNone) throw InternalError("Too many actions to lay out");
+  layouts_.reserve(n);
+  layout_rows_.reserve(n);
   SharedTimes shared(
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
-  model::CheckContainsWalker has_duration(env, model::DURATION_ANCHOR);
+  DenseContainsWalker has_duration(env, model::DURATION_ANCHOR);
   std::vector<Node*> durations;
   IntervalGroups effects;
   IntervalGroups conditions;
@@ -482,7 +482,6 @@ void FtpPlanner::build_action_events() {
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl> const*, TextLess>
       simulated_at;
   std::vector<Node*> at_start;
-  std::vector<Node*> start_bodies;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
   // The duration an action's events are laid out for when it is not 1; an
@@ -493,15 +492,12 @@ void FtpPlanner::build_action_events() {
     durations.clear();
     effects.clear();
     conditions.clear();
-    start_bodies.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
         if (has_duration(s)) durations.push_back(s);
         continue;
       }
       Node* body = s->child(1);
-      // What compute_start_conditions() gathers, read in this same pass.
-      if (!f.is_assign(body) && opens_at_start(f, s->child(0))) start_bodies.push_back(body);
       if (has_duration(body)) {
         durations.push_back(body);
       } else if (f.is_assign(body)) {
@@ -536,6 +532,7 @@ void FtpPlanner::build_action_events() {
       if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
 
+    ActionLayout layout;
     // The duration the action's events are laid out for.
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
@@ -548,7 +545,7 @@ void FtpPlanner::build_action_events() {
                                              : lower.value + rational(1);
       d = &computed;
     } else {
-      duration_constraints_.emplace(a, durations);
+      layout.duration_constraints = durations;
       if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
@@ -571,10 +568,8 @@ void FtpPlanner::build_action_events() {
     if (!at_start.empty()) {
       start_expression = f.make_temporal_expression(start_point, f.make_and(at_start));
     }
-    start_end_events_.emplace(
-        a, std::make_pair(
-               events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr),
-               events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr)));
+    layout.start = events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr);
+    layout.end = events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -628,9 +623,54 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(SIMULATED_EFFECT, nullptr, &a, &se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    action_events_.emplace(a, table.release());
-    start_conditions_.emplace(a.get(), start_bodies);
+    layout.events = table.release();
+    // An action met twice keeps its first row.
+    if (layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()))) {
+      layouts_.push_back(std::move(layout));
+    }
   }
+}
+
+FtpPlanner::ActionLayout const* FtpPlanner::layout_of(model::ActionImpl const& action) const {
+  std::uint32_t const row = layout_rows_.find(&action);
+  return row != ActionIndex::kNone ? &layouts_[row] : nullptr;
+}
+
+FtpPlanner::ActionLayout const& FtpPlanner::layout_at(
+    std::shared_ptr<model::ActionImpl> const& action) const {
+  ActionLayout const* layout = action != nullptr ? layout_of(*action) : nullptr;
+  if (layout == nullptr) {
+    InternalError error("Found no events for the action ");
+    error << (action != nullptr ? action->name() : std::string("(none)"));
+    throw error;
+  }
+  return *layout;
+}
+
+std::vector<Event*> const& FtpPlanner::action_events(
+    std::shared_ptr<model::ActionImpl> const& action) const {
+  return layout_at(action).events;
+}
+
+std::pair<Event*, Event*> FtpPlanner::start_end_events(
+    std::shared_ptr<model::ActionImpl> const& action) const {
+  ActionLayout const& layout = layout_at(action);
+  return {layout.start, layout.end};
+}
+
+std::vector<Node*> const& FtpPlanner::duration_constraints(
+    std::shared_ptr<model::ActionImpl> const& action) const {
+  return layout_at(action).duration_constraints;
+}
+
+std::vector<Node*> const* FtpPlanner::start_conditions_of(model::ActionImpl const& action) const {
+  ActionLayout const* layout = layout_of(action);
+  if (layout == nullptr) return nullptr;
+  if (!layout->start_conditions_known) {
+    layout->start_conditions = compute_start_conditions(action);
+    layout->start_conditions_known = true;
+  }
+  return &layout->start_conditions;
 }
 
 std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const& action) const {

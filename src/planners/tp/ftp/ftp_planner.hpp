@@ -21,6 +21,7 @@
 #include "planners/tp/event.hpp"
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
+#include "planners/tp/ftp/action_index.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/state_operations.hpp"
 #include "planners/tp/tp_planner.hpp"
@@ -133,15 +134,32 @@ class FtpPlanner : public TpPlanner {
   // Actions with time points strictly inside their span on both sides:
   // their (lower, upper) duration bounds, an upper value of -1 meaning none.
   std::unordered_map<std::shared_ptr<model::ActionImpl>, DurationBounds> duration_bounds_;
-  // Every other action: its duration constraints, evaluated when it opens.
-  std::unordered_map<std::shared_ptr<model::ActionImpl>, std::vector<Node*>>
-      duration_constraints_;
-  // Per action: its condition, effect and simulated-effect events in time
-  // order (owned).
-  std::unordered_map<std::shared_ptr<model::ActionImpl>, std::vector<Event*>> action_events_;
-  // Per action: its START_ACTION and END_ACTION events (owned).
-  std::unordered_map<std::shared_ptr<model::ActionImpl>, std::pair<Event*, Event*>>
-      start_end_events_;
+  // What the planner lays out per action of the compiled problem, one row
+  // per action in the order of the problem's table.
+  struct ActionLayout {
+    // Its START_ACTION and END_ACTION events (owned).
+    Event* start = nullptr;
+    Event* end = nullptr;
+    // Its condition, effect and simulated-effect events in time order (owned).
+    std::vector<Event*> events;
+    // For an action without duration bounds: its duration constraints,
+    // evaluated when it opens.
+    std::vector<Node*> duration_constraints;
+    // The conditions that must hold when it opens, worked out at the first
+    // question: most ground actions are never opened.
+    mutable std::vector<Node*> start_conditions;
+    mutable bool start_conditions_known = false;
+  };
+  // The action's row; null for an action outside the compiled problem.
+  ActionLayout const* layout_of(model::ActionImpl const& action) const;
+  // The rows in the order of the problem's table.
+  std::vector<ActionLayout> const& layouts() const { return layouts_; }
+  // The row's parts, for an action of the compiled problem (InternalError
+  // for any other).
+  std::vector<Event*> const& action_events(std::shared_ptr<model::ActionImpl> const& action) const;
+  std::pair<Event*, Event*> start_end_events(std::shared_ptr<model::ActionImpl> const& action) const;
+  std::vector<Node*> const& duration_constraints(
+      std::shared_ptr<model::ActionImpl> const& action) const;
   // Plan-level events timed from the plan's start, then from its end, each
   // in time order (owned).
   std::vector<Event*> global_start_events_;
@@ -290,8 +308,9 @@ class FtpPlanner : public TpPlanner {
   // put as it grows).
   std::unordered_map<Node*, EventTime> event_times_;
 
-  // Start conditions of the compiled actions, worked out once.
-  std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
+  ActionLayout const& layout_at(std::shared_ptr<model::ActionImpl> const& action) const;
+  std::vector<ActionLayout> layouts_;
+  ActionIndex layout_rows_;
   std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
   // The same tests for the conditions the events check, per condition.
   std::unordered_map<Node*, StartTest> condition_tests_;

@@ -53,46 +53,42 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
   auto known = openings_.find(action.get());
   if (known != openings_.end()) return known->second;
   model::ExpressionFactory& f = env.expression_factory;
-  std::pair<Event*, Event*> const& ends = start_end_events_.at(action);
-  Opening opening{ends.first, ends.second, nullptr, {}, nullptr, {rational(0), false},
+  ActionLayout const& layout = layout_at(action);
+  Opening opening{layout.start, layout.end, &layout.events, {}, nullptr, {rational(0), false},
                   {rational(-1), false}, 0.0, 0.0, false};
-  auto const events = action_events_.find(action);
-  if (events != action_events_.end()) {
-    opening.events = &events->second;
-    for (Event* e : events->second) {
-      EventTime const& t = e->time();
-      bool open = false;
-      if (e->kind() != SIMULATED_EFFECT) {
-        Node* interval = e->expression()->child(0);
-        open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
-      }
-      // Closed at the action's start: checked there with the other start
-      // conditions.
-      opening.in_force.push_back(!open && t.from_start && t.offset == rational(0) &&
-                                 e->is_start_durative());
+  for (Event* e : layout.events) {
+    EventTime const& t = e->time();
+    bool open = false;
+    if (e->kind() != SIMULATED_EFFECT) {
+      Node* interval = e->expression()->child(0);
+      open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
     }
+    // Closed at the action's start: checked there with the other start
+    // conditions.
+    opening.in_force.push_back(!open && t.from_start && t.offset == rational(0) &&
+                               e->is_start_durative());
   }
   auto bounds = duration_bounds_.find(action);
   if (bounds != duration_bounds_.end()) {
     opening.lower = bounds->second.first;
     opening.upper = bounds->second.second;
   } else {
-    auto constraints = duration_constraints_.find(action);
-    if (constraints != duration_constraints_.end() && !constraints->second.empty()) {
+    std::vector<Node*> const& constraints = layout.duration_constraints;
+    if (!constraints.empty()) {
       model::ExpressionFreeVars fluents(env);
       bool fixed = true;
-      for (Node* constraint : constraints->second) {
+      for (Node* constraint : constraints) {
         for (Node* fluent : fluents(constraint)) fixed = fixed && !may_change(fluent);
       }
       if (fixed) {
         // Reading no fluent that an event may change, the evaluation gives
         // the same at every opening of every search.
         ExpressionEvaluator evaluate(env, interpretation_, state);
-        for (Node* constraint : constraints->second) {
+        for (Node* constraint : constraints) {
           update_duration_bound(f, evaluate(constraint), opening.lower, opening.upper);
         }
       } else {
-        opening.constraints = &constraints->second;
+        opening.constraints = &constraints;
       }
     }
   }
@@ -131,8 +127,8 @@ bool FtpPlanner::may_change(Node* fluent) {
         }
       }
     };
-    for (auto const& entry : action_events_) {
-      for (Event const* e : entry.second) note_event(e);
+    for (ActionLayout const& layout : layouts_) {
+      for (Event const* e : layout.events) note_event(e);
     }
     for (Event const* e : global_start_events_) note_event(e);
     for (Event const* e : global_end_events_) note_event(e);

@@ -132,11 +132,6 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
 
 FtpPlanner::ExpansionView::~ExpansionView() = default;
 
-std::vector<Node*> const* FtpPlanner::start_conditions_of(model::ActionImpl const& action) const {
-  auto found = start_conditions_.find(&action);
-  return found != start_conditions_.end() ? &found->second : nullptr;
-}
-
 FtpPlanner::StartTest const* FtpPlanner::start_test_of(model::ActionImpl const& action) {
   auto found = start_tests_.find(&action);
   if (found != start_tests_.end()) return &found->second;
