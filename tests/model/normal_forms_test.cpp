@@ -167,6 +167,59 @@ TEST_F(NormalFormsTest, DisjunctiveNormalFormKeepsItsMemo) {
   EXPECT_EQ(&dnf(ef.make_or(x, y)), &first);
 }
 
+// A conjunction of plain literals is made directly: the same set, iterated
+// in the same order, as the walk makes under a disjunction (which takes the
+// general way), whatever the nesting, duplicates and turned equalities.
+TEST_F(NormalFormsTest, ConjunctionOfLiteralsAsTheWalkMakesIt) {
+  std::vector<Node*> many;
+  for (long i = 0; i < 300; ++i) many.push_back(ef.make_lt(n, integer_constant(i % 250)));
+  Node* g_a = ef.make_fluent_reference(g_fluent, {a});
+  Node* g_b = ef.make_fluent_reference(g_fluent, {b});
+  std::vector<Node*> nested(many.begin(), many.begin() + 100);
+  Node* tail = ef.make_and(std::vector<Node*>(many.begin() + 100, many.end()));
+  nested.push_back(tail);
+  nested.push_back(ef.make_and(x, ef.make_and(ef.make_not(y), x)));
+  // (conjunction, an and whose form the walker made before, or null)
+  const std::vector<std::pair<Node*, Node*>> cases = {
+      {ef.make_and(many), nullptr},
+      {ef.make_and(nested), nullptr},
+      // A nested and whose form was made is taken whole, in its own order.
+      {ef.make_and(z, tail), tail},
+      {ef.make_and({ef.make_equals(a, g_a), ef.make_not(z), ef.make_equals(g_b, b), tru, fls}),
+       nullptr},
+      {ef.make_and(x, ef.make_not(ef.make_equals(g_a, a))), nullptr},
+  };
+  for (const auto& c : cases) {
+    ToDNF direct(env);
+    ToDNF walked(env);
+    if (c.second != nullptr) {
+      direct(c.second);
+      walked(c.second);
+    }
+    const Form& got = direct(c.first);
+    const Form& expected = walked(ef.make_or({c.first}));
+    ASSERT_EQ(got.size(), 1u) << text(c.first);
+    ASSERT_EQ(expected.size(), 1u) << text(c.first);
+    const std::vector<Node*> got_order(got.front().begin(), got.front().end());
+    const std::vector<Node*> expected_order(expected.front().begin(), expected.front().end());
+    EXPECT_EQ(got_order, expected_order) << text(c.first);
+  }
+}
+
+// The walk completes the last operand first, so the equality turned round
+// for it is made before the one for the first operand.
+TEST_F(NormalFormsTest, ConjunctionTurnsEqualitiesInTheWalksOrder) {
+  Node* g_a = ef.make_fluent_reference(g_fluent, {a});
+  Node* g_b = ef.make_fluent_reference(g_fluent, {b});
+  Node* conjunction = ef.make_and(ef.make_equals(a, g_a), ef.make_equals(b, g_b));
+  ToDNF dnf(env);
+  const Form& form = dnf(conjunction);
+  Node* first = ef.make_equals(g_a, a);
+  Node* second = ef.make_equals(g_b, b);
+  EXPECT_EQ(form, (Form{{first, second}}));
+  EXPECT_LT(second->id, first->id);
+}
+
 // The two converters together, as the planners apply them.
 TEST_F(NormalFormsTest, NegationThenDisjunctiveNormalForm) {
   ToNNF nnf(env);

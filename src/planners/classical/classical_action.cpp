@@ -1,6 +1,5 @@
 #include "planners/classical/classical_action.hpp"
 
-#include <deque>
 #include <utility>
 
 #include "compilers/effect.hpp"
@@ -145,19 +144,24 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   }
   Environment& env = act.env;
   model::ExpressionFactory& f = env.expression_factory;
+  // Only simulated effects are checked against the assigned fluents.
+  bool const simulated = !act.simulated_effects().empty();
   std::unordered_set<model::FluentImpl const*> assigned;
 
   for (Node* e : act.expressions) {
-    if (reader.has_duration(env, e)) {
-      if (f.is_temporal_expression(e)) {
-        InternalError error("Duration anchor cannot be used in temporal expression: ");
-        error << print_expression{e};
-        throw error;
-      }
-      continue;  // a duration constraint: the plan extraction reads it
-    }
+    // A statement already recorded was found free of the duration when it
+    // was first read: the handovers of a relaxation's phase actions are most
+    // statements, and skip the test.
     auto known = reader.effects_.find(e);
     if (known == reader.effects_.end()) {
+      if (reader.has_duration(env, e)) {
+        if (f.is_temporal_expression(e)) {
+          InternalError error("Duration anchor cannot be used in temporal expression: ");
+          error << print_expression{e};
+          throw error;
+        }
+        continue;  // a duration constraint: the plan extraction reads it
+      }
       TimedAssignment const found = find_timed_assignment(f, e);
       if (found.assignment != nullptr) {
         // The assigned application is itself the interned key of the table.
@@ -169,7 +173,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       }
     }
     if (known != reader.effects_.end()) {
-      assigned.insert(known->second.second->fluent.get());
+      if (simulated) assigned.insert(known->second.second->fluent.get());
       add_effect(*body, known->second.first, known->second.second, e);
       continue;
     }
@@ -239,11 +243,12 @@ void ClassicalAction::add_condition(Body& body, Node* condition) {
   model::ExpressionFactory& f = body.action->env.expression_factory;
   body.conditions.push_back(condition);
   // Breadth first, so the literals directly under the root come before
-  // those of nested connectives.
-  std::deque<Node*> queue{condition};
-  while (!queue.empty()) {
-    Node* n = queue.front();
-    queue.pop_front();
+  // those of nested connectives. The queue is a list read from its front
+  // (a deque would allocate a whole block for the one condition most
+  // statements are).
+  std::vector<Node*> queue{condition};
+  for (std::size_t front = 0; front < queue.size(); ++front) {
+    Node* n = queue[front];
     if (!f.is_and(n) && !f.is_or(n)) {
       body.predicate_conditions.push_back(n);
       continue;
