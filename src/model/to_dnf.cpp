@@ -22,12 +22,15 @@ Form literal(Node* n) {
 
 // Whether the walk of `n` makes no node, refuses nothing and leaves n its
 // own literal: no connective, effect or time below or at n, and no equality
-// (which may be turned round) below it.
+// (which may be turned round) below it. A literal too large for a small
+// stack is left to the walk.
 bool is_plain_literal(Node* n) {
-  std::vector<Node*> pending{n};
-  while (!pending.empty()) {
-    Node* at = pending.back();
-    pending.pop_back();
+  constexpr std::size_t kStack = 16;
+  Node* pending[kStack];
+  std::size_t size = 0;
+  pending[size++] = n;
+  while (size != 0) {
+    Node* at = pending[--size];
     switch (expression_kind(at)) {
       case EQUALS:
         if (at != n) return false;
@@ -48,7 +51,10 @@ bool is_plain_literal(Node* n) {
       default:
         break;
     }
-    for (Node* child : at->children()) pending.push_back(child);
+    for (Node* child : at->children()) {
+      if (size == kStack) return false;
+      pending[size++] = child;
+    }
   }
   return true;
 }
@@ -82,6 +88,7 @@ bool ToDNF::flat_literals(Node* root, std::vector<Node*>& literals) const {
 const Form& ToDNF::operator()(Node* root) const {
   if (root == nullptr || memo.find(root) != memo.end()) return ChainWalker<Form>::operator()(root);
   std::vector<Node*> literals;
+  literals.reserve(root->num_children);
   if (!flat_literals(root, literals)) return ChainWalker<Form>::operator()(root);
   // The walk completes the last operand first: equalities are turned round
   // in that order, so that new nodes come in the walk's order.

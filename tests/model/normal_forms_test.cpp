@@ -220,6 +220,39 @@ TEST_F(NormalFormsTest, ConjunctionTurnsEqualitiesInTheWalksOrder) {
   EXPECT_LT(second->id, first->id);
 }
 
+// A condition that is its own negation normal form comes back as it is;
+// the conversion agrees on every such case, and anything else is converted.
+TEST_F(NormalFormsTest, ConditionsThatAreTheirOwnNegationNormalForm) {
+  Node* deep = x;
+  for (int i = 0; i < 40; ++i) deep = ef.make_and(ef.make_or(deep, y), z);
+  std::vector<Node*> wide;
+  for (long i = 0; i < 40; ++i) wide.push_back(ef.make_or(x, ef.make_lt(n, integer_constant(i))));
+  const std::vector<std::pair<Node*, bool>> cases = {
+      {x, true},
+      {ef.make_not(x), true},
+      {ef.make_and(x, ef.make_or(ef.make_not(y), ef.make_lt(n, three))), true},
+      {ef.make_and({}), true},
+      {ef.make_not(ef.make_not(x)), false},
+      {ef.make_not(ef.make_and(x, y)), false},
+      {ef.make_and(x, ef.make_imply(y, z)), false},
+      {ef.make_or(x, ef.make_iff(y, z)), false},
+      // An equality may be an equivalence.
+      {ef.make_and(x, ef.make_equals(y, z)), false},
+      {ef.make_equals(n, three), false},
+      {deep, true},
+      // More pending operands than the check keeps.
+      {ef.make_and(wide), false},
+  };
+  ToNNF nnf(env);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToNNF::is_own_normal_form(c.first), c.second) << text(c.first);
+    EXPECT_EQ(nnf(c.first), nnf.recursive_conversion(c.first, true)) << text(c.first);
+    if (c.second) {
+      EXPECT_EQ(nnf(c.first), c.first) << text(c.first);
+    }
+  }
+}
+
 // The two converters together, as the planners apply them.
 TEST_F(NormalFormsTest, NegationThenDisjunctiveNormalForm) {
   ToNNF nnf(env);

@@ -70,52 +70,6 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
   return f.is_constant(n) || f.is_instance_reference(n);
 }
 
-// Whether the negation normal form of the condition is the condition itself,
-// made without a new node: conjunctions and disjunctions over atoms and
-// negated atoms. The conversion rebuilds such a condition from the same
-// nodes, which interning hands back; most conditions of a ground relaxation
-// are of this shape, and are spared the conversion's walk. Anything else
-// (equalities, which may be equivalences, and conditions deeper than a small
-// stack) is left to the conversion.
-bool is_own_normal_form(Node* condition) {
-  auto is_atom = [](Node* n) {
-    switch (model::expression_kind(n)) {
-      case model::AND:
-      case model::OR:
-      case model::NOT:
-      case model::IMPLY:
-      case model::IFF:
-      case model::EQUALS:
-        return false;
-      default:
-        return true;
-    }
-  };
-  constexpr std::size_t kDepth = 32;
-  Node* stack[kDepth];
-  std::size_t size = 0;
-  stack[size++] = condition;
-  while (size != 0) {
-    Node* n = stack[--size];
-    switch (model::expression_kind(n)) {
-      case model::AND:
-      case model::OR:
-        for (Node* child : n->children()) {
-          if (is_atom(child)) continue;
-          if (size == kDepth) return false;
-          stack[size++] = child;
-        }
-        break;
-      case model::NOT:
-        if (!is_atom(n->child(0))) return false;
-        break;
-      default:
-        if (!is_atom(n)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 ClassicalAction::Reader::Reader() = default;
@@ -210,9 +164,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   } else {
     body->condition = conditions.size() == 1 ? conditions.front() : f.make_and(conditions);
     model::ToDNF to_dnf(env);
-    Node* normal = body->condition;
-    if (!is_own_normal_form(normal)) normal = model::ToNNF(env)(normal);
-    body->dnf = to_dnf(normal);
+    body->dnf = to_dnf(model::ToNNF(env)(body->condition));
   }
   body_ = std::move(body);
 }
