@@ -1,5 +1,7 @@
 #include "model/to_dnf.hpp"
 
+#include <algorithm>
+
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
@@ -18,11 +20,94 @@ Form literal(Node* n) {
   return form;
 }
 
+// Whether the walk of `n` makes no node, refuses nothing and leaves n its
+// own literal: no connective, effect or time below or at n, and no equality
+// (which may be turned round) below it. A literal too large for a small
+// stack is left to the walk.
+bool is_plain_literal(Node* n) {
+  constexpr std::size_t kStack = 16;
+  Node* pending[kStack];
+  std::size_t size = 0;
+  pending[size++] = n;
+  while (size != 0) {
+    Node* at = pending[--size];
+    switch (expression_kind(at)) {
+      case EQUALS:
+        if (at != n) return false;
+        break;
+      case AND:
+      case OR:
+      case IMPLY:
+      case IFF:
+      case ASSIGN:
+      case INCREASE:
+      case DECREASE:
+      case IN_ASSIGN:
+      case INTERVAL:
+      case TEMPORAL_EXPRESSION:
+      case FORALL:
+      case CONTAINS:
+        return false;
+      default:
+        break;
+    }
+    for (Node* child : at->children()) {
+      if (size == kStack) return false;
+      pending[size++] = child;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ToDNF::ToDNF(Environment& env) : ChainWalker<Form>(env) {}
 
 ToDNF::~ToDNF() {}
+
+bool ToDNF::flat_literals(Node* root, std::vector<Node*>& literals) const {
+  if (expression_kind(root) != AND || root->num_children == 0) return false;
+  // As members(): an and below is read through unless its form was made.
+  std::vector<Node*> pending(root->children().begin(), root->children().end());
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    Node* member = pending.back();
+    pending.pop_back();
+    if (expression_kind(member) == AND) {
+      if (member->num_children == 0 || memo.find(member) != memo.end()) return false;
+      for (std::size_t i = member->num_children; i-- > 0;) pending.push_back(member->child(i));
+    } else if (is_plain_literal(member)) {
+      literals.push_back(member);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+const Form& ToDNF::operator()(Node* root) const {
+  if (root == nullptr || memo.find(root) != memo.end()) return ChainWalker<Form>::operator()(root);
+  std::vector<Node*> literals;
+  literals.reserve(root->num_children);
+  if (!flat_literals(root, literals)) return ChainWalker<Form>::operator()(root);
+  // The walk completes the last operand first: equalities are turned round
+  // in that order, so that new nodes come in the walk's order.
+  ExpressionFactory& f = env.expression_factory;
+  for (std::size_t i = literals.size(); i-- > 0;) {
+    Node* n = literals[i];
+    if (expression_kind(n) != EQUALS) continue;
+    Node* a = n->child(0);
+    Node* b = n->child(1);
+    if (f.is_instance_reference(a) && f.is_fluent_reference(b)) literals[i] = f.make_equals(b, a);
+  }
+  // walk_and's product with one conjunction per operand: the first
+  // operand's set, then each next literal inserted in order.
+  Form form;
+  form.emplace_back(Conjunction{literals.front()});
+  Conjunction& conjunction = form.front();
+  for (std::size_t i = 1; i < literals.size(); ++i) conjunction.insert(literals[i]);
+  return memo.try_emplace(root, std::move(form)).first->second;
+}
 
 Form ToDNF::walk_or(Node* n) const {
   Form result;

@@ -216,7 +216,49 @@ ToNNF::ToNNF(Environment& env) : EnvObject(env) {}
 
 ToNNF::~ToNNF() {}
 
-Node* ToNNF::operator()(Node* e) const { return recursive_conversion(e, true); }
+Node* ToNNF::operator()(Node* e) const {
+  if (e != nullptr && is_own_normal_form(e)) return e;
+  return recursive_conversion(e, true);
+}
+
+bool ToNNF::is_own_normal_form(Node* condition) {
+  auto is_atom = [](Node* n) {
+    switch (expression_kind(n)) {
+      case AND:
+      case OR:
+      case NOT:
+      case IMPLY:
+      case IFF:
+      case EQUALS:
+        return false;
+      default:
+        return true;
+    }
+  };
+  constexpr std::size_t kDepth = 32;
+  Node* stack[kDepth];
+  std::size_t size = 0;
+  stack[size++] = condition;
+  while (size != 0) {
+    Node* n = stack[--size];
+    switch (expression_kind(n)) {
+      case AND:
+      case OR:
+        for (Node* child : n->children()) {
+          if (is_atom(child)) continue;
+          if (size == kDepth) return false;
+          stack[size++] = child;
+        }
+        break;
+      case NOT:
+        if (!is_atom(n->child(0))) return false;
+        break;
+      default:
+        if (!is_atom(n)) return false;
+    }
+  }
+  return true;
+}
 
 Node* ToNNF::recursive_conversion(Node* e, bool positive) const {
   return Conversion(env.expression_factory).run(e, positive);

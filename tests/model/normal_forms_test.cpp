@@ -167,6 +167,92 @@ TEST_F(NormalFormsTest, DisjunctiveNormalFormKeepsItsMemo) {
   EXPECT_EQ(&dnf(ef.make_or(x, y)), &first);
 }
 
+// A conjunction of plain literals is made directly: the same set, iterated
+// in the same order, as the walk makes under a disjunction (which takes the
+// general way), whatever the nesting, duplicates and turned equalities.
+TEST_F(NormalFormsTest, ConjunctionOfLiteralsAsTheWalkMakesIt) {
+  std::vector<Node*> many;
+  for (long i = 0; i < 300; ++i) many.push_back(ef.make_lt(n, integer_constant(i % 250)));
+  Node* g_a = ef.make_fluent_reference(g_fluent, {a});
+  Node* g_b = ef.make_fluent_reference(g_fluent, {b});
+  std::vector<Node*> nested(many.begin(), many.begin() + 100);
+  Node* tail = ef.make_and(std::vector<Node*>(many.begin() + 100, many.end()));
+  nested.push_back(tail);
+  nested.push_back(ef.make_and(x, ef.make_and(ef.make_not(y), x)));
+  // (conjunction, an and whose form the walker made before, or null)
+  const std::vector<std::pair<Node*, Node*>> cases = {
+      {ef.make_and(many), nullptr},
+      {ef.make_and(nested), nullptr},
+      // A nested and whose form was made is taken whole, in its own order.
+      {ef.make_and(z, tail), tail},
+      {ef.make_and({ef.make_equals(a, g_a), ef.make_not(z), ef.make_equals(g_b, b), tru, fls}),
+       nullptr},
+      {ef.make_and(x, ef.make_not(ef.make_equals(g_a, a))), nullptr},
+  };
+  for (const auto& c : cases) {
+    ToDNF direct(env);
+    ToDNF walked(env);
+    if (c.second != nullptr) {
+      direct(c.second);
+      walked(c.second);
+    }
+    const Form& got = direct(c.first);
+    const Form& expected = walked(ef.make_or({c.first}));
+    ASSERT_EQ(got.size(), 1u) << text(c.first);
+    ASSERT_EQ(expected.size(), 1u) << text(c.first);
+    const std::vector<Node*> got_order(got.front().begin(), got.front().end());
+    const std::vector<Node*> expected_order(expected.front().begin(), expected.front().end());
+    EXPECT_EQ(got_order, expected_order) << text(c.first);
+  }
+}
+
+// The walk completes the last operand first, so the equality turned round
+// for it is made before the one for the first operand.
+TEST_F(NormalFormsTest, ConjunctionTurnsEqualitiesInTheWalksOrder) {
+  Node* g_a = ef.make_fluent_reference(g_fluent, {a});
+  Node* g_b = ef.make_fluent_reference(g_fluent, {b});
+  Node* conjunction = ef.make_and(ef.make_equals(a, g_a), ef.make_equals(b, g_b));
+  ToDNF dnf(env);
+  const Form& form = dnf(conjunction);
+  Node* first = ef.make_equals(g_a, a);
+  Node* second = ef.make_equals(g_b, b);
+  EXPECT_EQ(form, (Form{{first, second}}));
+  EXPECT_LT(second->id, first->id);
+}
+
+// A condition that is its own negation normal form comes back as it is;
+// the conversion agrees on every such case, and anything else is converted.
+TEST_F(NormalFormsTest, ConditionsThatAreTheirOwnNegationNormalForm) {
+  Node* deep = x;
+  for (int i = 0; i < 40; ++i) deep = ef.make_and(ef.make_or(deep, y), z);
+  std::vector<Node*> wide;
+  for (long i = 0; i < 40; ++i) wide.push_back(ef.make_or(x, ef.make_lt(n, integer_constant(i))));
+  const std::vector<std::pair<Node*, bool>> cases = {
+      {x, true},
+      {ef.make_not(x), true},
+      {ef.make_and(x, ef.make_or(ef.make_not(y), ef.make_lt(n, three))), true},
+      {ef.make_and({}), true},
+      {ef.make_not(ef.make_not(x)), false},
+      {ef.make_not(ef.make_and(x, y)), false},
+      {ef.make_and(x, ef.make_imply(y, z)), false},
+      {ef.make_or(x, ef.make_iff(y, z)), false},
+      // An equality may be an equivalence.
+      {ef.make_and(x, ef.make_equals(y, z)), false},
+      {ef.make_equals(n, three), false},
+      {deep, true},
+      // More pending operands than the check keeps.
+      {ef.make_and(wide), false},
+  };
+  ToNNF nnf(env);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToNNF::is_own_normal_form(c.first), c.second) << text(c.first);
+    EXPECT_EQ(nnf(c.first), nnf.recursive_conversion(c.first, true)) << text(c.first);
+    if (c.second) {
+      EXPECT_EQ(nnf(c.first), c.first) << text(c.first);
+    }
+  }
+}
+
 // The two converters together, as the planners apply them.
 TEST_F(NormalFormsTest, NegationThenDisjunctiveNormalForm) {
   ToNNF nnf(env);

@@ -1,6 +1,5 @@
 #include "planners/classical/classical_action.hpp"
 
-#include <deque>
 #include <utility>
 
 #include "compilers/effect.hpp"
@@ -71,52 +70,6 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
   return f.is_constant(n) || f.is_instance_reference(n);
 }
 
-// Whether the negation normal form of the condition is the condition itself,
-// made without a new node: conjunctions and disjunctions over atoms and
-// negated atoms. The conversion rebuilds such a condition from the same
-// nodes, which interning hands back; most conditions of a ground relaxation
-// are of this shape, and are spared the conversion's walk. Anything else
-// (equalities, which may be equivalences, and conditions deeper than a small
-// stack) is left to the conversion.
-bool is_own_normal_form(Node* condition) {
-  auto is_atom = [](Node* n) {
-    switch (model::expression_kind(n)) {
-      case model::AND:
-      case model::OR:
-      case model::NOT:
-      case model::IMPLY:
-      case model::IFF:
-      case model::EQUALS:
-        return false;
-      default:
-        return true;
-    }
-  };
-  constexpr std::size_t kDepth = 32;
-  Node* stack[kDepth];
-  std::size_t size = 0;
-  stack[size++] = condition;
-  while (size != 0) {
-    Node* n = stack[--size];
-    switch (model::expression_kind(n)) {
-      case model::AND:
-      case model::OR:
-        for (Node* child : n->children()) {
-          if (is_atom(child)) continue;
-          if (size == kDepth) return false;
-          stack[size++] = child;
-        }
-        break;
-      case model::NOT:
-        if (!is_atom(n->child(0))) return false;
-        break;
-      default:
-        if (!is_atom(n)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 ClassicalAction::Reader::Reader() = default;
@@ -145,19 +98,24 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   }
   Environment& env = act.env;
   model::ExpressionFactory& f = env.expression_factory;
+  // Only simulated effects are checked against the assigned fluents.
+  bool const simulated = !act.simulated_effects().empty();
   std::unordered_set<model::FluentImpl const*> assigned;
 
   for (Node* e : act.expressions) {
-    if (reader.has_duration(env, e)) {
-      if (f.is_temporal_expression(e)) {
-        InternalError error("Duration anchor cannot be used in temporal expression: ");
-        error << print_expression{e};
-        throw error;
-      }
-      continue;  // a duration constraint: the plan extraction reads it
-    }
+    // A statement already recorded was found free of the duration when it
+    // was first read: the handovers of a relaxation's phase actions are most
+    // statements, and skip the test.
     auto known = reader.effects_.find(e);
     if (known == reader.effects_.end()) {
+      if (reader.has_duration(env, e)) {
+        if (f.is_temporal_expression(e)) {
+          InternalError error("Duration anchor cannot be used in temporal expression: ");
+          error << print_expression{e};
+          throw error;
+        }
+        continue;  // a duration constraint: the plan extraction reads it
+      }
       TimedAssignment const found = find_timed_assignment(f, e);
       if (found.assignment != nullptr) {
         // The assigned application is itself the interned key of the table.
@@ -169,7 +127,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       }
     }
     if (known != reader.effects_.end()) {
-      assigned.insert(known->second.second->fluent.get());
+      if (simulated) assigned.insert(known->second.second->fluent.get());
       add_effect(*body, known->second.first, known->second.second, e);
       continue;
     }
@@ -206,9 +164,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   } else {
     body->condition = conditions.size() == 1 ? conditions.front() : f.make_and(conditions);
     model::ToDNF to_dnf(env);
-    Node* normal = body->condition;
-    if (!is_own_normal_form(normal)) normal = model::ToNNF(env)(normal);
-    body->dnf = to_dnf(normal);
+    body->dnf = to_dnf(model::ToNNF(env)(body->condition));
   }
   body_ = std::move(body);
 }
@@ -239,11 +195,12 @@ void ClassicalAction::add_condition(Body& body, Node* condition) {
   model::ExpressionFactory& f = body.action->env.expression_factory;
   body.conditions.push_back(condition);
   // Breadth first, so the literals directly under the root come before
-  // those of nested connectives.
-  std::deque<Node*> queue{condition};
-  while (!queue.empty()) {
-    Node* n = queue.front();
-    queue.pop_front();
+  // those of nested connectives. The queue is a list read from its front
+  // (a deque would allocate a whole block for the one condition most
+  // statements are).
+  std::vector<Node*> queue{condition};
+  for (std::size_t front = 0; front < queue.size(); ++front) {
+    Node* n = queue[front];
     if (!f.is_and(n) && !f.is_or(n)) {
       body.predicate_conditions.push_back(n);
       continue;

@@ -234,6 +234,13 @@ TEST_F(ClassicalActionTest, OneReaderTellsEachActionsDurationConstraints) {
   EXPECT_EQ(error_of<InternalError>([&] { ClassicalAction(problem(), timed, reader); }),
             "InternalError: Duration anchor cannot be used in temporal expression: " +
                 text(timed_duration));
+  // An assignment recorded by an earlier action still counts against a
+  // simulated effect on its fluent.
+  std::shared_ptr<ActionImpl> both =
+      action({at_end(assign(app(b), truth(true)))}, {simulated({app(b)})});
+  EXPECT_EQ(error_of<InternalError>([&] { ClassicalAction(problem(), both, reader); }),
+            "InternalError: Actions with multiple normal and simulated effects on the same "
+            "fluent are not supported in the zovezud algorithm: in action act");
 }
 
 TEST_F(ClassicalActionTest, AnEffectAtAnIntermediatePointIsKept) {
