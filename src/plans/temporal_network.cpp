@@ -46,8 +46,12 @@ bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
 
 namespace {
 
-// A point waiting in the propagation's queue.
+// A point waiting in the propagation's queue. Made in place from its
+// fields: a whole entry built on the stack and copied in is read back wider
+// than it was written, which stalls the copy until the stores have landed.
 struct TNQueued {
+  TNQueued(unsigned id_, std::size_t place_, std::size_t depth_)
+      : id(id_), place(place_), depth(depth_) {}
   unsigned id;
   std::size_t place;
   std::size_t depth;
@@ -142,7 +146,7 @@ bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsig
   bool moved = false;
   {
     TNPoint<T>* const start = tn_slot<T>(points, y, undo, moved);
-    queue.push_back(TNQueued{y, static_cast<std::size_t>(start - points.begin()), 1});
+    queue.emplace_back(y, static_cast<std::size_t>(start - points.begin()), 1);
   }
   for (std::size_t next = 0; next < queue.size(); ++next) {
     TNQueued const entry = queue[next];
@@ -176,8 +180,7 @@ bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsig
       }
       to->second = candidate;
       if (node->target == g) from = candidate;
-      queue.push_back(
-          TNQueued{node->target, static_cast<std::size_t>(to - points.begin()), depth + 1});
+      queue.emplace_back(node->target, static_cast<std::size_t>(to - points.begin()), depth + 1);
     }
   }
   return true;
