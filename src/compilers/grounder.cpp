@@ -13,6 +13,7 @@
 #include "compilers/fun_apply_substituter.hpp"
 #include "compilers/grounding_errors.hpp"
 #include "compilers/plan_rewriting.hpp"
+#include "compilers/substitution_program.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "model/action.hpp"
@@ -394,7 +395,7 @@ class Grounder::Run {
       other_references.push_back(f_.make_parameter_reference(parameter));
     }
     BorrowedMapSubstituter bind(env_, binding, kNoHeads);
-    auto rewrite = [&](Node* e) { return checker_(simplifier_(fun_apply_(bind(e)))); };
+    auto rewrite = [&](Node* e) { return finish_rewrite(bind(e)); };
 
     // Without other parameters every rewriting depends on the values alone
     // and is looked up; with them each combination has parameter copies of
@@ -411,8 +412,7 @@ class Grounder::Run {
         (!cost_metric_ || cost_metric_->costs.count(action) != 0) &&
         std::all_of(combinations.sizes().begin(), combinations.sizes().end(),
                     [](unsigned long size) { return size <= kValueTableLimit; })) {
-      walk_combinations(action, finite, combinations, finite_references, caches, binding, bind,
-                        rewrite);
+      walk_combinations(action, finite, combinations, finite_references, caches);
       return;
     }
     if (per_application_) give_up_per_application();
@@ -558,13 +558,10 @@ class Grounder::Run {
   // forms rewritten as the plain walk would, then only the actions kept.
   // With facts static per application the actions are made once every
   // action's forms are known (finish_deferred).
-  template <typename Rewrite>
   void walk_combinations(const std::shared_ptr<ActionImpl>& action, const ParameterList& finite,
                          const DomainCombinations& combinations,
                          const std::vector<Node*>& finite_references,
-                         std::vector<BoundExpressionCache>& caches,
-                         std::unordered_map<Node*, Node*>& binding, BorrowedMapSubstituter& bind,
-                         const Rewrite& rewrite) {
+                         std::vector<BoundExpressionCache>& caches) {
     auto walked = std::make_unique<WalkedAction>();
     walked->body_size = caches.size();
     walked->caches = std::move(caches);
@@ -586,17 +583,25 @@ class Grounder::Run {
       }
     }
     w.walk = std::make_unique<CombinationWalk>(f_, w.caches, w.body_size, combinations.sizes());
+    // Each expression is substituted into once per form, so its walk order
+    // is found once (made on its first form, where the plain walk first
+    // substitutes into it).
+    std::vector<std::unique_ptr<SubstitutionProgram>> programs(w.caches.size());
+    std::vector<Node*> bound(finite.size());
     w.walk->replay(
         on_demand,
         [&](std::size_t p, unsigned long digit) {
           w.values[p].push_back(domains_.value(finite[p]->type(), digit));
         },
         [&](std::size_t i, const CombinationWalk::Digits& digits) {
-          for (std::size_t p = 0; p < finite.size(); ++p) {
-            binding[finite_references[p]] = w.values[p][digits[p]];
+          for (std::size_t p = 0; p < finite.size(); ++p) bound[p] = w.values[p][digits[p]];
+          if (!programs[i]) {
+            programs[i] =
+                std::make_unique<SubstitutionProgram>(env_, w.caches[i].lifted(), finite_references);
           }
-          bind.clear_memoization();
-          fill(w.caches[i].entry(digits), w.caches[i], rewrite, i < w.body_size);
+          SubstitutionProgram& program = *programs[i];
+          fill(w.caches[i].entry(digits), w.caches[i],
+               [&](Node*) { return finish_rewrite(program.run(bound)); }, i < w.body_size);
         });
     if (per_application_) {
       deferred_.push_back(Deferred{action, std::move(walked), {}, {}, nullptr});
@@ -773,6 +778,14 @@ class Grounder::Run {
     deferred_.clear();
     // The second facts hold static all the first do, with the same values.
     g_.pruned_per_application_ = true;
+  }
+
+  // A substituted expression with its ground fluents and constants put in,
+  // simplified and checked for undefined constants. Without ground fluents
+  // that substitution is the identity, which is not walked: its memo would
+  // take every form of every action.
+  Node* finish_rewrite(Node* bound) {
+    return checker_(simplifier_(g_.ground_fluents_ ? fun_apply_(bound) : bound));
   }
 
   // Rewrites the lifted expression of `cache` under the current binding. An
