@@ -68,6 +68,39 @@ const std::unordered_map<Node*, Node*> kNoHeads;
 
 constexpr unsigned long kReserveLimit = 1ul << 20;
 
+// Whether the constant checker gives `e` back as it is, making no node:
+// when it holds no constant application (which it may refuse) and no sum
+// or product (which it rebuilds into chains); every other node it rebuilds
+// over the same children, which the factory interns into the node itself.
+// A form's statements are small trees: checked here without the checker's
+// memo, which would hold every form of every action. Past a number of
+// nodes (a shared sub-expression is visited once per use) the checker
+// decides.
+bool passes_check(Node* e) {
+  constexpr std::size_t kMostVisits = 256;
+  Node* pending[kMostVisits];
+  std::size_t top = 0;
+  std::size_t visits = 0;
+  pending[top++] = e;
+  while (top > 0) {
+    Node* n = pending[--top];
+    if (n == nullptr) return false;
+    switch (expression_kind(n)) {
+      case CONSTANT_REFERENCE:
+      case PLUS:
+      case TIMES:
+        return false;
+      default:
+        break;
+    }
+    for (Node* child : n->children()) {
+      if (++visits == kMostVisits) return false;
+      pending[top++] = child;
+    }
+  }
+  return true;
+}
+
 // Above this many values a parameter's values are not tabled by digit, and
 // its action is walked combination by combination.
 constexpr unsigned long kValueTableLimit = 1ul << 20;
@@ -785,7 +818,8 @@ class Grounder::Run {
   // that substitution is the identity, which is not walked: its memo would
   // take every form of every action.
   Node* finish_rewrite(Node* bound) {
-    return checker_(simplifier_(g_.ground_fluents_ ? fun_apply_(bound) : bound));
+    Node* simplified = simplifier_(g_.ground_fluents_ ? fun_apply_(bound) : bound);
+    return passes_check(simplified) ? simplified : checker_(simplified);
   }
 
   // Rewrites the lifted expression of `cache` under the current binding. An

@@ -110,7 +110,8 @@ void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
   // Called for every statement of every ground action, which is a small
   // tree: the pending nodes stay on the frame, and spill over to the heap
   // only past that room, in the same last-in first-out order (so the
-  // targets go in in the same order).
+  // targets go in in the same order). A leaf is no assignment and holds
+  // none: it is not pushed at all, which leaves the order of the others.
   constexpr std::size_t kOnFrame = 64;
   Node* on_frame[kOnFrame];
   std::size_t top = 0;
@@ -134,7 +135,9 @@ void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
     if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
       targets.insert(n->child(0));
     }
-    for (Node* child : n->children()) push(child);
+    for (Node* child : n->children()) {
+      if (child->num_children != 0) push(child);
+    }
   }
 }
 

@@ -137,6 +137,14 @@ TEST_F(StaticFactsTest, EveryAssignedTargetOfAWideStatementIsCollected) {
   StaticFacts::collect_assigned(f, at_end(f.make_and(parts_of_and)), targets);
   EXPECT_EQ(targets, (std::unordered_set<Node*>{app(open, {ref(d2)}), app(lamp, {ref(d1)}),
                                                 app(count), app(lamp, {ref(d2)})}));
+  // Inserted last operand first, which a set's order of iteration shows.
+  std::unordered_set<Node*> in_order;
+  for (Node* target : {app(lamp, {ref(d2)}), app(count), app(lamp, {ref(d1)}),
+                       app(open, {ref(d2)})}) {
+    in_order.insert(target);
+  }
+  EXPECT_EQ(std::vector<Node*>(targets.begin(), targets.end()),
+            std::vector<Node*>(in_order.begin(), in_order.end()));
 }
 
 }  // namespace
