@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
 #include "model/expression_substituter.hpp"
 #include "model/expression_walker.hpp"
 
@@ -14,6 +16,37 @@ namespace model {
 namespace {
 
 const std::unordered_map<Node*, Node*> kNoEntries;
+
+// The kinds whose substituted node is the node itself when its children's
+// values are its children, and else the node of its payload over those
+// values: what the walk operations of the substituter give for them (a
+// sum or a product instead becomes a chain).
+bool rebuilt_over_values(ExpressionKind kind) {
+  switch (kind) {
+    case NOT:
+    case AND:
+    case OR:
+    case IMPLY:
+    case IFF:
+    case EQUALS:
+    case LT:
+    case LE:
+    case GT:
+    case GE:
+    case DIV:
+    case MINUS:
+    case ASSIGN:
+    case INCREASE:
+    case DECREASE:
+    case TEMPORAL_EXPRESSION:
+    case INTERVAL:
+    case FLUENT_REFERENCE:
+    case CONSTANT_REFERENCE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -52,6 +85,7 @@ SubstitutionProgram::SubstitutionProgram(Environment& env, Node* lifted,
                                          std::vector<Node*> parameters)
     : lifted_(lifted),
       parameters_(std::move(parameters)),
+      env_(env),
       walker_(std::make_unique<Walker>(env, *this)) {}
 
 SubstitutionProgram::~SubstitutionProgram() {}
@@ -110,13 +144,28 @@ void SubstitutionProgram::compile() {
   slot_positions_.assign(capacity, kAbsent);
   mask_ = capacity - 1;
   varies_.assign(order_.size(), false);
+  direct_.assign(order_.size(), false);
+  parameter_.assign(order_.size(), kAbsent);
+  first_child_.clear();
+  child_positions_.clear();
   for (std::size_t i = 0; i < order_.size(); ++i) {
     Node* n = order_[i];
     index(n, i);
-    bool varies = std::find(parameters_.begin(), parameters_.end(), n) != parameters_.end();
-    for (Node* child : n->children()) varies = varies || varies_[position_of(child)];
+    auto found = std::find(parameters_.begin(), parameters_.end(), n);
+    if (found != parameters_.end()) {
+      parameter_[i] = static_cast<std::size_t>(found - parameters_.begin());
+    }
+    bool varies = found != parameters_.end();
+    first_child_.push_back(child_positions_.size());
+    for (Node* child : n->children()) {
+      const std::size_t position = position_of(child);
+      child_positions_.push_back(position);
+      varies = varies || varies_[position];
+    }
     varies_[i] = varies;
+    direct_[i] = rebuilt_over_values(expression_kind(n));
   }
+  first_child_.push_back(child_positions_.size());
   values_.assign(order_.size(), nullptr);
   compiled_ = true;
 }
@@ -124,10 +173,28 @@ void SubstitutionProgram::compile() {
 Node* SubstitutionProgram::run(const std::vector<Node*>& values) {
   if (!compiled_) compile();
   bound_ = &values;
+  ExpressionFactory& f = env_.expression_factory;
   for (std::size_t i = 0; i < order_.size(); ++i) {
     if (primed_ && !varies_[i]) continue;
+    // A parameter reference is its own walk value, which the map replaces.
+    if (parameter_[i] != kAbsent) {
+      values_[i] = values[parameter_[i]];
+      continue;
+    }
+    Node* n = order_[i];
+    if (primed_ && direct_[i]) {
+      children_.clear();
+      bool same = true;
+      for (std::size_t k = first_child_[i]; k < first_child_[i + 1]; ++k) {
+        Node* value = values_[child_positions_[k]];
+        same = same && value == n->child(k - first_child_[i]);
+        children_.push_back(value);
+      }
+      values_[i] = same ? n : f.make_with_children(n, children_.data(), children_.size());
+      continue;
+    }
     current_ = i;
-    walker_->evaluate_and_cache_expression(order_[i]);
+    walker_->evaluate_and_cache_expression(n);
   }
   primed_ = true;
   return values_.back();

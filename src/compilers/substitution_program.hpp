@@ -21,7 +21,10 @@ namespace model {
 // sub-expressions that mention no parameter are rebuilt only on the first
 // run. Those are rebuilt over the same children every time, and the
 // factory interns nodes for good, so every later run would only find the
-// nodes the first one made.
+// nodes the first one made. For the same reason later runs rebuild the
+// common kinds directly over their children's values, without the walk
+// operations: an application's bare head, which the substituter makes
+// first, exists from the first run on.
 class SubstitutionProgram {
  public:
   // `parameters`: the references to the finite-domain parameters, which
@@ -54,12 +57,21 @@ class SubstitutionProgram {
 
   Node* const lifted_;
   const std::vector<Node*> parameters_;
+  Environment& env_;
   std::unique_ptr<Walker> walker_;
   bool compiled_ = false;
   // Whether the parameter-free nodes hold their values from a full run.
   bool primed_ = false;
   std::vector<Node*> order_;
   std::vector<bool> varies_;
+  // Per position: whether later runs rebuild it directly, the index of the
+  // parameter it references (kAbsent for none), and where its children's
+  // positions start in child_positions_ (one more entry at the end).
+  std::vector<bool> direct_;
+  std::vector<std::size_t> parameter_;
+  std::vector<std::size_t> first_child_;
+  std::vector<std::size_t> child_positions_;
+  std::vector<Node*> children_;
   // Open addressing from a node to its position; the capacity a power of
   // two, at least twice the nodes.
   std::vector<const Node*> slot_nodes_;
