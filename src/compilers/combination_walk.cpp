@@ -150,6 +150,17 @@ bool CombinationWalk::next_candidate(const std::vector<std::size_t>& fixed,
 }
 
 void CombinationWalk::select(const std::function<void(const Digits&, std::uint64_t)>& keep) {
+  run_select(keep, nullptr);
+}
+
+void CombinationWalk::select(const std::function<void(const Digits&, std::uint64_t)>& keep,
+                             const std::function<bool(std::size_t, const Digits&)>& wanted) {
+  run_select(keep, &wanted);
+}
+
+void CombinationWalk::run_select(const std::function<void(const Digits&, std::uint64_t)>& keep,
+                                 const std::function<bool(std::size_t, const Digits&)>* wanted) {
+  wanted_ = wanted;
   const std::size_t n = sizes_.size();
   find_droppers();
   denial_checks_.assign(n + 1, {});
@@ -170,6 +181,7 @@ void CombinationWalk::select(const std::function<void(const Digits&, std::uint64
   patterns_sought_ = false;
   descend(n);
   keep_ = nullptr;
+  wanted_ = nullptr;
   patterns_.reset();
 }
 
@@ -398,6 +410,7 @@ void CombinationWalk::enter(std::size_t level) {
     }
     return;
   }
+  if (wanted_ != nullptr && level < sizes_.size() && !(*wanted_)(level, digits_)) return;
   const std::size_t p = level - 1;
   if (read_by_droppers_[p]) {
     for (unsigned long d = 0; d < sizes_[p]; ++d) {

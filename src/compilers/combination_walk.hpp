@@ -61,6 +61,14 @@ class CombinationWalk {
   // that the plain walk keeps and no denied entry rules out, in order, with
   // the number of combinations the plain walk keeps before it.
   void select(const std::function<void(const Digits&, std::uint64_t)>& keep);
+  // As select(), for a caller that reads the kept forms, not the ranks:
+  // `wanted(level, digits)` is asked first whether the combinations whose
+  // digits from `level` up (1 <= level < the number of parameters) are
+  // those of `digits` are to be walked; those it declines are passed over
+  // without a call of `keep`, and the ranks, counts and first undefined
+  // constant then cover only what was walked.
+  void select(const std::function<void(const Digits&, std::uint64_t)>& keep,
+              const std::function<bool(std::size_t, const Digits&)>& wanted);
 
   // After replay(): calls `visit` on each form of a body expression that
   // some combination the plain walk keeps has, static facts or not.
@@ -105,6 +113,8 @@ class CombinationWalk {
     std::size_t expression;
   };
 
+  void run_select(const std::function<void(const Digits&, std::uint64_t)>& keep,
+                  const std::function<bool(std::size_t, const Digits&)>* wanted);
   std::uint64_t encode(const Digits& digits) const;
   void decode(std::uint64_t k, Digits& digits) const;
   // Why the walk at `digits` stops before expression `limit`: false when it
@@ -173,6 +183,7 @@ class CombinationWalk {
   // Per body expression, whether a form is kept, by read_code() of its digits.
   std::vector<std::unordered_map<std::uint64_t, bool>> form_kept_;
   const std::function<void(const Digits&, std::uint64_t)>* keep_ = nullptr;
+  const std::function<bool(std::size_t, const Digits&)>* wanted_ = nullptr;
   Digits digits_;
   std::uint64_t rank_ = 0;
   std::uint64_t undefined_ = 0;

@@ -115,6 +115,8 @@ class Grounder::Run {
     std::vector<BoundExpressionCache> caches;
     std::size_t body_size = 0;
     std::vector<std::vector<Node*>> values;
+    // The domain size of each finite-domain parameter.
+    std::vector<unsigned long> sizes;
     // Reads `caches`: the action stays where it was made.
     std::unique_ptr<CombinationWalk> walk;
   };
@@ -606,6 +608,7 @@ class Grounder::Run {
     // The values of each parameter by digit: those of user types all made,
     // the others made when the plain walk would first reach them.
     w.values.resize(finite.size());
+    w.sizes = combinations.sizes();
     std::vector<bool> on_demand(finite.size(), false);
     for (std::size_t p = 0; p < finite.size(); ++p) {
       if (const std::vector<Node*>* all = domains_.all_values(finite[p]->type())) {
@@ -726,20 +729,103 @@ class Grounder::Run {
       if (!lifted_targets.empty()) assigning.push_back(i);
     }
     if (assigning.empty()) return;
+    SelectableForms unnoted(w, assigning);
     // Kept combinations share few forms: each is read once, marked on the
     // entry itself (a set of the entries met cost a hash lookup for nearly
     // every combination, as the fastest digit changes some form each time).
-    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t) {
-      for (std::size_t i : assigning) {
-        BoundOutcome* out = w.caches[i].find(digits);
-        if (out == nullptr || out->noted) continue;
-        out->noted = true;
-        if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
-          StaticFacts::collect_assigned(f_, out->result, into);
-        }
-      }
-    });
+    // A block of combinations whose forms are all noted is passed over.
+    w.walk->select(
+        [&](const CombinationWalk::Digits& digits, std::uint64_t) {
+          for (std::size_t a = 0; a < assigning.size(); ++a) {
+            BoundOutcome* out = w.caches[assigning[a]].find(digits);
+            if (out == nullptr || out->noted) continue;
+            out->noted = true;
+            if (SelectableForms::selectable(*out)) unnoted.note(a, digits);
+            if (out->state == BoundOutcome::VALUE && out->truth != TRUE) {
+              StaticFacts::collect_assigned(f_, out->result, into);
+            }
+          }
+        },
+        [&](std::size_t level, const CombinationWalk::Digits& digits) {
+          return unnoted.any(level, digits);
+        });
   }
+
+  // The forms of some expressions of a walked action that a selected
+  // combination may have and that are not noted yet, counted per block of
+  // combinations that agree from some level up. A selected combination
+  // has every body form filled, and none that drops it or that is denied:
+  // neither its own, nor that of a body expression reading only digits
+  // the form fixes (a condition on a parameter alone, as its kind).
+  class SelectableForms {
+   public:
+    SelectableForms(WalkedAction& w, const std::vector<std::size_t>& expressions)
+        : sizes_(w.sizes), levels_(sizes_.size()) {
+      for (std::size_t i : expressions) {
+        const BoundExpressionCache& cache = w.caches[i];
+        std::vector<std::size_t> guards;
+        for (std::size_t j = 0; j < w.body_size; ++j) {
+          const std::vector<std::size_t>& read = w.caches[j].positions();
+          if (j != i && std::includes(cache.positions().begin(), cache.positions().end(),
+                                      read.begin(), read.end())) {
+            guards.push_back(j);
+          }
+        }
+        positions_.push_back(cache.positions());
+        counts_.emplace_back(levels_);
+        std::vector<unsigned long> digits(levels_, 0);
+        cache.for_each_filled(digits, [&](const BoundOutcome& out) {
+          if (out.noted || !selectable(out)) return;
+          for (std::size_t j : guards) {
+            const BoundOutcome* guard = w.caches[j].find(digits);
+            if (guard == nullptr || !selectable(*guard)) return;
+          }
+          for (std::size_t level = 1; level < levels_; ++level) {
+            ++counts_.back()[level][key(counts_.size() - 1, level, digits)];
+          }
+        });
+      }
+    }
+
+    static bool selectable(const BoundOutcome& out) {
+      return out.state == BoundOutcome::VALUE && out.truth != FALSE && !out.denied;
+    }
+
+    // A selectable form of expression `a` at these digits is noted.
+    void note(std::size_t a, const std::vector<unsigned long>& digits) {
+      for (std::size_t level = 1; level < levels_; ++level) {
+        auto found = counts_[a][level].find(key(a, level, digits));
+        if (found != counts_[a][level].end() && found->second > 0) --found->second;
+      }
+    }
+
+    // Whether some expression has an unnoted selectable form whose digits
+    // from `level` up are those of `digits`.
+    bool any(std::size_t level, const std::vector<unsigned long>& digits) const {
+      for (std::size_t a = 0; a < counts_.size(); ++a) {
+        auto found = counts_[a][level].find(key(a, level, digits));
+        if (found != counts_[a][level].end() && found->second > 0) return true;
+      }
+      return false;
+    }
+
+   private:
+    // The digits of expression `a`'s positions from `level` up, as one
+    // number (each below its domain size).
+    std::uint64_t key(std::size_t a, std::size_t level,
+                      const std::vector<unsigned long>& digits) const {
+      std::uint64_t k = 0;
+      for (std::size_t p : positions_[a]) {
+        if (p >= level) k = k * sizes_[p] + digits[p];
+      }
+      return k;
+    }
+
+    const std::vector<unsigned long>& sizes_;
+    const std::size_t levels_;
+    std::vector<std::vector<std::size_t>> positions_;
+    std::vector<std::vector<std::unordered_map<std::uint64_t, std::uint64_t>>> counts_;
+  };
 
   // Marks the body forms that `facts` rule out, in place of those marked
   // when they were rewritten.
