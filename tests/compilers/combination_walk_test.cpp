@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "compilers/bound_expression_cache.hpp"
+#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+#include "model/model_factory.hpp"
+#include "model/parameter.hpp"
 
 namespace ridaz {
 namespace model {
@@ -31,6 +36,67 @@ TEST(CombinationWalkTest, NumbersAndDigitsMapBackAndForth) {
   for (std::uint64_t k = 0; k < 12; ++k) {
     walk.digits_of(k, digits);
     EXPECT_EQ(walk.code(digits), k);
+  }
+}
+
+// A selection told which blocks are wanted meets exactly the kept
+// combinations outside the blocks it declines, in order; asked about each
+// block once, with the digits from its level up fixed. Without a drop no
+// digit is read by a dropper; with the last combination dropped, all are.
+TEST(CombinationWalkTest, ASelectionPassesOverTheBlocksDeclined) {
+  for (const bool drop_last : {false, true}) {
+    Environment env;
+    ExpressionFactory& f = env.expression_factory;
+    auto type = env.model_factory->make_integer_type(integer(0), integer(5));
+    std::vector<std::shared_ptr<ParameterImpl>> parameters;
+    std::vector<Node*> references;
+    for (const char* name : {"a", "b", "c"}) {
+      parameters.push_back(std::make_shared<ParameterImpl>(name, type));
+      references.push_back(f.make_parameter_reference(parameters.back()));
+    }
+    const std::vector<unsigned long> sizes = {2, 3, 2};
+    // One condition that reads every digit, never true nor false but
+    // (when it drops one) at the last combination.
+    Node* condition = f.make_and({f.make_lt(references[0], references[1]),
+                                  f.make_lt(references[1], references[2])});
+    std::vector<BoundExpressionCache> caches;
+    caches.emplace_back(condition, references, sizes, std::vector<Node*>());
+    CombinationWalk walk(f, caches, 1, sizes);
+    walk.replay(
+        {false, false, false}, [](std::size_t, unsigned long) {},
+        [&](std::size_t i, const CombinationWalk::Digits& digits) {
+          BoundOutcome& out = caches[i].entry(digits);
+          out.state = BoundOutcome::VALUE;
+          out.truth = drop_last && walk.code(digits) == 11 ? FALSE : AND;
+          out.result = condition;
+        });
+    // Declined: the block of c = 1 and b = 1 (level 1), and that of c = 0
+    // (level 2).
+    std::vector<std::pair<std::size_t, std::uint64_t>> asked;
+    std::vector<std::uint64_t> met;
+    walk.select(
+        [&](const CombinationWalk::Digits& digits, std::uint64_t) {
+          met.push_back(walk.code(digits));
+        },
+        [&](std::size_t level, const CombinationWalk::Digits& digits) {
+          std::uint64_t above = 0;
+          for (std::size_t p = sizes.size(); p-- > level;) above = above * sizes[p] + digits[p];
+          asked.emplace_back(level, above);
+          return !(level == 2 && digits[2] == 0) && !(level == 1 && digits[2] == 1 && digits[1] == 1);
+        });
+    const std::vector<std::uint64_t> expected =
+        drop_last ? std::vector<std::uint64_t>{6, 7, 10} : std::vector<std::uint64_t>{6, 7, 10, 11};
+    EXPECT_EQ(met, expected) << drop_last;
+    const std::vector<std::pair<std::size_t, std::uint64_t>> blocks = {
+        {2, 0}, {2, 1}, {1, 3}, {1, 4}, {1, 5}};
+    EXPECT_EQ(asked, blocks) << drop_last;
+    // Without the question every kept combination is met again.
+    met.clear();
+    walk.select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+      EXPECT_EQ(rank, met.size());
+      met.push_back(walk.code(digits));
+    });
+    EXPECT_EQ(met.size(), drop_last ? 11u : 12u) << drop_last;
   }
 }
 
