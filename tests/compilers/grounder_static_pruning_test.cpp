@@ -522,6 +522,36 @@ std::shared_ptr<ProblemInstanceImpl> build_waits(Environment& env) {
   return w.problem(actions, fluents, constants, init, {});
 }
 
+// Each truck may leave one place only. A block of drives to one place
+// holds the write of one truck's arrival there; another truck's arrival
+// there comes only in a later block, which the drives already met would
+// make look noted if a block's writes counted as noted by its first one.
+const std::string kDepartures = R"(
+(define (domain departures)
+ (:requirements :typing :durative-actions)
+ (:types obj)
+ (:predicates (may-leave ?t - obj ?p - obj) (road ?a - obj ?b - obj) (loc ?t - obj ?p - obj))
+ (:durative-action drive
+  :parameters (?t - obj ?from - obj ?to - obj)
+  :duration (= ?duration 1)
+  :condition (and (at start (may-leave ?t ?from)) (at start (road ?from ?to))
+                  (at start (loc ?t ?from)))
+  :effect (and (at start (not (loc ?t ?from))) (at end (loc ?t ?to)))))
+(define (problem departures-1)
+ (:domain departures)
+ (:objects t1 t2 p1 p2 p3 - obj)
+ (:init (may-leave t1 p1) (may-leave t2 p3) (road p3 p1) (road p1 p2) (road p3 p2)
+        (loc t1 p1) (loc t2 p3))
+ (:goal (loc t1 p2)))
+)";
+
+TEST(GrounderStaticPruningTest, EveryWriteOfTheSelectedActionsIsNoted) {
+  // Of the 5 * 5 * 5 drives, t1's from p1 to p2 and t2's from p3 to p1 and
+  // to p2 are kept.
+  EXPECT_EQ(compare_groundings(pddl(kDepartures), Pruning::ANY_CONDITION_PER_APPLICATION).left_out,
+            125u - 3u);
+}
+
 // A planner skips its own filter when the grounder says it pruned per
 // application: then no action made has a condition that the facts static
 // by every write of the plain grounder's actions rule out.
