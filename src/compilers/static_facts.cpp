@@ -155,15 +155,24 @@ bool StaticFacts::contradicts(Node* literal) const {
   return found->second == (negated ? true_ : false_);
 }
 
+// The effect test walks the statement with a stack of its own: it comes
+// last, as few statements have a contradicting literal at all.
 bool StaticFacts::denies(Node* statement) const {
   if (start_values_.empty() || !f_.is_temporal_expression(statement)) return false;
-  if (!counted(statement->child(0)) || is_effect_statement(f_, statement)) return false;
+  if (!counted(statement->child(0))) return false;
   Node* body = statement->child(1);
-  if (!f_.is_and(body)) return contradicts(body);
-  for (Node* literal : body->children()) {
-    if (contradicts(literal)) return true;
+  bool contradicting = false;
+  if (!f_.is_and(body)) {
+    contradicting = contradicts(body);
+  } else {
+    for (Node* literal : body->children()) {
+      if (contradicts(literal)) {
+        contradicting = true;
+        break;
+      }
+    }
   }
-  return false;
+  return contradicting && !is_effect_statement(f_, statement);
 }
 
 }  // namespace model

@@ -73,6 +73,8 @@ TEST_F(StaticFactsTest, ConditionsAgainstTheStartValueOfAnUnassignedFluentAreDen
       {at_start(f.make_equals(app(count), num(3))), false},
       // Not conditions: an effect, and a statement without a time.
       {at_start(f.make_assign(open_d2, truth(true))), false},
+      {at_start(f.make_and({f.make_not(open_d1), f.make_assign(app(lamp, {ref(d1)}), truth(true))})),
+       false},
       {open_d2, false},
   };
   for (const Case& c : cases) EXPECT_EQ(any.denies(c.statement), c.denied) << text(c.statement);
