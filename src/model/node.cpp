@@ -15,8 +15,8 @@ Payload::~Payload() = default;
 namespace {
 
 // The table grows when it would become more than three quarters full. With
-// the hash stored in each slot a probe rarely reads a node, and 16-byte
-// slots put four in a cache line, so the longer runs of a fuller table cost
+// hash bits stored in each slot a probe rarely reads a node, and 8-byte
+// slots put eight in a cache line, so the longer runs of a fuller table cost
 // little; on ground problems the table is most of the memory touched at
 // random, and a table at most half full took twice the room and twice the
 // page faults.

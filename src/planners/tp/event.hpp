@@ -122,16 +122,16 @@ class Event {
   void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
+  std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_owner() const noexcept {
+    return is_effect_like() ? link_.simulated_effect : nullptr;
+  }
+
   // The kind, the flag and the position share one word: a ground problem
   // has millions of events, and an action a handful of positions.
   std::uint8_t kind_ = START_PLAN;
   bool is_start_durative_ = false;
   std::uint32_t pos_ = 0;
   Node* expression_ = nullptr;
-  std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_owner() const noexcept {
-    return is_effect_like() ? link_.simulated_effect : nullptr;
-  }
-
   // The owner's pointer; null for none.
   std::shared_ptr<model::ActionImpl> const* action_ = nullptr;
   // Only effect-like events have a simulated effect and only the others an
