@@ -15,12 +15,23 @@ Payload::~Payload() = default;
 namespace {
 
 // The table grows when it would become more than three quarters full. With
-// the hash stored in each slot a probe rarely reads a node, and 16-byte
-// slots put four in a cache line, so the longer runs of a fuller table cost
+// hash bits stored in each slot a probe rarely reads a node, and 8-byte
+// slots put eight in a cache line, so the longer runs of a fuller table cost
 // little; on ground problems the table is most of the memory touched at
 // random, and a table at most half full took twice the room and twice the
 // page faults.
 constexpr std::size_t kInitialCapacity = 16;
+// Positions come from 32 hash bits, so the table stops there (64 GiB).
+constexpr std::size_t kMaxCapacity = std::size_t(1) << 32;
+// The hash spread by Fibonacci hashing: the node hash of a leaf is a payload
+// address, whose low bits are mostly alignment zeros, so positions take the
+// high bits of a product and the slot's filter bits the middle ones.
+constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15ULL;
+
+std::uint32_t home_bits_of(std::uint64_t mixed) noexcept {
+  return static_cast<std::uint32_t>(mixed >> 32);
+}
+std::uint64_t tag_of(std::uint64_t mixed) noexcept { return (mixed >> 16) & 0xffff; }
 
 bool needs_room(std::uint64_t stored, std::size_t capacity) noexcept {
   return (stored + 1) * 4 > static_cast<std::uint64_t>(capacity) * 3;
@@ -94,6 +105,12 @@ void* NodeManager::allocate_slow(std::size_t bytes) {
   }
   auto* chunk = static_cast<Chunk*>(allocate_huge_page_block(chunk_bytes, false));
   if (chunk == nullptr) throw std::bad_alloc();
+  // Table slots keep node addresses in 48 bits, which every user-space
+  // address of the platforms served has; memory beyond is refused.
+  if ((reinterpret_cast<std::uintptr_t>(chunk) + chunk_bytes) >> kTagShift != 0) {
+    std::free(chunk);
+    throw std::bad_alloc();
+  }
   chunk->previous = chunks_;
   chunks_ = chunk;
   char* start = reinterpret_cast<char*>(chunk + 1);
@@ -111,28 +128,28 @@ void NodeManager::release(Node* node, std::size_t bytes) noexcept {
 }
 
 Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
-  if (num_children > (SIZE_MAX - sizeof(Node)) / sizeof(Node*)) throw std::bad_alloc();
+  if (num_children > UINT32_MAX) throw std::bad_alloc();
   const std::size_t count = static_cast<std::size_t>(num_children);
   void* block = allocate(block_bytes(count));
-  Node* node = new (block) Node(payload, num_children);
+  Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
   // Begin the lifetime of every child pointer (null until the caller fills it).
   char* children = static_cast<char*>(block) + sizeof(Node);
   for (std::size_t i = 0; i < count; ++i) new (children + i * sizeof(Node*)) Node*(nullptr);
   return node;
 }
 
-std::size_t NodeManager::slot_index(std::uint64_t hash) const noexcept {
-  // Fibonacci hashing: the node hash of a leaf is a payload address, whose
-  // low bits are mostly alignment zeros, so take the high bits of a product.
-  return static_cast<std::size_t>((hash * 0x9e3779b97f4a7c15ULL) >> shift_);
+std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
+  return static_cast<std::size_t>(home_bits >> shift_);
 }
 
 void NodeManager::grow() {
   const std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
-  if (new_capacity > SIZE_MAX / sizeof(Slot)) throw std::bad_alloc();
+  if (new_capacity > kMaxCapacity || new_capacity > SIZE_MAX / sizeof(Slot)) {
+    throw std::bad_alloc();
+  }
   Slot* new_slots = static_cast<Slot*>(allocate_huge_page_block(new_capacity * sizeof(Slot), true));
   if (new_slots == nullptr) throw std::bad_alloc();
-  unsigned new_shift = 64;
+  unsigned new_shift = 32;
   for (std::size_t c = new_capacity; c > 1; c >>= 1) --new_shift;
   Slot* old_slots = slots_;
   const std::size_t old_capacity = capacity_;
@@ -140,24 +157,35 @@ void NodeManager::grow() {
   capacity_ = new_capacity;
   shift_ = new_shift;
   const std::size_t mask = capacity_ - 1;
+  // Each node is read for its position bits; asking for the nodes some
+  // slots ahead overlaps those reads.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < old_capacity; ++i) {
-    if (old_slots[i].node == nullptr) continue;
-    std::size_t j = slot_index(old_slots[i].hash);
-    while (slots_[j].node != nullptr) j = (j + 1) & mask;
-    slots_[j] = old_slots[i];
+    if (i + kAhead < old_capacity && old_slots[i + kAhead] != 0) {
+      __builtin_prefetch(reinterpret_cast<const void*>(old_slots[i + kAhead] & kAddressMask));
+    }
+    const Slot slot = old_slots[i];
+    if (slot == 0) continue;
+    const Node* node = reinterpret_cast<const Node*>(slot & kAddressMask);
+    std::size_t j = slot_index(node->home_bits_);
+    while (slots_[j] != 0) j = (j + 1) & mask;
+    slots_[j] = slot;
   }
   std::free(old_slots);
 }
 
-NodeManager::Slot* NodeManager::find(std::uint64_t hash, Payload* payload, Node* const* children,
+NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload, Node* const* children,
                                      std::size_t count) const noexcept {
   const std::size_t mask = capacity_ - 1;
-  std::size_t i = slot_index(hash);
+  const std::uint32_t home_bits = home_bits_of(mixed);
+  const std::uint64_t tag = tag_of(mixed);
+  std::size_t i = slot_index(home_bits);
   for (;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    Node* n = slot.node;
-    if (n == nullptr) return &slot;
-    if (slot.hash != hash || n->payload != payload || n->num_children != count) continue;
+    if (slot == 0) return &slot;
+    if ((slot >> kTagShift) != tag) continue;
+    const Node* n = reinterpret_cast<const Node*>(slot & kAddressMask);
+    if (n->home_bits_ != home_bits || n->payload != payload || n->num_children != count) continue;
     Node* const* stored = n->child_array();
     std::size_t k = 0;
     while (k < count && stored[k] == children[k]) ++k;
@@ -165,24 +193,28 @@ NodeManager::Slot* NodeManager::find(std::uint64_t hash, Payload* payload, Node*
   }
 }
 
+void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
+  node->home_bits_ = home_bits_of(mixed);
+  *slot = (tag_of(mixed) << kTagShift) | static_cast<Slot>(reinterpret_cast<std::uintptr_t>(node));
+  node->id = next_id_++;
+}
+
 // Looks the node up before making it: most requests in the front ends and
 // the grounder are for nodes that exist already, and those then cost no
 // allocation at all.
 Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
   if (needs_room(next_id_, capacity_)) grow();
-  const std::uint64_t hash = hash_of(payload, children, count);
-  Slot* slot = find(hash, payload, children, count);
-  if (slot->node != nullptr) return slot->node;
-  if (count > (SIZE_MAX - sizeof(Node)) / sizeof(Node*)) throw std::bad_alloc();
+  const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
+  Slot* slot = find(mixed, payload, children, count);
+  if (*slot != 0) return reinterpret_cast<Node*>(*slot & kAddressMask);
+  if (count > UINT32_MAX) throw std::bad_alloc();
   void* block = allocate(block_bytes(count));
-  Node* node = new (block) Node(payload, count);
+  Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
   char* child_block = static_cast<char*>(block) + sizeof(Node);
   for (std::size_t i = 0; i < count; ++i) {
     new (child_block + i * sizeof(Node*)) Node*(children[i]);
   }
-  slot->hash = hash;
-  slot->node = node;
-  node->id = next_id_++;
+  store(slot, node, mixed);
   return node;
 }
 
@@ -197,15 +229,13 @@ Node* NodeManager::cache_node(Node* node) {
       throw;
     }
   }
-  const std::uint64_t hash = NodeHash()(node);
-  Slot* slot = find(hash, node->payload, node->child_array(), count);
-  if (slot->node != nullptr) {
+  const std::uint64_t mixed = NodeHash()(node) * kMix;
+  Slot* slot = find(mixed, node->payload, node->child_array(), count);
+  if (*slot != 0) {
     release(node, block_bytes(count));
-    return slot->node;
+    return reinterpret_cast<Node*>(*slot & kAddressMask);
   }
-  slot->hash = hash;
-  slot->node = node;
-  node->id = next_id_++;
+  store(slot, node, mixed);
   return node;
 }
 

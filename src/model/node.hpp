@@ -55,14 +55,18 @@ class Node {
 
   std::uint64_t id = 0;  // set by the manager when the node is stored
   Payload* const payload;
-  const std::uint64_t num_children;
+  const std::uint32_t num_children;
 
  private:
   friend class NodeManager;
   // Only NodeManager::alloc builds nodes: a node without the block that
   // holds its children would read past its own end.
-  Node(Payload* payload, unsigned long num_children) noexcept
+  Node(Payload* payload, std::uint32_t num_children) noexcept
       : payload(payload), num_children(num_children) {}
+
+  // The manager's table position bits, kept here so that its slots need
+  // not hold them (they fill the header's padding).
+  std::uint32_t home_bits_ = 0;
 
   Node* const* child_array() const noexcept {
     return std::launder(
@@ -74,6 +78,7 @@ class Node {
 // header size keeps pointer alignment.
 static_assert(sizeof(Node) % alignof(Node*) == 0, "node header must keep child alignment");
 static_assert(alignof(Node) >= alignof(Node*), "node alignment must cover its children");
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 24, "a node header grew");
 
 // Interns nodes: equal (payload, children) give one node. Ids are dense and
 // follow creation order, so ordering by id is ordering by creation.
@@ -108,10 +113,14 @@ class NodeManager {
   std::uint64_t size() const noexcept { return next_id_; }
 
  private:
-  struct Slot {
-    std::uint64_t hash;
-    Node* node;  // null: empty slot
-  };
+  // A stored node's address with 16 more bits of its hash on top (0: an
+  // empty slot). Half the room of an address beside a full hash: the table
+  // is most of the memory touched at random on ground problems, and these
+  // bits still filter nearly every probe before a node is read. A table
+  // that moves reads each node's position bits from the node instead.
+  using Slot = std::uint64_t;
+  static constexpr unsigned kTagShift = 48;
+  static constexpr std::uint64_t kAddressMask = (std::uint64_t(1) << kTagShift) - 1;
 
   // Arena blocks: nodes are never freed one by one, only all together with
   // the manager, so a bump pointer over large chunks replaces one malloc
@@ -121,16 +130,18 @@ class NodeManager {
   };
 
   void grow();
-  std::size_t slot_index(std::uint64_t hash) const noexcept;
+  std::size_t slot_index(std::uint32_t home_bits) const noexcept;
   void* allocate(std::size_t bytes);
   void* allocate_slow(std::size_t bytes);
   // Gives the block of `node` back if it was the last one handed out; any
   // other stays in the arena until the manager goes.
   void release(Node* node, std::size_t bytes) noexcept;
-  // The node equal to (payload, children) with the given hash, or the empty
-  // slot where it belongs.
-  Slot* find(std::uint64_t hash, Payload* payload, Node* const* children,
+  // The node equal to (payload, children) with the given mixed hash, or
+  // the empty slot where it belongs.
+  Slot* find(std::uint64_t mixed, Payload* payload, Node* const* children,
              std::size_t count) const noexcept;
+  // Records `node` in the empty slot found for its mixed hash.
+  void store(Slot* slot, Node* node, std::uint64_t mixed) noexcept;
   Node* intern(Payload* payload, Node* const* children, std::size_t count);
 
   std::uint64_t next_id_ = 0;
@@ -139,11 +150,10 @@ class NodeManager {
   Chunk* chunks_ = nullptr;
   std::size_t chunk_bytes_ = 0;
   // Open addressing with linear probing: one flat array, no per-entry
-  // allocation, and the stored hash filters probes before the element-wise
-  // comparison and makes rehashing free of recomputation.
+  // allocation.
   Slot* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
-  unsigned shift_ = 64;
+  unsigned shift_ = 32;  // 32 less the table's log2 size
 };
 
 }  // namespace ridaz

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -172,6 +174,37 @@ TEST_F(NodeManagerTest, LargeNodesAndOfferedDuplicatesStayInterned) {
   EXPECT_EQ(after->child(0), first);
   EXPECT_EQ(after->child(1), second);
   EXPECT_EQ(after->id, 4u);
+}
+
+// A child count beyond what a node header records is refused before any
+// memory is asked for.
+TEST_F(NodeManagerTest, ChildCountBeyondTheHeaderIsRefused) {
+  EXPECT_THROW(manager.alloc(&p, 1ul << 32), std::bad_alloc);
+  EXPECT_EQ(manager.size(), 0u);
+  Node* leaf = manager.make_node(&p);
+  EXPECT_EQ(leaf->id, 0u);
+}
+
+// Nodes whose hashes agree in every bit the table keeps (a null child
+// hashes like the first node) are told apart by their contents, before and
+// after the table moves.
+TEST_F(NodeManagerTest, EqualHashesStayDistinctAcrossGrowth) {
+  Node* first = manager.make_node(&q);
+  std::vector<std::pair<Node*, Node*>> pairs;
+  std::vector<std::unique_ptr<CountingPayload>> payloads;
+  for (int i = 0; i < 3000; ++i) {
+    payloads.push_back(std::make_unique<CountingPayload>(&destroyed));
+    Payload* own = payloads.back().get();
+    pairs.emplace_back(manager.make_node(own, nullptr), manager.make_node(own, first));
+  }
+  EXPECT_EQ(manager.size(), 1u + 2 * pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    ASSERT_NE(pairs[i].first, pairs[i].second);
+    ASSERT_EQ(manager.make_node(payloads[i].get(), nullptr), pairs[i].first);
+    ASSERT_EQ(manager.make_node(payloads[i].get(), first), pairs[i].second);
+    ASSERT_EQ(pairs[i].second->child(0), first);
+  }
+  EXPECT_EQ(manager.size(), 1u + 2 * pairs.size());
 }
 
 TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {

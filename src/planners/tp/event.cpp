@@ -20,11 +20,11 @@ EventTime const* no_time() {
 }
 
 // Millions of events per ground problem: the fields stay packed.
-static_assert(sizeof(void*) != 8 || sizeof(Event) <= 56, "an event grew");
+static_assert(sizeof(void*) != 8 || sizeof(Event) <= 48, "an event grew");
 
 }  // namespace
 
-Event::Event() : time_(no_time()) {}
+Event::Event() : time_(no_time()) { link_.start_time_point = nullptr; }
 
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
              std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
@@ -43,14 +43,25 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
       // An empty pointer is no action: action_ptr() is then null without
       // a second look.
       action_(action != nullptr && *action ? action : nullptr),
-      simulated_effect_(simulated_effect != nullptr && *simulated_effect ? simulated_effect
-                                                                          : nullptr),
-      start_time_point_(start_time_point),
       time_(time) {
   if (pos_ != pos || kind_ != kind) {
     InternalError error("Event out of range: kind ");
     error << static_cast<long>(kind) << ", position " << pos;
     throw error;
+  }
+  bool const has_simulated_effect = simulated_effect != nullptr && *simulated_effect;
+  if (is_effect_like()) {
+    if (start_time_point != nullptr) {
+      throw InternalError("Found an effect event with an opening event");
+    }
+    link_.simulated_effect = has_simulated_effect ? simulated_effect : nullptr;
+  } else {
+    if (has_simulated_effect) {
+      InternalError error("Found a simulated effect on an event of kind ");
+      error << static_cast<long>(kind);
+      throw error;
+    }
+    link_.start_time_point = start_time_point;
   }
 }
 

@@ -63,7 +63,9 @@ class Event {
   // which must outlive the event; null or empty for none. The event keeps
   // their address rather than a copy: a ground problem has millions of
   // events, and an address is half a shared pointer. An event without a
-  // time of its own keeps the default one.
+  // time of its own keeps the default one. A simulated effect belongs to an
+  // effect-like event and an opening event to any other: InternalError for
+  // one given to the wrong kind.
   Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
         std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point);
@@ -80,18 +82,22 @@ class Event {
     return action_ != nullptr ? *action_ : nullptr;
   }
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect() const {
-    return simulated_effect_ != nullptr ? *simulated_effect_ : nullptr;
+    auto const* owner = simulated_effect_owner();
+    return owner != nullptr ? *owner : nullptr;
   }
   // The hot paths compare actions by identity; no reference count traffic.
   model::ActionImpl* action_ptr() const noexcept {
     return action_ != nullptr ? action_->get() : nullptr;
   }
   model::SimulatedEffectImpl* simulated_effect_ptr() const noexcept {
-    return simulated_effect_ != nullptr ? simulated_effect_->get() : nullptr;
+    auto const* owner = simulated_effect_owner();
+    return owner != nullptr ? owner->get() : nullptr;
   }
   unsigned long pos() const noexcept { return pos_; }
   bool is_start_durative() const noexcept { return is_start_durative_; }
-  Event* start_time_point() const noexcept { return start_time_point_; }
+  Event* start_time_point() const noexcept {
+    return is_effect_like() ? nullptr : link_.start_time_point;
+  }
 
   EventTime const& time() const noexcept { return *time_; }
 
@@ -116,16 +122,25 @@ class Event {
   void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
+  std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_owner() const noexcept {
+    return is_effect_like() ? link_.simulated_effect : nullptr;
+  }
+
   // The kind, the flag and the position share one word: a ground problem
   // has millions of events, and an action a handful of positions.
   std::uint8_t kind_ = START_PLAN;
   bool is_start_durative_ = false;
   std::uint32_t pos_ = 0;
   Node* expression_ = nullptr;
-  // The owners' pointers; null for none.
+  // The owner's pointer; null for none.
   std::shared_ptr<model::ActionImpl> const* action_ = nullptr;
-  std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_ = nullptr;
-  Event* start_time_point_ = nullptr;
+  // Only effect-like events have a simulated effect and only the others an
+  // opening event, so the two share one word, chosen by the kind: a word
+  // per event is tens of megabytes on a ground problem.
+  union Link {
+    std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect;  // null: none
+    Event* start_time_point;                                             // null: none
+  } link_;
   EventTime const* time_;
   mutable std::set<Node*> const* cached_fluents_ = nullptr;
 };

@@ -113,6 +113,34 @@ TEST_F(EventTest, KindAndPositionComeBackAsGivenOrAreRefused) {
   }
 }
 
+// A simulated effect and an opening event share one field, chosen by the
+// kind: each comes back only on the kinds that may have it, and one given
+// to the other kinds is refused rather than lost or read as the other.
+TEST_F(EventTest, SimulatedEffectAndOpeningEventKeepToTheirKinds) {
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>(
+      model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(q)}, nullptr});
+  Event opening(CONDITION, nullptr, &a, nullptr, 1, true, nullptr);
+  for (tp::EventKind kind : {tp::START_PLAN, tp::END_PLAN, START_ACTION, END_ACTION, CONDITION,
+                             EFFECT, SIMULATED_EFFECT}) {
+    bool const effect_like = kind == EFFECT || kind == SIMULATED_EFFECT;
+    Event plain(kind, nullptr, &a, nullptr, 2, false, nullptr);
+    EXPECT_EQ(plain.start_time_point(), nullptr) << kind;
+    EXPECT_EQ(plain.simulated_effect_ptr(), nullptr) << kind;
+    if (effect_like) {
+      Event riding(kind, nullptr, &a, &simulated, 2, false, nullptr);
+      EXPECT_EQ(riding.simulated_effect_ptr(), simulated.get()) << kind;
+      EXPECT_EQ(riding.start_time_point(), nullptr) << kind;
+      EXPECT_THROW(Event(kind, nullptr, &a, nullptr, 2, false, &opening), InternalError) << kind;
+    } else {
+      Event closing(kind, nullptr, &a, nullptr, 2, false, &opening);
+      EXPECT_EQ(closing.start_time_point(), &opening) << kind;
+      EXPECT_EQ(closing.simulated_effect_ptr(), nullptr) << kind;
+      EXPECT_FALSE(closing.simulated_effect()) << kind;
+      EXPECT_THROW(Event(kind, nullptr, &a, &simulated, 2, false, nullptr), InternalError) << kind;
+    }
+  }
+}
+
 TEST_F(EventTest, ConditionsAreClassifiedByTheirInterval) {
   Node* s = f.make_start_anchor();
   Node* e = f.make_end_anchor();

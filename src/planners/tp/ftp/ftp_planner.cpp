@@ -312,6 +312,7 @@ void FtpPlanner::delete_events() {
   global_end_events_.clear();
   layouts_.clear();
   layout_rows_ = ActionIndex();
+  start_conditions_.clear();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
   fluents_cache_.clear();
@@ -664,13 +665,13 @@ std::vector<Node*> const& FtpPlanner::duration_constraints(
 }
 
 std::vector<Node*> const* FtpPlanner::start_conditions_of(model::ActionImpl const& action) const {
-  ActionLayout const* layout = layout_of(action);
-  if (layout == nullptr) return nullptr;
-  if (!layout->start_conditions_known) {
-    layout->start_conditions = compute_start_conditions(action);
-    layout->start_conditions_known = true;
+  if (layout_of(action) == nullptr) return nullptr;
+  auto found = start_conditions_.find(&action);
+  if (found == start_conditions_.end()) {
+    found = start_conditions_.emplace(&action, compute_start_conditions(action)).first;
   }
-  return &layout->start_conditions;
+  // The map's entries stay put as it grows.
+  return &found->second;
 }
 
 std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const& action) const {

@@ -145,10 +145,6 @@ class FtpPlanner : public TpPlanner {
     // For an action without duration bounds: its duration constraints,
     // evaluated when it opens.
     std::vector<Node*> duration_constraints;
-    // The conditions that must hold when it opens, worked out at the first
-    // question: most ground actions are never opened.
-    mutable std::vector<Node*> start_conditions;
-    mutable bool start_conditions_known = false;
   };
   // The action's row; null for an action outside the compiled problem.
   ActionLayout const* layout_of(model::ActionImpl const& action) const;
@@ -311,6 +307,10 @@ class FtpPlanner : public TpPlanner {
   ActionLayout const& layout_at(std::shared_ptr<model::ActionImpl> const& action) const;
   std::vector<ActionLayout> layouts_;
   ActionIndex layout_rows_;
+  // The conditions that must hold when an action of the compiled problem
+  // opens, worked out at the first question: most ground actions are never
+  // opened, so they are kept apart from the rows.
+  mutable std::unordered_map<model::ActionImpl const*, std::vector<Node*>> start_conditions_;
   std::unordered_map<model::ActionImpl const*, StartTest> start_tests_;
   // The same tests for the conditions the events check, per condition.
   std::unordered_map<Node*, StartTest> condition_tests_;
