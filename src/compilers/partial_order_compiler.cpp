@@ -210,6 +210,7 @@ class PartialOrderCompiler::Run {
     return points;
   }
 
+  // Records the time points and duration constraints of one statement.
   void classify_statement(Node* e, TimePoints& points) const {
     Node* v = simplify_(e);
     if (!f_.is_temporal_expression(v)) {
