@@ -18,6 +18,7 @@
 #include "model/expression_simplifier.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
+#include "model/node_verdicts.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
@@ -122,14 +123,15 @@ class EmptyConditionsCompiler::Run {
       actions_.clear();
       // Every source action stands for itself: the table records none.
       ec_.variants_.reset(&source_, always);
-      for (const auto& entry : source_.actions) actions_.push_back(entry.second);
-      if (costs) costs.keep_source_costs();
       // The problem rebuilt from the source's own tables would be interned
       // as the source's live problem: no copy of a ground problem's tables
-      // is made only to be dropped.
+      // (nor of its list of actions) is made only to be dropped.
       if (std::shared_ptr<ProblemInstanceImpl> same = mf_.find_problem_instance(source_)) {
         return same;
       }
+      actions_.reserve(source_.actions.size());
+      for (const auto& entry : source_.actions) actions_.push_back(entry.second);
+      if (costs) costs.keep_source_costs();
     }
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
@@ -231,15 +233,50 @@ class EmptyConditionsCompiler::Run {
   // one that makes a single whole variant.
   bool some_action_changes() {
     for (const auto& entry : source_.actions) {
-      const ActionParts& parts = classify(*entry.second);
-      if (changed_ || !parts.thresholds.empty()) {
-        changed_ = false;
-        return true;
+      if (!read_as_known(*entry.second)) {
+        const ActionParts& parts = classify(*entry.second);
+        if (changed_ || !parts.thresholds.empty()) {
+          changed_ = false;
+          return true;
+        }
+        remember_kinds(*entry.second);
       }
       // The cost its whole variant would copy.
       if (*costs_) costs_->cost_of(entry.second);
     }
     return false;
+  }
+
+  // What a statement of an action left whole comes to, recorded the first
+  // time it is met: statements are shared among ground actions, and a
+  // statement's part depends on the statement alone.
+  enum Kind : unsigned char { UNKNOWN = 0, KEPT = 1, DURATION = 2 };
+
+  // Records the kind of each statement of an action that classify() found
+  // unchanged, from the kinds it listed.
+  void remember_kinds(const ActionImpl& action) {
+    std::size_t i = 0;
+    for (Node* e : action.expressions) kinds_.set(e, kinds_listed_[i++]);
+  }
+
+  // Whether every statement of the action is known from an unchanged action
+  // met before; if so the action is unchanged too, and its duration
+  // constraint is made as classify() makes it (the nodes made, and their
+  // order, stay the same), without looking each statement up again.
+  bool read_as_known(const ActionImpl& action) {
+    for (Node* e : action.expressions) {
+      if (kinds_.get(e) == UNKNOWN) return false;
+    }
+    std::vector<Node*>& duration_constraints = duration_constraints_;
+    duration_constraints.clear();
+    for (Node* e : action.expressions) {
+      if (kinds_.get(e) != DURATION) continue;
+      Node* v = simplify_(e);
+      duration_constraints.push_back(f_.is_assign(v) ? f_.make_equals(v->child(0), v->child(1))
+                                                     : v);
+    }
+    f_.make_and(duration_constraints);
+    return true;
   }
 
   // The parts of the action, in a record the run reuses from action to
@@ -251,19 +288,23 @@ class EmptyConditionsCompiler::Run {
     parts.clear();
     std::vector<Node*>& duration_constraints = duration_constraints_;
     duration_constraints.clear();
+    kinds_listed_.clear();
     for (Node* e : action.expressions) {
       Node* v = simplify_(e);
       const bool temporal = f_.is_temporal_expression(v);
       if (temporal && !f_.is_point_interval(v->child(0)) && !f_.is_assign(v->child(1))) {
         classify_interval_condition(v, parts);
+        kinds_listed_.push_back(KEPT);
       } else if (temporal || !contains_duration_(v)) {
         parts.kept.push_back(v);
         parts.whole.push_back(v);
+        kinds_listed_.push_back(KEPT);
       } else {
         if (contains_or_(v)) throw InternalError(kDisjunction);
         duration_constraints.push_back(f_.is_assign(v) ? f_.make_equals(v->child(0), v->child(1))
                                                        : v);
         parts.whole.push_back(v);
+        kinds_listed_.push_back(DURATION);
       }
     }
     parts.duration = f_.make_and(duration_constraints);
@@ -383,6 +424,10 @@ class EmptyConditionsCompiler::Run {
   // classify()'s record and list, kept for their room.
   ActionParts parts_;
   std::vector<Node*> duration_constraints_;
+  // The kind of each statement of the action classify() read last, in order.
+  std::vector<unsigned char> kinds_listed_;
+  // The kinds of the statements of the unchanged actions met so far.
+  NodeVerdicts kinds_;
 };
 
 EmptyConditionsCompiler::EmptyConditionsCompiler(

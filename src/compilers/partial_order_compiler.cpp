@@ -20,6 +20,7 @@
 #include "model/expression_simplifier.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
+#include "model/node_verdicts.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
 
@@ -111,6 +112,8 @@ class PartialOrderCompiler::Run {
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
     po_.variants_.reset(&source_, always_);
+    // Most actions are kept whole, one entry each.
+    actions_.reserve(source_.actions.size());
     for (const auto& entry : source_.actions) compile_action(entry.second);
     // Every action kept whole (none split, none dropped for want of an
     // admissible variant): the problem rebuilt from the source's own tables
@@ -180,20 +183,17 @@ class PartialOrderCompiler::Run {
     TimePoints& points = points_;
     points.clear();
     for (Node* e : action.expressions) {
-      Node* v = simplify_(e);
-      if (!f_.is_temporal_expression(v)) {
-        if (contains_duration_(v)) points.duration_constraints.push_back(v);
-        continue;
-      }
-      Node* interval = v->child(0);
-      if (f_.is_point_interval(interval)) {
-        if (!classify_point(interval->child(0), points) && contains_duration_(v->child(1))) {
-          points.duration_constraints.push_back(v->child(1));
-        }
-      } else {
-        classify_point(interval->child(0), points);
-        classify_point(interval->child(1), points);
-      }
+      // The flags are read statement by statement, to be remembered for
+      // each; the action's are their union.
+      const bool after_start = points.after_start;
+      const bool before_end = points.before_end;
+      points.after_start = false;
+      points.before_end = false;
+      classify_statement(e, points);
+      flags_.set(e, static_cast<unsigned char>(KNOWN | (points.after_start ? AFTER_START : 0) |
+                                               (points.before_end ? BEFORE_END : 0)));
+      points.after_start = points.after_start || after_start;
+      points.before_end = points.before_end || before_end;
     }
     for (const auto& effect : action.simulated_effects()) {
       Node* point = effect->timing->child(0);
@@ -210,7 +210,45 @@ class PartialOrderCompiler::Run {
     return points;
   }
 
+  // Records the time points and duration constraints of one statement.
+  void classify_statement(Node* e, TimePoints& points) const {
+    Node* v = simplify_(e);
+    if (!f_.is_temporal_expression(v)) {
+      if (contains_duration_(v)) points.duration_constraints.push_back(v);
+      return;
+    }
+    Node* interval = v->child(0);
+    if (f_.is_point_interval(interval)) {
+      if (!classify_point(interval->child(0), points) && contains_duration_(v->child(1))) {
+        points.duration_constraints.push_back(v->child(1));
+      }
+    } else {
+      classify_point(interval->child(0), points);
+      classify_point(interval->child(1), points);
+    }
+  }
+
+  // What classify() found of one statement: met at all, and whether it
+  // holds a point after the start, or before the end, off the anchor.
+  enum Flags : unsigned char { KNOWN = 1, AFTER_START = 2, BEFORE_END = 4 };
+
+  // Whether the action is kept whole, told without classify() from the
+  // flags of its statements when every one was met before: ground actions
+  // share most of their statements, and what a statement holds depends on
+  // it alone. Simulated effects are always read afresh.
+  bool known_to_keep(const ActionImpl& action) const {
+    if (!action.simulated_effects().empty()) return false;
+    unsigned char all = 0;
+    for (Node* e : action.expressions) {
+      const unsigned char flags = flags_.get(e);
+      if (flags == 0) return false;
+      all |= flags;
+    }
+    return (all & AFTER_START) == 0 || (all & BEFORE_END) == 0;
+  }
+
   void compile_action(const ActionPtr& action) {
+    if (known_to_keep(*action)) return keep(action);
     TimePoints& points = classify(*action);
     if (!points.after_start || !points.before_end) return keep(action);
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
@@ -366,6 +404,8 @@ class PartialOrderCompiler::Run {
   bool split_ = false;
   // classify()'s record, kept for its room.
   TimePoints points_;
+  // The flags of every statement classify() has read.
+  NodeVerdicts flags_;
 };
 
 PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)

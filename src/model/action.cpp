@@ -60,7 +60,9 @@ ActionImpl::ActionImpl(Environment& env, const std::string& name, std::vector<st
 
 ActionImpl::~ActionImpl() {
   if (shared_) {
-    if (std::shared_ptr<ModelFactory> factory = factory_.lock()) factory->remove_action(this);
+    if (std::shared_ptr<ModelFactory> factory = factory_.lock()) {
+      factory->remove_action(this, interned_hash_);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +51,12 @@ class ActionImpl : public ExpressionScope, public ParametricObject {
 
   void add_parameter(std::shared_ptr<ParameterImpl> parameter);
   void add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effect);
-  void set_shared() noexcept { shared_ = true; }
+  // Marks the action as the factory's, registered under `interned_hash`
+  // (by which it leaves the registry).
+  void set_shared(std::size_t interned_hash) noexcept {
+    shared_ = true;
+    interned_hash_ = interned_hash;
+  }
 
   bool is_temporally_uncertain(bool bounds_must_differ) const;
   bool has_intermediate_effects() const;
@@ -64,6 +70,7 @@ class ActionImpl : public ExpressionScope, public ParametricObject {
   std::vector<std::string> path_;
   bool is_process_;
   bool shared_ = false;
+  std::size_t interned_hash_ = 0;
   std::vector<std::shared_ptr<ParameterImpl>> parameters_;
   std::vector<std::shared_ptr<SimulatedEffectImpl>> simulated_effects_;
 };

@@ -66,14 +66,19 @@ void adopt(const std::shared_ptr<ConstantImpl>& c) {
   own_parameters(c);
   c->set_shared();
 }
-void adopt(const std::shared_ptr<ActionImpl>& a) {
+void adopt(const std::shared_ptr<ActionImpl>& a, std::size_t hash) {
   own_parameters(a);
-  a->set_shared();
+  a->set_shared(hash);
 }
 void adopt(const std::shared_ptr<InstanceImpl>& i) { i->set_shared(); }
 void adopt(const std::shared_ptr<ProblemInstanceImpl>& p) { p->set_shared(); }
 void adopt(const std::shared_ptr<SetTypeBase>& s) { s->set_shared(); }
 void adopt(const std::shared_ptr<UserTypeImpl>& t) { t->shared = true; }
+// The objects found by their address need not keep their hash.
+template <typename T>
+void adopt(const std::shared_ptr<T>& object, std::size_t) {
+  adopt(object);
+}
 
 }  // namespace
 
@@ -176,9 +181,9 @@ ModelFactory::ModelFactory(Environment& environment) : EnvObject(environment) {}
 
 ModelFactory::~ModelFactory() = default;
 
-template <typename T, typename Hash, typename Equality>
+template <typename T, typename Hash, typename Equality, bool kByAddress>
 std::shared_ptr<T> ModelFactory::intern(std::unique_ptr<T> candidate,
-                                        WeakRegistry<T, Hash, Equality>& registry) {
+                                        WeakRegistry<T, Hash, Equality, kByAddress>& registry) {
   const std::size_t hash = Hash()(candidate.get());
   if (std::shared_ptr<T> existing = registry.find(candidate.get(), hash)) {
     // The candidate's shared flag is clear: destroying it leaves the
@@ -189,7 +194,7 @@ std::shared_ptr<T> ModelFactory::intern(std::unique_ptr<T> candidate,
   // fail, the candidate dies unregistered with its flag still clear.
   std::shared_ptr<T> object(candidate.release());
   registry.insert(hash, object);
-  adopt(object);
+  adopt(object, hash);
   return object;
 }
 
@@ -401,7 +406,9 @@ void ModelFactory::remove_user_type(UserTypeImpl* t) { user_type_registry_.remov
 void ModelFactory::remove_set_type(SetTypeBase* t) { set_type_registry_.remove(t); }
 void ModelFactory::remove_fluent(FluentImpl* f) { fluent_registry_.remove(f); }
 void ModelFactory::remove_constant(ConstantImpl* c) { constant_registry_.remove(c); }
-void ModelFactory::remove_action(ActionImpl* a) { action_registry_.remove(a); }
+void ModelFactory::remove_action(ActionImpl* a, std::size_t hash) {
+  action_registry_.remove(a, hash);
+}
 void ModelFactory::remove_instance(InstanceImpl* i) { instance_registry_.remove(i); }
 void ModelFactory::remove_problem_instance(ProblemInstanceImpl* p) { problem_registry_.remove(p); }
 

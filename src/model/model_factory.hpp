@@ -153,7 +153,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   void remove_set_type(SetTypeBase* t);
   void remove_fluent(FluentImpl* f);
   void remove_constant(ConstantImpl* c);
-  void remove_action(ActionImpl* a);
+  // An action leaves by the hash it was registered under.
+  void remove_action(ActionImpl* a, std::size_t hash);
   void remove_instance(InstanceImpl* i);
   void remove_problem_instance(ProblemInstanceImpl* p);
 
@@ -161,9 +162,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   // The interning protocol for a complete candidate: return a live equal
   // object (the candidate is then destroyed untouched), else give the
   // candidate its first owner, register it and mark it shared.
-  template <typename T, typename Hash, typename Equality>
+  template <typename T, typename Hash, typename Equality, bool kByAddress>
   std::shared_ptr<T> intern(std::unique_ptr<T> candidate,
-                            WeakRegistry<T, Hash, Equality>& registry);
+                            WeakRegistry<T, Hash, Equality, kByAddress>& registry);
 
   std::shared_ptr<BooleanTypeBase> boolean_type_;
   std::shared_ptr<RationalTypeBase> rational_type_;
@@ -183,7 +184,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   WeakRegistry<UserTypeImpl, UserTypeHash, UserTypeEquality> user_type_registry_;
   WeakRegistry<FluentImpl, FluentHash, FluentEquality> fluent_registry_;
   WeakRegistry<ConstantImpl, ConstantHash, ConstantEquality> constant_registry_;
-  WeakRegistry<ActionImpl, ActionHash, ActionEquality> action_registry_;
+  // Ground actions come by the hundred thousand: they keep their own hash.
+  WeakRegistry<ActionImpl, ActionHash, ActionEquality, false> action_registry_;
   WeakRegistry<InstanceImpl, InstanceHash, InstanceEquality> instance_registry_;
   WeakRegistry<ProblemInstanceImpl, ProblemInstanceHash, ProblemInstanceEquality> problem_registry_;
   std::unordered_map<std::string, std::shared_ptr<UnresolvedType>> unresolved_types_;

@@ -13,6 +13,7 @@
 #include "model/fluent.hpp"
 #include "model/instance.hpp"
 #include "model/model_factory.hpp"
+#include "model/node_verdicts.hpp"
 #include "model/parameter.hpp"
 #include "model/user_type.hpp"
 
@@ -272,9 +273,16 @@ bool ProblemInstanceImpl::has_continuous_change() const {
   CheckContainsWalker walker(env, TIME_ANCHOR);
   for (Node* e : expressions)
     if (walker(e)) return true;
-  for (const auto& entry : actions)
-    for (Node* e : entry.second->expressions)
+  // Most statements of a ground action are those of others as well: one
+  // found without the anchor is passed over by its id, not looked up again.
+  NodeVerdicts searched;
+  for (const auto& entry : actions) {
+    for (Node* e : entry.second->expressions) {
+      if (searched.get(e) != 0) continue;
       if (walker(e)) return true;
+      searched.set(e, 1);
+    }
+  }
   for (const auto& entry : user_types)
     if (entry.second->has_continuous_change()) return true;
   return false;

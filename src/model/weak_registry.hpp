@@ -24,7 +24,12 @@ namespace model {
 // a removal shifts the following entries back instead of leaving markers:
 // grounding registers an object per ground action, and a node-based hash
 // table paid two allocations and their cache misses for each.
-template <typename T, typename Hash, typename Equality>
+//
+// Objects that keep the hash they were registered under themselves
+// (kByAddress false) leave by that hash, without the address index: one
+// table to fill, grow and search instead of two, for the kind of object
+// made by the hundred thousand. Such an object is registered once only.
+template <typename T, typename Hash, typename Equality, bool kByAddress = true>
 class WeakRegistry {
  public:
   // A new owner of the live registered object equal to `candidate`, or null.
@@ -47,28 +52,32 @@ class WeakRegistry {
     T* object = owner.get();
     // An address can only be known already if its former object died
     // without reaching the table; that stale entry must not shadow this one.
-    remove(object);
+    if constexpr (kByAddress) remove(object);
     // Growing is the only step that can throw; the table is unchanged then.
     if ((size_ + 1) * 2 > entries_.size()) grow();
     place(entries_, Entry{hash, object, owner}, hash);
-    place(homes_, Home{object, hash}, address_hash(object));
+    if constexpr (kByAddress) place(homes_, Home{object, hash}, address_hash(object));
     ++size_;
   }
 
   // Removes the entry of that very object; an unknown address changes nothing.
   void remove(const T* object) noexcept {
+    static_assert(kByAddress, "objects that keep their hash leave by it");
     if (homes_.empty()) return;
     std::size_t at = slot_of(address_hash(object));
     while (homes_[at].object != nullptr && homes_[at].object != object) at = next(at);
     if (homes_[at].object == nullptr) return;
     const std::size_t hash = homes_[at].hash;
     erase(homes_, at, [](const Home& home) { return address_hash(home.object); });
-    at = slot_of(hash);
-    while (entries_[at].object != nullptr && entries_[at].object != object) at = next(at);
-    if (entries_[at].object != nullptr) {
-      erase(entries_, at, [](const Entry& entry) { return entry.hash; });
-    }
+    remove_entry(object, hash);
     --size_;
+  }
+
+  // Removes the entry of that very object, registered under `hash`; an
+  // object not registered under it changes nothing.
+  void remove(const T* object, std::size_t hash) noexcept {
+    static_assert(!kByAddress, "the address index finds the hash");
+    if (remove_entry(object, hash)) --size_;
   }
 
   // Room for `count` entries in all, so that inserting up to that many
@@ -88,9 +97,17 @@ class WeakRegistry {
   // The number of slots: entries fit while at most half of them are taken.
   std::size_t capacity() const noexcept { return entries_.size(); }
   bool contains(const T* object) const noexcept {
+    static_assert(kByAddress, "objects that keep their hash are found by it");
     if (homes_.empty()) return false;
     for (std::size_t i = slot_of(address_hash(object)); homes_[i].object != nullptr; i = next(i)) {
       if (homes_[i].object == object) return true;
+    }
+    return false;
+  }
+  bool contains(const T* object, std::size_t hash) const noexcept {
+    if (entries_.empty()) return false;
+    for (std::size_t i = slot_of(hash); entries_[i].object != nullptr; i = next(i)) {
+      if (entries_[i].object == object) return true;
     }
     return false;
   }
@@ -116,6 +133,17 @@ class WeakRegistry {
                                     shift_);
   }
   std::size_t next(std::size_t i) const noexcept { return (i + 1) & (entries_.size() - 1); }
+
+  // Erases the entry of `object` along the probe run of `hash`; false when
+  // there is none.
+  bool remove_entry(const T* object, std::size_t hash) noexcept {
+    if (entries_.empty()) return false;
+    std::size_t at = slot_of(hash);
+    while (entries_[at].object != nullptr && entries_[at].object != object) at = next(at);
+    if (entries_[at].object == nullptr) return false;
+    erase(entries_, at, [](const Entry& entry) { return entry.hash; });
+    return true;
+  }
 
   template <typename Slot>
   void place(std::vector<Slot>& slots, Slot slot, std::size_t hash) noexcept {
@@ -143,7 +171,7 @@ class WeakRegistry {
   // `capacity` is a power of two, at least twice the entries.
   void rehash(std::size_t capacity) {
     std::vector<Entry> entries(capacity);
-    std::vector<Home> homes(capacity);
+    std::vector<Home> homes(kByAddress ? capacity : 0);
     unsigned shift = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
     std::swap(entries, entries_);
@@ -154,8 +182,10 @@ class WeakRegistry {
       const std::size_t hash = entry.hash;
       place(entries_, std::move(entry), hash);
     }
-    for (Home& home : homes) {
-      if (home.object != nullptr) place(homes_, home, address_hash(home.object));
+    if constexpr (kByAddress) {
+      for (Home& home : homes) {
+        if (home.object != nullptr) place(homes_, home, address_hash(home.object));
+      }
     }
   }
 

@@ -169,6 +169,58 @@ TEST_F(EmptyConditionsTest, AnUnchangedProblemIsTheSourceItself) {
   EXPECT_EQ(names(changed.result_problem->actions), (std::vector<std::string>{"a0", "z0"}));
 }
 
+// Statements met in an unchanged action are not read again in a later one,
+// yet a later action is judged on all of its own: one statement not met
+// before that changes it changes the problem.
+TEST_F(EmptyConditionsTest, AnActionOfStatementsMetBeforeIsJudgedWhole) {
+  auto a = action("a", {dur_is(10), over_all(app(p)), at_start(app(q))});
+  auto b = action("b", {dur_is(10), over_all(app(p)), at_start(app(q))});
+  auto c = action("c", {dur_is(10), over_all(app(p)), closed(start_plus(3), start_plus(2), app(r))});
+  parts.actions = {a, b};
+  auto unchanged = compile();
+  EXPECT_EQ(unchanged->result_problem->actions.at("b"), b);
+  parts.actions = {a, b, c};
+  auto changed = compile();
+  EXPECT_EQ(names(changed->result_problem->actions), (std::vector<std::string>{"a0", "b0", "c0"}));
+  EXPECT_EQ(sorted_body(*changed->result_problem->actions.at("c0")),
+            sorted({"(duration := 10)", "[all] p"}));
+}
+
+// An action whose statements all come from earlier unchanged actions makes
+// the conjunction of its duration constraints as one read afresh would:
+// later nodes, and the orders they give, do not depend on what was
+// remembered.
+TEST_F(EmptyConditionsTest, KnownStatementsStillMakeTheirDurationConstraint) {
+  struct Case {
+    std::string label;
+    Node* first;
+    Node* second;
+    Node* first_read;
+  };
+  const std::vector<Case> cases = {
+      {"two bounds", dur_ge(1), dur_le(9), dur_ge(1)},
+      {"an assignment read as an equality", dur_is(3), dur_le(9), f.make_equals(dur(), num(3))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    parts.actions = {action("a", {c.first, at_start(app(q))}),
+                     action("b", {c.second, at_start(app(q))}),
+                     action("c", {c.first, c.second, at_start(app(q))})};
+    auto compiler = compile();
+    EXPECT_EQ(compiler->result_problem->actions.at("c"), parts.actions[2]);
+    // A node new to the run, made after it.
+    Node* const later = f.make_integer_constant(integer(987654 + static_cast<long>(&c - &cases[0])));
+    // The constraints in the order of the action's statements.
+    std::vector<Node*> constraints;
+    for (Node* e : parts.actions[2]->expressions) {
+      if (e == c.first) constraints.push_back(c.first_read);
+      if (e == c.second) constraints.push_back(c.second);
+    }
+    ASSERT_EQ(constraints.size(), 2u);
+    EXPECT_LT(f.make_and(constraints)->id, later->id);
+  }
+}
+
 TEST_F(EmptyConditionsTest, AnOverAllConditionAloneChangesNothing) {
   auto a = action("a", {dur_is(10), over_all(app(p))});
   auto b = action("b", {at_start(app(q)), at_end(f.make_assign(app(r), truth(true)))});

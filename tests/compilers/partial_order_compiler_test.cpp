@@ -133,6 +133,38 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
   }
 }
 
+// Statements met before are not read again, yet an action is judged on the
+// points of all of them together, and of its simulated effects.
+TEST_F(PartialOrderTest, AnActionOfStatementsMetBeforeIsJudgedOnAllOfThem) {
+  Node* bound = dur_le(10);
+  Node* after_start = at(start_plus(4), app(p));
+  Node* before_end = at(end_minus(1), app(q));
+  struct Case {
+    std::string label;
+    std::shared_ptr<ActionImpl> last;
+    std::size_t variants;
+  };
+  const std::vector<Case> cases = {
+      {"points on both sides, each met in another kept action",
+       action("c", {bound, after_start, before_end}), 3},
+      {"points after the start only", action("d", {bound, after_start}), 1},
+      {"a point before the end from a simulated effect",
+       with_effects("e", {bound, after_start}, {simulated(end_minus(1), {})}), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", {bound, after_start});
+    auto b = action("b", {bound, before_end});
+    parts.actions = {a, b, c.last};
+    auto compiler = compile();
+    const auto& result = *compiler->result_problem;
+    EXPECT_EQ(result.actions.at("a"), a);
+    EXPECT_EQ(result.actions.at("b"), b);
+    EXPECT_EQ(compiler->variants_.variants_of(c.last).value().size(), c.variants);
+    EXPECT_EQ(result.actions.count(c.last->name()), c.variants == 1 ? 1u : 0u);
+  }
+}
+
 TEST_F(PartialOrderTest, ABreakpointAtTheLowerBoundIsAVariantOfItsOwn) {
   struct Case {
     Node* lower;

@@ -310,6 +310,20 @@ TEST_F(ProblemInstanceTest, FeatureQueriesLookWhereTheyShould) {
   EXPECT_TRUE(s->has_continuous_change());
 }
 
+// Statements shared by actions are searched once; a later action is still
+// searched in those of its own.
+TEST_F(ProblemInstanceTest, ContinuousChangeIsFoundPastStatementsSharedByActions) {
+  Node* ready = ef.make_fluent_reference(mf.make_fluent("ready", boolean, {}, {}), {});
+  Node* timed = ef.make_lt(ef.make_time_anchor(), ef.make_integer_constant(integer(3)));
+  auto first = mf.make_action("a", {}, false, {}, {ready}, {});
+  auto second = mf.make_action("b", {}, false, {}, {ready}, {});
+  auto third = mf.make_action("c", {}, false, {}, {ready, timed}, {});
+  EXPECT_FALSE(mf.make_problem_instance({first, second}, {}, {}, {}, {}, {}, {}, {})
+                   ->has_continuous_change());
+  EXPECT_TRUE(mf.make_problem_instance({first, second, third}, {}, {}, {}, {}, {}, {}, {})
+                  ->has_continuous_change());
+}
+
 TEST_F(ProblemInstanceTest, AProblemBuiltDirectlyLeavesTheRegistryAlone) {
   auto f = mf.make_fluent("f", boolean, {}, {});
   auto registered = problem({f});

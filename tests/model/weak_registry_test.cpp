@@ -80,6 +80,43 @@ TEST(WeakRegistryTest, DeadUnknownAndRepeatedEntries) {
   EXPECT_FALSE(registry.contains(b.get()));
 }
 
+// Objects that keep their hash leave by it: every live one stays findable
+// through growth and removals in several orders, and a removal under the
+// wrong hash, or of an object never registered, changes nothing.
+TEST(WeakRegistryTest, ObjectsKeepingTheirHashLeaveByIt) {
+  using Kept = WeakRegistry<Item, ItemHash, ItemEquality, false>;
+  const std::vector<std::vector<int>> removal_orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 8, 2, 6, 1, 9, 3, 7, 5}};
+  for (const auto& order : removal_orders) {
+    Kept registry;
+    std::vector<std::shared_ptr<Item>> items;
+    std::vector<std::size_t> hashes;
+    for (int k = 0; k < 40; ++k) {
+      items.push_back(std::make_shared<Item>(Item{k}));
+      hashes.push_back(ItemHash()(items.back().get()));
+      registry.insert(hashes.back(), items.back());
+    }
+    EXPECT_EQ(registry.size(), 40u);
+    EXPECT_GE(registry.capacity(), 80u);
+    Item stranger{0};
+    registry.remove(&stranger, hashes[0]);
+    registry.remove(items[0].get(), hashes[0] + 1);
+    EXPECT_EQ(registry.size(), 40u);
+    EXPECT_TRUE(registry.contains(items[0].get(), hashes[0]));
+    for (int k : order) {
+      registry.remove(items[k].get(), hashes[k]);
+      EXPECT_FALSE(registry.contains(items[k].get(), hashes[k]));
+    }
+    EXPECT_EQ(registry.size(), 30u);
+    for (int k = 0; k < 40; ++k) {
+      const bool removed = k < 10;
+      Item probe{k};
+      EXPECT_EQ(registry.find(&probe, hashes[k]), removed ? nullptr : items[k]) << k;
+      EXPECT_EQ(registry.contains(items[k].get(), hashes[k]), !removed) << k;
+    }
+  }
+}
+
 // Reserving keeps the entries there findable, never shrinks the table, and
 // leaves room for that many entries in all: inserting up to that count moves
 // nothing again.
