@@ -534,6 +534,8 @@ void HAdd::prepare_common_seeds() {
   common_ids_.erase(std::remove(common_ids_.begin(), common_ids_.end(), kNone), common_ids_.end());
   std::sort(common_ids_.begin(), common_ids_.end());
   common_ids_.erase(std::unique(common_ids_.begin(), common_ids_.end()), common_ids_.end());
+  common_seed_.assign(n, 0);
+  for (std::uint32_t const id : common_ids_) common_seed_[id] = 1;
   lacking_run_.assign(n, 0);
   lacking_mark_ = 0;
 
@@ -592,8 +594,7 @@ void HAdd::prepare_common_seeds() {
 void HAdd::prepare_filtered_adds() {
   filtered_numbering_ = numbering_;
   std::size_t const n = predicates_.size();
-  std::vector<char> common(n, 0);
-  for (std::uint32_t const id : common_ids_) common[id] = 1;
+  std::vector<char> const& common = common_seed_;
   filtered_pool_.clear();
   filtered_range_.assign(costed_.size(), {0, 0});
   common_adders_begin_.assign(n + 1, 0);
@@ -768,10 +769,15 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
     }
   }
   // The settled costs back; only a complete run's costs are read after it
-  // (it becomes the reference).
+  // (it becomes the reference). Each settled predicate waits in the bucket
+  // of its cost, maybe in others too, where its mark does not match.
   if (complete) {
-    for (double& c : costs_) {
-      if (c < 0.0) c = -c - 1.0;
+    for (std::size_t b = 0; b < bucket_count; ++b) {
+      auto const cost = static_cast<double>(b);
+      double const mark = -cost - 1.0;
+      for (std::uint32_t const p : buckets[b]) {
+        if (costs[p] == mark) costs[p] = cost;
+      }
     }
   }
   goals_left_ = goals_left;

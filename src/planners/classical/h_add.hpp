@@ -249,6 +249,8 @@ class HAdd : public Heuristic {
   // the seeds lacked and added, a mark per predicate of those lacked, and
   // the actions whose count a lacked seed lowered for the state.
   std::vector<std::uint32_t> common_ids_;
+  // Per predicate, whether it is a common seed.
+  std::vector<char> common_seed_;
   bool common_usable_ = false;
   unsigned long common_numbering_ = 0;
   std::vector<double> common_costs_;

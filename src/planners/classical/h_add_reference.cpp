@@ -66,8 +66,7 @@ void HAdd::keep_reference(SearchState const& state) {
   r.costs.swap(costs_);
   r.tallies.swap(tallies_);
   // The extra seeds: the common ones but those lacked, and those added.
-  r.extra.assign(predicates_.size(), 0);
-  for (std::uint32_t const id : common_ids_) r.extra[id] = 1;
+  r.extra.assign(common_seed_.begin(), common_seed_.end());
   r.extra_changes.clear();
   for (std::uint32_t const id : lacking_ids_) {
     if (id == kNone) continue;
@@ -191,8 +190,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     if (id == kNone || seen_mark_[id] == run) return;
     seen_mark_[id] = run;
     bool const extra = added_mark_[id] == run ||
-                       (lacked_mark_[id] != run &&
-                        std::binary_search(common_ids_.begin(), common_ids_.end(), id));
+                       (lacked_mark_[id] != run && common_seed_[id]);
     double const base = r.base_seeds[id];
     double const before = r.extra[id] ? 0.0 : base;
     double const after = extra ? 0.0 : base;
