@@ -693,8 +693,10 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
   for (auto& bucket : buckets_) bucket.clear();
   std::vector<std::uint32_t>* buckets = buckets_.data();
   std::size_t bucket_count = buckets_.size();
+  // A cost is below the number of buckets (each has one), far below 2^63:
+  // the signed conversion needs no test for larger values.
   auto push = [&](double cost, std::uint32_t p) {
-    auto const b = static_cast<std::size_t>(cost);
+    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
     if (b >= bucket_count) {
       buckets_.resize(b + 1);
       buckets = buckets_.data();
@@ -758,8 +760,18 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
       if (costs[p] != cost) continue;
       costs[p] = mark;
       ++settled;
-      if (goal_literal[p] && --goals_left == 0) settled_for_goals_ = settled;
       std::uint32_t const end = occurrence_begin[p + 1];
+      if (!goal_literal[p]) {
+        // Occurs in action disjuncts only.
+        for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
+          std::uint32_t const d = occurrences[i];
+          Tally& tally = tallies[d];
+          tally.sum += cost;
+          if (--tally.unsettled == 0) fire(d);
+        }
+        continue;
+      }
+      if (--goals_left == 0) settled_for_goals_ = settled;
       for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
         std::uint32_t const d = occurrences[i];
         Tally& tally = tallies[d];
