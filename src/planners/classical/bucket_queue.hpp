@@ -24,15 +24,16 @@ class BucketQueue {
 
   bool empty() const noexcept { return size_ == 0 && overflow_.empty(); }
 
-  // `cost` must be a whole number of at least 0, or infinity.
+  // `cost` must be a whole number of at least 0, or infinity. The common
+  // case stays small enough to be inlined into the walks; the rare ones
+  // (a new bucket, a cost past them) are out of line.
   void push(double cost, std::uint32_t id) {
     if (!(cost < static_cast<double>(kBuckets))) {
-      overflow_.emplace_back(cost, id);
-      std::push_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
+      push_overflow(cost, id);
       return;
     }
     auto const b = static_cast<std::size_t>(cost);
-    if (b >= buckets_.size()) buckets_.resize(b + 1);
+    if (b >= buckets_.size()) grow(b);
     buckets_[b].push_back(id);
     if (b < current_) current_ = b;
     if (b >= used_) used_ = b + 1;
@@ -41,15 +42,11 @@ class BucketQueue {
 
   // The cheapest entry, taken out; the queue must not be empty.
   std::pair<double, std::uint32_t> pop() {
-    if (size_ == 0) {
-      std::pop_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
-      Entry const top = overflow_.back();
-      overflow_.pop_back();
-      return top;
-    }
+    if (size_ == 0) return pop_overflow();
     while (buckets_[current_].empty()) ++current_;
-    std::uint32_t const id = buckets_[current_].back();
-    buckets_[current_].pop_back();
+    std::vector<std::uint32_t>& bucket = buckets_[current_];
+    std::uint32_t const id = bucket.back();
+    bucket.pop_back();
     --size_;
     return {static_cast<double>(current_), id};
   }
@@ -64,6 +61,18 @@ class BucketQueue {
 
  private:
   using Entry = std::pair<double, std::uint32_t>;
+
+  [[gnu::noinline]] void grow(std::size_t b) { buckets_.resize(b + 1); }
+  [[gnu::noinline]] void push_overflow(double cost, std::uint32_t id) {
+    overflow_.emplace_back(cost, id);
+    std::push_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
+  }
+  [[gnu::noinline]] Entry pop_overflow() {
+    std::pop_heap(overflow_.begin(), overflow_.end(), std::greater<Entry>());
+    Entry const top = overflow_.back();
+    overflow_.pop_back();
+    return top;
+  }
 
   std::vector<std::vector<std::uint32_t>> buckets_;
   // Buckets below current_ are empty; those from used_ on were not used

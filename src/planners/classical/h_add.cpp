@@ -213,14 +213,12 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
     }
   }
   tallies_.assign(goal_end_disjunct_, Tally{});
-  settled_run_.assign(n, 0);
   goal_literal_.assign(n, 0);
   goal_literals_ = 0;
   for (std::uint32_t i = disjuncts_[goal_first_disjunct_]; i < disjuncts_[goal_end_disjunct_]; ++i) {
     if (!goal_literal_[literals_[i]]) ++goal_literals_;
     goal_literal_[literals_[i]] = 1;
   }
-  run_number_ = 0;
   reference_.valid = false;
   reference_usable_ = ordered_exact_;
   for (CostedAction const& c : costed_) {
@@ -424,6 +422,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   if (filtered_adds_) {
     if (filtered_numbering_ != numbering_) prepare_filtered_adds();
     ++lacks_stamp_;
+    restore_disjunct_adds();
   }
   if (from_common) {
     // A common seed the state lacks is unsettled again, as if it had never
@@ -436,7 +435,13 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       costs_[id] = kUncosted;
       if (filtered_adds_) {
         for (std::uint32_t i = common_adders_begin_[id]; i < common_adders_begin_[id + 1]; ++i) {
-          lacks_mark_[common_adders_[i]] = lacks_stamp_;
+          std::uint32_t const k = common_adders_[i];
+          lacks_mark_[k] = lacks_stamp_;
+          if (!ordered) continue;
+          for (std::uint32_t d = costed_[k].first_disjunct; d < costed_[k].end_disjunct; ++d) {
+            ordered_overrides_.emplace_back(d, disjunct_adds_[d]);
+            disjunct_adds_[d] = whole_adds_[k];
+          }
         }
       }
       if (!ordered) {
@@ -465,7 +470,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   supporters_recorded_ = !ordered;
   std::pair<std::uint32_t, double> result;
   if (ordered) {
-    result = run_ordered(complete);
+    result = run_ordered(complete, filtered_adds_);
     if (complete) keep_reference(state);
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
@@ -529,6 +534,8 @@ void HAdd::prepare_common_seeds() {
   common_ids_.erase(std::remove(common_ids_.begin(), common_ids_.end(), kNone), common_ids_.end());
   std::sort(common_ids_.begin(), common_ids_.end());
   common_ids_.erase(std::unique(common_ids_.begin(), common_ids_.end()), common_ids_.end());
+  common_seed_.assign(n, 0);
+  for (std::uint32_t const id : common_ids_) common_seed_[id] = 1;
   lacking_run_.assign(n, 0);
   lacking_mark_ = 0;
 
@@ -587,8 +594,7 @@ void HAdd::prepare_common_seeds() {
 void HAdd::prepare_filtered_adds() {
   filtered_numbering_ = numbering_;
   std::size_t const n = predicates_.size();
-  std::vector<char> common(n, 0);
-  for (std::uint32_t const id : common_ids_) common[id] = 1;
+  std::vector<char> const& common = common_seed_;
   filtered_pool_.clear();
   filtered_range_.assign(costed_.size(), {0, 0});
   common_adders_begin_.assign(n + 1, 0);
@@ -617,6 +623,37 @@ void HAdd::prepare_filtered_adds() {
   }
   lacks_mark_.assign(costed_.size(), 0);
   lacks_stamp_ = 0;
+
+  ordered_pool_.clear();
+  whole_adds_.assign(costed_.size(), {0, 0});
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> filtered(costed_.size());
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    std::pair<std::uint32_t, std::uint32_t> const range = filtered_range_[k];
+    auto const first = static_cast<std::uint32_t>(ordered_pool_.size());
+    ordered_pool_.insert(ordered_pool_.end(), filtered_pool_.begin() + range.first,
+                         filtered_pool_.begin() + range.second);
+    filtered[k] = {first, static_cast<std::uint32_t>(ordered_pool_.size())};
+    whole_adds_[k] = filtered[k];
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
+    if (added.second - added.first == range.second - range.first) continue;
+    auto const whole = static_cast<std::uint32_t>(ordered_pool_.size());
+    ordered_pool_.insert(ordered_pool_.end(), added_pool_.begin() + added.first,
+                         added_pool_.begin() + added.second);
+    whole_adds_[k] = {whole, static_cast<std::uint32_t>(ordered_pool_.size())};
+  }
+  disjunct_adds_.assign(goal_first_disjunct_, {0, 0});
+  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+    disjunct_adds_[d] = filtered[disjunct_action_[d]];
+  }
+  ordered_overrides_.clear();
+}
+
+void HAdd::restore_disjunct_adds() {
+  // Backwards: a disjunct overridden twice gets its first value back.
+  for (auto it = ordered_overrides_.rbegin(); it != ordered_overrides_.rend(); ++it) {
+    disjunct_adds_[it->first] = it->second;
+  }
+  ordered_overrides_.clear();
 }
 
 void HAdd::seed_every_extra() {
@@ -643,28 +680,43 @@ void HAdd::initial_id_changes(SearchState const& state, std::vector<std::uint32_
   extra_initial_ids(state, added);
 }
 
-std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
-  ++run_number_;
+std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete, bool filtered) {
+  return filtered ? run_ordered_with<true>(complete) : run_ordered_with<false>(complete);
+}
+
+template <bool kFiltered>
+std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
   // Every cost is a whole number (each action costs 1, a seed 0 or 1), so
   // the predicates wait in buckets by cost instead of a heap; and the sums
   // of whole numbers are exact in any order, so each disjunct's sum grows
   // as its literals settle and is the one the passes would compute.
   for (auto& bucket : buckets_) bucket.clear();
+  std::vector<std::uint32_t>* buckets = buckets_.data();
+  std::size_t bucket_count = buckets_.size();
+  // A cost is below the number of buckets (each has one), far below 2^63:
+  // the signed conversion needs no test for larger values.
   auto push = [&](double cost, std::uint32_t p) {
-    auto const b = static_cast<std::size_t>(cost);
-    if (b >= buckets_.size()) buckets_.resize(b + 1);
-    buckets_[b].push_back(p);
+    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
+    if (b >= bucket_count) {
+      buckets_.resize(b + 1);
+      buckets = buckets_.data();
+      bucket_count = buckets_.size();
+    }
+    buckets[b].push_back(p);
   };
   // The tables as plain pointers: the buckets' stores could otherwise
   // alias them for the compiler, which then reloads every one per step.
+  // A settled predicate's cost c is kept as -c - 1 until the run ends: no
+  // action lowers it any more (what it supports costs more), the bucket
+  // entries left for it no longer match it, and no table of marks is read.
   double* const costs = costs_.data();
   Tally* const tallies = tallies_.data();
   std::uint32_t const* const occurrence_begin = occurrence_begin_.data();
   std::uint32_t const* const occurrences = occurrences_.data();
-  unsigned long* const settled_run = settled_run_.data();
   char const* const goal_literal = goal_literal_.data();
   std::uint32_t const* const disjunct_action = disjunct_action_.data();
-  unsigned long const run = run_number_;
+  std::pair<std::uint32_t, std::uint32_t> const* const disjunct_adds = disjunct_adds_.data();
+  std::uint32_t const* const pool = ordered_pool_.data();
   for (std::uint32_t p : frontier_) push(costs[p], p);
   frontier_.clear();
 
@@ -673,7 +725,14 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
     std::uint32_t const k = disjunct_action[d];
     double const candidate = actions_[costed_[k].action].cost() + tallies[d].sum;
     std::uint32_t const* first = nullptr;
-    std::uint32_t const* const end = adds_of(k, first);
+    std::uint32_t const* end = nullptr;
+    if (kFiltered) {
+      std::pair<std::uint32_t, std::uint32_t> const range = disjunct_adds[d];
+      first = pool + range.first;
+      end = pool + range.second;
+    } else {
+      end = adds_of(k, first);
+    }
     for (; first != end; ++first) {
       std::uint32_t const p = *first;
       if (!(costs[p] > candidate)) continue;
@@ -693,20 +752,43 @@ std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete) {
   std::size_t goals_left = goals_left_;
   std::size_t settled = 0;
   settled_for_goals_ = 0;
-  for (std::size_t b = 0; b < buckets_.size() && (complete || goals_left != 0); ++b) {
+  for (std::size_t b = 0; b < bucket_count && (complete || goals_left != 0); ++b) {
     auto const cost = static_cast<double>(b);
-    for (std::size_t j = 0; j < buckets_[b].size() && (complete || goals_left != 0); ++j) {
-      std::uint32_t const p = buckets_[b][j];
-      if (settled_run[p] == run || costs[p] != cost) continue;
-      settled_run[p] = run;
+    double const mark = -cost - 1.0;
+    for (std::size_t j = 0; j < buckets[b].size() && (complete || goals_left != 0); ++j) {
+      std::uint32_t const p = buckets[b][j];
+      if (costs[p] != cost) continue;
+      costs[p] = mark;
       ++settled;
-      if (goal_literal[p] && --goals_left == 0) settled_for_goals_ = settled;
       std::uint32_t const end = occurrence_begin[p + 1];
+      if (!goal_literal[p]) {
+        // Occurs in action disjuncts only.
+        for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
+          std::uint32_t const d = occurrences[i];
+          Tally& tally = tallies[d];
+          tally.sum += cost;
+          if (--tally.unsettled == 0) fire(d);
+        }
+        continue;
+      }
+      if (--goals_left == 0) settled_for_goals_ = settled;
       for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
         std::uint32_t const d = occurrences[i];
         Tally& tally = tallies[d];
         tally.sum += cost;
         if (--tally.unsettled == 0 && d < action_disjuncts) fire(d);
+      }
+    }
+  }
+  // The settled costs back; only a complete run's costs are read after it
+  // (it becomes the reference). Each settled predicate waits in the bucket
+  // of its cost, maybe in others too, where its mark does not match.
+  if (complete) {
+    for (std::size_t b = 0; b < bucket_count; ++b) {
+      auto const cost = static_cast<double>(b);
+      double const mark = -cost - 1.0;
+      for (std::uint32_t const p : buckets[b]) {
+        if (costs[p] == mark) costs[p] = cost;
       }
     }
   }

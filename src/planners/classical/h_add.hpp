@@ -166,7 +166,10 @@ class HAdd : public Heuristic {
   // literal settles; records neither supporters nor reachable actions.
   // Gives what cheapest() gives for the goals. With `complete` it goes on
   // after the goals until every reachable predicate is settled.
-  std::pair<std::uint32_t, double> run_ordered(bool complete);
+  // With `filtered`, the add lists are those of disjunct_adds_.
+  std::pair<std::uint32_t, double> run_ordered(bool complete, bool filtered);
+  template <bool kFiltered>
+  std::pair<std::uint32_t, double> run_ordered_with(bool complete);
   // The common seeds' tables under the current numbering; whether the
   // ordered run may start from them (no common seed is also decided by a
   // slot or an evaluation, which could give it another cost).
@@ -220,8 +223,8 @@ class HAdd : public Heuristic {
   // The ordered run's tables: the disjuncts (the goals' too) in which each
   // predicate occurs (once per occurrence), occurrences_[occurrence_begin_[p] ..
   // occurrence_begin_[p + 1]); each action disjunct's costed action; and
-  // its scratch: literals still unsettled, the predicates waiting by cost
-  // and the run that last settled each predicate.
+  // its scratch: literals still unsettled and the predicates waiting by
+  // cost.
   std::vector<std::uint32_t> occurrence_begin_;
   std::vector<std::uint32_t> occurrences_;
   std::vector<std::uint32_t> disjunct_action_;
@@ -233,11 +236,9 @@ class HAdd : public Heuristic {
   };
   std::vector<Tally> tallies_;
   std::vector<std::vector<std::uint32_t>> buckets_;
-  std::vector<unsigned long> settled_run_;
   // Whether a predicate is a literal of a goal disjunct; how many are.
   std::vector<char> goal_literal_;
   std::size_t goal_literals_ = 0;
-  unsigned long run_number_ = 0;
   std::vector<Node*> extra_;
   std::vector<std::uint32_t> extra_ids_;
   // The common seeds (distinct ids) and the run's start they give: costs
@@ -248,6 +249,8 @@ class HAdd : public Heuristic {
   // the seeds lacked and added, a mark per predicate of those lacked, and
   // the actions whose count a lacked seed lowered for the state.
   std::vector<std::uint32_t> common_ids_;
+  // Per predicate, whether it is a common seed.
+  std::vector<char> common_seed_;
   bool common_usable_ = false;
   unsigned long common_numbering_ = 0;
   std::vector<double> common_costs_;
@@ -280,6 +283,17 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> common_adders_;
   std::vector<unsigned long> lacks_mark_;
   unsigned long lacks_stamp_ = 0;
+  // The ordered run's add lists per action disjunct, so that firing one
+  // reads its list without going through its action: ranges in
+  // ordered_pool_, which holds each action's filtered list and, after it,
+  // its whole list when that differs. The disjuncts of an action adding a
+  // common seed the state lacks point at the whole list for that run
+  // (logged in ordered_overrides_ and put back before the next run).
+  std::vector<std::uint32_t> ordered_pool_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> disjunct_adds_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> whole_adds_;
+  std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> ordered_overrides_;
+  void restore_disjunct_adds();
   // The goal literals the last ordered run left unsettled.
   std::size_t goals_left_ = 0;
 
@@ -334,6 +348,9 @@ class HAdd : public Heuristic {
   // adders_[adders_begin_[p] .. adders_begin_[p + 1]).
   std::vector<std::uint32_t> adders_begin_;
   std::vector<std::uint32_t> adders_;
+  // Per action disjunct, its action's range in added_pool_ (every list is
+  // taken by then): the walks read it without going through the action.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reference_adds_;
   // Scratch of a run from the reference: marks by predicate (a number per
   // run), the costs changed with their reference values, and the queue.
   unsigned long reference_run_ = 0;

@@ -38,6 +38,10 @@ void HAdd::prepare_reference_tables() {
     std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
     for (std::uint32_t i = added.first; i < added.second; ++i) adders_[fill[added_pool_[i]]++] = k;
   }
+  reference_adds_.assign(goal_first_disjunct_, {0, 0});
+  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+    reference_adds_[d] = added_range_[disjunct_action_[d]];
+  }
   // Marks compare with run numbers that only grow, so zeros never match.
   lacked_mark_.assign(n, 0);
   added_mark_.assign(n, 0);
@@ -62,8 +66,7 @@ void HAdd::keep_reference(SearchState const& state) {
   r.costs.swap(costs_);
   r.tallies.swap(tallies_);
   // The extra seeds: the common ones but those lacked, and those added.
-  r.extra.assign(predicates_.size(), 0);
-  for (std::uint32_t const id : common_ids_) r.extra[id] = 1;
+  r.extra.assign(common_seed_.begin(), common_seed_.end());
   r.extra_changes.clear();
   for (std::uint32_t const id : lacking_ids_) {
     if (id == kNone) continue;
@@ -86,13 +89,13 @@ void HAdd::keep_reference(SearchState const& state) {
   }
 }
 
-double HAdd::disjunct_cost(std::uint32_t d) const {
+inline double HAdd::disjunct_cost(std::uint32_t d) const {
   Tally const& tally = reference_.tallies[d];
   if (tally.unsettled != 0) return kUncosted;
   return actions_[costed_[disjunct_action_[d]].action].cost() + tally.sum;
 }
 
-void HAdd::set_reference_cost(std::uint32_t p, double cost) {
+inline void HAdd::set_reference_cost(std::uint32_t p, double cost) {
   std::vector<double>& costs = reference_.costs;
   double const before = costs[p];
   for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
@@ -128,12 +131,12 @@ void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
     if (d >= goal_first_disjunct_) continue;
     double const cost = disjunct_cost(d);
     if (cost == kUncosted) continue;
-    std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
+    std::pair<std::uint32_t, std::uint32_t> const added = reference_adds_[d];
     for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], cost);
   }
 }
 
-void HAdd::lower(std::uint32_t p, double cost) {
+inline void HAdd::lower(std::uint32_t p, double cost) {
   std::vector<double>& costs = reference_.costs;
   if (logged_mark_[p] != reference_run_) {
     logged_mark_[p] = reference_run_;
@@ -187,8 +190,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     if (id == kNone || seen_mark_[id] == run) return;
     seen_mark_[id] = run;
     bool const extra = added_mark_[id] == run ||
-                       (lacked_mark_[id] != run &&
-                        std::binary_search(common_ids_.begin(), common_ids_.end(), id));
+                       (lacked_mark_[id] != run && common_seed_[id]);
     double const base = r.base_seeds[id];
     double const before = r.extra[id] ? 0.0 : base;
     double const after = extra ? 0.0 : base;
