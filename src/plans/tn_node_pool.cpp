@@ -26,11 +26,6 @@ namespace ridaz {
 
 namespace {
 
-// A chunk aligned to its size, which lets the kernel back it by one huge
-// page: a search touches its nodes once each as it makes them, and a page
-// fault per 4 KiB would cost about as much as the nodes' own work.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
-
 void poison(void* at, std::size_t bytes) {
 #if defined(RIDAZ_TN_POOL_ASAN)
   ASAN_POISON_MEMORY_REGION(at, bytes);
@@ -103,9 +98,12 @@ void TNNodePool::new_chunk() {
   madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
 #endif
   chunks_.push_back(chunk);
-  poison(chunk, kChunkBytes);
-  next_ = static_cast<char*>(chunk);
-  end_ = next_ + kChunkBytes;
+  static_assert(sizeof(TNNodePool*) <= kChunkHeader && kChunkHeader % 16 == 0,
+                "the header keeps the blocks at multiples of 16");
+  *static_cast<TNNodePool**>(chunk) = this;
+  poison(static_cast<char*>(chunk) + kChunkHeader, kChunkBytes - kChunkHeader);
+  next_ = static_cast<char*>(chunk) + kChunkHeader;
+  end_ = static_cast<char*>(chunk) + kChunkBytes;
 }
 
 void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {

@@ -12,13 +12,13 @@
 // A pool belongs to one search on one thread and has no lock: a
 // TNNodePoolScope makes new pools the ones that the networks of this thread
 // draw their nodes and tables of number type T from while the scope lasts.
-// Every node carries its pool in its allocator and every table keeps its
-// own, so a block goes back to the pool it came from wherever it is
-// released, and the pool stays alive, after its scope has ended, until its
-// last block is back. Networks built outside any scope (other threads,
-// other users) allocate as before.
+// Every node and every table keeps its pool, so a block goes back to the
+// pool it came from wherever it is released, and the pool stays alive,
+// after its scope has ended, until its last block is back. Networks built
+// outside any scope (other threads, other users) allocate as before.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -56,9 +56,28 @@ class TNNodePool {
   // `bytes` itself beyond the classes.
   static std::size_t block_bytes(std::size_t bytes) noexcept;
 
+  // The largest request a size class serves (with an alignment of at most
+  // 16); larger ones go to operator new.
+  static constexpr std::size_t kLargest = std::size_t{1} << 16;
+
+  // The pool that handed out `block`, a block of a size class: blocks are
+  // cut from chunks aligned to their size, and a chunk's first bytes name
+  // its pool. A list node finds its pool so instead of keeping a pointer to
+  // it, which would take a third of a node.
+  static TNNodePool* owner_of(void const* block) noexcept {
+    auto const chunk = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1);
+    return *reinterpret_cast<TNNodePool* const*>(chunk);
+  }
+
  private:
   static constexpr int kClasses = 16 + 8;
-  static constexpr std::size_t kLargest = std::size_t{1} << 16;
+  // Chunks are aligned to their size, which lets the kernel back one by a
+  // huge page: a search touches its nodes once each as it makes them, and a
+  // page fault per 4 KiB would cost about as much as the nodes' own work.
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
+  // A chunk's header, the pool's address, in front of its first block;
+  // blocks stay at multiples of 16 from the chunk's start.
+  static constexpr std::size_t kChunkHeader = 16;
 
   TNNodePool() = default;
   ~TNNodePool();
@@ -76,33 +95,6 @@ class TNNodePool {
   std::size_t live_ = 0;
   bool held_ = true;
   TNPlaceIndex places_;
-};
-
-// Allocates from a pool; what std::allocate_shared stores with each node.
-template <class U>
-struct TNNodeAllocator {
-  using value_type = U;
-
-  explicit TNNodeAllocator(TNNodePool* p) noexcept : pool(p) {}
-  template <class V>
-  TNNodeAllocator(TNNodeAllocator<V> const& other) noexcept : pool(other.pool) {}
-
-  U* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(U)) throw std::bad_array_new_length();
-    return static_cast<U*>(pool->allocate(n * sizeof(U), alignof(U)));
-  }
-  void deallocate(U* p, std::size_t n) noexcept { pool->deallocate(p, n * sizeof(U), alignof(U)); }
-
-  template <class V>
-  bool operator==(TNNodeAllocator<V> const& other) const noexcept {
-    return pool == other.pool;
-  }
-  template <class V>
-  bool operator!=(TNNodeAllocator<V> const& other) const noexcept {
-    return pool != other.pool;
-  }
-
-  TNNodePool* pool;
 };
 
 namespace detail {
