@@ -9,15 +9,6 @@
 
 #include "core/numbers.hpp"
 
-// In the address sanitizer's build every block not handed out is poisoned,
-// so a node used after its release is still reported as with malloc.
-#if defined(__SANITIZE_ADDRESS__)
-#define RIDAZ_TN_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RIDAZ_TN_POOL_ASAN 1
-#endif
-#endif
 #if defined(RIDAZ_TN_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -106,7 +97,7 @@ void TNNodePool::new_chunk() {
   end_ = static_cast<char*>(chunk) + kChunkBytes;
 }
 
-void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
+void* TNNodePool::allocate_block(std::size_t bytes, std::size_t alignment) {
   int const c = size_class(bytes, alignment, kLargest);
   void* block;
   if (c < 0) {
@@ -128,7 +119,8 @@ void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
   return block;
 }
 
-void TNNodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+void TNNodePool::deallocate_block(void* block, std::size_t bytes,
+                                  std::size_t alignment) noexcept {
   int const c = size_class(bytes, alignment, kLargest);
   if (c >= 0) {
     *static_cast<void**>(block) = free_[c];

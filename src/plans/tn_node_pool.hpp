@@ -24,6 +24,16 @@
 
 #include "plans/tn_place_index.hpp"
 
+// In the address sanitizer's build every block not handed out is poisoned,
+// so a node used after its release is still reported as with malloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIDAZ_TN_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIDAZ_TN_POOL_ASAN 1
+#endif
+#endif
+
 namespace ridaz {
 
 class TNNodePool {
@@ -41,8 +51,36 @@ class TNNodePool {
   // A block of block_bytes(bytes); alignments beyond 16 and sizes beyond
   // the largest class go to operator new. The same size and alignment must
   // come back with the block.
-  void* allocate(std::size_t bytes, std::size_t alignment);
-  void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept;
+  // The common cases are inline: a small block taken from its free list, or
+  // put back on it while other blocks are out. A member of a shared library
+  // is called through its symbol, and every list node costs one of each.
+  // The sanitizer's build always takes the full path, which poisons blocks.
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+#if !defined(RIDAZ_TN_POOL_ASAN)
+    if (bytes - 1 < kLargestStepped && alignment <= 16) {
+      void*& head = free_[(bytes + 15) / 16 - 1];
+      if (void* const block = head) {
+        head = *static_cast<void**>(block);
+        ++live_;
+        return block;
+      }
+    }
+#endif
+    return allocate_block(bytes, alignment);
+  }
+  void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+#if !defined(RIDAZ_TN_POOL_ASAN)
+    // With another block out the pool cannot be due for freeing.
+    if (bytes - 1 < kLargestStepped && alignment <= 16 && live_ > 1) {
+      void*& head = free_[(bytes + 15) / 16 - 1];
+      *static_cast<void**>(block) = head;
+      head = block;
+      --live_;
+      return;
+    }
+#endif
+    deallocate_block(block, bytes, alignment);
+  }
 
   // Blocks handed out and not yet back.
   std::size_t live() const noexcept { return live_; }
@@ -71,6 +109,8 @@ class TNNodePool {
 
  private:
   static constexpr int kClasses = 16 + 8;
+  // The classes of multiples of 16 end here; powers of two follow.
+  static constexpr std::size_t kLargestStepped = 256;
   // Chunks are aligned to their size, which lets the kernel back one by a
   // huge page: a search touches its nodes once each as it makes them, and a
   // page fault per 4 KiB would cost about as much as the nodes' own work.
@@ -87,6 +127,9 @@ class TNNodePool {
   static int class_of(std::size_t bytes, std::size_t alignment) noexcept;
   static std::size_t class_bytes(int c) noexcept;
   void new_chunk();
+  // allocate and deallocate beyond their inline cases.
+  void* allocate_block(std::size_t bytes, std::size_t alignment);
+  void deallocate_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
 
   void* free_[kClasses] = {};  // freed blocks, chained through their first word
   char* next_ = nullptr;       // the uncut rest of the newest chunk
