@@ -16,45 +16,6 @@ T tn_number(rational const& value) {
   return static_cast<T>(value);
 }
 
-template <class T>
-TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
-                          TNNodeRef<T> next) {
-  using Node = TNNeighbors<T>;
-  static_assert(sizeof(Node) <= TNNodePool::kLargest && alignof(Node) <= 16,
-                "a pooled node must be of a size class, for TNNodePool::owner_of");
-  static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
-                "a node without a pool is released by plain operator delete");
-  TNNodePool* const pool = tn_current_node_pool<T>();
-  void* const block = pool != nullptr ? pool->allocate(sizeof(Node), alignof(Node))
-                                      : ::operator new(sizeof(Node));
-  Node* node;
-  try {
-    node = ::new (block) Node{target, serial, bound.value, std::move(next), bound.strict};
-  } catch (...) {
-    // Only the copy of the value can fail, before `next` has moved.
-    if (pool != nullptr) {
-      pool->deallocate(block, sizeof(Node), alignof(Node));
-    } else {
-      ::operator delete(block);
-    }
-    throw;
-  }
-  node->pooled = pool != nullptr;
-  return TNNodeRef<T>::adopt(node);
-}
-
-template <class T>
-bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
-                 Bound<T> const& bound) {
-  for (; node != nullptr && node->serial >= born; node = node->next.get()) {
-    if (node->target != y) continue;
-    if (node->value < bound.value) return false;
-    // At equal values only a strict bound tightens a non-strict one.
-    return !(node->value == bound.value && (node->strict || !bound.strict));
-  }
-  return true;
-}
-
 namespace {
 
 // A point waiting in the propagation's queue. Made in place from its

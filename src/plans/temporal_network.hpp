@@ -204,18 +204,21 @@ class TNOutEdges {
 template <class T>
 T tn_number(rational const& value);
 
-// A new node {target, serial, bound, next}, from the thread's current node
-// pool when there is one (see tn_node_pool.hpp).
-template <class T>
-TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
-                          TNNodeRef<T> next);
-
 // Whether x's list lacks an edge to y at least as tight as the bound; `born`
 // is y's TNPoint::born (0 when y is not a point of the network: the whole
-// list is searched).
+// list is searched). Inline: every constraint given asks it, and for a new
+// point the walk ends at the first node.
 template <class T>
-bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
-                 Bound<T> const& bound);
+bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
+                 Bound<T> const& bound) {
+  for (; node != nullptr && node->serial >= born; node = node->next.get()) {
+    if (node->target != y) continue;
+    if (node->value < bound.value) return false;
+    // At equal values only a strict bound tightens a non-strict one.
+    return !(node->value == bound.value && (node->strict || !bound.strict));
+  }
+  return true;
+}
 
 // A change of a point, written down so that it can be put back: (id, old
 // potential, whether the point existed, where it was in the table). Undone
@@ -257,10 +260,6 @@ void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
 
 #define RIDAZ_TN_DECLARE(T, EXTERN)                                                          \
   EXTERN template T tn_number<T>(rational const&);                                           \
-  EXTERN template TNNodeRef<T> tn_make_node<T>(unsigned, std::uint32_t, Bound<T> const&,      \
-                                               TNNodeRef<T>);                                 \
-  EXTERN template bool tn_tightens<T>(TNNeighbors<T> const*, unsigned, std::uint32_t,        \
-                                      Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
                                                Bound<T> const&, TNTrial<T> const*);           \
   EXTERN template bool tn_propagate<T>(TNPointTable<T>&, T const&, unsigned, unsigned,      \

@@ -21,6 +21,7 @@
 #include <new>
 #include <utility>
 
+#include "plans/bound.hpp"
 #include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
@@ -128,6 +129,40 @@ struct TNNeighbors {
   // owner is a pointer in memory, so it takes 32 GiB of them to get there.
   std::uint32_t owners = 1;
 };
+
+namespace detail {
+
+// A new node {target, serial, bound, next}, from the thread's current node
+// pool when there is one (see tn_node_pool.hpp). Inline: a network makes
+// one for most constraints it is given.
+template <class T>
+TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
+                          TNNodeRef<T> next) {
+  using Node = TNNeighbors<T>;
+  static_assert(sizeof(Node) <= TNNodePool::kLargest && alignof(Node) <= 16,
+                "a pooled node must be of a size class, for TNNodePool::owner_of");
+  static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                "a node without a pool is released by plain operator delete");
+  TNNodePool* const pool = tn_current_node_pool<T>();
+  void* const block = pool != nullptr ? pool->allocate(sizeof(Node), alignof(Node))
+                                      : ::operator new(sizeof(Node));
+  Node* node;
+  try {
+    node = ::new (block) Node{target, serial, bound.value, std::move(next), bound.strict};
+  } catch (...) {
+    // Only the copy of the value can fail, before `next` has moved.
+    if (pool != nullptr) {
+      pool->deallocate(block, sizeof(Node), alignof(Node));
+    } else {
+      ::operator delete(block);
+    }
+    throw;
+  }
+  node->pooled = pool != nullptr;
+  return TNNodeRef<T>::adopt(node);
+}
+
+}  // namespace detail
 
 }  // namespace ridaz
 
