@@ -16,34 +16,6 @@ T tn_number(rational const& value) {
   return static_cast<T>(value);
 }
 
-template <class T>
-std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, std::uint32_t serial,
-                                             Bound<T> const& bound,
-                                             std::shared_ptr<TNNeighbors<T>> next) {
-  TNNodePool* const pool = tn_current_node_pool<T>();
-  auto node = pool != nullptr
-                  ? std::allocate_shared<TNNeighbors<T>>(TNNodeAllocator<TNNeighbors<T>>(pool))
-                  : std::make_shared<TNNeighbors<T>>();
-  node->target = target;
-  node->serial = serial;
-  node->bound = bound;
-  node->next = std::move(next);
-  return node;
-}
-
-template <class T>
-bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
-                 Bound<T> const& bound) {
-  for (; node != nullptr && node->serial >= born; node = node->next.get()) {
-    if (node->target != y) continue;
-    Bound<T> const& old = node->bound;
-    if (old.value < bound.value) return false;
-    // At equal values only a strict bound tightens a non-strict one.
-    return !(old.value == bound.value && (old.strict || !bound.strict));
-  }
-  return true;
-}
-
 namespace {
 
 // A point waiting in the propagation's queue. Made in place from its
@@ -169,10 +141,10 @@ bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsig
     // Shadowed, looser nodes are visited too; they never raise anything that
     // the tighter node before them has not raised already.
     for (TNNeighbors<T> const* node = head; node; node = node->next.get()) {
-      T candidate = from - node->bound.value;
+      T candidate = from - node->value;
       TNPoint<T>* const to = tn_slot<T>(points, node->target, undo, moved);
       if (!(candidate - to->second > tolerance)) continue;
-      if (g == x && node->target == y && node->bound.value == w) return false;
+      if (g == x && node->target == y && node->value == w) return false;
       if (depth + 1 >= points.size()) return false;
       if (undo != nullptr) {
         undo->emplace_back(to->first, to->second, true,

@@ -28,6 +28,7 @@
 #include "core/hash_combine.hpp"
 #include "core/numbers.hpp"
 #include "plans/bound.hpp"
+#include "plans/tn_node_ref.hpp"
 #include "plans/tn_point_table.hpp"
 
 namespace ridaz {
@@ -40,29 +41,6 @@ RIDAZ_DECLARE_ERROR(TemporalNetworkIsUnsat);
   throw TemporalNetworkIsUnsat(
       "The temporal constraints contradict each other: no times satisfy them");
 }
-
-// One node of a persistent out-edge list. Never changed once made.
-template <class T>
-struct TNNeighbors {
-  unsigned target;
-  // How many nodes the networks of this node's line (the network that made
-  // it and those it was copied from) had made before it. Serials fall from
-  // a list's head to its end, and a point records the count when it entered
-  // the network (TNPoint::born): the search for an edge to that point stops
-  // at the first node older than the point, instead of walking the whole
-  // list, which holds an edge to every point that came later.
-  std::uint32_t serial;
-  Bound<T> bound;
-  std::shared_ptr<TNNeighbors<T>> next;
-
-  // Lists can be tens of thousands of nodes long: release the nodes that
-  // only this list owns one after another instead of recursively, which
-  // would overflow the stack.
-  ~TNNeighbors() {
-    std::shared_ptr<TNNeighbors<T>> rest = std::move(next);
-    while (rest && rest.use_count() == 1) rest = std::move(rest->next);
-  }
-};
 
 // Hash of the networks' pair keys: the first member's hash mixed with the
 // second's, by the library's one mixing step.
@@ -174,7 +152,7 @@ using TNPotentials = TNPointTable<T>;
 template <class T>
 class TNOutEdges {
  public:
-  using Head = std::shared_ptr<TNNeighbors<T>>;
+  using Head = TNNodeRef<T>;
   struct Entry {
     unsigned first;
     Head const& second;
@@ -226,19 +204,21 @@ class TNOutEdges {
 template <class T>
 T tn_number(rational const& value);
 
-// A new node {target, serial, bound, next}, from the thread's current node
-// pool when there is one (see tn_node_pool.hpp).
-template <class T>
-std::shared_ptr<TNNeighbors<T>> tn_make_node(unsigned target, std::uint32_t serial,
-                                             Bound<T> const& bound,
-                                             std::shared_ptr<TNNeighbors<T>> next);
-
 // Whether x's list lacks an edge to y at least as tight as the bound; `born`
 // is y's TNPoint::born (0 when y is not a point of the network: the whole
-// list is searched).
+// list is searched). Inline: every constraint given asks it, and for a new
+// point the walk ends at the first node.
 template <class T>
-bool tn_tightens(TNNeighbors<T> const* head, unsigned y, std::uint32_t born,
-                 Bound<T> const& bound);
+bool tn_tightens(TNNeighbors<T> const* node, unsigned y, std::uint32_t born,
+                 Bound<T> const& bound) {
+  for (; node != nullptr && node->serial >= born; node = node->next.get()) {
+    if (node->target != y) continue;
+    if (node->value < bound.value) return false;
+    // At equal values only a strict bound tightens a non-strict one.
+    return !(node->value == bound.value && (node->strict || !bound.strict));
+  }
+  return true;
+}
 
 // A change of a point, written down so that it can be put back: (id, old
 // potential, whether the point existed, where it was in the table). Undone
@@ -280,10 +260,6 @@ void tn_undo(TNPointTable<T>& points, std::vector<TNChange<T>>& undo);
 
 #define RIDAZ_TN_DECLARE(T, EXTERN)                                                          \
   EXTERN template T tn_number<T>(rational const&);                                           \
-  EXTERN template std::shared_ptr<TNNeighbors<T>> tn_make_node<T>(                           \
-      unsigned, std::uint32_t, Bound<T> const&, std::shared_ptr<TNNeighbors<T>>);            \
-  EXTERN template bool tn_tightens<T>(TNNeighbors<T> const*, unsigned, std::uint32_t,        \
-                                      Bound<T> const&);                                      \
   EXTERN template bool tn_incremental_check<T>(TNPointTable<T>&, T const&, unsigned, unsigned, \
                                                Bound<T> const&, TNTrial<T> const*);           \
   EXTERN template bool tn_propagate<T>(TNPointTable<T>&, T const&, unsigned, unsigned,      \
@@ -371,11 +347,10 @@ class TemporalNetwork {
     journal_ = nullptr;
     // Newest first, each head is the node its change linked.
     for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
-      std::shared_ptr<TNNeighbors<T>>& head =
-          detail::tn_point_at<T>(potentials, change->first, change->second)->head;
+      TNNodeRef<T>& head = detail::tn_point_at<T>(potentials, change->first, change->second)->head;
       if (head.use_count() == 1) {
         // Only this network holds the node: its link to the rest moves.
-        std::shared_ptr<TNNeighbors<T>> const node = std::move(head);
+        TNNodeRef<T> const node = std::move(head);
         head = std::move(node->next);
       } else {
         // A copy made meanwhile shares the node and keeps it.
@@ -450,7 +425,7 @@ class TemporalNetwork {
     }
     Bound<T> const bound{value, false};
     if (!detail::tn_tightens<T>(source->head.get(), iy, target->born, bound)) return true;
-    TNNeighbors<T> const head{iy, nodes_made_, bound, source->head};
+    TNNeighbors<T> const head{iy, nodes_made_, bound.value, source->head, bound.strict};
     thread_local std::vector<detail::TNChange<T>> undo;
     undo.clear();
     detail::TNTrial<T> const trial{&head, &undo};
@@ -485,6 +460,10 @@ class TemporalNetwork {
     if (!(raised - target.second > tolerance)) return;
     if (journal_ != nullptr) journal_->potentials.emplace_back(iy, target.second, true, at_y);
     target.second = raised;
+    // A target without out-edges raises nothing further: the propagation
+    // would only queue it and find its list empty. Most raises are of this
+    // kind (an opened action's new instances, placed against its start).
+    if (!target.head) return;
     detail::TNTrial<T> const recorded{nullptr, journal_ ? &journal_->potentials : nullptr};
     consistent = detail::tn_propagate<T>(potentials, tolerance, ix, iy, bound,
                                          journal_ ? &recorded : nullptr);

@@ -9,15 +9,6 @@
 
 #include "core/numbers.hpp"
 
-// In the address sanitizer's build every block not handed out is poisoned,
-// so a node used after its release is still reported as with malloc.
-#if defined(__SANITIZE_ADDRESS__)
-#define RIDAZ_TN_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RIDAZ_TN_POOL_ASAN 1
-#endif
-#endif
 #if defined(RIDAZ_TN_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -25,11 +16,6 @@
 namespace ridaz {
 
 namespace {
-
-// A chunk aligned to its size, which lets the kernel back it by one huge
-// page: a search touches its nodes once each as it makes them, and a page
-// fault per 4 KiB would cost about as much as the nodes' own work.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
 
 void poison(void* at, std::size_t bytes) {
 #if defined(RIDAZ_TN_POOL_ASAN)
@@ -103,12 +89,15 @@ void TNNodePool::new_chunk() {
   madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
 #endif
   chunks_.push_back(chunk);
-  poison(chunk, kChunkBytes);
-  next_ = static_cast<char*>(chunk);
-  end_ = next_ + kChunkBytes;
+  static_assert(sizeof(TNNodePool*) <= kChunkHeader && kChunkHeader % 16 == 0,
+                "the header keeps the blocks at multiples of 16");
+  *static_cast<TNNodePool**>(chunk) = this;
+  poison(static_cast<char*>(chunk) + kChunkHeader, kChunkBytes - kChunkHeader);
+  next_ = static_cast<char*>(chunk) + kChunkHeader;
+  end_ = static_cast<char*>(chunk) + kChunkBytes;
 }
 
-void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
+void* TNNodePool::allocate_block(std::size_t bytes, std::size_t alignment) {
   int const c = size_class(bytes, alignment, kLargest);
   void* block;
   if (c < 0) {
@@ -130,7 +119,8 @@ void* TNNodePool::allocate(std::size_t bytes, std::size_t alignment) {
   return block;
 }
 
-void TNNodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+void TNNodePool::deallocate_block(void* block, std::size_t bytes,
+                                  std::size_t alignment) noexcept {
   int const c = size_class(bytes, alignment, kLargest);
   if (c >= 0) {
     *static_cast<void**>(block) = free_[c];

@@ -12,17 +12,27 @@
 // A pool belongs to one search on one thread and has no lock: a
 // TNNodePoolScope makes new pools the ones that the networks of this thread
 // draw their nodes and tables of number type T from while the scope lasts.
-// Every node carries its pool in its allocator and every table keeps its
-// own, so a block goes back to the pool it came from wherever it is
-// released, and the pool stays alive, after its scope has ended, until its
-// last block is back. Networks built outside any scope (other threads,
-// other users) allocate as before.
+// Every node and every table keeps its pool, so a block goes back to the
+// pool it came from wherever it is released, and the pool stays alive,
+// after its scope has ended, until its last block is back. Networks built
+// outside any scope (other threads, other users) allocate as before.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
 #include "plans/tn_place_index.hpp"
+
+// In the address sanitizer's build every block not handed out is poisoned,
+// so a node used after its release is still reported as with malloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIDAZ_TN_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIDAZ_TN_POOL_ASAN 1
+#endif
+#endif
 
 namespace ridaz {
 
@@ -41,8 +51,36 @@ class TNNodePool {
   // A block of block_bytes(bytes); alignments beyond 16 and sizes beyond
   // the largest class go to operator new. The same size and alignment must
   // come back with the block.
-  void* allocate(std::size_t bytes, std::size_t alignment);
-  void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept;
+  // The common cases are inline: a small block taken from its free list, or
+  // put back on it while other blocks are out. A member of a shared library
+  // is called through its symbol, and every list node costs one of each.
+  // The sanitizer's build always takes the full path, which poisons blocks.
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+#if !defined(RIDAZ_TN_POOL_ASAN)
+    if (bytes - 1 < kLargestStepped && alignment <= 16) {
+      void*& head = free_[(bytes + 15) / 16 - 1];
+      if (void* const block = head) {
+        head = *static_cast<void**>(block);
+        ++live_;
+        return block;
+      }
+    }
+#endif
+    return allocate_block(bytes, alignment);
+  }
+  void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+#if !defined(RIDAZ_TN_POOL_ASAN)
+    // With another block out the pool cannot be due for freeing.
+    if (bytes - 1 < kLargestStepped && alignment <= 16 && live_ > 1) {
+      void*& head = free_[(bytes + 15) / 16 - 1];
+      *static_cast<void**>(block) = head;
+      head = block;
+      --live_;
+      return;
+    }
+#endif
+    deallocate_block(block, bytes, alignment);
+  }
 
   // Blocks handed out and not yet back.
   std::size_t live() const noexcept { return live_; }
@@ -56,9 +94,30 @@ class TNNodePool {
   // `bytes` itself beyond the classes.
   static std::size_t block_bytes(std::size_t bytes) noexcept;
 
+  // The largest request a size class serves (with an alignment of at most
+  // 16); larger ones go to operator new.
+  static constexpr std::size_t kLargest = std::size_t{1} << 16;
+
+  // The pool that handed out `block`, a block of a size class: blocks are
+  // cut from chunks aligned to their size, and a chunk's first bytes name
+  // its pool. A list node finds its pool so instead of keeping a pointer to
+  // it, which would take a third of a node.
+  static TNNodePool* owner_of(void const* block) noexcept {
+    auto const chunk = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1);
+    return *reinterpret_cast<TNNodePool* const*>(chunk);
+  }
+
  private:
   static constexpr int kClasses = 16 + 8;
-  static constexpr std::size_t kLargest = std::size_t{1} << 16;
+  // The classes of multiples of 16 end here; powers of two follow.
+  static constexpr std::size_t kLargestStepped = 256;
+  // Chunks are aligned to their size, which lets the kernel back one by a
+  // huge page: a search touches its nodes once each as it makes them, and a
+  // page fault per 4 KiB would cost about as much as the nodes' own work.
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
+  // A chunk's header, the pool's address, in front of its first block;
+  // blocks stay at multiples of 16 from the chunk's start.
+  static constexpr std::size_t kChunkHeader = 16;
 
   TNNodePool() = default;
   ~TNNodePool();
@@ -68,6 +127,9 @@ class TNNodePool {
   static int class_of(std::size_t bytes, std::size_t alignment) noexcept;
   static std::size_t class_bytes(int c) noexcept;
   void new_chunk();
+  // allocate and deallocate beyond their inline cases.
+  void* allocate_block(std::size_t bytes, std::size_t alignment);
+  void deallocate_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
 
   void* free_[kClasses] = {};  // freed blocks, chained through their first word
   char* next_ = nullptr;       // the uncut rest of the newest chunk
@@ -76,33 +138,6 @@ class TNNodePool {
   std::size_t live_ = 0;
   bool held_ = true;
   TNPlaceIndex places_;
-};
-
-// Allocates from a pool; what std::allocate_shared stores with each node.
-template <class U>
-struct TNNodeAllocator {
-  using value_type = U;
-
-  explicit TNNodeAllocator(TNNodePool* p) noexcept : pool(p) {}
-  template <class V>
-  TNNodeAllocator(TNNodeAllocator<V> const& other) noexcept : pool(other.pool) {}
-
-  U* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(U)) throw std::bad_array_new_length();
-    return static_cast<U*>(pool->allocate(n * sizeof(U), alignof(U)));
-  }
-  void deallocate(U* p, std::size_t n) noexcept { pool->deallocate(p, n * sizeof(U), alignof(U)); }
-
-  template <class V>
-  bool operator==(TNNodeAllocator<V> const& other) const noexcept {
-    return pool == other.pool;
-  }
-  template <class V>
-  bool operator!=(TNNodeAllocator<V> const& other) const noexcept {
-    return pool != other.pool;
-  }
-
-  TNNodePool* pool;
 };
 
 namespace detail {

@@ -20,11 +20,9 @@
 
 #include "core/errors.hpp"
 #include "plans/tn_node_pool.hpp"
+#include "plans/tn_node_ref.hpp"
 
 namespace ridaz {
-
-template <class T>
-struct TNNeighbors;
 
 // One time point. The members read as a map entry of the potentials
 // (`first` the id, `second` the potential), which is how the network's
@@ -36,7 +34,7 @@ struct TNPoint {
   // node made before can have the point as its target (see TNNeighbors).
   std::uint32_t born;
   T second;
-  std::shared_ptr<TNNeighbors<T>> head;  // null: no out-edge
+  TNNodeRef<T> head;  // null: no out-edge
 };
 
 namespace detail {

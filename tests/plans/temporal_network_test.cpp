@@ -136,8 +136,8 @@ TYPED_TEST(TemporalNetworkTest, OnlyTighterBoundsAreRecorded) {
   std::vector<std::pair<unsigned, T>> seen;
   std::vector<bool> strict;
   for (auto node = tn.out_edges.at(0).get(); node; node = node->next.get()) {
-    seen.emplace_back(node->target, node->bound.value);
-    strict.push_back(node->bound.strict);
+    seen.emplace_back(node->target, node->value);
+    strict.push_back(node->strict);
   }
   std::vector<std::pair<unsigned, T>> expected{
       {2, num<T>(7)}, {1, num<T>(-3)}, {1, num<T>(-2)}, {1, num<T>(-2)}};
@@ -338,9 +338,9 @@ int reference_check(TemporalNetwork<Key, rational>& reference, unsigned x, unsig
     auto edges = out_edges.find(g);
     if (edges == out_edges.end()) continue;
     for (auto node = edges->second.get(); node; node = node->next.get()) {
-      if (!(potential(g) - node->bound.value - potential(node->target) > tolerance)) continue;
-      if (g == x && node->target == y && node->bound.value == w) return 0;
-      potential(node->target) = potential(g) - node->bound.value;
+      if (!(potential(g) - node->value - potential(node->target) > tolerance)) continue;
+      if (g == x && node->target == y && node->value == w) return 0;
+      potential(node->target) = potential(g) - node->value;
       queue.push_back(node->target);
       if (--cap == 0) return -1;
     }
@@ -596,7 +596,7 @@ TYPED_TEST(TemporalNetworkTest, LongListsAreReleasedWithoutRecursion) {
   auto copy = std::make_unique<typename TestFixture::Network>(*tn);
   tn->add_constraint(0, 1, Bound<T>{num<T>(-200001), false});
   tn.reset();
-  EXPECT_EQ(copy->out_edges.at(0)->bound.value, num<T>(-200000));
+  EXPECT_EQ(copy->out_edges.at(0)->value, num<T>(-200000));
   copy.reset();
 }
 

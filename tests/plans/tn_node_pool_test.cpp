@@ -38,6 +38,29 @@ TEST(TNNodePoolTest, FreedBlocksAreReusedFirst) {
   EXPECT_EQ(pool.live(), 0u);
 }
 
+// Each size up to 256 is served from its class's free list, the same list
+// whichever path (inline or not) took the block or put it back.
+TEST(TNNodePoolTest, EverySmallSizeReusesTheBlocksOfItsClass) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  void* keep = pool.allocate(8, 8);  // another block out: frees take the inline path
+  for (std::size_t n = 1; n <= 256; ++n) {
+    void* a = pool.allocate(n, 8);
+    pool.deallocate(a, n, 8);
+    std::size_t const top = (n + 15) / 16 * 16;  // the largest size of n's class
+    void* b = pool.allocate(top, 16);
+    EXPECT_EQ(b, a) << n;
+    if (top < 256) {
+      void* c = pool.allocate(top + 1, 8);  // the next class
+      EXPECT_NE(c, a) << n;
+      pool.deallocate(c, top + 1, 8);
+    }
+    pool.deallocate(b, top, 16);
+  }
+  pool.deallocate(keep, 8, 8);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
 TEST(TNNodePoolTest, ManyBlocksOverSeveralChunksAreDistinctAndAligned) {
   HeldPool held;
   TNNodePool& pool = *held.pool;

@@ -132,7 +132,7 @@ TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {
   EXPECT_EQ(parent->tn_->potentials, potentials);
   EXPECT_EQ(left.tn_->potentials.at(numbering.get_id(t)), TypeParam(5));
   // Each kept the other's edges out.
-  EXPECT_EQ(right.tn_->out_edges.at(numbering.get_id(t))->bound.value, TypeParam(-2));
+  EXPECT_EQ(right.tn_->out_edges.at(numbering.get_id(t))->value, TypeParam(-2));
   EXPECT_EQ(left.tn_->out_edges.count(numbering.get_id(t)), 0u);
 }
 

@@ -316,7 +316,7 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
   for (char const* name : {"a", "b", "c"}) planner.add_action(s.get(), problem->actions.at(name));
   s->set_g(5);
   auto const potentials = s->tn_->potentials;
-  std::vector<std::shared_ptr<TNNeighbors<double>>> heads;
+  std::vector<TNNodeRef<double>> heads;
   for (auto const& point : s->tn_->potentials) heads.push_back(point.head);
   std::size_t made = 0;
   for (std::size_t k = 0; k < s->todo_.size(); ++k) {
@@ -325,7 +325,7 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
     std::unique_ptr<State> valued(planner.valued_successor(s.get(), first, free_vars));
     ASSERT_EQ(copy == nullptr, valued == nullptr) << k;
     EXPECT_EQ(s->tn_->potentials, potentials) << k;
-    std::vector<std::shared_ptr<TNNeighbors<double>>> heads_after;
+    std::vector<TNNodeRef<double>> heads_after;
     for (auto const& point : s->tn_->potentials) heads_after.push_back(point.head);
     EXPECT_EQ(heads_after, heads) << k;
     if (copy == nullptr) continue;

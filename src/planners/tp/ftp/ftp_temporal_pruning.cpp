@@ -12,6 +12,24 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
+namespace {
+
+// What to_prune_opening reuses from one call to the next.
+struct OpeningScratch {
+  std::vector<unsigned long> met;
+  unsigned long call = 0;
+  std::vector<std::pair<double, unsigned>> moved;
+  std::vector<double> candidates;
+  std::vector<unsigned> group;
+};
+
+OpeningScratch& opening_scratch() {
+  thread_local OpeningScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
 template <class T>
 bool FtpPlanner::to_prune_for_temporal_reason(SearchState<T>* state,
                                               model::ExpressionFreeVars& free_vars) {
@@ -88,10 +106,13 @@ bool FtpPlanner::to_prune_opening(SearchState<double>* state, ExpansionView cons
   if (!tn.consistent) refuse_inconsistent_network();
   // The effect-like points the opening added or moved, by (potential now,
   // id); a point is marked with the number of this call once met.
-  thread_local std::vector<unsigned long> met;
-  thread_local unsigned long call = 0;
-  ++call;
-  thread_local std::vector<std::pair<double, unsigned>> moved;
+  // The scratch is kept from call to call (the check runs at every
+  // opening) in one thread-local, looked up once: in a shared library each
+  // lookup of a thread-local is a call, and the loops below would repeat it.
+  OpeningScratch& scratch = opening_scratch();
+  std::vector<unsigned long>& met = scratch.met;
+  unsigned long const call = ++scratch.call;
+  std::vector<std::pair<double, unsigned>>& moved = scratch.moved;
   moved.clear();
   for (auto const& change : changes.potentials) {
     unsigned const id = std::get<0>(change);
@@ -105,13 +126,13 @@ bool FtpPlanner::to_prune_opening(SearchState<double>* state, ExpansionView cons
   std::sort(moved.begin(), moved.end());
   // A group of two or more is at a potential the expanded state's points
   // shared already or at the new potential of a moved point.
-  thread_local std::vector<double> candidates;
+  std::vector<double>& candidates = scratch.candidates;
   candidates.assign(view.shared_potentials.begin(), view.shared_potentials.end());
   for (auto const& m : moved) candidates.push_back(m.first);
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
-  thread_local std::vector<unsigned> group;
+  std::vector<unsigned>& group = scratch.group;
   for (double const potential : candidates) {
     group.clear();
     auto const key = std::make_pair(potential, 0u);
