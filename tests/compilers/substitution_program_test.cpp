@@ -71,6 +71,9 @@ struct Doors {
   Node* lifted;
 };
 
+// The substituter borrows its maps: they must outlive it.
+const std::unordered_map<Node*, Node*> kNone;
+
 std::string text(Node* n) {
   std::ostringstream os;
   os << print_expression{n};
@@ -101,7 +104,7 @@ TEST(SubstitutionProgramTest, MakesTheSubstitutersNodesInItsOrder) {
     auto value = [](const Doors& d, int i) { return i == 0 ? d.d1 : d.d2; };
     std::unordered_map<Node*, Node*> binding = {{plain.p_ref, value(plain, combination.first)},
                                                 {plain.q_ref, value(plain, combination.second)}};
-    BorrowedMapSubstituter bind(plain_env, binding, {});
+    BorrowedMapSubstituter bind(plain_env, binding, kNone);
     Node* expected = bind(plain.lifted);
     Node* got = program.run({value(programmed, combination.first),
                              value(programmed, combination.second)});
@@ -126,7 +129,7 @@ TEST(SubstitutionProgramTest, AnExpressionWithoutParametersComesBackAsTheSubstit
   Doors doors(env);
   Node* sum = doors.lifted->child(2)->child(1);
   SubstitutionProgram program(env, sum, {doors.p_ref});
-  BorrowedMapSubstituter bind(env, {}, {});
+  BorrowedMapSubstituter bind(env, kNone, kNone);
   Node* chain = bind(sum);
   EXPECT_NE(chain, sum);  // three terms become a chain of two sums
   EXPECT_EQ(program.run({doors.d1}), chain);
