@@ -17,6 +17,10 @@ class BorrowedMapSubstituter : public ExpressionSubstituter {
   BorrowedMapSubstituter(Environment& env, const Map& substitutions,
                          const Map& head_substitutions)
       : ExpressionSubstituter(Borrowed{}, env, substitutions, head_substitutions, false) {}
+  // A temporary map would be gone before the first walk.
+  BorrowedMapSubstituter(Environment&, Map&&, const Map&) = delete;
+  BorrowedMapSubstituter(Environment&, const Map&, Map&&) = delete;
+  BorrowedMapSubstituter(Environment&, Map&&, Map&&) = delete;
 };
 
 }  // namespace model

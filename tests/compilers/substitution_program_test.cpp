@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -71,8 +72,16 @@ struct Doors {
   Node* lifted;
 };
 
-// The substituter borrows its maps: they must outlive it.
+// The substituter borrows its maps: they must outlive it, and a temporary
+// is refused where it is written.
 const std::unordered_map<Node*, Node*> kNone;
+using NodeMap = std::unordered_map<Node*, Node*>;
+static_assert(!std::is_constructible_v<BorrowedMapSubstituter, Environment&, NodeMap&&,
+                                       const NodeMap&>);
+static_assert(!std::is_constructible_v<BorrowedMapSubstituter, Environment&, const NodeMap&,
+                                       NodeMap&&>);
+static_assert(std::is_constructible_v<BorrowedMapSubstituter, Environment&, const NodeMap&,
+                                      const NodeMap&>);
 
 std::string text(Node* n) {
   std::ostringstream os;
