@@ -411,11 +411,6 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     reference_.base_ids = frontier_;
     for (std::uint32_t const id : frontier_) reference_.base_seeds[id] = costs_[id];
   }
-  if (ordered) {
-    // assign(): a kept reference may have taken the scratch's memory.
-    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
-    goals_left_ = common_goals_left_;
-  }
   // A collecting run may meet actions that no state's run costs: it takes
   // them as they come, without the filtered lists made for all at once.
   filtered_adds_ = from_common && !collect;
@@ -423,6 +418,12 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     if (filtered_numbering_ != numbering_) prepare_filtered_adds();
     ++lacks_stamp_;
     restore_disjunct_adds();
+  }
+  // After the filtered lists: their one-predicate lists are in the tallies.
+  if (ordered) {
+    // assign(): a kept reference may have taken the scratch's memory.
+    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
+    goals_left_ = common_goals_left_;
   }
   if (from_common) {
     // A common seed the state lacks is unsettled again, as if it had never
@@ -441,6 +442,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
           for (std::uint32_t d = costed_[k].first_disjunct; d < costed_[k].end_disjunct; ++d) {
             ordered_overrides_.emplace_back(d, disjunct_adds_[d]);
             disjunct_adds_[d] = whole_adds_[k];
+            tallies_[d].adds = kManyAdds;
           }
         }
       }
@@ -643,7 +645,11 @@ void HAdd::prepare_filtered_adds() {
   }
   disjunct_adds_.assign(goal_first_disjunct_, {0, 0});
   for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
-    disjunct_adds_[d] = filtered[disjunct_action_[d]];
+    std::pair<std::uint32_t, std::uint32_t> const range = filtered[disjunct_action_[d]];
+    disjunct_adds_[d] = range;
+    // An id with the flag's bit (never in practice) takes the range too.
+    bool const one = range.second - range.first == 1 && ordered_pool_[range.first] < kManyAdds;
+    common_tallies_[d].adds = one ? ordered_pool_[range.first] : kManyAdds;
   }
   ordered_overrides_.clear();
 }
@@ -720,16 +726,25 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
   for (std::uint32_t p : frontier_) push(costs[p], p);
   frontier_.clear();
 
-  // An action disjunct is costed once all its literals are settled.
-  auto fire = [&](std::uint32_t d) {
+  // An action disjunct is costed once all its literals are settled. Kept
+  // inline: called from three loops, the compiler would otherwise make it
+  // a call per disjunct.
+  auto fire = [&](std::uint32_t d) __attribute__((always_inline)) {
     std::uint32_t const k = disjunct_action[d];
     double const candidate = actions_[costed_[k].action].cost() + tallies[d].sum;
     std::uint32_t const* first = nullptr;
     std::uint32_t const* end = nullptr;
     if (kFiltered) {
-      std::pair<std::uint32_t, std::uint32_t> const range = disjunct_adds[d];
-      first = pool + range.first;
-      end = pool + range.second;
+      // A one-predicate list is read in the tally, already at hand.
+      Tally const& tally = tallies[d];
+      if (tally.adds != kManyAdds) {
+        first = &tally.adds;
+        end = first + 1;
+      } else {
+        std::pair<std::uint32_t, std::uint32_t> const range = disjunct_adds[d];
+        first = pool + range.first;
+        end = pool + range.second;
+      }
     } else {
       end = adds_of(k, first);
     }

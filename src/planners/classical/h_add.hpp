@@ -229,11 +229,16 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> occurrences_;
   std::vector<std::uint32_t> disjunct_action_;
   // Per disjunct, goals included: the sum of its settled literals' costs
-  // and how many of its literals are still unsettled.
+  // and how many of its literals are still unsettled. For the filtered
+  // ordered run, an action disjunct's add list: most add one predicate,
+  // whose id sits here (in what would be padding), so that firing the
+  // disjunct reads no other table; kManyAdds sends it to disjunct_adds_.
   struct Tally {
     double sum = 0.0;
     std::uint32_t unsettled = 0;
+    std::uint32_t adds = kManyAdds;
   };
+  static constexpr std::uint32_t kManyAdds = std::uint32_t{1} << 31;
   std::vector<Tally> tallies_;
   std::vector<std::vector<std::uint32_t>> buckets_;
   // Whether a predicate is a literal of a goal disjunct; how many are.
@@ -288,7 +293,9 @@ class HAdd : public Heuristic {
   // ordered_pool_, which holds each action's filtered list and, after it,
   // its whole list when that differs. The disjuncts of an action adding a
   // common seed the state lacks point at the whole list for that run
-  // (logged in ordered_overrides_ and put back before the next run).
+  // (logged in ordered_overrides_ and put back before the next run), and
+  // their tallies of the run send them here. A one-predicate filtered list
+  // is also in common_tallies_ (Tally::adds).
   std::vector<std::uint32_t> ordered_pool_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> disjunct_adds_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> whole_adds_;
