@@ -368,13 +368,27 @@ double HAdd::operator()(SearchState const& state, bool collect) {
       return reused.second;
     }
   }
-  if (from_common) {
-    costs_.assign(common_costs_.begin(), common_costs_.end());
-  } else {
-    costs_.assign(predicates_.size(), kUncosted);
+  // A collecting run may meet actions that no state's run costs: it takes
+  // them as they come, without the filtered lists made for all at once.
+  filtered_adds_ = from_common && !collect;
+  if (filtered_adds_) {
+    if (filtered_numbering_ != numbering_) prepare_filtered_adds();
+    ++lacks_stamp_;
+    restore_disjunct_adds();
+  }
+  // A run that stops at the goals starts with the slots' seeds settled.
+  bool const presettled = ordered && !complete;
+  if (presettled && presettled_numbering_ != numbering_) reset_presettled();
+  if (!presettled) {
+    if (from_common) {
+      costs_.assign(common_costs_.begin(), common_costs_.end());
+    } else {
+      costs_.assign(predicates_.size(), kUncosted);
+    }
   }
   frontier_.clear();
-  for (SlotPredicates const& entry : slots_) {
+  for (std::size_t e = 0; e < slots_.size(); ++e) {
+    SlotPredicates const& entry = slots_[e];
     Node* value = state.value(entry.slot);
     std::uint32_t id = kNone;
     if (value == true_) {
@@ -386,10 +400,15 @@ double HAdd::operator()(SearchState const& state, bool collect) {
                                     std::make_pair(value, std::uint32_t{0}));
       if (found != entry.equals.end() && found->first == value) id = found->second;
     }
+    if (presettled) {
+      if (id != slot_seeds_[e]) move_slot_seed(e, id);
+      continue;
+    }
     if (id == kNone) continue;
     costs_[id] = 0.0;
     frontier_.push_back(id);
   }
+  if (presettled) costs_.assign(presettled_costs_.begin(), presettled_costs_.end());
   if (!evaluated_predicates_.empty()) {
     ExpressionEvaluator evaluator(env, interpretation_, state);
     for (std::size_t i = 0; i < evaluated_predicates_.size(); ++i) {
@@ -411,16 +430,11 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     reference_.base_ids = frontier_;
     for (std::uint32_t const id : frontier_) reference_.base_seeds[id] = costs_[id];
   }
-  // A collecting run may meet actions that no state's run costs: it takes
-  // them as they come, without the filtered lists made for all at once.
-  filtered_adds_ = from_common && !collect;
-  if (filtered_adds_) {
-    if (filtered_numbering_ != numbering_) prepare_filtered_adds();
-    ++lacks_stamp_;
-    restore_disjunct_adds();
-  }
   // After the filtered lists: their one-predicate lists are in the tallies.
-  if (ordered) {
+  if (presettled) {
+    tallies_.assign(presettled_tallies_.begin(), presettled_tallies_.end());
+    goals_left_ = presettled_goals_left_;
+  } else if (ordered) {
     // assign(): a kept reference may have taken the scratch's memory.
     tallies_.assign(common_tallies_.begin(), common_tallies_.end());
     goals_left_ = common_goals_left_;
@@ -461,7 +475,8 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     }
     for (std::uint32_t const k : unscheduled_) ++common_schedulers_[k];
     for (std::uint32_t const id : added_ids_) {
-      if (id == kNone || costs_[id] == 0.0) continue;
+      // At 0 already, or settled there in advance (as -1).
+      if (id == kNone || costs_[id] <= 0.0) continue;
       costs_[id] = 0.0;
       frontier_.push_back(id);
     }
@@ -472,7 +487,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   supporters_recorded_ = !ordered;
   std::pair<std::uint32_t, double> result;
   if (ordered) {
-    result = run_ordered(complete, filtered_adds_);
+    result = run_ordered(complete, filtered_adds_, presettled ? presettled_ready_ : common_ready_);
     if (complete) keep_reference(state);
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
@@ -673,7 +688,8 @@ void HAdd::seed_every_extra() {
   }
   extra_ids_.insert(extra_ids_.end(), added_ids_.begin(), added_ids_.end());
   for (std::uint32_t const id : extra_ids_) {
-    if (id == kNone || costs_[id] == 0.0) continue;
+    // At 0 already, or settled there in advance (as -1).
+    if (id == kNone || costs_[id] <= 0.0) continue;
     costs_[id] = 0.0;
     frontier_.push_back(id);
   }
@@ -686,12 +702,60 @@ void HAdd::initial_id_changes(SearchState const& state, std::vector<std::uint32_
   extra_initial_ids(state, added);
 }
 
-std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete, bool filtered) {
-  return filtered ? run_ordered_with<true>(complete) : run_ordered_with<false>(complete);
+std::pair<std::uint32_t, double> HAdd::run_ordered(bool complete, bool filtered,
+                                                   std::vector<std::uint32_t> const& ready) {
+  return filtered ? run_ordered_with<true>(complete, ready)
+                  : run_ordered_with<false>(complete, ready);
+}
+
+void HAdd::reset_presettled() {
+  presettled_numbering_ = numbering_;
+  presettled_costs_.assign(common_costs_.begin(), common_costs_.end());
+  presettled_tallies_.assign(common_tallies_.begin(), common_tallies_.end());
+  presettled_goals_left_ = common_goals_left_;
+  presettled_ready_ = common_ready_;
+  ready_position_.assign(goal_first_disjunct_, kNone);
+  for (std::size_t i = 0; i < presettled_ready_.size(); ++i) {
+    ready_position_[presettled_ready_[i]] = static_cast<std::uint32_t>(i);
+  }
+  slot_seeds_.assign(slots_.size(), kNone);
+}
+
+void HAdd::move_slot_seed(std::size_t entry, std::uint32_t id) {
+  std::uint32_t const before = slot_seeds_[entry];
+  slot_seeds_[entry] = id;
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  if (before != kNone) {
+    presettled_costs_[before] = common_costs_[before];
+    for (std::uint32_t i = occurrence_begin_[before]; i < occurrence_begin_[before + 1]; ++i) {
+      std::uint32_t const d = occurrences_[i];
+      if (presettled_tallies_[d].unsettled++ != 0 || d >= action_disjuncts) continue;
+      // Out of the ready list, its last entry taking its place.
+      std::uint32_t const at = ready_position_[d];
+      std::uint32_t const last = presettled_ready_.back();
+      presettled_ready_[at] = last;
+      ready_position_[last] = at;
+      presettled_ready_.pop_back();
+      ready_position_[d] = kNone;
+    }
+    if (goal_literal_[before]) ++presettled_goals_left_;
+  }
+  if (id != kNone) {
+    // Settled at 0: kept as -0 - 1, the ordered run's mark; no sum changes.
+    presettled_costs_[id] = -1.0;
+    for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+      std::uint32_t const d = occurrences_[i];
+      if (--presettled_tallies_[d].unsettled != 0 || d >= action_disjuncts) continue;
+      ready_position_[d] = static_cast<std::uint32_t>(presettled_ready_.size());
+      presettled_ready_.push_back(d);
+    }
+    if (goal_literal_[id]) --presettled_goals_left_;
+  }
 }
 
 template <bool kFiltered>
-std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
+std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
+                                                        std::vector<std::uint32_t> const& ready) {
   // Every cost is a whole number (each action costs 1, a seed 0 or 1), so
   // the predicates wait in buckets by cost instead of a heap; and the sums
   // of whole numbers are exact in any order, so each disjunct's sum grows
@@ -755,8 +819,10 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete) {
       push(candidate, p);
     }
   };
-  // The caller started the tallies and goals_left_ from the common seeds.
-  for (std::uint32_t const d : common_ready_) {
+  // The caller started the tallies and goals_left_ from the seeds settled
+  // in advance, which leave the disjuncts `ready` without an unsettled
+  // literal (unless the state lacks one of them).
+  for (std::uint32_t const d : ready) {
     if (tallies[d].unsettled == 0) fire(d);
   }
   // Once every goal literal is settled the estimate is known: what is

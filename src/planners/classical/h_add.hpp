@@ -167,9 +167,23 @@ class HAdd : public Heuristic {
   // Gives what cheapest() gives for the goals. With `complete` it goes on
   // after the goals until every reachable predicate is settled.
   // With `filtered`, the add lists are those of disjunct_adds_.
-  std::pair<std::uint32_t, double> run_ordered(bool complete, bool filtered);
+  // It starts by firing the action disjuncts of `ready` that have no
+  // unsettled literal.
+  std::pair<std::uint32_t, double> run_ordered(bool complete, bool filtered,
+                                               std::vector<std::uint32_t> const& ready);
   template <bool kFiltered>
-  std::pair<std::uint32_t, double> run_ordered_with(bool complete);
+  std::pair<std::uint32_t, double> run_ordered_with(bool complete,
+                                                    std::vector<std::uint32_t> const& ready);
+  // The slots' seeds settled in advance, for the runs that stop once the
+  // goals are settled (a complete run settles every seed, for the
+  // reference). Each seed occurs in many disjuncts, and a state's seeds
+  // differ from the last costed state's in few slots: the start tables are
+  // kept with the last state's seeds settled (at 0, marked -1), and only
+  // the slots that changed move. Taken from the common tables (filtered
+  // lists included) under numbering `presettled_numbering_`.
+  void reset_presettled();
+  // Slot entry `entry` now seeds `id` (kNone: nothing).
+  void move_slot_seed(std::size_t entry, std::uint32_t id);
   // The common seeds' tables under the current numbering; whether the
   // ordered run may start from them (no common seed is also decided by a
   // slot or an evaluation, which could give it another cost).
@@ -264,6 +278,18 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> common_schedulers_;
   std::vector<std::uint32_t> unscheduled_;
   std::vector<std::uint32_t> common_ready_;
+  // The start of the runs with the slots' seeds settled in advance (see
+  // reset_presettled()).
+  unsigned long presettled_numbering_ = 0;
+  std::vector<double> presettled_costs_;
+  std::vector<Tally> presettled_tallies_;
+  std::size_t presettled_goals_left_ = 0;
+  // The action disjuncts left without an unsettled literal, in no order,
+  // and where each stands in the list (kNone: not in it).
+  std::vector<std::uint32_t> presettled_ready_;
+  std::vector<std::uint32_t> ready_position_;
+  // Per slot entry, the seed settled in advance, or kNone.
+  std::vector<std::uint32_t> slot_seeds_;
   std::size_t common_goals_left_ = 0;
   std::vector<std::uint32_t> lacking_ids_;
   std::vector<std::uint32_t> added_ids_;

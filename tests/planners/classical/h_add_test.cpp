@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,49 @@ TEST_F(HAddTest, AReferenceReadInsideAnotherMakesBothRelevant) {
   for (auto const& fluent : h.subgoals(walker)) subgoals.push_back(fluent->name());
   std::sort(subgoals.begin(), subgoals.end());
   EXPECT_EQ(subgoals, (std::vector<std::string>{"cell", "counter", "p", "p", "q"}));
+}
+
+// One relaxation valuing many states in turn: once states stop sharing
+// their values with a reference, its runs start from the last state's
+// seeds and move those of the slots that changed, in both directions,
+// which makes disjuncts ready and then not. Each estimate is the one a
+// fresh relaxation's passes give the state.
+TEST_F(HAddTest, SuccessiveStatesGiveTheEstimatesOfFreshRuns) {
+  // Every action has a condition, which the runs that settle predicates in
+  // order of cost need.
+  add_action("a", {when(no(s)), set(p, truth(true))});
+  add_action("b", {when(app(p)), when(no(q)), set(r, truth(true))});
+  add_action("c", {when(app(p)), when(app(r)), set(q, truth(true))});
+  add_action("go", {when(in(hall)), set(at, inst(kitchen))});
+  add_action("out", {when(in(kitchen)), when(app(q)), set(at, inst(garden))});
+  add_action("d", {when(in(garden)), when(app(r)), set(s, truth(true))});
+  add_action("e", {when(app(s)), when(no(p)), set(q, truth(true))});
+  Dnf const goals{{app(s), app(q)}, {in(garden), no(r)}};
+  std::vector<zovezud::SearchState> states;
+  for (unsigned bits = 0; bits < 16; ++bits) {
+    for (Node* room : {inst(hall), inst(kitchen), inst(garden)}) {
+      std::map<unsigned long, Node*> changes{{4, room}};
+      for (unsigned long slot = 0; slot < 4; ++slot) {
+        changes[slot] = truth(((bits >> slot) & 1u) != 0);
+      }
+      states.push_back(start(changes));
+    }
+  }
+  std::vector<double> expected;
+  for (zovezud::SearchState const& s0 : states) {
+    HAdd fresh(env, interpretation, goals, actions);
+    expected.push_back(fresh(s0, true));
+  }
+  // In order, backwards, then by a stride that jumps between far states.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i);
+  for (std::size_t i = states.size(); i-- > 0;) order.push_back(i);
+  for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i * 7 % states.size());
+  HAdd h(env, interpretation, goals, actions);
+  for (std::size_t i : order) EXPECT_EQ(h(states[i]), expected[i]) << "state " << i;
+  // From a state holding a goal disjunct up to seven steps away.
+  std::set<double> const values(expected.begin(), expected.end());
+  EXPECT_EQ(values, (std::set<double>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(HAddTest, ANonBooleanLiteralFailsInTheFactory) {
