@@ -35,6 +35,21 @@ class OpenFF : public HFF {
   }
 };
 
+// A relaxation that also seeds one predicate at 0 in every state, beyond
+// what the state decides.
+class SeededAdd : public HAdd {
+ public:
+  SeededAdd(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+            std::vector<ClassicalAction> actions, Node* seed)
+      : HAdd(env, interpretation, goals, std::move(actions)), seed_(seed) {}
+  void extra_initial_predicates(SearchState const&, std::vector<Node*>& out) override {
+    out.push_back(seed_);
+  }
+
+ private:
+  Node* seed_;
+};
+
 class HAddTest : public RelaxationTest {
  protected:
   HAddTest() { variables({app(p), app(q), app(r), app(s), app(at), app(counter)}); }
@@ -286,21 +301,31 @@ TEST_F(HAddTest, SuccessiveStatesGiveTheEstimatesOfFreshRuns) {
       states.push_back(start(changes));
     }
   }
-  std::vector<double> expected;
-  for (zovezud::SearchState const& s0 : states) {
-    HAdd fresh(env, interpretation, goals, actions);
-    expected.push_back(fresh(s0, true));
-  }
   // In order, backwards, then by a stride that jumps between far states.
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i);
   for (std::size_t i = states.size(); i-- > 0;) order.push_back(i);
   for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i * 7 % states.size());
+  std::vector<double> expected;
+  for (zovezud::SearchState const& s0 : states) {
+    HAdd fresh(env, interpretation, goals, actions);
+    expected.push_back(fresh(s0, true));
+  }
   HAdd h(env, interpretation, goals, actions);
   for (std::size_t i : order) EXPECT_EQ(h(states[i]), expected[i]) << "state " << i;
   // From a state holding a goal disjunct up to seven steps away.
   std::set<double> const values(expected.begin(), expected.end());
   EXPECT_EQ(values, (std::set<double>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+  // An extra seed that the state's r also seeds where r holds is settled
+  // once, whichever way its seeds come.
+  std::vector<double> seeded;
+  for (zovezud::SearchState const& s0 : states) {
+    SeededAdd fresh(env, interpretation, goals, actions, app(r));
+    seeded.push_back(fresh(s0, true));
+  }
+  SeededAdd h_seeded(env, interpretation, goals, actions, app(r));
+  for (std::size_t i : order) EXPECT_EQ(h_seeded(states[i]), seeded[i]) << "seeded state " << i;
 }
 
 TEST_F(HAddTest, ANonBooleanLiteralFailsInTheFactory) {
