@@ -7,11 +7,14 @@
 // them, and tables of a kilobyte or more fall outside malloc's per-thread
 // caches. Here blocks are cut in order from large chunks and recycled
 // through one free list per size class: multiples of 16 bytes up to 256,
-// then eight classes per doubling up to 64 KiB (a block is at most an
-// eighth larger than its request); larger requests go to operator new.
+// then four classes per doubling up to 64 KiB (a block is at most a
+// quarter larger than its request); larger requests go to operator new.
 // The search keeps a point table for every state it expands: with a class
 // per power of two a table of 1,100 bytes took 2 KiB, and the kernel's
 // clearing of fresh pages for the unused half cost a tenth of the search.
+// Finer classes waste less per block but reuse freed blocks less often (a
+// freed table serves only requests of its class): with eight per doubling
+// the search kept more memory than with four.
 //
 // A pool belongs to one search on one thread and has no lock: a
 // TNNodePoolScope makes new pools the ones that the networks of this thread
@@ -113,10 +116,10 @@ class TNNodePool {
 
  private:
   // The classes of multiples of 16 end here; from 2^e to 2^(e+1) the
-  // classes then step by 2^(e-3), up to kLargest.
+  // classes then step by 2^(e-2), up to kLargest.
   static constexpr std::size_t kLargestStepped = 256;
-  // Eight classes for each doubling from 2^8 to 2^16.
-  static constexpr int kClasses = 16 + 8 * 8;
+  // Four classes for each doubling from 2^8 to 2^16.
+  static constexpr int kClasses = 16 + 8 * 4;
   // Chunks are aligned to their size, which lets the kernel back one by a
   // huge page: a search touches its nodes once each as it makes them, and a
   // page fault per 4 KiB would cost about as much as the nodes' own work.

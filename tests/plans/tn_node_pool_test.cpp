@@ -153,6 +153,7 @@ TEST(TNNodePoolTest, SizeClassesShareBlocks) {
   EXPECT_EQ(TNNodePool::block_bytes(64), 64u);
   EXPECT_EQ(TNNodePool::block_bytes(300), 320u);
   EXPECT_EQ(TNNodePool::block_bytes(3000), 3072u);
+  EXPECT_EQ(TNNodePool::block_bytes(3073), 3584u);
   EXPECT_EQ(TNNodePool::block_bytes(4096), 4096u);
   EXPECT_EQ(TNNodePool::block_bytes(100000), 100000u);
   void* a = pool.allocate(40, 8);
@@ -175,7 +176,7 @@ TEST(TNNodePoolTest, SizeClassesShareBlocks) {
 }
 
 // Every request up to the largest class gets a block of a class: at least
-// as large, a multiple of 16, within an eighth of the request beyond 256
+// as large, a multiple of 16, within a quarter of the request beyond 256
 // bytes, never smaller than a smaller request's, and of its own class's size.
 TEST(TNNodePoolTest, ClassSizesFitTheirRequestsClosely) {
   std::size_t previous = 0;
@@ -184,18 +185,18 @@ TEST(TNNodePoolTest, ClassSizesFitTheirRequestsClosely) {
     std::size_t const got = TNNodePool::block_bytes(n);
     ASSERT_GE(got, n) << n;
     ASSERT_EQ(got % 16, 0u) << n;
-    ASSERT_LE(got, n <= 256 ? n + 15 : n + n / 8) << n;
+    ASSERT_LE(got, n <= 256 ? n + 15 : n + n / 4) << n;
     ASSERT_GE(got, previous) << n;
     ASSERT_EQ(TNNodePool::block_bytes(got), got) << n;
     previous = got;
     sizes.insert(got);
   }
   EXPECT_EQ(previous, TNNodePool::kLargest);
-  // 16 classes of multiples of 16, then 8 per doubling from 256 to 64 KiB.
-  EXPECT_EQ(sizes.size(), 16u + 8u * 8u);
-  EXPECT_EQ(TNNodePool::block_bytes(257), 288u);
-  EXPECT_EQ(TNNodePool::block_bytes(1100), 1152u);
-  EXPECT_EQ(TNNodePool::block_bytes(1153), 1280u);
+  // 16 classes of multiples of 16, then 4 per doubling from 256 to 64 KiB.
+  EXPECT_EQ(sizes.size(), 16u + 8u * 4u);
+  EXPECT_EQ(TNNodePool::block_bytes(257), 320u);
+  EXPECT_EQ(TNNodePool::block_bytes(1100), 1280u);
+  EXPECT_EQ(TNNodePool::block_bytes(1281), 1536u);
   EXPECT_EQ(TNNodePool::block_bytes(TNNodePool::kLargest - 1), TNNodePool::kLargest);
 }
 
@@ -209,7 +210,7 @@ TEST(TNNodePoolTest, EveryClassKeepsItsOwnFreeBlocks) {
     std::memset(block, static_cast<int>(blocks.size() & 0xff), n);
     blocks.emplace_back(block, n);
   }
-  ASSERT_EQ(blocks.size(), 16u + 8u * 8u);
+  ASSERT_EQ(blocks.size(), 16u + 8u * 4u);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     auto const* bytes = static_cast<unsigned char const*>(blocks[i].first);
     ASSERT_EQ(bytes[0], i & 0xff);
