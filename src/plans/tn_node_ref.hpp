@@ -123,6 +123,14 @@ struct TNNeighbors {
   // Whether the node came from a pool (TNNodePool::owner_of finds which)
   // rather than from operator new.
   bool pooled = false;
+  // Where the target was in its maker's point table, kNoPlace when unknown
+  // or too far. A copy keeps its parent's points where they were, so this
+  // is nearly always where the propagation finds the target, checked
+  // against the table: the alternative, the pool's index of places by id,
+  // costs a read far from the node (ids run to millions) at every visit.
+  // It fills bytes the node had as padding.
+  std::uint16_t place = kNoPlace;
+  static constexpr std::uint16_t kNoPlace = UINT16_MAX;
   // The handles that hold the node: one, its maker's, when made. A count
   // that reaches its top is never changed again, and the node is never
   // released: a leak, where a wrapped count would free a node in use. Every
@@ -132,12 +140,13 @@ struct TNNeighbors {
 
 namespace detail {
 
-// A new node {target, serial, bound, next}, from the thread's current node
-// pool when there is one (see tn_node_pool.hpp). Inline: a network makes
-// one for most constraints it is given.
+// A new node {target, serial, bound, next} whose target is at `place` in
+// its maker's table, from the thread's current node pool when there is one
+// (see tn_node_pool.hpp). Inline: a network makes one for most constraints
+// it is given.
 template <class T>
 TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
-                          TNNodeRef<T> next) {
+                          TNNodeRef<T> next, std::size_t place = TNNeighbors<T>::kNoPlace) {
   using Node = TNNeighbors<T>;
   static_assert(sizeof(Node) <= TNNodePool::kLargest && alignof(Node) <= 16,
                 "a pooled node must be of a size class, for TNNodePool::owner_of");
@@ -159,6 +168,7 @@ TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const&
     throw;
   }
   node->pooled = pool != nullptr;
+  if (place < TNNeighbors<T>::kNoPlace) node->place = static_cast<std::uint16_t>(place);
   return TNNodeRef<T>::adopt(node);
 }
 
