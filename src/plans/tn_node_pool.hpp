@@ -68,6 +68,10 @@ class TNNodePool {
       void*& head = free_[(bytes + 15) / 16 - 1];
       if (void* const block = head) {
         head = *static_cast<void**>(block);
+        // The next block of the list was freed long ago and is likely out
+        // of the cache; its link is read when it is taken, so it is asked
+        // for now, while the caller works.
+        __builtin_prefetch(head, 1);
         ++live_;
         return block;
       }

@@ -82,12 +82,18 @@ class TNNodeRef {
   }
 
  private:
-  // Drops an owner of `node`. A node left without one goes, and with it an
-  // owner of the node after it, and so on down the list: in a loop, as a
-  // list can be tens of thousands of nodes long, and a recursive release
-  // would overflow the stack.
+  // Drops an owner of `node`. Inline up to the count: most handles let go
+  // are null (moved from) or share their node, and an out-of-line call
+  // costs a jump through the library's symbol table even for those.
   static void release(Node* node) noexcept {
-    while (node != nullptr && node->owners != kPinned && --node->owners == 0) {
+    if (node != nullptr && node->owners != kPinned && --node->owners == 0) free_list_from(node);
+  }
+  // Frees `node`, which has no owner left, and with it an owner of the node
+  // after it, and so on down the list: in a loop, as a list can be tens of
+  // thousands of nodes long, and a recursive release would overflow the
+  // stack.
+  [[gnu::noinline]] static void free_list_from(Node* node) noexcept {
+    for (;;) {
       Node* const next = std::exchange(node->next.node_, nullptr);
       bool const pooled = node->pooled;
       node->~Node();
@@ -96,6 +102,7 @@ class TNNodeRef {
       } else {
         ::operator delete(static_cast<void*>(node));
       }
+      if (next == nullptr || next->owners == kPinned || --next->owners != 0) return;
       node = next;
     }
   }
