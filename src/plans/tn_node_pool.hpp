@@ -11,7 +11,7 @@
 // quarter larger than its request); larger requests go to operator new.
 // The search keeps a point table for every state it expands: with a class
 // per power of two a table of 1,100 bytes took 2 KiB, and the kernel's
-// clearing of fresh pages for the unused half cost a tenth of the search.
+// clearing of the fresh pages it touches was a tenth of the search's time.
 // Finer classes waste less per block but reuse freed blocks less often (a
 // freed table serves only requests of its class): with eight per doubling
 // the search kept more memory than with four.
