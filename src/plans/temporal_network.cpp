@@ -73,6 +73,17 @@ inline TNPoint<T>* tn_slot(TNPointTable<T>& points, unsigned id, std::vector<TNC
   return at != nullptr ? at : tn_slot_slow<T>(points, id, undo, moved);
 }
 
+// The target of `node`: first where the node says it was.
+template <class T>
+inline TNPoint<T>* tn_target_slot(TNPointTable<T>& points, TNNeighbors<T> const& node,
+                                  std::vector<TNChange<T>>* undo, bool& moved) {
+  std::size_t const place = node.place;
+  if (place < points.size() && points.begin()[place].first == node.target) {
+    return points.begin() + place;
+  }
+  return tn_slot<T>(points, node.target, undo, moved);
+}
+
 template <class T>
 bool tn_incremental_check(TNPointTable<T>& points, T const& tolerance, unsigned x, unsigned y,
                           Bound<T> const& bound, TNTrial<T> const* trial) {
@@ -142,7 +153,7 @@ bool tn_propagate(TNPointTable<T>& points, T const& tolerance, unsigned x, unsig
     // the tighter node before them has not raised already.
     for (TNNeighbors<T> const* node = head; node; node = node->next.get()) {
       T candidate = from - node->value;
-      TNPoint<T>* const to = tn_slot<T>(points, node->target, undo, moved);
+      TNPoint<T>* const to = tn_target_slot<T>(points, *node, undo, moved);
       if (!(candidate - to->second > tolerance)) continue;
       if (g == x && node->target == y && node->value == w) return false;
       if (depth + 1 >= points.size()) return false;

@@ -453,7 +453,7 @@ class TemporalNetwork {
     TNPoint<T>& target = potentials.begin()[at_y];
     Bound<T> const bound{value, false};
     if (!detail::tn_tightens<T>(source.head.get(), iy, target.born, bound)) return;
-    prepend(source, iy, bound);
+    prepend(source, iy, bound, at_y);
     // The check's first step, here where both points are at hand; the
     // propagation beyond it is the rare case.
     T const raised = source.second - value;
@@ -520,12 +520,14 @@ class TemporalNetwork {
   }
 
   // The older head stays behind the new one: other networks may share it.
-  void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound) {
+  // `place`: where y is in the table, when known.
+  void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
+               std::size_t place = TNNeighbors<T>::kNoPlace) {
     if (journal_ != nullptr) {
       journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
-    source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head));
+    source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head), place);
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
     if (nodes_made_ != UINT32_MAX) ++nodes_made_;

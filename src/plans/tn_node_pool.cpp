@@ -56,16 +56,23 @@ namespace {
 // The bodies of class_of and class_bytes, here where allocate and
 // deallocate can inline them: a member of a shared library is called
 // through its symbol, and every list node costs both calls twice.
+// Beyond 256 bytes a request in (2^e, 2^(e+1)] gets 2^e plus as many
+// quarters of 2^e as it needs: class 16 + 4 (e - 8) + (quarters - 1).
 inline int size_class(std::size_t bytes, std::size_t alignment, std::size_t largest) noexcept {
   if (bytes == 0 || bytes > largest || alignment > 16) return -1;
   if (bytes <= 256) return static_cast<int>((bytes + 15) / 16) - 1;
-  int c = 16;
-  for (std::size_t size = 512; size < bytes; size *= 2) ++c;
-  return c;
+  int e = 8;
+  while ((std::size_t{2} << e) < bytes) ++e;
+  std::size_t const quarter = std::size_t{1} << (e - 2);
+  std::size_t const quarters = (bytes - (std::size_t{1} << e) + quarter - 1) / quarter;
+  return 16 + 4 * (e - 8) + static_cast<int>(quarters) - 1;
 }
 
 inline std::size_t size_of_class(int c) noexcept {
-  return c < 16 ? static_cast<std::size_t>(c + 1) * 16 : std::size_t{512} << (c - 16);
+  if (c < 16) return static_cast<std::size_t>(c + 1) * 16;
+  int const e = 8 + (c - 16) / 4;
+  std::size_t const quarters = static_cast<std::size_t>((c - 16) % 4 + 1);
+  return (std::size_t{1} << e) + (quarters << (e - 2));
 }
 
 }  // namespace

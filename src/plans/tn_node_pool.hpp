@@ -7,7 +7,14 @@
 // them, and tables of a kilobyte or more fall outside malloc's per-thread
 // caches. Here blocks are cut in order from large chunks and recycled
 // through one free list per size class: multiples of 16 bytes up to 256,
-// then powers of two up to 64 KiB; larger requests go to operator new.
+// then four classes per doubling up to 64 KiB (a block is at most a
+// quarter larger than its request); larger requests go to operator new.
+// The search keeps a point table for every state it expands: with a class
+// per power of two a table of 1,100 bytes took 2 KiB, and the kernel's
+// clearing of the fresh pages it touches was a tenth of the search's time.
+// Finer classes waste less per block but reuse freed blocks less often (a
+// freed table serves only requests of its class): with eight per doubling
+// the search kept more memory than with four.
 //
 // A pool belongs to one search on one thread and has no lock: a
 // TNNodePoolScope makes new pools the ones that the networks of this thread
@@ -61,6 +68,10 @@ class TNNodePool {
       void*& head = free_[(bytes + 15) / 16 - 1];
       if (void* const block = head) {
         head = *static_cast<void**>(block);
+        // The next block of the list was freed long ago and is likely out
+        // of the cache; its link is read when it is taken, so it is asked
+        // for now, while the caller works.
+        __builtin_prefetch(head, 1);
         ++live_;
         return block;
       }
@@ -108,9 +119,11 @@ class TNNodePool {
   }
 
  private:
-  static constexpr int kClasses = 16 + 8;
-  // The classes of multiples of 16 end here; powers of two follow.
+  // The classes of multiples of 16 end here; from 2^e to 2^(e+1) the
+  // classes then step by 2^(e-2), up to kLargest.
   static constexpr std::size_t kLargestStepped = 256;
+  // Four classes for each doubling from 2^8 to 2^16.
+  static constexpr int kClasses = 16 + 8 * 4;
   // Chunks are aligned to their size, which lets the kernel back one by a
   // huge page: a search touches its nodes once each as it makes them, and a
   // page fault per 4 KiB would cost about as much as the nodes' own work.

@@ -82,12 +82,18 @@ class TNNodeRef {
   }
 
  private:
-  // Drops an owner of `node`. A node left without one goes, and with it an
-  // owner of the node after it, and so on down the list: in a loop, as a
-  // list can be tens of thousands of nodes long, and a recursive release
-  // would overflow the stack.
+  // Drops an owner of `node`. Inline up to the count: most handles let go
+  // are null (moved from) or share their node, and an out-of-line call
+  // costs a jump through the library's symbol table even for those.
   static void release(Node* node) noexcept {
-    while (node != nullptr && node->owners != kPinned && --node->owners == 0) {
+    if (node != nullptr && node->owners != kPinned && --node->owners == 0) free_list_from(node);
+  }
+  // Frees `node`, which has no owner left, and with it an owner of the node
+  // after it, and so on down the list: in a loop, as a list can be tens of
+  // thousands of nodes long, and a recursive release would overflow the
+  // stack.
+  [[gnu::noinline]] static void free_list_from(Node* node) noexcept {
+    for (;;) {
       Node* const next = std::exchange(node->next.node_, nullptr);
       bool const pooled = node->pooled;
       node->~Node();
@@ -96,6 +102,7 @@ class TNNodeRef {
       } else {
         ::operator delete(static_cast<void*>(node));
       }
+      if (next == nullptr || next->owners == kPinned || --next->owners != 0) return;
       node = next;
     }
   }
@@ -123,6 +130,14 @@ struct TNNeighbors {
   // Whether the node came from a pool (TNNodePool::owner_of finds which)
   // rather than from operator new.
   bool pooled = false;
+  // Where the target was in its maker's point table, kNoPlace when unknown
+  // or too far. A copy keeps its parent's points where they were, so this
+  // is nearly always where the propagation finds the target, checked
+  // against the table: the alternative, the pool's index of places by id,
+  // costs a read far from the node (ids run to millions) at every visit.
+  // It fills bytes the node had as padding.
+  std::uint16_t place = kNoPlace;
+  static constexpr std::uint16_t kNoPlace = UINT16_MAX;
   // The handles that hold the node: one, its maker's, when made. A count
   // that reaches its top is never changed again, and the node is never
   // released: a leak, where a wrapped count would free a node in use. Every
@@ -132,12 +147,13 @@ struct TNNeighbors {
 
 namespace detail {
 
-// A new node {target, serial, bound, next}, from the thread's current node
-// pool when there is one (see tn_node_pool.hpp). Inline: a network makes
-// one for most constraints it is given.
+// A new node {target, serial, bound, next} whose target is at `place` in
+// its maker's table, from the thread's current node pool when there is one
+// (see tn_node_pool.hpp). Inline: a network makes one for most constraints
+// it is given.
 template <class T>
 TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
-                          TNNodeRef<T> next) {
+                          TNNodeRef<T> next, std::size_t place = TNNeighbors<T>::kNoPlace) {
   using Node = TNNeighbors<T>;
   static_assert(sizeof(Node) <= TNNodePool::kLargest && alignof(Node) <= 16,
                 "a pooled node must be of a size class, for TNNodePool::owner_of");
@@ -159,6 +175,7 @@ TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const&
     throw;
   }
   node->pooled = pool != nullptr;
+  if (place < TNNeighbors<T>::kNoPlace) node->place = static_cast<std::uint16_t>(place);
   return TNNodeRef<T>::adopt(node);
 }
 

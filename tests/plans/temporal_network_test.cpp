@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -315,6 +316,57 @@ TYPED_TEST(TemporalNetworkTest, IncrementalTimesMatchRecomputation) {
         if (!found) continue;
         ASSERT_EQ(tn.potentials.at(*found), num<T>(int(times[p])));
       }
+    }
+  }
+}
+
+// Points entering in an order other than their ids' are put between
+// others, which moves those behind them: the places the list nodes kept go
+// stale, in the network that made them and in its copies, and so do those
+// of points that a recorded step made and undo() took out again. The times
+// must still equal the least solution from scratch.
+TYPED_TEST(TemporalNetworkTest, TimesHoldWhenPointsMoveUnderTheirEdges) {
+  using T = TypeParam;
+  std::mt19937 random(13);
+  for (int round = 0; round < 60; ++round) {
+    TNInterpreter<Key> names;
+    int const points = 3 + round % 10;
+    std::vector<int> order(points);
+    for (int p = 0; p < points; ++p) order[p] = p;
+    std::shuffle(order.begin(), order.end(), random);
+    for (int p : order) names.get_id(Key("p", p));  // ids in shuffled order
+    struct Edge {
+      int x, y, w;
+    };
+    std::vector<Edge> edges;
+    TemporalNetwork<Key, T> tn(rational(integer(1), integer(100)));
+    for (int step = 0; step < 3 * points; ++step) {
+      // Early edges reach only the first few points, so later points enter
+      // between them.
+      int const reach = std::min(points, 2 + step / 2);
+      Edge const e{int(random() % reach), int(random() % reach), int(random() % 13) - 9};
+      if (random() % 3 == 0) {
+        // A recorded trial of another edge, taken back.
+        typename TemporalNetwork<Key, T>::Journal journal;
+        tn.record(journal);
+        tn.add_le(names, Key("p", int(random() % points)), Key("p", int(random() % points)),
+                  num<T>(int(random() % 13) - 9));
+        tn.undo();
+      }
+      TemporalNetwork<Key, T> next(tn);
+      next.add_le(names, Key("p", e.x), Key("p", e.y), num<T>(e.w));
+      edges.push_back(e);
+      std::vector<long> times;
+      bool const feasible = least_times(edges, points, times);
+      ASSERT_EQ(next.consistent, feasible) << "round " << round << " step " << step;
+      if (!feasible) break;
+      for (int p = 0; p < points; ++p) {
+        unsigned const id = *names.find_id(Key("p", p));
+        if (next.potentials.count(id) == 0) continue;
+        ASSERT_EQ(next.potentials.at(id), num<T>(int(times[p])))
+            << "round " << round << " step " << step << " point " << p;
+      }
+      tn = next;
     }
   }
 }

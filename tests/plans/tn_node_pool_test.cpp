@@ -151,7 +151,9 @@ TEST(TNNodePoolTest, SizeClassesShareBlocks) {
   TNNodePool& pool = *held.pool;
   EXPECT_EQ(TNNodePool::block_bytes(40), 48u);
   EXPECT_EQ(TNNodePool::block_bytes(64), 64u);
-  EXPECT_EQ(TNNodePool::block_bytes(300), 512u);
+  EXPECT_EQ(TNNodePool::block_bytes(300), 320u);
+  EXPECT_EQ(TNNodePool::block_bytes(3000), 3072u);
+  EXPECT_EQ(TNNodePool::block_bytes(3073), 3584u);
   EXPECT_EQ(TNNodePool::block_bytes(4096), 4096u);
   EXPECT_EQ(TNNodePool::block_bytes(100000), 100000u);
   void* a = pool.allocate(40, 8);
@@ -164,9 +166,62 @@ TEST(TNNodePoolTest, SizeClassesShareBlocks) {
   EXPECT_EQ(pool.live(), 3u);
   pool.deallocate(huge, 100000, 8);
   pool.deallocate(big, 3000, 8);
-  EXPECT_EQ(pool.allocate(4096, 8), big);  // 3000 and 4096 share a class
-  pool.deallocate(big, 4096, 8);
+  void* next_class = pool.allocate(3073, 8);
+  EXPECT_NE(next_class, big);
+  EXPECT_EQ(pool.allocate(3072, 8), big);  // 3000 and 3072 share a class
+  pool.deallocate(next_class, 3073, 8);
+  pool.deallocate(big, 3072, 8);
   pool.deallocate(a, 48, 16);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+// Every request up to the largest class gets a block of a class: at least
+// as large, a multiple of 16, within a quarter of the request beyond 256
+// bytes, never smaller than a smaller request's, and of its own class's size.
+TEST(TNNodePoolTest, ClassSizesFitTheirRequestsClosely) {
+  std::size_t previous = 0;
+  std::set<std::size_t> sizes;
+  for (std::size_t n = 1; n <= TNNodePool::kLargest; ++n) {
+    std::size_t const got = TNNodePool::block_bytes(n);
+    ASSERT_GE(got, n) << n;
+    ASSERT_EQ(got % 16, 0u) << n;
+    ASSERT_LE(got, n <= 256 ? n + 15 : n + n / 4) << n;
+    ASSERT_GE(got, previous) << n;
+    ASSERT_EQ(TNNodePool::block_bytes(got), got) << n;
+    previous = got;
+    sizes.insert(got);
+  }
+  EXPECT_EQ(previous, TNNodePool::kLargest);
+  // 16 classes of multiples of 16, then 4 per doubling from 256 to 64 KiB.
+  EXPECT_EQ(sizes.size(), 16u + 8u * 4u);
+  EXPECT_EQ(TNNodePool::block_bytes(257), 320u);
+  EXPECT_EQ(TNNodePool::block_bytes(1100), 1280u);
+  EXPECT_EQ(TNNodePool::block_bytes(1281), 1536u);
+  EXPECT_EQ(TNNodePool::block_bytes(TNNodePool::kLargest - 1), TNNodePool::kLargest);
+}
+
+// Blocks of every class are cut apart and come back to their own class.
+TEST(TNNodePoolTest, EveryClassKeepsItsOwnFreeBlocks) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  for (std::size_t n = 16; n <= TNNodePool::kLargest; n = TNNodePool::block_bytes(n + 1)) {
+    void* block = pool.allocate(n, 16);
+    std::memset(block, static_cast<int>(blocks.size() & 0xff), n);
+    blocks.emplace_back(block, n);
+  }
+  ASSERT_EQ(blocks.size(), 16u + 8u * 4u);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    auto const* bytes = static_cast<unsigned char const*>(blocks[i].first);
+    ASSERT_EQ(bytes[0], i & 0xff);
+    ASSERT_EQ(bytes[blocks[i].second - 1], i & 0xff);
+  }
+  for (auto const& block : blocks) pool.deallocate(block.first, block.second, 16);
+  // Taken again largest first, each class hands back its own block.
+  for (auto at = blocks.rbegin(); at != blocks.rend(); ++at) {
+    EXPECT_EQ(pool.allocate(at->second, 16), at->first) << at->second;
+  }
+  for (auto const& block : blocks) pool.deallocate(block.first, block.second, 16);
   EXPECT_EQ(pool.live(), 0u);
 }
 
