@@ -285,6 +285,8 @@ class FtpPlanner : public TpPlanner {
   // A valued successor the search is done with: kept as the spare, without
   // its network and path, when there is none yet.
   void recycle(std::unique_ptr<SearchState<double>>& state) noexcept;
+  // Kept from one successor to the next, and from one search to the next:
+  // it never holds a network, whose nodes belong to the search's pool.
   std::unique_ptr<SearchState<double>> spare_state_;
 
  private:

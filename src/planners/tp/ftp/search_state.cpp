@@ -63,28 +63,16 @@ SearchState<T>::SearchState(SearchState& other, Event* applied, std::shared_ptr<
 
 template <class T>
 void SearchState<T>::assign(SearchState& other, SharingNetwork) {
-  ridaz::SearchState::operator=(other);
-  next_instance_ = other.next_instance_;
-  tn_ = other.tn_;
-  active_conditions_ = other.active_conditions_;
-  path_ = other.path_;
+  assign_all_but_lists(other);
   std::size_t const n = other.todo_.size();
-  while (todo_.size() > n) {
-    todo_.back().clear();
-    spare_lists_.push_back(std::move(todo_.back()));
-    todo_.pop_back();
-  }
+  keep_lists(std::min(n, todo_.size()));
   for (std::size_t i = 0; i < todo_.size(); ++i) todo_[i] = other.todo_[i];
   for (std::size_t i = todo_.size(); i < n; ++i) append_list() = other.todo_[i];
 }
 
 template <class T>
 void SearchState<T>::assign(SearchState& other, Event* applied, SharingNetwork) {
-  ridaz::SearchState::operator=(other);
-  next_instance_ = other.next_instance_;
-  tn_ = other.tn_;
-  active_conditions_ = other.active_conditions_;
-  path_ = other.path_;
+  assign_all_but_lists(other);
   std::size_t kept = 0;
   for (TodoList const& list : other.todo_) {
     if (list.empty()) continue;
@@ -95,7 +83,21 @@ void SearchState<T>::assign(SearchState& other, Event* applied, SharingNetwork) 
     }
     if (!into.empty()) ++kept;
   }
-  while (todo_.size() > kept) {
+  keep_lists(kept);
+}
+
+template <class T>
+void SearchState<T>::assign_all_but_lists(SearchState& other) {
+  ridaz::SearchState::operator=(other);
+  next_instance_ = other.next_instance_;
+  tn_ = other.tn_;
+  active_conditions_ = other.active_conditions_;
+  path_ = other.path_;
+}
+
+template <class T>
+void SearchState<T>::keep_lists(std::size_t n) {
+  while (todo_.size() > n) {
     todo_.back().clear();
     spare_lists_.push_back(std::move(todo_.back()));
     todo_.pop_back();

@@ -6,6 +6,7 @@
 // its parent that is then changed; copies are cheap because the path and
 // the network's edge lists are persistent and shared.
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -84,6 +85,10 @@ class SearchState : public tp::SearchState {
   std::vector<TodoList> spare_lists_;
   // Puts a list with `spare_lists_`'s room, if any, at the end of todo_.
   TodoList& append_list();
+  // The first n lists stay, the others go to `spare_lists_`.
+  void keep_lists(std::size_t n);
+  // What assign() copies besides the todo lists.
+  void assign_all_but_lists(SearchState& other);
 
   // The copies above, given the network the copy holds.
   SearchState(SearchState& other, std::shared_ptr<Network> tn);
