@@ -87,7 +87,7 @@ void SearchState<T>::assign(SearchState& other, Event* applied, SharingNetwork) 
 }
 
 template <class T>
-void SearchState<T>::assign_all_but_lists(SearchState& other) {
+inline void SearchState<T>::assign_all_but_lists(SearchState& other) {
   ridaz::SearchState::operator=(other);
   next_instance_ = other.next_instance_;
   tn_ = other.tn_;
@@ -96,7 +96,7 @@ void SearchState<T>::assign_all_but_lists(SearchState& other) {
 }
 
 template <class T>
-void SearchState<T>::keep_lists(std::size_t n) {
+inline void SearchState<T>::keep_lists(std::size_t n) {
   while (todo_.size() > n) {
     todo_.back().clear();
     spare_lists_.push_back(std::move(todo_.back()));
