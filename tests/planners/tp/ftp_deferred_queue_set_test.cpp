@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "compilers/compiler_fixture.hpp"
+#include "core/errors.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/open_queue.hpp"
@@ -154,6 +157,51 @@ TEST(FtpDeferredQueueSet, SharedEntriesAreTakenOnceAndTheirSlotsServeAgain) {
   taken = DeferredEntry();
   for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(times_taken[k], 1) << k;
   EXPECT_EQ(parent.use_count(), 1);
+}
+
+// A slot keeps a move's number in 32 bits and its holders in 16: the
+// largest of each comes back whole, one more is refused before any slot is
+// taken, and the queues go on as before.
+TEST(FtpDeferredQueueSet, NumbersAndQueueCountsBeyondASlotAreRefused) {
+  tp::Event event;
+  auto const parent = state_with({0}, 0);
+  auto const made = state_with({1}, 0);
+  unsigned long const most = 4294967295UL;
+  struct Case {
+    SuccessorMove move;
+    bool refused;
+  };
+  Case const cases[] = {
+      {SuccessorMove{SuccessorMove::APPLY, {&event, most}, 0}, false},
+      {SuccessorMove{SuccessorMove::APPLY, {&event, most + 1}, 0}, true},
+      {SuccessorMove{SuccessorMove::OPEN, {}, most}, false},
+      {SuccessorMove{SuccessorMove::OPEN_SET, {}, most + 1}, true},
+  };
+  DeferredQueueSet queues(1);
+  DeferredEntry taken;
+  for (Case const& c : cases) {
+    unsigned long const number =
+        c.move.kind == SuccessorMove::APPLY ? c.move.instance.second : c.move.index;
+    if (c.refused) {
+      EXPECT_EQ(error_of<InternalError>([&] { queues.push(*made, parent, c.move); }),
+                "InternalError: A queued move's number is more than the search's queues can "
+                "keep: " +
+                    std::to_string(number));
+      EXPECT_TRUE(queues[0].empty());
+      continue;
+    }
+    queues.push(*made, parent, c.move);
+    ASSERT_TRUE(queues.take(0, taken));
+    EXPECT_EQ(taken.move.kind, c.move.kind);
+    if (c.move.kind == SuccessorMove::APPLY) {
+      EXPECT_EQ(taken.move.instance, c.move.instance);
+    } else {
+      EXPECT_EQ(taken.move.index, c.move.index);
+    }
+  }
+  EXPECT_NO_THROW(DeferredQueueSet(65535));
+  EXPECT_EQ(error_of<InternalError>([] { DeferredQueueSet(65536); }),
+            "InternalError: The search has more queues than its entries can count: 65536");
 }
 
 }  // namespace

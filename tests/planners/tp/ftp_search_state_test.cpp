@@ -181,6 +181,93 @@ TYPED_TEST(FtpSearchStateTest, TheScheduleGivesEveryInstanceItsEarliestTime) {
             "satisfy them");
 }
 
+// What a sharing copy holds, for comparing one made in place with one
+// constructed.
+template <class State>
+void expect_same_state(State const& made, State const& expected) {
+  EXPECT_EQ(made.todo_, expected.todo_);
+  EXPECT_EQ(made.active_conditions_, expected.active_conditions_);
+  EXPECT_EQ(made.next_instance_, expected.next_instance_);
+  EXPECT_EQ(made.assignments(), expected.assignments());
+  EXPECT_EQ(made.g(), expected.g());
+  EXPECT_EQ(made.f(0), expected.f(0));
+  EXPECT_EQ(made.path_, expected.path_);
+  EXPECT_EQ(made.tn_, expected.tn_);
+}
+
+TYPED_TEST(FtpSearchStateTest, AStateMadeInPlaceEqualsTheSharingCopyWhateverItHeldBefore) {
+  using State = typename TestFixture::State;
+  using Lists = std::vector<std::vector<EventInstance>>;
+  using Sharing = typename State::SharingNetwork;
+  auto parent = this->root();
+  parent->add_to_path({this->e(3), 1});
+  parent->write(1, this->f.make_boolean_constant(true));
+  Event* const x = this->e(3);
+  // What the reused state held: more lists than the parent, fewer, none,
+  // lists longer than the parent's, and empty ones.
+  std::vector<Lists> const before = {
+      {{{x, 20}, {x, 21}, {x, 22}, {x, 23}}, {{x, 24}}, {{x, 25}}, {{x, 26}}, {{x, 27}}, {{x, 28}}},
+      {{{x, 20}}},
+      {},
+      {{}, {{x, 20}, {x, 21}, {x, 22}, {x, 23}, {x, 24}}, {}},
+  };
+  for (Event* applied : {static_cast<Event*>(nullptr), this->e(0), this->e(1), this->global.get()}) {
+    std::unique_ptr<State> const expected =
+        applied == nullptr ? std::make_unique<State>(*parent, Sharing{})
+                           : std::make_unique<State>(*parent, applied, Sharing{});
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      SCOPED_TRACE(k);
+      State reused(2, 1, rational("1/100"));
+      reused.todo_ = before[k];
+      reused.active_conditions_ = {x, this->e(4)};
+      reused.next_instance_ = 99;
+      reused.set_g(17);
+      reused.set_f(-3, 0);
+      reused.add_to_path({x, 30});
+      reused.let_go_shared();
+      EXPECT_EQ(reused.tn_, nullptr);
+      EXPECT_EQ(reused.path_, nullptr);
+      if (applied == nullptr) {
+        reused.assign(*parent, Sharing{});
+      } else {
+        reused.assign(*parent, applied, Sharing{});
+      }
+      expect_same_state(reused, *expected);
+      // Made again from another parent: nothing of the first one stays.
+      State other(*parent, this->e(2));
+      other.todo_.push_back({{x, 40}});
+      State const expected_again(other, Sharing{});
+      reused.assign(other, Sharing{});
+      expect_same_state(reused, expected_again);
+    }
+  }
+}
+
+TYPED_TEST(FtpSearchStateTest, ListsDroppedByAReusedStateComeBackEmptyForNewLists) {
+  using State = typename TestFixture::State;
+  using Sharing = typename State::SharingNetwork;
+  auto parent = this->root();  // four lists, three once e0 is applied
+  Event* const x = this->e(3);
+  for (Event* applied : {static_cast<Event*>(nullptr), this->e(0)}) {
+    State reused(2, 1, rational("1/100"));
+    EXPECT_TRUE(reused.take_list().empty());  // nothing dropped yet: a new list
+    reused.todo_ = {{{x, 1}}, {{x, 2}}, {{x, 3}}, {{x, 4}}, {{x, 5}}, {{x, 6}, {x, 7}, {x, 8}}};
+    if (applied == nullptr) {
+      reused.assign(*parent, Sharing{});
+    } else {
+      reused.assign(*parent, applied, Sharing{});
+    }
+    std::size_t const dropped = 6 - reused.todo_.size();
+    ASSERT_EQ(dropped, applied == nullptr ? 2u : 3u);
+    for (std::size_t i = 0; i < dropped; ++i) {
+      auto const list = reused.take_list();
+      EXPECT_TRUE(list.empty()) << i;
+      EXPECT_GT(list.capacity(), 0u) << i;
+    }
+    EXPECT_EQ(reused.take_list().capacity(), 0u);
+  }
+}
+
 TEST(EventInstanceHashTest, MixesTheAddressWithTheNumber) {
   Event event;
   std::uint64_t const p = reinterpret_cast<std::uint64_t>(&event);

@@ -296,7 +296,8 @@ TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk
 // and puts it back: its values, g, f and lists are those of a copy's, and
 // the expanded state's points and lists are as they were, whatever the
 // instance applied (an effect ordered after a pending one, a condition, a
-// closing end, one the state cannot take).
+// closing end, one the state cannot take). Each successor let go becomes
+// the spare the next one is made in, without the network it borrowed.
 TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
   auto problem = parse(
       "fluent boolean p;\nfluent boolean r;\n[start] p := false;\n[start] r := true;\n"
@@ -308,6 +309,8 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
   struct Expanding : FtpPlanner {
     using FtpPlanner::FtpPlanner;
     using FtpPlanner::valued_successor;
+    using FtpPlanner::recycle;
+    using FtpPlanner::spare_state_;
   };
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
@@ -319,7 +322,8 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
   std::vector<TNNodeRef<double>> heads;
   for (auto const& point : s->tn_->potentials) heads.push_back(point.head);
   std::size_t made = 0;
-  for (std::size_t k = 0; k < s->todo_.size(); ++k) {
+  for (std::size_t n = 0; n < 2 * s->todo_.size(); ++n) {
+    std::size_t const k = n % s->todo_.size();
     EventInstance const first = s->todo_[k].front();
     std::unique_ptr<State> copy(planner.get_new_state(s.get(), first, free_vars, true));
     std::unique_ptr<State> valued(planner.valued_successor(s.get(), first, free_vars));
@@ -337,8 +341,12 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
     EXPECT_EQ(valued->active_conditions_, copy->active_conditions_) << k;
     EXPECT_EQ(valued->path_->event_instance(), first) << k;
     EXPECT_EQ(valued->path_->tn_id(), copy->path_->tn_id()) << k;
+    planner.recycle(valued);
+    ASSERT_NE(planner.spare_state_, nullptr) << k;
+    EXPECT_EQ(planner.spare_state_->tn_, nullptr) << k;
+    EXPECT_EQ(planner.spare_state_->path_, nullptr) << k;
   }
-  EXPECT_GE(made, 2u);
+  EXPECT_GE(made, 4u);
 }
 
 }  // namespace

@@ -26,18 +26,25 @@ class DeferredEntryStore {
  public:
   // One entry: the state itself (`whole`) or its parent and the move that
   // makes it (see SuccessorMove; `number` holds the applied instance's
-  // number or the opened action's or set's index).
+  // number or the opened action's or set's index). 32 bytes, two to a
+  // cache line: the search writes one per successor.
   struct Slot {
     std::shared_ptr<SearchState<double>> from;
     Event* event = nullptr;
-    unsigned long number = 0;
-    std::uint8_t kind = 0;
-    bool whole = false;
-    // Whether a queue has taken it; the others then only let it go.
-    bool taken = false;
+    std::uint32_t number = 0;
     // Queues that still hold it.
-    std::uint32_t holders = 0;
+    std::uint16_t holders = 0;
+    std::uint8_t kind = 0;
+    bool whole : 1;
+    // Whether a queue has taken it; the others then only let it go.
+    bool taken : 1;
+    Slot() : whole(false), taken(false) {}
   };
+  // The most a slot's number and holder count can hold.
+  static constexpr unsigned long kMostNumber = UINT32_MAX;
+  static constexpr unsigned long kMostHolders = UINT16_MAX;
+
+  static_assert(sizeof(void*) != 8 || sizeof(Slot) == 32, "a slot packs into 32 bytes");
 
   // Entries with room for n f values each.
   explicit DeferredEntryStore(std::size_t n) : n_f_(n) {}

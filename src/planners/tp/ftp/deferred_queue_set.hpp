@@ -59,6 +59,11 @@ class DeferredQueueSet {
  public:
   // n queues, queue i ordered by f value i.
   explicit DeferredQueueSet(unsigned long n) : entries_(n) {
+    if (n > DeferredEntryStore::kMostHolders) {
+      InternalError error("The search has more queues than its entries can count: ");
+      error << n;
+      throw error;
+    }
     queues_.reserve(n);
     for (unsigned long i = 0; i < n; ++i) queues_.emplace_back(i);
   }
@@ -133,18 +138,21 @@ class DeferredQueueSet {
     if (open_actions > UINT32_MAX) {
       throw InternalError("A state has more todo lists than the search's queues can order");
     }
+    unsigned long const number =
+        move.kind == SuccessorMove::APPLY ? move.instance.second : move.index;
+    if (number > DeferredEntryStore::kMostNumber) {
+      InternalError error("A queued move's number is more than the search's queues can keep: ");
+      error << number;
+      throw error;
+    }
     std::uint32_t const id = entries_.acquire();
     DeferredEntryStore::Slot& slot = entries_.slot(id);
     slot.from = std::move(from);
     slot.kind = static_cast<std::uint8_t>(move.kind);
     slot.whole = whole;
-    if (move.kind == SuccessorMove::APPLY) {
-      slot.event = move.instance.first;
-      slot.number = move.instance.second;
-    } else {
-      slot.number = move.index;
-    }
-    slot.holders = static_cast<std::uint32_t>(queues_.size());
+    if (move.kind == SuccessorMove::APPLY) slot.event = move.instance.first;
+    slot.number = static_cast<std::uint32_t>(number);
+    slot.holders = static_cast<std::uint16_t>(queues_.size());
     double* const f = entries_.f(id);
     for (std::size_t k = 0; k < entries_.f_count(); ++k) f[k] = made.f(k);
     for (Queue& queue : queues_) {

@@ -107,27 +107,25 @@ bool FtpPlanner::conditions_hold(tp::SearchState const& state, std::set<Event*> 
 }
 
 template <class T>
-SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event) {
-  std::unique_ptr<SearchState<T>> owned(state);
+bool FtpPlanner::apply_event(SearchState<T>& state, Event* event) {
   model::ExpressionFactory& f = env.expression_factory;
   if (event->kind() == CONDITION) {
     if (event->is_durative_condition(f)) {
-      auto opening = state->active_conditions_.find(event->start_time_point());
-      if (event->start_time_point() != nullptr && opening != state->active_conditions_.end()) {
+      auto opening = state.active_conditions_.find(event->start_time_point());
+      if (event->start_time_point() != nullptr && opening != state.active_conditions_.end()) {
         // Closing a condition in force, whichever its right end.
-        if (!holds(*state, body(event), nullptr)) return nullptr;
-        state->active_conditions_.erase(opening);
-        return owned.release();
+        if (!holds(state, body(event), nullptr)) return false;
+        state.active_conditions_.erase(opening);
+        return true;
       }
       // Opening: an open left end does not need the condition at its point.
-      if (!event->is_left_open_condition(f) && !holds(*state, body(event), nullptr)) {
-        return nullptr;
+      if (!event->is_left_open_condition(f) && !holds(state, body(event), nullptr)) {
+        return false;
       }
-      state->active_conditions_.insert(event);
-      return owned.release();
+      state.active_conditions_.insert(event);
+      return true;
     }
-    if (!holds(*state, body(event), nullptr)) return nullptr;
-    return owned.release();
+    return holds(state, body(event), nullptr);
   }
   if (!event->is_effect_like()) {
     InternalError error("Only conditions and effects can be applied, got ");
@@ -135,19 +133,25 @@ SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event)
     throw error;
   }
 
-  if (!conditions_hold(*state, state->active_conditions_)) return nullptr;
+  if (!conditions_hold(state, state.active_conditions_)) return false;
   model::SimulatedEffectImpl const* se = event->simulated_effect_ptr();
   std::vector<Node*> simulated;
   // Simulated values are computed on the state before the event's own
   // assignments, and override them where both write one fluent.
-  if (se != nullptr) simulated = simulate(*se, *state, interpretation_);
-  if (event->kind() == EFFECT && !compiled_effect(event).apply(env, *state)) {
-    return nullptr;
+  if (se != nullptr) simulated = simulate(*se, state, interpretation_);
+  if (event->kind() == EFFECT && !compiled_effect(event).apply(env, state)) {
+    return false;
   }
-  if (se != nullptr && !write_simulated(env, *se, simulated, *state, interpretation_)) {
-    return nullptr;
+  if (se != nullptr && !write_simulated(env, *se, simulated, state, interpretation_)) {
+    return false;
   }
-  if (!conditions_hold(*state, state->active_conditions_)) return nullptr;
+  return conditions_hold(state, state.active_conditions_);
+}
+
+template <class T>
+SearchState<T>* FtpPlanner::check_and_apply(SearchState<T>* state, Event* event) {
+  std::unique_ptr<SearchState<T>> owned(state);
+  if (!apply_event(*state, event)) return nullptr;
   return owned.release();
 }
 
@@ -166,6 +170,8 @@ bool FtpPlanner::is_applicable(SearchState<T> const* state,
   return true;
 }
 
+template bool FtpPlanner::apply_event<double>(SearchState<double>&, Event*);
+template bool FtpPlanner::apply_event<rational>(SearchState<rational>&, Event*);
 template SearchState<double>* FtpPlanner::check_and_apply<double>(SearchState<double>*, Event*);
 template SearchState<rational>* FtpPlanner::check_and_apply<rational>(SearchState<rational>*,
                                                                       Event*);

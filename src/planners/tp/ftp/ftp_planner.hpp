@@ -64,6 +64,10 @@ class FtpPlanner : public TpPlanner {
   // fails or a value leaves its bounds.
   template <class T>
   SearchState<T>* check_and_apply(SearchState<T>* state, Event* event);
+  // The same on a state the caller keeps, which is left changed in part
+  // when this gives false.
+  template <class T>
+  bool apply_event(SearchState<T>& state, Event* event);
   // Whether every condition that must hold when the action opens holds.
   template <class T>
   bool is_applicable(SearchState<T> const* state, std::shared_ptr<model::ActionImpl> action);
@@ -275,6 +279,15 @@ class FtpPlanner : public TpPlanner {
   // only to be valued and let go (its queue entry keeps the move).
   SearchState<double>* valued_successor(SearchState<double>* state, EventInstance event_instance,
                                         model::ExpressionFreeVars& free_vars);
+  // A copy of `parent` holding its network (with `applied` taken off its
+  // lists when not null), made in the spare state when there is one.
+  SearchState<double>* sharing_copy(SearchState<double>& parent, Event* applied);
+  // A valued successor the search is done with: kept as the spare, without
+  // its network and path, when there is none yet.
+  void recycle(std::unique_ptr<SearchState<double>>& state) noexcept;
+  // Kept from one successor to the next, and from one search to the next:
+  // it never holds a network, whose nodes belong to the search's pool.
+  std::unique_ptr<SearchState<double>> spare_state_;
 
  private:
   void build_global_events();

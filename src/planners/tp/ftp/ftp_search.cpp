@@ -193,10 +193,12 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       return build_plan(s.get());
     }
 
-    // Each successor is made and evaluated, queued as its move, and let go.
+    // Each successor is made and evaluated, queued as its move, and let go
+    // (kept as the spare for the next one).
     auto queue = [&](SearchState<double>* made, SuccessorMove const& move) {
       std::unique_ptr<SearchState<double>> t(made);
       if (t) space.queues.push(*t, s, move);
+      recycle(t);
     };
     for (auto const& list : s->todo_) {
       if (list.empty()) continue;

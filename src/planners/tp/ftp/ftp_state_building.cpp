@@ -241,7 +241,7 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
   tn.add_le(start_id, end_id, lower_strict ? -l - epsilon : -l);
   if (bounded) tn.add_le(end_id, start_id, upper_strict ? u - epsilon : u);
 
-  typename SearchState<T>::TodoList pending;
+  typename SearchState<T>::TodoList pending = state->take_list();
   if (opening.events != nullptr) {
     std::vector<Event*> const& events = *opening.events;
     pending.reserve(events.size());

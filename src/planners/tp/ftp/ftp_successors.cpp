@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "model/action.hpp"
 #include "model/environment.hpp"
@@ -53,6 +54,19 @@ class BorrowedNetwork {
   Network* tn_ = nullptr;
 };
 
+// Runs `f` when the scope ends, also when an exception passes.
+template <class F>
+class AtExit {
+ public:
+  explicit AtExit(F f) : f_(std::move(f)) {}
+  AtExit(AtExit const&) = delete;
+  AtExit& operator=(AtExit const&) = delete;
+  ~AtExit() { f_(); }
+
+ private:
+  F f_;
+};
+
 }  // namespace
 
 template <class T>
@@ -95,17 +109,42 @@ SearchState<double>* FtpPlanner::valued_successor(SearchState<double>* state,
   if (option_simultaneity()) return get_new_state(state, event_instance, free_vars, true);
   Event* const e = event_instance.first;
   BorrowedNetwork<double> borrowed;
-  Owned<double> next(
-      new SearchState<double>(*state, e, SearchState<double>::SharingNetwork{}));
+  Owned<double> next(sharing_copy(*state, e));
+  // Still held when its making stops short, it becomes the spare.
+  AtExit const spare([&] { recycle(next); });
   borrowed.record(*next->tn_);
-  next.reset(check_and_apply(next.release(), e));
-  if (!next) return nullptr;
+  if (!apply_event(*next, e)) return nullptr;
   add_temporal_constraints(next.get(), event_instance, free_vars);
   if (!next->tn_->consistent) return nullptr;
   next->add_to_path(event_instance, tn_interpreter_.get_id(event_instance));
   next->set_g(state->g() + 1);
   if (!evaluate_successor(next)) return nullptr;
   return next.release();
+}
+
+SearchState<double>* FtpPlanner::sharing_copy(SearchState<double>& parent, Event* applied) {
+  using Sharing = SearchState<double>::SharingNetwork;
+  if (!spare_state_) {
+    return applied != nullptr ? new SearchState<double>(parent, applied, Sharing{})
+                              : new SearchState<double>(parent, Sharing{});
+  }
+  Owned<double> made(std::move(spare_state_));
+  if (applied != nullptr) {
+    made->assign(parent, applied, Sharing{});
+  } else {
+    made->assign(parent, Sharing{});
+  }
+  return made.release();
+}
+
+void FtpPlanner::recycle(std::unique_ptr<SearchState<double>>& state) noexcept {
+  if (!state) return;
+  state->let_go_shared();
+  if (!spare_state_) {
+    spare_state_ = std::move(state);
+  } else {
+    state.reset();
+  }
 }
 
 FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double> const* s)
@@ -241,8 +280,23 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   // successor goes on to be copied itself, so it gets its own network.
   BorrowedNetwork<T> borrowed;
   bool const borrowing = view != nullptr && evaluate && !option_simultaneity();
-  Owned<T> next(borrowing ? new SearchState<T>(*state, typename SearchState<T>::SharingNetwork{})
-                          : new SearchState<T>(*state));
+  Owned<T> next;
+  Owned<double>* recycled = nullptr;
+  if constexpr (std::is_same<T, double>::value) {
+    if (borrowing) {
+      next.reset(sharing_copy(*state, nullptr));
+      recycled = &next;
+    }
+  }
+  if (!next) {
+    next.reset(borrowing ? new SearchState<T>(*state, typename SearchState<T>::SharingNetwork{})
+                         : new SearchState<T>(*state));
+  }
+  // A valued successor still held when its making stops short becomes the
+  // spare.
+  AtExit const spare([&] {
+    if (recycled != nullptr) recycle(*recycled);
+  });
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);

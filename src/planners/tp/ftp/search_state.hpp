@@ -6,6 +6,7 @@
 // its parent that is then changed; copies are cheap because the path and
 // the network's edge lists are persistent and shared.
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -46,6 +47,20 @@ class SearchState : public tp::SearchState {
   SearchState(SearchState& other, Event* applied, SharingNetwork);
   ~SearchState() override;
 
+  // What the two sharing copies above make, made in this state: its lists
+  // and rows are copied into the room they already have. The search values
+  // its successors one after another and lets each go, so one spent
+  // successor takes the next one's place instead of a fresh allocation per
+  // list, per value row and per condition. `other` must not be this state.
+  void assign(SearchState& other, SharingNetwork);
+  void assign(SearchState& other, Event* applied, SharingNetwork);
+  // Lets go of the network and the path, which belong to relatives; the
+  // storage stays for the next assign().
+  void let_go_shared() noexcept;
+  // An empty list for a new todo list, with the room of one this state
+  // dropped when it is reused.
+  TodoList take_list();
+
   unsigned long open_actions() const override { return todo_.size(); }
   void todo_sizes(OpenActions& out) const override;
 
@@ -66,6 +81,15 @@ class SearchState : public tp::SearchState {
   std::shared_ptr<StatePath> path_;
 
  private:
+  // Lists dropped by assign(), emptied, kept for their room.
+  std::vector<TodoList> spare_lists_;
+  // Puts a list with `spare_lists_`'s room, if any, at the end of todo_.
+  TodoList& append_list();
+  // The first n lists stay, the others go to `spare_lists_`.
+  void keep_lists(std::size_t n);
+  // What assign() copies besides the todo lists.
+  void assign_all_but_lists(SearchState& other);
+
   // The copies above, given the network the copy holds.
   SearchState(SearchState& other, std::shared_ptr<Network> tn);
   SearchState(SearchState& other, Event* applied, std::shared_ptr<Network> tn);
