@@ -305,11 +305,20 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
     const std::vector<Node*>& expressions,
     const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects) {
-  std::unique_ptr<ActionImpl> candidate(new ActionImpl(env, name, path, is_process));
+  // The action and its owners' count in one block: a grounding makes them
+  // by the hundred thousand. The interning protocol is that of intern();
+  // a candidate met already dies with its shared flag clear.
+  auto candidate = std::make_shared<ActionImpl>(env, name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
   candidate->add_expressions(expressions);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
-  return intern(std::move(candidate), action_registry_);
+  const std::size_t hash = ActionHash()(candidate.get());
+  if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
+    return existing;
+  }
+  action_registry_.insert(hash, candidate);
+  adopt(candidate, hash);
+  return candidate;
 }
 
 void ModelFactory::reserve_actions(std::size_t count) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,12 @@ namespace model {
 // Objects that keep the hash they were registered under themselves
 // (kByAddress false) leave by that hash, without the address index: one
 // table to fill, grow and search instead of two, for the kind of object
-// made by the hundred thousand. Such an object is registered once only.
+// made by the hundred thousand. Such an object is registered once only, and
+// it finds its owners itself (std::enable_shared_from_this), so that an
+// entry is a hash and an address: half the bytes of one with a weak
+// reference, in a table that is touched at random once per object. The
+// object must therefore leave the table before its memory goes, which its
+// destructor does.
 template <typename T, typename Hash, typename Equality, bool kByAddress = true>
 class WeakRegistry {
  public:
@@ -39,9 +45,10 @@ class WeakRegistry {
       const Entry& entry = entries_[i];
       if (entry.hash != hash) continue;
       // Entries leave with their objects, so a dead entry is only met when an
-      // object died without reaching the factory; it is then no match, and
-      // it is not looked into.
-      std::shared_ptr<T> live = entry.reference.lock();
+      // object died without reaching the factory (with a weak reference), or
+      // while an object that knows its owners is being destroyed; it is then
+      // no match, and it is not looked into.
+      std::shared_ptr<T> live = owner_of(entry);
       if (live && Equality()(live.get(), candidate)) return live;
     }
     return nullptr;
@@ -55,7 +62,7 @@ class WeakRegistry {
     if constexpr (kByAddress) remove(object);
     // Growing is the only step that can throw; the table is unchanged then.
     if ((size_ + 1) * 2 > entries_.size()) grow();
-    place(entries_, Entry{hash, object, owner}, hash);
+    place(entries_, make_entry(hash, owner), hash);
     if constexpr (kByAddress) place(homes_, Home{object, hash}, address_hash(object));
     ++size_;
   }
@@ -113,11 +120,35 @@ class WeakRegistry {
   }
 
  private:
-  struct Entry {
+  struct ReferenceEntry {
     std::size_t hash = 0;
     T* object = nullptr;  // null: empty slot
     std::weak_ptr<T> reference;
   };
+  // The entry of an object that knows its owners: it is alive, or dying
+  // (no owner then), while it is registered.
+  struct AddressEntry {
+    std::size_t hash = 0;
+    T* object = nullptr;  // null: empty slot
+  };
+  using Entry = std::conditional_t<kByAddress, ReferenceEntry, AddressEntry>;
+
+  static Entry make_entry(std::size_t hash, const std::shared_ptr<T>& owner) {
+    if constexpr (kByAddress) {
+      return Entry{hash, owner.get(), owner};
+    } else {
+      static_assert(std::is_base_of<std::enable_shared_from_this<T>, T>::value,
+                    "objects that keep their hash find their owners themselves");
+      return Entry{hash, owner.get()};
+    }
+  }
+  static std::shared_ptr<T> owner_of(const Entry& entry) {
+    if constexpr (kByAddress) {
+      return entry.reference.lock();
+    } else {
+      return entry.object->weak_from_this().lock();
+    }
+  }
   struct Home {
     const T* object = nullptr;  // null: empty slot
     std::size_t hash = 0;
