@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
-#include <vector>
+
+#include "model/slot_array.hpp"
 
 namespace ridaz {
 namespace model {
@@ -177,7 +178,7 @@ class WeakRegistry {
   }
 
   template <typename Slot>
-  void place(std::vector<Slot>& slots, Slot slot, std::size_t hash) noexcept {
+  void place(SlotArray<Slot>& slots, Slot slot, std::size_t hash) noexcept {
     std::size_t i = slot_of(hash);
     while (slots[i].object != nullptr) i = next(i);
     slots[i] = std::move(slot);
@@ -186,7 +187,7 @@ class WeakRegistry {
   // Empties slot `hole` and moves back every later entry of the run whose
   // probe path crosses the hole, so that no lookup stops short of it.
   template <typename Slot, typename KeyHash>
-  void erase(std::vector<Slot>& slots, std::size_t hole, KeyHash key_hash) noexcept {
+  void erase(SlotArray<Slot>& slots, std::size_t hole, KeyHash key_hash) noexcept {
     for (std::size_t j = next(hole); slots[j].object != nullptr; j = next(j)) {
       const std::size_t home = slot_of(key_hash(slots[j]));
       const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
@@ -201,12 +202,12 @@ class WeakRegistry {
 
   // `capacity` is a power of two, at least twice the entries.
   void rehash(std::size_t capacity) {
-    std::vector<Entry> entries(capacity);
-    std::vector<Home> homes(kByAddress ? capacity : 0);
+    SlotArray<Entry> entries(capacity);
+    SlotArray<Home> homes(kByAddress ? capacity : 0);
     unsigned shift = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
-    std::swap(entries, entries_);
-    std::swap(homes, homes_);
+    entries.swap(entries_);
+    homes.swap(homes_);
     shift_ = shift;
     for (Entry& entry : entries) {
       if (entry.object == nullptr) continue;
@@ -220,8 +221,8 @@ class WeakRegistry {
     }
   }
 
-  std::vector<Entry> entries_;
-  std::vector<Home> homes_;
+  SlotArray<Entry> entries_;
+  SlotArray<Home> homes_;
   std::size_t size_ = 0;
   unsigned shift_ = 64;
 };
