@@ -31,8 +31,11 @@ struct SimulatedEffectImpl {
 };
 
 // An action or a process: name, scope path, parameters, body and simulated
-// effects.
-class ActionImpl : public ExpressionScope, public ParametricObject {
+// effects. It finds its own owners, so that the factory's interning table
+// need not keep a weak reference per action.
+class ActionImpl : public ExpressionScope,
+                   public ParametricObject,
+                   public std::enable_shared_from_this<ActionImpl> {
  public:
   ActionImpl(Environment& env, const std::string& name, std::vector<std::string> path,
              bool is_process);

@@ -6,6 +6,7 @@
 
 #include "core/hash_combine.hpp"
 #include "model/action.hpp"
+#include "model/block_pool.hpp"
 #include "model/builtin_types.hpp"
 #include "model/constant.hpp"
 #include "model/environment.hpp"
@@ -177,9 +178,12 @@ std::size_t RationalBoundHash::operator()(const std::pair<rational, bool>& key) 
 
 // ---------------------------------------------------------------- factory
 
-ModelFactory::ModelFactory(Environment& environment) : EnvObject(environment) {}
+ModelFactory::ModelFactory(Environment& environment)
+    : EnvObject(environment), action_pool_(BlockPool::create()) {}
 
-ModelFactory::~ModelFactory() = default;
+// Actions kept past the factory still free their blocks into the pool,
+// which goes with the last of them.
+ModelFactory::~ModelFactory() { action_pool_->release(); }
 
 template <typename T, typename Hash, typename Equality, bool kByAddress>
 std::shared_ptr<T> ModelFactory::intern(std::unique_ptr<T> candidate,
@@ -305,11 +309,22 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
     const std::vector<Node*>& expressions,
     const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects) {
-  std::unique_ptr<ActionImpl> candidate(new ActionImpl(env, name, path, is_process));
+  // The action and its owners' count in one block, from the factory's
+  // pool: a grounding makes them by the hundred thousand. The interning
+  // protocol is that of intern(); a candidate met already dies with its
+  // shared flag clear.
+  auto candidate = std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_),
+                                                    env, name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
   candidate->add_expressions(expressions);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
-  return intern(std::move(candidate), action_registry_);
+  const std::size_t hash = ActionHash()(candidate.get());
+  if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
+    return existing;
+  }
+  action_registry_.insert(hash, candidate);
+  adopt(candidate, hash);
+  return candidate;
 }
 
 void ModelFactory::reserve_actions(std::size_t count) {

@@ -93,6 +93,8 @@ struct RationalBoundHash {
 
 // The one creator of types and model objects of an environment: caches hold
 // types for the factory's life, weak registries intern objects that others own.
+class BlockPool;
+
 class ModelFactory : public EnvObject, public std::enable_shared_from_this<ModelFactory> {
  public:
   explicit ModelFactory(Environment& environment);
@@ -191,6 +193,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::unordered_map<std::string, std::shared_ptr<UnresolvedType>> unresolved_types_;
   std::unordered_map<std::string, std::shared_ptr<SetTypeBase>> unresolved_set_types_;
   std::shared_ptr<UserTypeImpl> object_type_;
+  // Where actions are made; held until the factory goes (see BlockPool).
+  BlockPool* action_pool_;
 };
 
 }  // namespace model

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
-#include <vector>
+
+#include "model/slot_array.hpp"
 
 namespace ridaz {
 namespace model {
@@ -28,7 +30,12 @@ namespace model {
 // Objects that keep the hash they were registered under themselves
 // (kByAddress false) leave by that hash, without the address index: one
 // table to fill, grow and search instead of two, for the kind of object
-// made by the hundred thousand. Such an object is registered once only.
+// made by the hundred thousand. Such an object is registered once only, and
+// it finds its owners itself (std::enable_shared_from_this), so that an
+// entry is a hash and an address: half the bytes of one with a weak
+// reference, in a table that is touched at random once per object. The
+// object must therefore leave the table before its memory goes, which its
+// destructor does.
 template <typename T, typename Hash, typename Equality, bool kByAddress = true>
 class WeakRegistry {
  public:
@@ -39,9 +46,10 @@ class WeakRegistry {
       const Entry& entry = entries_[i];
       if (entry.hash != hash) continue;
       // Entries leave with their objects, so a dead entry is only met when an
-      // object died without reaching the factory; it is then no match, and
-      // it is not looked into.
-      std::shared_ptr<T> live = entry.reference.lock();
+      // object died without reaching the factory (with a weak reference), or
+      // while an object that knows its owners is being destroyed; it is then
+      // no match, and it is not looked into.
+      std::shared_ptr<T> live = owner_of(entry);
       if (live && Equality()(live.get(), candidate)) return live;
     }
     return nullptr;
@@ -55,7 +63,7 @@ class WeakRegistry {
     if constexpr (kByAddress) remove(object);
     // Growing is the only step that can throw; the table is unchanged then.
     if ((size_ + 1) * 2 > entries_.size()) grow();
-    place(entries_, Entry{hash, object, owner}, hash);
+    place(entries_, make_entry(hash, owner), hash);
     if constexpr (kByAddress) place(homes_, Home{object, hash}, address_hash(object));
     ++size_;
   }
@@ -113,11 +121,35 @@ class WeakRegistry {
   }
 
  private:
-  struct Entry {
+  struct ReferenceEntry {
     std::size_t hash = 0;
     T* object = nullptr;  // null: empty slot
     std::weak_ptr<T> reference;
   };
+  // The entry of an object that knows its owners: it is alive, or dying
+  // (no owner then), while it is registered.
+  struct AddressEntry {
+    std::size_t hash = 0;
+    T* object = nullptr;  // null: empty slot
+  };
+  using Entry = std::conditional_t<kByAddress, ReferenceEntry, AddressEntry>;
+
+  static Entry make_entry(std::size_t hash, const std::shared_ptr<T>& owner) {
+    if constexpr (kByAddress) {
+      return Entry{hash, owner.get(), owner};
+    } else {
+      static_assert(std::is_base_of<std::enable_shared_from_this<T>, T>::value,
+                    "objects that keep their hash find their owners themselves");
+      return Entry{hash, owner.get()};
+    }
+  }
+  static std::shared_ptr<T> owner_of(const Entry& entry) {
+    if constexpr (kByAddress) {
+      return entry.reference.lock();
+    } else {
+      return entry.object->weak_from_this().lock();
+    }
+  }
   struct Home {
     const T* object = nullptr;  // null: empty slot
     std::size_t hash = 0;
@@ -146,7 +178,7 @@ class WeakRegistry {
   }
 
   template <typename Slot>
-  void place(std::vector<Slot>& slots, Slot slot, std::size_t hash) noexcept {
+  void place(SlotArray<Slot>& slots, Slot slot, std::size_t hash) noexcept {
     std::size_t i = slot_of(hash);
     while (slots[i].object != nullptr) i = next(i);
     slots[i] = std::move(slot);
@@ -155,7 +187,7 @@ class WeakRegistry {
   // Empties slot `hole` and moves back every later entry of the run whose
   // probe path crosses the hole, so that no lookup stops short of it.
   template <typename Slot, typename KeyHash>
-  void erase(std::vector<Slot>& slots, std::size_t hole, KeyHash key_hash) noexcept {
+  void erase(SlotArray<Slot>& slots, std::size_t hole, KeyHash key_hash) noexcept {
     for (std::size_t j = next(hole); slots[j].object != nullptr; j = next(j)) {
       const std::size_t home = slot_of(key_hash(slots[j]));
       const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
@@ -170,12 +202,12 @@ class WeakRegistry {
 
   // `capacity` is a power of two, at least twice the entries.
   void rehash(std::size_t capacity) {
-    std::vector<Entry> entries(capacity);
-    std::vector<Home> homes(kByAddress ? capacity : 0);
+    SlotArray<Entry> entries(capacity);
+    SlotArray<Home> homes(kByAddress ? capacity : 0);
     unsigned shift = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift;
-    std::swap(entries, entries_);
-    std::swap(homes, homes_);
+    entries.swap(entries_);
+    homes.swap(homes_);
     shift_ = shift;
     for (Entry& entry : entries) {
       if (entry.object == nullptr) continue;
@@ -189,8 +221,8 @@ class WeakRegistry {
     }
   }
 
-  std::vector<Entry> entries_;
-  std::vector<Home> homes_;
+  SlotArray<Entry> entries_;
+  SlotArray<Home> homes_;
   std::size_t size_ = 0;
   unsigned shift_ = 64;
 };

@@ -80,25 +80,37 @@ TEST(WeakRegistryTest, DeadUnknownAndRepeatedEntries) {
   EXPECT_FALSE(registry.contains(b.get()));
 }
 
+// An object that keeps its hash and finds its owners itself.
+struct KeptItem : std::enable_shared_from_this<KeptItem> {
+  explicit KeptItem(int k) : key(k) {}
+  int key;
+};
+struct KeptItemHash {
+  std::size_t operator()(const KeptItem* i) const { return static_cast<std::size_t>(i->key % 3); }
+};
+struct KeptItemEquality {
+  bool operator()(const KeptItem* a, const KeptItem* b) const { return a->key == b->key; }
+};
+using Kept = WeakRegistry<KeptItem, KeptItemHash, KeptItemEquality, false>;
+
 // Objects that keep their hash leave by it: every live one stays findable
 // through growth and removals in several orders, and a removal under the
 // wrong hash, or of an object never registered, changes nothing.
 TEST(WeakRegistryTest, ObjectsKeepingTheirHashLeaveByIt) {
-  using Kept = WeakRegistry<Item, ItemHash, ItemEquality, false>;
   const std::vector<std::vector<int>> removal_orders = {
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 8, 2, 6, 1, 9, 3, 7, 5}};
   for (const auto& order : removal_orders) {
     Kept registry;
-    std::vector<std::shared_ptr<Item>> items;
+    std::vector<std::shared_ptr<KeptItem>> items;
     std::vector<std::size_t> hashes;
     for (int k = 0; k < 40; ++k) {
-      items.push_back(std::make_shared<Item>(Item{k}));
-      hashes.push_back(ItemHash()(items.back().get()));
+      items.push_back(std::make_shared<KeptItem>(k));
+      hashes.push_back(KeptItemHash()(items.back().get()));
       registry.insert(hashes.back(), items.back());
     }
     EXPECT_EQ(registry.size(), 40u);
     EXPECT_GE(registry.capacity(), 80u);
-    Item stranger{0};
+    KeptItem stranger{0};
     registry.remove(&stranger, hashes[0]);
     registry.remove(items[0].get(), hashes[0] + 1);
     EXPECT_EQ(registry.size(), 40u);
@@ -110,11 +122,36 @@ TEST(WeakRegistryTest, ObjectsKeepingTheirHashLeaveByIt) {
     EXPECT_EQ(registry.size(), 30u);
     for (int k = 0; k < 40; ++k) {
       const bool removed = k < 10;
-      Item probe{k};
+      KeptItem probe{k};
       EXPECT_EQ(registry.find(&probe, hashes[k]), removed ? nullptr : items[k]) << k;
       EXPECT_EQ(registry.contains(items[k].get(), hashes[k]), !removed) << k;
     }
   }
+}
+
+// An object that knows its owners is no match while it is being destroyed,
+// though its entry stays until it takes it out; a live equal object is.
+TEST(WeakRegistryTest, AnObjectBeingDestroyedIsNoMatch) {
+  Kept registry;
+  KeptItem probe{7};
+  const std::size_t hash = KeptItemHash()(&probe);
+  auto twin = std::make_shared<KeptItem>(7);
+  std::shared_ptr<KeptItem> met_while_dying = twin;
+  bool destroyed = false;
+  std::shared_ptr<KeptItem> dying(new KeptItem(7), [&](KeptItem* item) {
+    met_while_dying = registry.find(&probe, hash);
+    registry.remove(item, hash);
+    delete item;
+    destroyed = true;
+  });
+  registry.insert(hash, dying);
+  EXPECT_EQ(registry.find(&probe, hash), dying);
+  dying.reset();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(met_while_dying, nullptr);
+  EXPECT_EQ(registry.size(), 0u);
+  registry.insert(hash, twin);
+  EXPECT_EQ(registry.find(&probe, hash), twin);
 }
 
 // Reserving keeps the entries there findable, never shrinks the table, and

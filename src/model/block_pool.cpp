@@ -1,0 +1,87 @@
+#include "model/block_pool.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/huge_page_block.hpp"
+
+namespace ridaz {
+namespace model {
+
+namespace {
+
+// Chunks (header included) start small, since most factories make few
+// actions, and double up to one huge page.
+constexpr std::size_t kFirstChunkBytes = 4096;
+constexpr std::size_t kMaxChunkBytes = kHugePage;
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+// Larger blocks gain nothing from sharing chunks.
+constexpr std::size_t kLargestBlock = 4096;
+
+std::size_t rounded(std::size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+
+}  // namespace
+
+BlockPool::~BlockPool() {
+  while (chunks_ != nullptr) {
+    Chunk* previous = chunks_->previous;
+    std::free(chunks_);
+    chunks_ = previous;
+  }
+}
+
+void* BlockPool::allocate(std::size_t bytes) {
+  if (block_bytes_ == 0 && bytes != 0 && bytes <= kLargestBlock) {
+    block_bytes_ = rounded(std::max(bytes, sizeof(FreeBlock)));
+  }
+  if (bytes == 0 || rounded(bytes) != block_bytes_ || bytes > kLargestBlock) {
+    return ::operator new(bytes);
+  }
+  void* block;
+  if (free_ != nullptr) {
+    block = free_;
+    free_ = free_->next;
+  } else {
+    block = carve();
+  }
+  ++out_;
+  return block;
+}
+
+void* BlockPool::carve() {
+  if (static_cast<std::size_t>(end_ - next_) < block_bytes_) {
+    const std::size_t header = rounded(sizeof(Chunk));
+    std::size_t bytes =
+        chunk_bytes_ == 0 ? kFirstChunkBytes : std::min(chunk_bytes_ * 2, kMaxChunkBytes);
+    bytes = std::max(bytes, header + block_bytes_);
+    auto* chunk = static_cast<Chunk*>(allocate_huge_page_block(bytes, false));
+    if (chunk == nullptr) throw std::bad_alloc();
+    chunk->previous = chunks_;
+    chunks_ = chunk;
+    chunk_bytes_ = bytes;
+    next_ = reinterpret_cast<char*>(chunk) + header;
+    end_ = reinterpret_cast<char*>(chunk) + bytes;
+  }
+  void* block = next_;
+  next_ += block_bytes_;
+  return block;
+}
+
+void BlockPool::deallocate(void* block, std::size_t bytes) noexcept {
+  if (block == nullptr) return;
+  if (bytes == 0 || rounded(bytes) != block_bytes_ || bytes > kLargestBlock) {
+    ::operator delete(block);
+    return;
+  }
+  auto* free_block = ::new (block) FreeBlock{free_};
+  free_ = free_block;
+  if (--out_ == 0 && !held_) delete this;
+}
+
+void BlockPool::release() noexcept {
+  held_ = false;
+  if (out_ == 0) delete this;
+}
+
+}  // namespace model
+}  // namespace ridaz
