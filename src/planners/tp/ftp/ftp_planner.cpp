@@ -495,11 +495,11 @@ void FtpPlanner::build_action_events() {
     conditions.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
-        if (has_duration(s)) durations.push_back(s);
+        if (has_duration.contains(s)) durations.push_back(s);
         continue;
       }
       Node* body = s->child(1);
-      if (has_duration(body)) {
+      if (has_duration.contains(body)) {
         durations.push_back(body);
       } else if (f.is_assign(body)) {
         add_to_group(effects, shared, s->child(0), body);
