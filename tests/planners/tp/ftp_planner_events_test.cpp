@@ -51,8 +51,8 @@ class FtpPlannerEventsTest : public TpTest {
   }
 
   // The events of the action of that name in the compiled problem.
-  static std::vector<Event*> const& events_of(FtpPlanner& planner, std::string const& name) {
-    return planner.action_events(planner.problem->actions.at(name));
+  static std::vector<Event*> events_of(FtpPlanner& planner, std::string const& name) {
+    return planner.action_events(planner.problem->actions.at(name)).to_vector();
   }
   static std::pair<Event*, Event*> ends_of(FtpPlanner& planner, std::string const& name) {
     return planner.start_end_events(planner.problem->actions.at(name));
@@ -157,7 +157,7 @@ TEST_F(FtpPlannerEventsTest, AStartConditionAndAnEndEffectMakeOneEffectEvent) {
                            f.make_and(std::vector<Node*>{app(p)})})),
                        "a"));
   EXPECT_EQ(printed(*ends_of(pl, "a").second), "(END_ACTION, a)");
-  EXPECT_EQ(pl.duration_constraints(a), (std::vector<Node*>{duration_is(2)}));
+  EXPECT_EQ(pl.duration_constraints(a).to_vector(), (std::vector<Node*>{duration_is(2)}));
   EXPECT_EQ(pl.duration_bounds_.count(a), 0u);
 }
 
@@ -178,7 +178,7 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
     EXPECT_TRUE(pl.duration_constraints(a).empty()) << entry.first;
     ASSERT_NE(bounds.second.value, rational(-1)) << entry.first;
     rational const d = (bounds.first.value + bounds.second.value) / rational(2);
-    std::vector<Event*> const& events = pl.action_events(a);
+    std::vector<Event*> const events = pl.action_events(a).to_vector();
     ASSERT_EQ(events.size(), 2u) << entry.first;
     // At one key effects keep their text order: "[end - 1]" first.
     Node* first = d - rational(1) <= rational(3) ? point(end_minus(1)) : point(start_plus(3));
@@ -240,7 +240,7 @@ TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {
   EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {e1, e2, by_fluent})}); }), "");
   // One-sided actions keep such a constraint for the search.
   auto built = planner({action("b", {e1, by_fluent})});
-  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")),
+  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")).to_vector(),
             (std::vector<Node*>{by_fluent}));
 }
 

@@ -223,15 +223,11 @@ class TimeTable {
   void add_condition(Place const& at, Event* e) { slot(at).conditions.push_back(e); }
   void add_effect(Place const& at, Event* e) { slot(at).effects.push_back(e); }
 
-  std::vector<Event*> release() {
+  // The events in time order, into `events` (emptied first).
+  void release(std::vector<Event*>& events) {
     std::sort(slots_.begin(), slots_.begin() + used_,
               [](Slot const& a, Slot const& b) { return a.at < b.at; });
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < used_; ++i) {
-      count += slots_[i].conditions.size() + slots_[i].effects.size();
-    }
-    std::vector<Event*> events;
-    events.reserve(count);
+    events.clear();
     for (std::size_t i = 0; i < used_; ++i) {
       Slot& entry = slots_[i];
       events.insert(events.end(), entry.conditions.begin(), entry.conditions.end());
@@ -241,7 +237,6 @@ class TimeTable {
     }
     used_ = 0;
     owned_.clear();
-    return events;
   }
 
  private:
@@ -312,6 +307,8 @@ void FtpPlanner::delete_events() {
   global_end_events_.clear();
   layouts_.clear();
   layout_rows_ = ActionIndex();
+  layout_events_.clear();
+  layout_constraints_.clear();
   start_conditions_.clear();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
@@ -462,8 +459,8 @@ void FtpPlanner::build_global_events() {
     add_condition(closing_time, k);
     p += 2;
   }
-  global_start_events_ = start_table.release();
-  global_end_events_ = end_table.release();
+  start_table.release(global_start_events_);
+  end_table.release(global_end_events_);
 }
 
 void FtpPlanner::build_action_events() {
@@ -485,6 +482,7 @@ void FtpPlanner::build_action_events() {
   std::vector<Node*> at_start;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
+  std::vector<Event*> row;
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
@@ -546,7 +544,7 @@ void FtpPlanner::build_action_events() {
                                              : lower.value + rational(1);
       d = &computed;
     } else {
-      layout.duration_constraints = durations;
+      layout.duration_constraints = layout_constraints_.add(durations);
       if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
@@ -624,7 +622,8 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(SIMULATED_EFFECT, nullptr, &a, &se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    layout.events = table.release();
+    table.release(row);
+    layout.events = layout_events_.add(row);
     // An action met twice keeps its first row.
     if (layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()))) {
       layouts_.push_back(std::move(layout));
@@ -648,7 +647,7 @@ FtpPlanner::ActionLayout const& FtpPlanner::layout_at(
   return *layout;
 }
 
-std::vector<Event*> const& FtpPlanner::action_events(
+Span<Event*> FtpPlanner::action_events(
     std::shared_ptr<model::ActionImpl> const& action) const {
   return layout_at(action).events;
 }
@@ -659,7 +658,7 @@ std::pair<Event*, Event*> FtpPlanner::start_end_events(
   return {layout.start, layout.end};
 }
 
-std::vector<Node*> const& FtpPlanner::duration_constraints(
+Span<Node*> FtpPlanner::duration_constraints(
     std::shared_ptr<model::ActionImpl> const& action) const {
   return layout_at(action).duration_constraints;
 }
