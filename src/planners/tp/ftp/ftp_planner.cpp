@@ -177,6 +177,19 @@ class IntervalGroups {
     ++used_;
   }
 
+  // Adds the body to the group that the interval node itself stands for,
+  // if there is one: the same node prints the same, so its text need not
+  // be looked up. False when no group has that node.
+  bool add_by_node(Node* interval, Node* body) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (entries_[i].second.interval == interval) {
+        entries_[i].second.bodies.push_back(body);
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Whether a group has that text.
   bool has(std::string const& text) const {
     for (std::size_t i = 0; i < used_; ++i) {
@@ -199,7 +212,7 @@ class IntervalGroups {
 };
 
 void add_to_group(IntervalGroups& groups, SharedTimes& shared, Node* interval, Node* body) {
-  groups.add(shared.text(interval), interval, body);
+  if (!groups.add_by_node(interval, body)) groups.add(shared.text(interval), interval, body);
 }
 
 Node* group_expression(model::ExpressionFactory& f, IntervalGroup const& group) {
@@ -480,6 +493,10 @@ void FtpPlanner::build_action_events() {
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl> const*, TextLess>
       simulated_at;
   std::vector<Node*> at_start;
+  // Per condition group: the conjunction of its bodies once made for the
+  // start event, which the group's own event then takes instead of asking
+  // the node table for it again.
+  std::vector<Node*> conjunctions;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
   std::vector<Event*> row;
@@ -555,12 +572,15 @@ void FtpPlanner::build_action_events() {
     }
 
     at_start.clear();
+    conjunctions.clear();
     for (auto const& entry : conditions) {
+      conjunctions.push_back(nullptr);
       Node* interval = entry.second.interval;
       if (f.is_open_interval(interval) || f.is_left_open_interval(interval)) continue;
       TimePoint const& point = shared.point(interval->child(0));
       if (point.time.from_start && point.zero) {
-        at_start.push_back(f.make_and(entry.second.bodies));
+        conjunctions.back() = f.make_and(entry.second.bodies);
+        at_start.push_back(conjunctions.back());
       }
     }
     Node* start_expression = nullptr;
@@ -581,9 +601,13 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(EFFECT, expression, &a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
+    std::size_t group = 0;
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
-      Node* expression = group_expression(f, entry.second);
+      Node* conjunction = conjunctions[group++];
+      Node* expression =
+          conjunction != nullptr ? f.make_temporal_expression(interval, conjunction)
+                                 : group_expression(f, entry.second);
       if (f.is_point_interval(interval)) {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;
