@@ -22,6 +22,7 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/action_index.hpp"
+#include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/ftp/span.hpp"
 #include "planners/tp/ftp/span_store.hpp"
@@ -151,7 +152,8 @@ class FtpPlanner : public TpPlanner {
   // The action's row; null for an action outside the compiled problem.
   ActionLayout const* layout_of(model::ActionImpl const& action) const;
   // The rows in the order of the problem's table.
-  std::vector<ActionLayout> const& layouts() const { return layouts_; }
+  using ActionLayouts = std::vector<ActionLayout, HugePageAllocator<ActionLayout>>;
+  ActionLayouts const& layouts() const { return layouts_; }
   // The row's parts, for an action of the compiled problem (InternalError
   // for any other).
   Span<Event*> action_events(std::shared_ptr<model::ActionImpl> const& action) const;
@@ -306,7 +308,7 @@ class FtpPlanner : public TpPlanner {
   std::unordered_map<Node*, EventTime> event_times_;
 
   ActionLayout const& layout_at(std::shared_ptr<model::ActionImpl> const& action) const;
-  std::vector<ActionLayout> layouts_;
+  ActionLayouts layouts_;
   ActionIndex layout_rows_;
   // What the rows' spans name: every action's events and duration
   // constraints, each action's in one run.
