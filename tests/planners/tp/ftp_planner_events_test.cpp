@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "model/free_vars.hpp"
+#include "model/print_expression.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
@@ -113,6 +115,39 @@ TEST_F(FtpPlannerEventsTest, InitialValuesAreNumberedByTheirText) {
   // The assignment at 3 is no initial value but a timed effect.
   ASSERT_EQ(planner.global_start_events_.size(), 1u);
   EXPECT_EQ(planner.global_start_events_[0]->kind(), tp::EFFECT);
+}
+
+// The order is that of the printed references as a whole, whatever the
+// names and arguments that make them up: "a" < "at(o1, o1)" < "at(o1, o10)"
+// < "at(o10, o1)" < "at0" < "at_(o1)".
+TEST_F(FtpPlannerEventsTest, InitialValuesFollowTheWholeTextOfTheirReferences) {
+  auto thing = mf.make_user_type("Thing");
+  std::vector<std::shared_ptr<InstanceImpl>> objects;
+  for (char const* name : {"o1", "o10", "o2", "p"}) objects.push_back(mf.make_instance(name, thing));
+  auto at = mf.make_fluent("at", boolean(), {}, {param("x", thing), param("y", thing)});
+  auto at_ = mf.make_fluent("at_", boolean(), {}, {param("x", thing)});
+  auto a = mf.make_fluent("a", boolean(), {}, {});
+  auto at0 = mf.make_fluent("at0", boolean(), {}, {});
+  std::vector<Node*> references{app(a), app(at0)};
+  for (auto const& x : objects) {
+    references.push_back(app(at_, {ref(x)}));
+    for (auto const& y : objects) references.push_back(app(at, {ref(x), ref(y)}));
+  }
+  ProblemParts parts;
+  parts.user_types = {thing};
+  parts.instances = objects;
+  parts.fluents = {at_, at, a, at0};
+  // Made in an order unlike the texts' one.
+  for (auto it = references.rbegin(); it != references.rend(); ++it) {
+    parts.expressions.push_back(at_start(f.make_assign(*it, truth(true))));
+  }
+  FtpPlanner planner(env, parts.make(mf), nullptr);
+  std::vector<Node*> sorted = references;
+  std::sort(sorted.begin(), sorted.end(),
+            [](Node* x, Node* y) { return expression_text(x) < expression_text(y); });
+  FluentIndex expected;
+  for (std::size_t i = 0; i < sorted.size(); ++i) expected.emplace(sorted[i], i);
+  EXPECT_EQ(planner.interpretation_, expected);
 }
 
 TEST_F(FtpPlannerEventsTest, PlanLevelStatementsBecomeEventsInTimeOrder) {

@@ -132,6 +132,38 @@ class SharedTimes {
   std::unordered_map<Node*, std::pair<rational, double>> after_places_;
 };
 
+// The texts of assignment targets as the printer writes them: a fluent
+// reference is its fluent's name, then its arguments' texts in parentheses,
+// comma-separated. A problem has tens of thousands of initial values over a
+// few hundred objects, so each argument is printed once for all of them.
+class TargetTexts {
+ public:
+  explicit TargetTexts(model::ExpressionFactory& f) : f_(f) {}
+
+  std::string operator()(Node* target) {
+    if (!f_.is_fluent_reference(target)) return expression_text(target);
+    std::string text = f_.get_fluent_from_reference(target)->name();
+    if (target->num_children == 0) return text;
+    text += '(';
+    for (std::size_t i = 0; i < target->num_children; ++i) {
+      if (i > 0) text += ", ";
+      text += argument(target->child(i));
+    }
+    text += ')';
+    return text;
+  }
+
+ private:
+  std::string const& argument(Node* n) {
+    auto found = arguments_.find(n);
+    if (found == arguments_.end()) found = arguments_.emplace(n, expression_text(n)).first;
+    return found->second;
+  }
+
+  model::ExpressionFactory& f_;
+  std::unordered_map<Node*, std::string> arguments_;
+};
+
 // Orders texts held elsewhere by their content.
 struct TextLess {
   bool operator()(std::string const* a, std::string const* b) const { return *a < *b; }
@@ -406,6 +438,7 @@ void FtpPlanner::build_global_events() {
     }
   };
   std::vector<InitialValue> initial_values;
+  TargetTexts target_text(f);
   for (Node* s : problem->expressions) {
     TimedAssignment const found = find_timed_assignment(f, s);
     Node* assignment = found.assignment;
@@ -421,7 +454,7 @@ void FtpPlanner::build_global_events() {
     if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
       // The target as written: a reference to its fluent with its arguments.
       Node* reference = assignment->child(0);
-      initial_values.push_back(InitialValue{expression_text(reference), reference->id, reference});
+      initial_values.push_back(InitialValue{target_text(reference), reference->id, reference});
       continue;
     }
     add_to_group(effects, shared, s->child(0), assignment);
