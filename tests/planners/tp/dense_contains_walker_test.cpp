@@ -28,6 +28,9 @@ TEST_F(DenseContainsWalkerTest, AnswersAsTheMapMemoDoes) {
   std::vector<Node*> asked;
   auto ask = [&](Node* e, bool expected) {
     asked.push_back(e);
+    // Walked on the first question, read from the memo on the second.
+    EXPECT_EQ(dense.contains(e), expected) << print_expression{e};
+    EXPECT_EQ(dense.contains(e), expected) << print_expression{e};
     EXPECT_EQ(dense(e), expected) << print_expression{e};
     EXPECT_EQ(reference(e), expected) << print_expression{e};
   };
@@ -41,7 +44,10 @@ TEST_F(DenseContainsWalkerTest, AnswersAsTheMapMemoDoes) {
   ask(f.make_le(chain, num(5)), false);
   ask(f.make_le(chain, d), true);
   ask(f.make_not(f.make_and(std::vector<Node*>{app(p), f.make_le(chain, num(5))})), false);
-  for (Node* e : asked) EXPECT_EQ(dense(e), reference(e)) << print_expression{e};
+  for (Node* e : asked) {
+    EXPECT_EQ(dense(e), reference(e)) << print_expression{e};
+    EXPECT_EQ(dense.contains(e), reference(e)) << print_expression{e};
+  }
   // Cleared, it works the answers out again.
   dense.clear_memoization();
   EXPECT_FALSE(dense.is_memoized(app(p)));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "model/free_vars.hpp"
+#include "model/print_expression.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
@@ -51,8 +53,8 @@ class FtpPlannerEventsTest : public TpTest {
   }
 
   // The events of the action of that name in the compiled problem.
-  static std::vector<Event*> const& events_of(FtpPlanner& planner, std::string const& name) {
-    return planner.action_events(planner.problem->actions.at(name));
+  static std::vector<Event*> events_of(FtpPlanner& planner, std::string const& name) {
+    return planner.action_events(planner.problem->actions.at(name)).to_vector();
   }
   static std::pair<Event*, Event*> ends_of(FtpPlanner& planner, std::string const& name) {
     return planner.start_end_events(planner.problem->actions.at(name));
@@ -115,6 +117,39 @@ TEST_F(FtpPlannerEventsTest, InitialValuesAreNumberedByTheirText) {
   EXPECT_EQ(planner.global_start_events_[0]->kind(), tp::EFFECT);
 }
 
+// The order is that of the printed references as a whole, whatever the
+// names and arguments that make them up: "a" < "at(o1, o1)" < "at(o1, o10)"
+// < "at(o10, o1)" < "at0" < "at_(o1)".
+TEST_F(FtpPlannerEventsTest, InitialValuesFollowTheWholeTextOfTheirReferences) {
+  auto thing = mf.make_user_type("Thing");
+  std::vector<std::shared_ptr<InstanceImpl>> objects;
+  for (char const* name : {"o1", "o10", "o2", "p"}) objects.push_back(mf.make_instance(name, thing));
+  auto at = mf.make_fluent("at", boolean(), {}, {param("x", thing), param("y", thing)});
+  auto at_ = mf.make_fluent("at_", boolean(), {}, {param("x", thing)});
+  auto a = mf.make_fluent("a", boolean(), {}, {});
+  auto at0 = mf.make_fluent("at0", boolean(), {}, {});
+  std::vector<Node*> references{app(a), app(at0)};
+  for (auto const& x : objects) {
+    references.push_back(app(at_, {ref(x)}));
+    for (auto const& y : objects) references.push_back(app(at, {ref(x), ref(y)}));
+  }
+  ProblemParts parts;
+  parts.user_types = {thing};
+  parts.instances = objects;
+  parts.fluents = {at_, at, a, at0};
+  // Made in an order unlike the texts' one.
+  for (auto it = references.rbegin(); it != references.rend(); ++it) {
+    parts.expressions.push_back(at_start(f.make_assign(*it, truth(true))));
+  }
+  FtpPlanner planner(env, parts.make(mf), nullptr);
+  std::vector<Node*> sorted = references;
+  std::sort(sorted.begin(), sorted.end(),
+            [](Node* x, Node* y) { return expression_text(x) < expression_text(y); });
+  FluentIndex expected;
+  for (std::size_t i = 0; i < sorted.size(); ++i) expected.emplace(sorted[i], i);
+  EXPECT_EQ(planner.interpretation_, expected);
+}
+
 TEST_F(FtpPlannerEventsTest, PlanLevelStatementsBecomeEventsInTimeOrder) {
   Node* at_ten = point(num(10));
   Node* window = f.make_closed_interval(num(5), end_minus(2));
@@ -157,7 +192,7 @@ TEST_F(FtpPlannerEventsTest, AStartConditionAndAnEndEffectMakeOneEffectEvent) {
                            f.make_and(std::vector<Node*>{app(p)})})),
                        "a"));
   EXPECT_EQ(printed(*ends_of(pl, "a").second), "(END_ACTION, a)");
-  EXPECT_EQ(pl.duration_constraints(a), (std::vector<Node*>{duration_is(2)}));
+  EXPECT_EQ(pl.duration_constraints(a).to_vector(), (std::vector<Node*>{duration_is(2)}));
   EXPECT_EQ(pl.duration_bounds_.count(a), 0u);
 }
 
@@ -178,7 +213,7 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
     EXPECT_TRUE(pl.duration_constraints(a).empty()) << entry.first;
     ASSERT_NE(bounds.second.value, rational(-1)) << entry.first;
     rational const d = (bounds.first.value + bounds.second.value) / rational(2);
-    std::vector<Event*> const& events = pl.action_events(a);
+    std::vector<Event*> const events = pl.action_events(a).to_vector();
     ASSERT_EQ(events.size(), 2u) << entry.first;
     // At one key effects keep their text order: "[end - 1]" first.
     Node* first = d - rational(1) <= rational(3) ? point(end_minus(1)) : point(start_plus(3));
@@ -240,7 +275,7 @@ TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {
   EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {e1, e2, by_fluent})}); }), "");
   // One-sided actions keep such a constraint for the search.
   auto built = planner({action("b", {e1, by_fluent})});
-  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")),
+  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")).to_vector(),
             (std::vector<Node*>{by_fluent}));
 }
 

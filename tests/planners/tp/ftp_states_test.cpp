@@ -82,7 +82,7 @@ TEST_F(FtpStatesTest, TheRootPlacesThePlanEventsAndOpeningsNumberTheirInstances)
   EXPECT_EQ(start, EventInstance(planner.start_end_events(a).first, 4));
   EXPECT_EQ(root->next_instance_, 8u);
   ASSERT_EQ(root->todo_.size(), 3u);
-  std::vector<Event*> const& events = planner.action_events(a);
+  std::vector<Event*> const events = planner.action_events(a).to_vector();
   EXPECT_EQ(root->todo_[2], (std::vector<EventInstance>{{events[0], 6}, {events[1], 7}}));
   EventInstance end(planner.start_end_events(a).second, 5);
   EXPECT_EQ(time_of(planner, *root, end) - time_of(planner, *root, start), 4.0);

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace ridaz {
 namespace tp {
@@ -18,6 +17,13 @@ class ActionIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
+  ActionIndex() = default;
+  ActionIndex(ActionIndex const&) = delete;
+  ActionIndex& operator=(ActionIndex const&) = delete;
+  ActionIndex(ActionIndex&& other) noexcept { take(other); }
+  ActionIndex& operator=(ActionIndex&& other) noexcept;
+  ~ActionIndex();
+
   // Room for `count` keys without growing.
   void reserve(std::size_t count);
   // Gives `key` the row, unless it has one already; false then.
@@ -25,6 +31,9 @@ class ActionIndex {
   // The key's row, or kNone.
   std::uint32_t find(void const* key) const noexcept;
   std::size_t size() const noexcept { return size_; }
+  // The slots of the table: a power of two (or 0), more than the keys by a
+  // third at least.
+  std::size_t capacity() const noexcept { return capacity_; }
 
  private:
   struct Slot {
@@ -34,10 +43,16 @@ class ActionIndex {
 
   std::size_t home(void const* key) const noexcept;
   void rehash(std::size_t capacity);
+  void take(ActionIndex& other) noexcept;
+  void release() noexcept;
 
-  // Open addressing, linear probing, at most half full; the capacity is a
-  // power of two (or 0).
-  std::vector<Slot> slots_;
+  // Open addressing, linear probing, at most three quarters full: with a
+  // table of a million actions filled once and asked seldom, the room is
+  // worth more than the shorter runs of a half-full table. The slots are
+  // one block, zeroed, offered for huge pages: a table this size written
+  // at random faults in nearly all of its small pages.
+  Slot* slots_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   unsigned shift_ = 64;
 };

@@ -20,6 +20,15 @@ class DenseContainsWalker : public model::CheckContainsWalker {
   DenseContainsWalker(Environment& env, model::ExpressionKind kind)
       : model::CheckContainsWalker(env, kind) {}
 
+  // The walk's answer, read straight from the memo when the node has one:
+  // most statements of a ground problem are shared by many actions, and a
+  // walk costs a stack and several virtual calls even when its root is
+  // known.
+  bool contains(Node* n) const {
+    char const value = n != nullptr ? slot(n) : kUnknown;
+    return value != kUnknown ? value == 1 : (*this)(n);
+  }
+
   bool const& memoized_value(Node* n) const override {
     static bool const kNo = false;
     static bool const kYes = true;

@@ -23,8 +23,8 @@ bool FtpPlanner::action_mutex_relation(std::shared_ptr<model::ActionImpl> a,
                                        model::ExpressionFreeVars& free_vars) const {
   bool const debug = Log::reporting_level_ >= LogLevel::DEBUG;
   if (debug) Log(LogLevel::DEBUG) << "   -> Comparing actions " << a->name() << " and " << b->name();
-  std::vector<Event*> const& first = action_events(a);
-  std::vector<Event*> const& second = action_events(b);
+  Span<Event*> const first = action_events(a);
+  Span<Event*> const second = action_events(b);
   model::ExpressionFactory& f = env.expression_factory;
   std::size_t i = 0;
   std::size_t j = 0;

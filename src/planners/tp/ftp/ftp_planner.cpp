@@ -132,6 +132,38 @@ class SharedTimes {
   std::unordered_map<Node*, std::pair<rational, double>> after_places_;
 };
 
+// The texts of assignment targets as the printer writes them: a fluent
+// reference is its fluent's name, then its arguments' texts in parentheses,
+// comma-separated. A problem has tens of thousands of initial values over a
+// few hundred objects, so each argument is printed once for all of them.
+class TargetTexts {
+ public:
+  explicit TargetTexts(model::ExpressionFactory& f) : f_(f) {}
+
+  std::string operator()(Node* target) {
+    if (!f_.is_fluent_reference(target)) return expression_text(target);
+    std::string text = f_.get_fluent_from_reference(target)->name();
+    if (target->num_children == 0) return text;
+    text += '(';
+    for (std::size_t i = 0; i < target->num_children; ++i) {
+      if (i > 0) text += ", ";
+      text += argument(target->child(i));
+    }
+    text += ')';
+    return text;
+  }
+
+ private:
+  std::string const& argument(Node* n) {
+    auto found = arguments_.find(n);
+    if (found == arguments_.end()) found = arguments_.emplace(n, expression_text(n)).first;
+    return found->second;
+  }
+
+  model::ExpressionFactory& f_;
+  std::unordered_map<Node*, std::string> arguments_;
+};
+
 // Orders texts held elsewhere by their content.
 struct TextLess {
   bool operator()(std::string const* a, std::string const* b) const { return *a < *b; }
@@ -177,6 +209,19 @@ class IntervalGroups {
     ++used_;
   }
 
+  // Adds the body to the group that the interval node itself stands for,
+  // if there is one: the same node prints the same, so its text need not
+  // be looked up. False when no group has that node.
+  bool add_by_node(Node* interval, Node* body) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (entries_[i].second.interval == interval) {
+        entries_[i].second.bodies.push_back(body);
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Whether a group has that text.
   bool has(std::string const& text) const {
     for (std::size_t i = 0; i < used_; ++i) {
@@ -199,7 +244,7 @@ class IntervalGroups {
 };
 
 void add_to_group(IntervalGroups& groups, SharedTimes& shared, Node* interval, Node* body) {
-  groups.add(shared.text(interval), interval, body);
+  if (!groups.add_by_node(interval, body)) groups.add(shared.text(interval), interval, body);
 }
 
 Node* group_expression(model::ExpressionFactory& f, IntervalGroup const& group) {
@@ -223,15 +268,11 @@ class TimeTable {
   void add_condition(Place const& at, Event* e) { slot(at).conditions.push_back(e); }
   void add_effect(Place const& at, Event* e) { slot(at).effects.push_back(e); }
 
-  std::vector<Event*> release() {
+  // The events in time order, into `events` (emptied first).
+  void release(std::vector<Event*>& events) {
     std::sort(slots_.begin(), slots_.begin() + used_,
               [](Slot const& a, Slot const& b) { return a.at < b.at; });
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < used_; ++i) {
-      count += slots_[i].conditions.size() + slots_[i].effects.size();
-    }
-    std::vector<Event*> events;
-    events.reserve(count);
+    events.clear();
     for (std::size_t i = 0; i < used_; ++i) {
       Slot& entry = slots_[i];
       events.insert(events.end(), entry.conditions.begin(), entry.conditions.end());
@@ -241,7 +282,6 @@ class TimeTable {
     }
     used_ = 0;
     owned_.clear();
-    return events;
   }
 
  private:
@@ -312,6 +352,8 @@ void FtpPlanner::delete_events() {
   global_end_events_.clear();
   layouts_.clear();
   layout_rows_ = ActionIndex();
+  layout_events_.clear();
+  layout_constraints_.clear();
   start_conditions_.clear();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
@@ -396,6 +438,7 @@ void FtpPlanner::build_global_events() {
     }
   };
   std::vector<InitialValue> initial_values;
+  TargetTexts target_text(f);
   for (Node* s : problem->expressions) {
     TimedAssignment const found = find_timed_assignment(f, s);
     Node* assignment = found.assignment;
@@ -411,7 +454,7 @@ void FtpPlanner::build_global_events() {
     if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
       // The target as written: a reference to its fluent with its arguments.
       Node* reference = assignment->child(0);
-      initial_values.push_back(InitialValue{expression_text(reference), reference->id, reference});
+      initial_values.push_back(InitialValue{target_text(reference), reference->id, reference});
       continue;
     }
     add_to_group(effects, shared, s->child(0), assignment);
@@ -462,8 +505,8 @@ void FtpPlanner::build_global_events() {
     add_condition(closing_time, k);
     p += 2;
   }
-  global_start_events_ = start_table.release();
-  global_end_events_ = end_table.release();
+  start_table.release(global_start_events_);
+  end_table.release(global_end_events_);
 }
 
 void FtpPlanner::build_action_events() {
@@ -483,8 +526,13 @@ void FtpPlanner::build_action_events() {
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl> const*, TextLess>
       simulated_at;
   std::vector<Node*> at_start;
+  // Per condition group: the conjunction of its bodies once made for the
+  // start event, which the group's own event then takes instead of asking
+  // the node table for it again.
+  std::vector<Node*> conjunctions;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
+  std::vector<Event*> row;
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
@@ -495,11 +543,11 @@ void FtpPlanner::build_action_events() {
     conditions.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
-        if (has_duration(s)) durations.push_back(s);
+        if (has_duration.contains(s)) durations.push_back(s);
         continue;
       }
       Node* body = s->child(1);
-      if (has_duration(body)) {
+      if (has_duration.contains(body)) {
         durations.push_back(body);
       } else if (f.is_assign(body)) {
         add_to_group(effects, shared, s->child(0), body);
@@ -546,7 +594,7 @@ void FtpPlanner::build_action_events() {
                                              : lower.value + rational(1);
       d = &computed;
     } else {
-      layout.duration_constraints = durations;
+      layout.duration_constraints = layout_constraints_.add(durations);
       if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
@@ -557,12 +605,15 @@ void FtpPlanner::build_action_events() {
     }
 
     at_start.clear();
+    conjunctions.clear();
     for (auto const& entry : conditions) {
+      conjunctions.push_back(nullptr);
       Node* interval = entry.second.interval;
       if (f.is_open_interval(interval) || f.is_left_open_interval(interval)) continue;
       TimePoint const& point = shared.point(interval->child(0));
       if (point.time.from_start && point.zero) {
-        at_start.push_back(f.make_and(entry.second.bodies));
+        conjunctions.back() = f.make_and(entry.second.bodies);
+        at_start.push_back(conjunctions.back());
       }
     }
     Node* start_expression = nullptr;
@@ -583,9 +634,13 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(EFFECT, expression, &a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
+    std::size_t group = 0;
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
-      Node* expression = group_expression(f, entry.second);
+      Node* conjunction = conjunctions[group++];
+      Node* expression =
+          conjunction != nullptr ? f.make_temporal_expression(interval, conjunction)
+                                 : group_expression(f, entry.second);
       if (f.is_point_interval(interval)) {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;
@@ -624,7 +679,8 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(SIMULATED_EFFECT, nullptr, &a, &se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    layout.events = table.release();
+    table.release(row);
+    layout.events = layout_events_.add(row);
     // An action met twice keeps its first row.
     if (layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()))) {
       layouts_.push_back(std::move(layout));
@@ -648,7 +704,7 @@ FtpPlanner::ActionLayout const& FtpPlanner::layout_at(
   return *layout;
 }
 
-std::vector<Event*> const& FtpPlanner::action_events(
+Span<Event*> FtpPlanner::action_events(
     std::shared_ptr<model::ActionImpl> const& action) const {
   return layout_at(action).events;
 }
@@ -659,7 +715,7 @@ std::pair<Event*, Event*> FtpPlanner::start_end_events(
   return {layout.start, layout.end};
 }
 
-std::vector<Node*> const& FtpPlanner::duration_constraints(
+Span<Node*> FtpPlanner::duration_constraints(
     std::shared_ptr<model::ActionImpl> const& action) const {
   return layout_at(action).duration_constraints;
 }

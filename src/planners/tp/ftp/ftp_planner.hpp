@@ -22,7 +22,10 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/action_index.hpp"
+#include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
+#include "planners/tp/ftp/span.hpp"
+#include "planners/tp/ftp/span_store.hpp"
 #include "planners/tp/state_operations.hpp"
 #include "planners/tp/tp_planner.hpp"
 #include "plans/bound.hpp"
@@ -145,21 +148,21 @@ class FtpPlanner : public TpPlanner {
     Event* start = nullptr;
     Event* end = nullptr;
     // Its condition, effect and simulated-effect events in time order (owned).
-    std::vector<Event*> events;
+    Span<Event*> events;
     // For an action without duration bounds: its duration constraints,
     // evaluated when it opens.
-    std::vector<Node*> duration_constraints;
+    Span<Node*> duration_constraints;
   };
   // The action's row; null for an action outside the compiled problem.
   ActionLayout const* layout_of(model::ActionImpl const& action) const;
   // The rows in the order of the problem's table.
-  std::vector<ActionLayout> const& layouts() const { return layouts_; }
+  using ActionLayouts = std::vector<ActionLayout, HugePageAllocator<ActionLayout>>;
+  ActionLayouts const& layouts() const { return layouts_; }
   // The row's parts, for an action of the compiled problem (InternalError
   // for any other).
-  std::vector<Event*> const& action_events(std::shared_ptr<model::ActionImpl> const& action) const;
+  Span<Event*> action_events(std::shared_ptr<model::ActionImpl> const& action) const;
   std::pair<Event*, Event*> start_end_events(std::shared_ptr<model::ActionImpl> const& action) const;
-  std::vector<Node*> const& duration_constraints(
-      std::shared_ptr<model::ActionImpl> const& action) const;
+  Span<Node*> duration_constraints(std::shared_ptr<model::ActionImpl> const& action) const;
   // Plan-level events timed from the plan's start, then from its end, each
   // in time order (owned).
   std::vector<Event*> global_start_events_;
@@ -318,8 +321,12 @@ class FtpPlanner : public TpPlanner {
   std::unordered_map<Node*, EventTime> event_times_;
 
   ActionLayout const& layout_at(std::shared_ptr<model::ActionImpl> const& action) const;
-  std::vector<ActionLayout> layouts_;
+  ActionLayouts layouts_;
   ActionIndex layout_rows_;
+  // What the rows' spans name: every action's events and duration
+  // constraints, each action's in one run.
+  SpanStore<Event*> layout_events_;
+  SpanStore<Node*> layout_constraints_;
   // The conditions that must hold when an action of the compiled problem
   // opens, worked out at the first question: most ground actions are never
   // opened, so they are kept apart from the rows.
@@ -348,11 +355,11 @@ class FtpPlanner : public TpPlanner {
   struct Opening {
     Event* start;
     Event* end;
-    std::vector<Event*> const* events;         // null: none
+    Span<Event*> const* events;                // null: none
     // Per event: a condition closed at the action's start, in force from
     // the opening on rather than pending.
     std::vector<char> in_force;
-    std::vector<Node*> const* constraints;     // to evaluate per opening; null: fixed
+    Span<Node*> const* constraints;            // to evaluate per opening; null: fixed
     Bound<rational> lower;
     Bound<rational> upper;  // value -1: none
     double lower_double;

@@ -73,7 +73,7 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
     opening.lower = bounds->second.first;
     opening.upper = bounds->second.second;
   } else {
-    std::vector<Node*> const& constraints = layout.duration_constraints;
+    Span<Node*> const& constraints = layout.duration_constraints;
     if (!constraints.empty()) {
       model::ExpressionFreeVars fluents(env);
       bool fixed = true;
@@ -243,7 +243,7 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
 
   typename SearchState<T>::TodoList pending = state->take_list();
   if (opening.events != nullptr) {
-    std::vector<Event*> const& events = *opening.events;
+    Span<Event*> const& events = *opening.events;
     pending.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
       Event* const e = events[i];
