@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "model/action.hpp"
@@ -220,6 +221,7 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
     goal_literal_[literals_[i]] = 1;
   }
   reference_.valid = false;
+  memo_.clear();
   reference_usable_ = ordered_exact_;
   for (CostedAction const& c : costed_) {
     double const cost = actions_[c.action].cost();
@@ -348,17 +350,94 @@ void HAdd::schedule(std::uint32_t predicate) {
   }
 }
 
-double HAdd::operator()(SearchState const& state) { return (*this)(state, false); }
+double HAdd::estimate_of(double additive) { return additive; }
+
+double HAdd::operator()(SearchState const& state) {
+  if (goals_.empty()) return 0.0;
+  if (memo_.capacity() == 0) {
+    take_seeds(state, nullptr);
+    return estimate_of(run(state, false));
+  }
+  take_seeds(state, &memo_.start_key());
+  if (RelaxationMemo::Result const* hit = memo_.find()) {
+    chosen_goal_disjunct_ = hit->disjunct;
+    supporters_recorded_ = false;
+    return hit->value;
+  }
+  double const estimate = estimate_of(run(state, false));
+  memo_.insert({static_cast<std::uint32_t>(chosen_goal_disjunct_), estimate});
+  return estimate;
+}
 
 double HAdd::operator()(SearchState const& state, bool collect) {
   if (goals_.empty()) return 0.0;
-  model::ExpressionFactory& f = env.expression_factory;
+  take_seeds(state, nullptr);
+  return run(state, collect);
+}
+
+void HAdd::take_seeds(SearchState const& state, std::string* key) {
   if (common_numbering_ != numbering_) prepare_common_seeds();
-  bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
-  bool const from_common = common_usable_;
   lacking_ids_.clear();
   added_ids_.clear();
   initial_id_changes(state, lacking_ids_, added_ids_);
+  // A slot's seed is written as its place among the entry's predicates
+  // (0: none), which most often takes one byte.
+  slot_ids_.resize(slots_.size());
+  for (std::size_t e = 0; e < slots_.size(); ++e) {
+    SlotPredicates const& entry = slots_[e];
+    Node* value = state.value(entry.slot);
+    std::uint32_t id = kNone;
+    std::uint32_t code = 0;
+    if (value == true_) {
+      id = entry.holds;
+      code = 1;
+    } else if (value == false_) {
+      id = entry.fails;
+      code = 2;
+    } else if (!entry.equals.empty()) {
+      auto found = std::lower_bound(entry.equals.begin(), entry.equals.end(),
+                                    std::make_pair(value, std::uint32_t{0}));
+      if (found != entry.equals.end() && found->first == value) {
+        id = found->second;
+        code = 3 + static_cast<std::uint32_t>(found - entry.equals.begin());
+      }
+    }
+    if (id == kNone) code = 0;
+    slot_ids_[e] = id;
+    if (key != nullptr) RelaxationMemo::put(*key, code);
+  }
+  evaluated_costs_.resize(evaluated_predicates_.size());
+  if (!evaluated_predicates_.empty()) {
+    model::ExpressionFactory& f = env.expression_factory;
+    ExpressionEvaluator evaluator(env, interpretation_, state);
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < evaluated_predicates_.size(); ++i) {
+      bool const holds = f.get_boolean_constant(evaluator(evaluated_predicates_[i]));
+      evaluated_costs_[i] = holds ? 0.0 : 1.0;
+      // Seven to a byte, as put() takes them.
+      bits |= static_cast<std::uint32_t>(holds) << (i % 7);
+      if (key != nullptr && (i % 7 == 6 || i + 1 == evaluated_predicates_.size())) {
+        RelaxationMemo::put(*key, bits);
+        bits = 0;
+      }
+    }
+  }
+  if (key == nullptr) return;
+  // Counted and sorted: the same open actions met in another order seed
+  // the same predicates, and the least costs, the first cheapest goal
+  // disjunct and the supporters (ties fall by action order, whatever the
+  // order of the seeds) do not depend on that order.
+  for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
+    sorted_ids_.assign(ids->begin(), ids->end());
+    std::sort(sorted_ids_.begin(), sorted_ids_.end());
+    RelaxationMemo::put(*key, static_cast<std::uint32_t>(sorted_ids_.size()));
+    for (std::uint32_t const id : sorted_ids_) RelaxationMemo::put(*key, id);
+  }
+}
+
+double HAdd::run(SearchState const& state, bool collect) {
+  bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
+  bool const from_common = common_usable_;
   bool const complete = ordered && reference_usable_ && !reference_stats_.off;
   if (complete) {
     std::pair<std::uint32_t, double> reused;
@@ -388,18 +467,7 @@ double HAdd::operator()(SearchState const& state, bool collect) {
   }
   frontier_.clear();
   for (std::size_t e = 0; e < slots_.size(); ++e) {
-    SlotPredicates const& entry = slots_[e];
-    Node* value = state.value(entry.slot);
-    std::uint32_t id = kNone;
-    if (value == true_) {
-      id = entry.holds;
-    } else if (value == false_) {
-      id = entry.fails;
-    } else if (!entry.equals.empty()) {
-      auto found = std::lower_bound(entry.equals.begin(), entry.equals.end(),
-                                    std::make_pair(value, std::uint32_t{0}));
-      if (found != entry.equals.end() && found->first == value) id = found->second;
-    }
+    std::uint32_t const id = slot_ids_[e];
     if (presettled) {
       if (id != slot_seeds_[e]) move_slot_seed(e, id);
       continue;
@@ -409,15 +477,11 @@ double HAdd::operator()(SearchState const& state, bool collect) {
     frontier_.push_back(id);
   }
   if (presettled) costs_.assign(presettled_costs_.begin(), presettled_costs_.end());
-  if (!evaluated_predicates_.empty()) {
-    ExpressionEvaluator evaluator(env, interpretation_, state);
-    for (std::size_t i = 0; i < evaluated_predicates_.size(); ++i) {
-      double const c = f.get_boolean_constant(evaluator(evaluated_predicates_[i])) ? 0.0 : 1.0;
-      std::uint32_t const id = evaluated_ids_[i];
-      if (id == kNone) continue;
-      costs_[id] = c;
-      frontier_.push_back(id);
-    }
+  for (std::size_t i = 0; i < evaluated_ids_.size(); ++i) {
+    std::uint32_t const id = evaluated_ids_[i];
+    if (id == kNone) continue;
+    costs_[id] = evaluated_costs_[i];
+    frontier_.push_back(id);
   }
   // The seeds by value and evaluation, before the extra ones join them.
   if (complete) {

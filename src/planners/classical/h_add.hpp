@@ -11,6 +11,7 @@
 #include "planners/classical/bucket_queue.hpp"
 #include "planners/classical/classical_action.hpp"
 #include "planners/classical/heuristic.hpp"
+#include "planners/classical/relaxation_memo.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {
@@ -47,9 +48,16 @@ class HAdd : public Heuristic {
   ~HAdd() override;
 
   // The relaxation of one state; with `collect` the actions found applicable
-  // join reachable().
+  // join reachable(). Always runs.
   double operator()(SearchState const& state, bool collect);
+  // The estimate of a state (estimate_of() of its run), answered from the
+  // memo when a state with the same seeds was valued since the predicates
+  // were last numbered.
   double operator()(SearchState const& state) override;
+  // The memory the memo of estimates may take; 0 turns it off. Results are
+  // the same at any capacity.
+  void set_memo_capacity(std::size_t bytes) { memo_.set_capacity(bytes); }
+  RelaxationMemo const& memo() const { return memo_; }
 
   // The subgoal fluents: those the goal literals mention, duplicates kept.
   virtual std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
@@ -85,6 +93,9 @@ class HAdd : public Heuristic {
   // best supporters of the last run form back from its cheapest goal
   // disjunct: an action serving several goals counts once.
   double relaxed_plan_cost();
+  // The estimate given for a state whose run gave `additive` (the run's
+  // tables still at hand): `additive` itself by default.
+  virtual double estimate_of(double additive);
   // Predicates that a run also starts from at cost 0, beyond those the
   // state's slots and evaluation decide: a subclass relaxing more than the
   // state holds (phases of temporal actions) adds them; none by default.
@@ -145,6 +156,27 @@ class HAdd : public Heuristic {
  private:
   // Numbers the predicates of the costed actions and of the goals.
   void build(std::vector<std::uint32_t> const& costed);
+  // Everything a run reads of the state: per slot entry its seed
+  // (slot_ids_), the evaluated literals' costs (evaluated_costs_) and the
+  // extra seeds as changes to the common ones (lacking_ids_, added_ids_).
+  // With `key`, the same written to it for the memo.
+  void take_seeds(SearchState const& state, std::string* key);
+  // The run from the seeds taken; sets chosen_goal_disjunct_.
+  double run(SearchState const& state, bool collect);
+  std::vector<std::uint32_t> slot_ids_;
+  std::vector<double> evaluated_costs_;
+  std::vector<std::uint32_t> sorted_ids_;
+  // The estimates (with their goal disjuncts) of the states valued since
+  // the last numbering, by their seeds. A run's result is a function of
+  // its seeds and the numbered tables alone. A hit leaves every table as
+  // it was: the start tables of later runs follow their own last state
+  // (slot_seeds_, restore_disjunct_adds()), and whichever reference or
+  // path a later run takes, it gives the least costs; what a hit does not
+  // redo is the supporters, which only estimate_of() reads, and those of
+  // the skipped run are not claimed (supporters_recorded_ is cleared).
+  // Collecting runs never use it: they also gather reachable actions.
+  static constexpr std::size_t kMemoBytes = std::size_t{32} << 20;
+  RelaxationMemo memo_{kMemoBytes};
   std::uint32_t number(Node* predicate);
   // The ids the costed action adds, added_pool_[first .. second), asked of
   // the action once, when first costed.

@@ -12,9 +12,8 @@ HFF::HFF(Environment& env, Interpretation const& interpretation, Dnf const& goal
 
 HFF::~HFF() = default;
 
-double HFF::operator()(SearchState const& state) {
-  double const h = HAdd::operator()(state, false);
-  if (h == 0.0 || h == -1.0) return h;
+double HFF::estimate_of(double additive) {
+  if (additive == 0.0 || additive == -1.0) return additive;
   return relaxed_plan_cost();
 }
 

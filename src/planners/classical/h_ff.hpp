@@ -17,7 +17,10 @@ class HFF : public HAdd {
   ~HFF() override;
 
   using HAdd::operator();
-  double operator()(SearchState const& state) override;
+
+ protected:
+  // The relaxed plan's cost for a state the run costed above 0.
+  double estimate_of(double additive) override;
 };
 
 }  // namespace ridaz

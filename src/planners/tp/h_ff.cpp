@@ -14,9 +14,8 @@ HFF::HFF(Environment& env, PhaseFluentTable const& phase_fluents,
 
 HFF::~HFF() = default;
 
-double HFF::operator()(ridaz::SearchState const& state) {
-  double const h = ridaz::HAdd::operator()(state, false);
-  if (h == 0.0 || h == -1.0) return h;
+double HFF::estimate_of(double additive) {
+  if (additive == 0.0 || additive == -1.0) return additive;
   return relaxed_plan_cost();
 }
 
