@@ -311,7 +311,9 @@ TEST_F(HAddTest, SuccessiveStatesGiveTheEstimatesOfFreshRuns) {
     HAdd fresh(env, interpretation, goals, actions);
     expected.push_back(fresh(s0, true));
   }
+  // Without the memo, so that every repeat runs from the last state's seeds.
   HAdd h(env, interpretation, goals, actions);
+  h.set_memo_capacity(0);
   for (std::size_t i : order) EXPECT_EQ(h(states[i]), expected[i]) << "state " << i;
   // From a state holding a goal disjunct up to seven steps away.
   std::set<double> const values(expected.begin(), expected.end());
@@ -325,7 +327,101 @@ TEST_F(HAddTest, SuccessiveStatesGiveTheEstimatesOfFreshRuns) {
     seeded.push_back(fresh(s0, true));
   }
   SeededAdd h_seeded(env, interpretation, goals, actions, app(r));
+  h_seeded.set_memo_capacity(0);
   for (std::size_t i : order) EXPECT_EQ(h_seeded(states[i]), seeded[i]) << "seeded state " << i;
+}
+
+// States valued again answer from the memo, with the estimates a fresh
+// relaxation gives them: the additive and the FF ones (which differ), with
+// the memo large, small enough to be dropped many times, and off.
+TEST_F(HAddTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
+  add_action("a", {when(no(s)), set(p, truth(true))});
+  add_action("b", {when(app(p)), when(no(q)), set(r, truth(true))});
+  add_action("c", {when(app(p)), set(q, truth(true)), set(r, truth(true))});
+  add_action("go", {when(in(hall)), set(at, inst(kitchen))});
+  add_action("out", {when(in(kitchen)), when(app(q)), set(at, inst(garden))});
+  add_action("d", {when(in(garden)), when(app(r)), set(s, truth(true))});
+  // A literal the states decide by evaluation only.
+  add_action("e", {when(f.make_gt(app(counter), num(5))), set(s, truth(true))});
+  Dnf const goals{{app(s), app(q), app(r)}, {in(garden), no(p)}};
+  std::vector<zovezud::SearchState> states;
+  for (unsigned bits = 0; bits < 32; ++bits) {
+    for (Node* room : {inst(hall), inst(kitchen), inst(garden)}) {
+      std::map<unsigned long, Node*> changes{{4, room}, {5, num((bits & 16u) != 0 ? 7 : 0)}};
+      for (unsigned long slot = 0; slot < 4; ++slot) {
+        changes[slot] = truth(((bits >> slot) & 1u) != 0);
+      }
+      states.push_back(start(changes));
+    }
+  }
+  std::vector<double> additive;
+  std::vector<double> ff;
+  for (zovezud::SearchState const& s0 : states) {
+    HAdd fresh(env, interpretation, goals, actions);
+    additive.push_back(fresh(s0, true));
+    HFF fresh_ff(env, interpretation, goals, actions);
+    fresh_ff.set_memo_capacity(0);
+    ff.push_back(fresh_ff(s0));
+  }
+  // A counter that leaves the evaluated literal as it was does not tell
+  // states apart.
+  zovezud::SearchState counted = start({{5, num(3)}});
+  // Each state four times, in strides that mix far and near repeats.
+  std::vector<std::size_t> order;
+  for (std::size_t round = 0; round < 4; ++round) {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      order.push_back((i * (2 * round + 1)) % states.size());
+    }
+  }
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < states.size(); ++i) differ += additive[i] != ff[i];
+  EXPECT_GT(differ, 5u);
+
+  for (std::size_t capacity : {std::size_t{1} << 20, std::size_t{2048}, std::size_t{0}}) {
+    HAdd h(env, interpretation, goals, actions);
+    HFF h_ff(env, interpretation, goals, actions);
+    h.set_memo_capacity(capacity);
+    h_ff.set_memo_capacity(capacity);
+    for (std::size_t i : order) {
+      EXPECT_EQ(h(states[i]), additive[i]) << "state " << i << ", capacity " << capacity;
+      EXPECT_EQ(h_ff(states[i]), ff[i]) << "state " << i << ", capacity " << capacity;
+      EXPECT_LE(h.memo().bytes(), std::max<std::size_t>(capacity, 64));
+    }
+    EXPECT_EQ(h(counted), additive[0]);
+    EXPECT_EQ(h_ff(counted), ff[0]);
+    // One entry per distinct state, when nothing was dropped.
+    if (capacity == std::size_t{1} << 20) {
+      EXPECT_EQ(h.memo().size(), states.size());
+      EXPECT_EQ(h_ff.memo().size(), states.size());
+    }
+    if (capacity == 2048) {
+      EXPECT_LT(h.memo().size(), states.size());
+    }
+    if (capacity == 0) {
+      EXPECT_EQ(h.memo().size(), 0u);
+    }
+  }
+}
+
+// Numbering the predicates again (once only the reachable actions are
+// costed) drops what the memo holds: a state valued before and after gets
+// each time what a fresh relaxation in the same stage gives it, though the
+// state's seeds read the same.
+TEST_F(HAddTest, NumberingAgainDropsTheMemo) {
+  add_action("a", {when(app(p)), set(q, truth(true))});
+  Dnf const goals{{app(q)}, {app(p), app(s)}};
+  zovezud::SearchState const with_p = start({{0, truth(true)}});
+  zovezud::SearchState const nothing = start({{0, truth(false)}});
+  HAdd h(env, interpretation, goals, actions);
+  EXPECT_EQ(h(with_p), 1.0);
+  EXPECT_EQ(h(nothing, true), -1.0);
+  h.restrict_to_reachable();
+  HAdd fresh(env, interpretation, goals, actions);
+  EXPECT_EQ(fresh(nothing, true), -1.0);
+  fresh.restrict_to_reachable();
+  double const restricted = fresh(with_p);
+  EXPECT_EQ(restricted, -1.0);
+  EXPECT_EQ(h(with_p), restricted);
 }
 
 TEST_F(HAddTest, ANonBooleanLiteralFailsInTheFactory) {

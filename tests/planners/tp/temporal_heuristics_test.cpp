@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <set>
@@ -466,6 +467,53 @@ TEST_F(ChainHeuristicsTest, RunsFromAReferencePickTheCheapestGoalDisjunct) {
   EXPECT_EQ(expect_walks_match(two), 7u);
 }
 
+// States with the same values differ in their open steps and in how far
+// each is: valued again and again, in an order that also swaps the todo
+// lists, each gets the estimates a fresh relaxation gives it, additive and
+// FF alike.
+TEST_F(ChainHeuristicsTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  struct Valued {
+    std::unique_ptr<State> state;
+    double additive;
+    double ff;
+  };
+  std::vector<Valued> states;
+  for (std::size_t reached : {0u, 2u}) {
+    for (unsigned open = 0; open < 81; open += 5) {
+      std::vector<unsigned long> pending;
+      for (unsigned rest = open, i = 0; i < kSteps; ++i, rest /= 3) pending.push_back(rest % 3);
+      auto made = state(reached, 5u, pending);
+      tp::HAdd fresh(env, table, index, goals, actions);
+      tp::HFF fresh_ff(env, table, index, goals, actions);
+      double const additive = fresh(*made, true);
+      double const ff = fresh_ff(*made);
+      states.push_back({std::move(made), additive, ff});
+      // The same steps open, their lists the other way round.
+      auto swapped = state(reached, 5u, pending);
+      std::reverse(swapped->todo_.begin(), swapped->todo_.end());
+      states.push_back({std::move(swapped), additive, ff});
+    }
+  }
+  tp::HAdd hadd(env, table, index, goals, actions);
+  tp::HFF hff(env, table, index, goals, actions);
+  std::set<double> values;
+  std::size_t differ = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      Valued const& v = states[(i * (round + 1) * 7) % states.size()];
+      EXPECT_EQ(hadd(*v.state), v.additive) << "round " << round << ", state " << i;
+      EXPECT_EQ(hff(*v.state), v.ff) << "round " << round << ", state " << i;
+      values.insert(v.additive);
+      differ += v.additive != v.ff;
+    }
+  }
+  EXPECT_GE(values.size(), 4u);
+  EXPECT_GT(differ, 0u);
+  // One entry per distinct seeding: the swapped lists share theirs.
+  EXPECT_EQ(hadd.memo().size(), states.size() / 2);
+}
+
 // Sixty steps: a state that differs from the reference in the first step
 // changes the costs along the whole chain, more than the walk from the
 // reference takes on; it is relaxed in full, as are all states once most
@@ -478,6 +526,8 @@ class LongChainHeuristicsTest : public ChainHeuristicsTest {
 TEST_F(LongChainHeuristicsTest, WalksThatGiveUpLeaveTheEstimatesAsTheyWere) {
   tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
   tp::HAdd hadd(env, table, index, goals, actions);
+  // Without the memo: the repeats are what makes most walks give up.
+  hadd.set_memo_capacity(0);
   std::vector<unsigned long> idle(kSteps, 0);
   for (int round = 0; round < 100; ++round) {
     // The first step in its middle, then idle, then another step open.
