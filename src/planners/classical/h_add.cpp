@@ -354,7 +354,7 @@ double HAdd::estimate_of(double additive) { return additive; }
 
 double HAdd::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
-  if (memo_.capacity() == 0) {
+  if (memo_.capacity() == 0 || !memo_.pays()) {
     take_seeds(state, nullptr);
     return estimate_of(run(state, false));
   }

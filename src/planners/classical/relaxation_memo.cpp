@@ -2,10 +2,20 @@
 
 namespace ridaz {
 
-RelaxationMemo::Result const* RelaxationMemo::find() const {
-  if (entries_.empty()) return nullptr;
-  auto found = entries_.find(key_);
-  return found == entries_.end() ? nullptr : &found->second;
+RelaxationMemo::Result const* RelaxationMemo::find() {
+  auto found = entries_.empty() ? entries_.end() : entries_.find(key_);
+  bool const hit = found != entries_.end();
+  // A copy: the trial's end may drop the entries.
+  if (hit) found_ = found->second;
+  if (lookups_ < kTrialLookups) {
+    ++lookups_;
+    hits_ += hit;
+    if (lookups_ == kTrialLookups && hits_ * kHitShare < lookups_) {
+      off_ = true;
+      clear();
+    }
+  }
+  return hit ? &found_ : nullptr;
 }
 
 std::size_t RelaxationMemo::bytes() const {
@@ -13,7 +23,7 @@ std::size_t RelaxationMemo::bytes() const {
 }
 
 void RelaxationMemo::insert(Result const& result) {
-  if (capacity_ == 0) return;
+  if (capacity_ == 0 || off_) return;
   // The buckets may double with this entry.
   std::size_t const added = entry_bytes(key_) + 2 * entries_.bucket_count() * sizeof(void*);
   if (bytes() + added > capacity_) clear();

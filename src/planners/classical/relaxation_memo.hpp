@@ -38,9 +38,17 @@ class RelaxationMemo {
     }
     key.push_back(static_cast<char>(v));
   }
-  // The result kept under the key written, or null.
-  Result const* find() const;
-  // Keeps a result under the key written (none when the capacity is 0).
+  // The result kept under the key written, or null. Counts the lookups
+  // and hits that decide whether the memo pays.
+  Result const* find();
+  // Whether lookups are still worth their keys: a search that values each
+  // state once (closing the states it met) finds hardly any repeat, and
+  // writing keys for it costs more than the repeats save. Decided once, on
+  // the first kTrialLookups lookups: off for good below one hit in
+  // kHitShare.
+  bool pays() const { return !off_; }
+  // Keeps a result under the key written (none when the capacity is 0 or
+  // the memo does not pay).
   void insert(Result const& result);
   // Drops every entry (when what the keys mean changes).
   void clear();
@@ -57,6 +65,13 @@ class RelaxationMemo {
   // the result (an estimate; the heap's own overhead included).
   static constexpr std::size_t kEntryBytes = 96;
   std::size_t entry_bytes(std::string const& key) const { return kEntryBytes + key.size(); }
+
+  static constexpr unsigned long kTrialLookups = 4096;
+  static constexpr unsigned long kHitShare = 4;
+  unsigned long lookups_ = 0;
+  unsigned long hits_ = 0;
+  bool off_ = false;
+  Result found_;
 
   std::unordered_map<std::string, Result> entries_;
   std::string key_;

@@ -100,6 +100,43 @@ TEST(RelaxationMemoTest, TheCapacityBoundsTheMemory) {
   EXPECT_LE(memo.bytes(), 64u);
 }
 
+// A memo that finds fewer than one repeat in four over its first 4,096
+// lookups turns off for good, dropping its entries; one finding more stays
+// on. A result found at the trial's last lookup is still given.
+TEST(RelaxationMemoTest, AMemoWithoutRepeatsTurnsOff) {
+  struct Case {
+    char const* what;
+    std::uint32_t repeat_every;  // every n-th lookup repeats the last key; 0: none
+    bool pays;
+  };
+  Case const cases[] = {
+      {"no repeat", 0, false},
+      {"one in eight, the last lookup a repeat", 8, false},
+      {"one in three", 3, true},
+  };
+  for (Case const& c : cases) {
+    RelaxationMemo memo(1 << 24);
+    std::uint32_t next = 0;
+    for (std::uint32_t i = 1; i <= 4096; ++i) {
+      bool const repeat = c.repeat_every != 0 && i % c.repeat_every == 0;
+      if (!repeat) ++next;
+      memo.start_key() = key_of({next});
+      RelaxationMemo::Result const* found = memo.find();
+      EXPECT_EQ(found != nullptr, repeat) << c.what << " " << i;
+      if (found != nullptr) {
+        EXPECT_EQ(found->value, static_cast<double>(next)) << c.what;
+      }
+      if (found == nullptr) memo.insert({0, static_cast<double>(next)});
+    }
+    EXPECT_EQ(memo.pays(), c.pays) << c.what;
+    EXPECT_EQ(memo.size() != 0, c.pays) << c.what;
+    // Off, it keeps nothing more.
+    memo.start_key() = key_of({1u << 30});
+    memo.insert({0, 1.0});
+    EXPECT_EQ(memo.find() != nullptr, c.pays) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
