@@ -62,6 +62,40 @@ class HAddTest : public RelaxationTest {
     return state(values);
   }
 
+  // Per number below `count` and room: p, q, r, s by its bits 0 to 3, the
+  // counter at 7 by its bit 4 (else 0), and the room.
+  std::vector<zovezud::SearchState> every_state(unsigned count) {
+    std::vector<zovezud::SearchState> states;
+    for (unsigned bits = 0; bits < count; ++bits) {
+      for (Node* room : {inst(hall), inst(kitchen), inst(garden)}) {
+        std::map<unsigned long, Node*> changes{{4, room}, {5, num((bits & 16u) != 0 ? 7 : 0)}};
+        for (unsigned long slot = 0; slot < 4; ++slot) {
+          changes[slot] = truth(((bits >> slot) & 1u) != 0);
+        }
+        states.push_back(start(changes));
+      }
+    }
+    return states;
+  }
+
+  // Each state's estimate by a relaxation made for it alone: the additive
+  // one of a collecting run (the passes), or the FF one.
+  std::vector<double> fresh_estimates(Dnf const& goals,
+                                      std::vector<zovezud::SearchState> const& states, bool ff) {
+    std::vector<double> estimates;
+    for (zovezud::SearchState const& s0 : states) {
+      if (ff) {
+        HFF fresh(env, interpretation, goals, actions);
+        fresh.set_memo_capacity(0);
+        estimates.push_back(fresh(s0));
+      } else {
+        HAdd fresh(env, interpretation, goals, actions);
+        estimates.push_back(fresh(s0, true));
+      }
+    }
+    return estimates;
+  }
+
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::vector<Node*>>> actions;
@@ -291,26 +325,13 @@ TEST_F(HAddTest, SuccessiveStatesGiveTheEstimatesOfFreshRuns) {
   add_action("d", {when(in(garden)), when(app(r)), set(s, truth(true))});
   add_action("e", {when(app(s)), when(no(p)), set(q, truth(true))});
   Dnf const goals{{app(s), app(q)}, {in(garden), no(r)}};
-  std::vector<zovezud::SearchState> states;
-  for (unsigned bits = 0; bits < 16; ++bits) {
-    for (Node* room : {inst(hall), inst(kitchen), inst(garden)}) {
-      std::map<unsigned long, Node*> changes{{4, room}};
-      for (unsigned long slot = 0; slot < 4; ++slot) {
-        changes[slot] = truth(((bits >> slot) & 1u) != 0);
-      }
-      states.push_back(start(changes));
-    }
-  }
+  std::vector<zovezud::SearchState> const states = every_state(16);
   // In order, backwards, then by a stride that jumps between far states.
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i);
   for (std::size_t i = states.size(); i-- > 0;) order.push_back(i);
   for (std::size_t i = 0; i < states.size(); ++i) order.push_back(i * 7 % states.size());
-  std::vector<double> expected;
-  for (zovezud::SearchState const& s0 : states) {
-    HAdd fresh(env, interpretation, goals, actions);
-    expected.push_back(fresh(s0, true));
-  }
+  std::vector<double> const expected = fresh_estimates(goals, states, false);
   // Without the memo, so that every repeat runs from the last state's seeds.
   HAdd h(env, interpretation, goals, actions);
   h.set_memo_capacity(0);
@@ -344,25 +365,9 @@ TEST_F(HAddTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
   // A literal the states decide by evaluation only.
   add_action("e", {when(f.make_gt(app(counter), num(5))), set(s, truth(true))});
   Dnf const goals{{app(s), app(q), app(r)}, {in(garden), no(p)}};
-  std::vector<zovezud::SearchState> states;
-  for (unsigned bits = 0; bits < 32; ++bits) {
-    for (Node* room : {inst(hall), inst(kitchen), inst(garden)}) {
-      std::map<unsigned long, Node*> changes{{4, room}, {5, num((bits & 16u) != 0 ? 7 : 0)}};
-      for (unsigned long slot = 0; slot < 4; ++slot) {
-        changes[slot] = truth(((bits >> slot) & 1u) != 0);
-      }
-      states.push_back(start(changes));
-    }
-  }
-  std::vector<double> additive;
-  std::vector<double> ff;
-  for (zovezud::SearchState const& s0 : states) {
-    HAdd fresh(env, interpretation, goals, actions);
-    additive.push_back(fresh(s0, true));
-    HFF fresh_ff(env, interpretation, goals, actions);
-    fresh_ff.set_memo_capacity(0);
-    ff.push_back(fresh_ff(s0));
-  }
+  std::vector<zovezud::SearchState> const states = every_state(32);
+  std::vector<double> const additive = fresh_estimates(goals, states, false);
+  std::vector<double> const ff = fresh_estimates(goals, states, true);
   // A counter that leaves the evaluated literal as it was does not tell
   // states apart.
   zovezud::SearchState counted = start({{5, num(3)}});
