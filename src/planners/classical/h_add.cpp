@@ -381,7 +381,15 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
   added_ids_.clear();
   initial_id_changes(state, lacking_ids_, added_ids_);
   // A slot's seed is written as its place among the entry's predicates
-  // (0: none), which most often takes one byte.
+  // (0: none), which most often takes one byte. The key has room for every
+  // number first, and is cut to what was written at the end.
+  char* out = nullptr;
+  if (key != nullptr) {
+    std::size_t const numbers = slots_.size() + evaluated_predicates_.size() +
+                                lacking_ids_.size() + added_ids_.size() + 2;
+    key->resize(numbers * RelaxationMemo::kMostBytes);
+    out = &(*key)[0];
+  }
   slot_ids_.resize(slots_.size());
   for (std::size_t e = 0; e < slots_.size(); ++e) {
     SlotPredicates const& entry = slots_[e];
@@ -404,7 +412,7 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
     }
     if (id == kNone) code = 0;
     slot_ids_[e] = id;
-    if (key != nullptr) RelaxationMemo::put(*key, code);
+    if (key != nullptr) RelaxationMemo::put(out, code);
   }
   evaluated_costs_.resize(evaluated_predicates_.size());
   if (!evaluated_predicates_.empty()) {
@@ -417,7 +425,7 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
       // Seven to a byte, as put() takes them.
       bits |= static_cast<std::uint32_t>(holds) << (i % 7);
       if (key != nullptr && (i % 7 == 6 || i + 1 == evaluated_predicates_.size())) {
-        RelaxationMemo::put(*key, bits);
+        RelaxationMemo::put(out, bits);
         bits = 0;
       }
     }
@@ -430,9 +438,10 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
   for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
     sorted_ids_.assign(ids->begin(), ids->end());
     std::sort(sorted_ids_.begin(), sorted_ids_.end());
-    RelaxationMemo::put(*key, static_cast<std::uint32_t>(sorted_ids_.size()));
-    for (std::uint32_t const id : sorted_ids_) RelaxationMemo::put(*key, id);
+    RelaxationMemo::put(out, static_cast<std::uint32_t>(sorted_ids_.size()));
+    for (std::uint32_t const id : sorted_ids_) RelaxationMemo::put(out, id);
   }
+  key->resize(static_cast<std::size_t>(out - key->data()));
 }
 
 double HAdd::run(SearchState const& state, bool collect) {

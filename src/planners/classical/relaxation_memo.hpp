@@ -32,12 +32,22 @@ class RelaxationMemo {
   // follow: small numbers take one byte, and two sequences of numbers
   // read in the same order give equal bytes only when they are equal.
   static void put(std::string& key, std::uint32_t v) {
+    char bytes[kMostBytes];
+    char* end = bytes;
+    put(end, v);
+    key.append(bytes, end);
+  }
+  // The same into a buffer with room for kMostBytes more, `out` moving
+  // past them: a key of many numbers is written without a check per byte.
+  static void put(char*& out, std::uint32_t v) {
     while (v >= 0x80u) {
-      key.push_back(static_cast<char>((v & 0x7fu) | 0x80u));
+      *out++ = static_cast<char>((v & 0x7fu) | 0x80u);
       v >>= 7;
     }
-    key.push_back(static_cast<char>(v));
+    *out++ = static_cast<char>(v);
   }
+  // The most bytes put() writes for one number.
+  static constexpr std::size_t kMostBytes = 5;
   // The result kept under the key written, or null. Counts the lookups
   // and hits that decide whether the memo pays.
   Result const* find();
