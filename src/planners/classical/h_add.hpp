@@ -156,6 +156,7 @@ class HAdd : public Heuristic {
  private:
   // Numbers the predicates of the costed actions and of the goals.
   void build(std::vector<std::uint32_t> const& costed);
+  std::uint32_t number(Node* predicate);
   // Everything a run reads of the state: per slot entry its seed
   // (slot_ids_), the evaluated literals' costs (evaluated_costs_) and the
   // extra seeds as changes to the common ones (lacking_ids_, added_ids_).
@@ -167,17 +168,19 @@ class HAdd : public Heuristic {
   std::vector<double> evaluated_costs_;
   std::vector<std::uint32_t> sorted_ids_;
   // The estimates (with their goal disjuncts) of the states valued since
-  // the last numbering, by their seeds. A run's result is a function of
+  // the last numbering, by their seeds: a run's result is a function of
   // its seeds and the numbered tables alone. A hit leaves every table as
-  // it was: the start tables of later runs follow their own last state
-  // (slot_seeds_, restore_disjunct_adds()), and whichever reference or
-  // path a later run takes, it gives the least costs; what a hit does not
-  // redo is the supporters, which only estimate_of() reads, and those of
-  // the skipped run are not claimed (supporters_recorded_ is cleared).
-  // Collecting runs never use it: they also gather reachable actions.
+  // it was. The start tables of later runs follow their own last state
+  // (slot_seeds_, restore_disjunct_adds()). The reference and its counts
+  // stay as they were, which may send a later run another way than after
+  // the skipped run, but every way gives the least costs and the first
+  // cheapest goal disjunct. The supporters are not redone: only
+  // estimate_of() reads them, whose result (FF's count) is what the memo
+  // keeps, and those of another state are not claimed
+  // (supporters_recorded_ is cleared). Collecting runs never use the
+  // memo: they also gather the reachable actions.
   static constexpr std::size_t kMemoBytes = std::size_t{32} << 20;
   RelaxationMemo memo_{kMemoBytes};
-  std::uint32_t number(Node* predicate);
   // The ids the costed action adds, added_pool_[first .. second), asked of
   // the action once, when first costed.
   std::pair<std::uint32_t, std::uint32_t> added_by(std::uint32_t costed);
