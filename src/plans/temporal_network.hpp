@@ -513,14 +513,17 @@ class TemporalNetwork {
   }
 
   // The older head stays behind the new one: other networks may share it.
-  // `place`: where y is in the table, when known.
-  void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
+  // `place`: where y is in the table, when known. Inline in add_le, which
+  // makes a node for most constraints: as a call of its own, its saved
+  // registers and arguments cost more than the lookup of the pool saves.
+  [[gnu::always_inline]] void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
                std::size_t place = TNNeighbors<T>::kNoPlace) {
     if (journal_ != nullptr) {
       journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
-    source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head), place);
+    source.head = detail::tn_make_node<T>(potentials.node_pool(), y, nodes_made_, bound,
+                                          std::move(source.head), place);
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
     if (nodes_made_ != UINT32_MAX) ++nodes_made_;

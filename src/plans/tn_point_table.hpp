@@ -85,6 +85,12 @@ class TNPointTable {
   const_iterator begin() const noexcept { return data_; }
   const_iterator end() const noexcept { return data_ + size_; }
   std::size_t size() const noexcept { return size_; }
+  // The pool for the list nodes of this table's network: its own pool's
+  // node pool, else the thread's current one (see tn_node_pool.hpp).
+  TNNodePool* node_pool() const noexcept {
+    TNNodePool* const nodes = pool_ != nullptr ? pool_->node_pool() : nullptr;
+    return nodes != nullptr ? nodes : tn_current_node_pool<T>();
+  }
   // Points the block holds before the table must move.
   std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
