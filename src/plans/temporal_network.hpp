@@ -517,7 +517,7 @@ class TemporalNetwork {
   // makes a node for most constraints: as a call of its own, its saved
   // registers and arguments cost more than the lookup of the pool saves.
   [[gnu::always_inline]] void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
-               std::size_t place = TNNeighbors<T>::kNoPlace) {
+                                      std::size_t place = TNNeighbors<T>::kNoPlace) {
     if (journal_ != nullptr) {
       journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));

@@ -85,15 +85,16 @@ class TNPointTable {
   const_iterator begin() const noexcept { return data_; }
   const_iterator end() const noexcept { return data_ + size_; }
   std::size_t size() const noexcept { return size_; }
+  // Points the block holds before the table must move.
+  std::size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+
   // The pool for the list nodes of this table's network: its own pool's
   // node pool, else the thread's current one (see tn_node_pool.hpp).
   TNNodePool* node_pool() const noexcept {
     TNNodePool* const nodes = pool_ != nullptr ? pool_->node_pool() : nullptr;
     return nodes != nullptr ? nodes : tn_current_node_pool<T>();
   }
-  // Points the block holds before the table must move.
-  std::size_t capacity() const noexcept { return capacity_; }
-  bool empty() const noexcept { return size_ == 0; }
 
   // Every constraint the planner adds looks up two points, so this search
   // is among the hottest code of a search. A new point's id is usually the
@@ -246,11 +247,12 @@ class TNPointTable {
     pool_ = block.pool;
   }
 
-  // A pooled table grows by one size class (an eighth to a quarter more
-  // points): tables are copied at their size, and a copy that grows usually
+  // A pooled table grows by one size class (a seventh to a quarter more
+  // room): tables are copied at their size, and a copy that grows usually
   // takes a few points at most, an opened action's start, end and pending
-  // instances. Growing one class at a time still moves each point a bounded
-  // number of times on average. Other tables double.
+  // instances. Growth by a fixed ratio still moves each point a bounded
+  // number of times on average. Other tables, and those past the largest
+  // class, double.
   std::size_t grown_capacity() const noexcept {
     if (capacity_ < 8) return 8;
     std::size_t const wanted = (capacity_ + 1) * sizeof(Point);
