@@ -282,15 +282,12 @@ class TemporalNetwork {
         consistent(true),
         out_edges(potentials) {}
 
-  // Member by member, sharing every list node. A copy is made to be
-  // extended (a successor state's network gets the new state's points and
-  // edges), so its table gets room for a few more points: copied at its
-  // exact size, the first new point would move the whole table again.
+  // Member by member, sharing every list node.
   TemporalNetwork(TemporalNetwork const& other)
       : epsilon(other.epsilon),
         tolerance(other.tolerance),
         consistent(other.consistent),
-        potentials(other.potentials, kCopySpare),
+        potentials(other.potentials),
         out_edges(potentials),
         nodes_made_(other.nodes_made_) {}
   TemporalNetwork(TemporalNetwork&& other) noexcept
@@ -478,10 +475,6 @@ class TemporalNetwork {
   }
 
  private:
-  // Enough for an opened action's start, end and usual handful of pending
-  // instances; a copy that grows further reallocates as usual.
-  static constexpr std::size_t kCopySpare = 8;
-
   // Where the point is in the table, made first when new. The planner adds
   // runs of constraints that share a source or a target (an applied
   // instance against every pending one, the path against an opened start),
@@ -520,14 +513,17 @@ class TemporalNetwork {
   }
 
   // The older head stays behind the new one: other networks may share it.
-  // `place`: where y is in the table, when known.
-  void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
-               std::size_t place = TNNeighbors<T>::kNoPlace) {
+  // `place`: where y is in the table, when known. Inline in add_le, which
+  // makes a node for most constraints: as a call of its own, its saved
+  // registers and arguments cost more than the lookup of the pool saves.
+  [[gnu::always_inline]] void prepend(TNPoint<T>& source, unsigned y, Bound<T> const& bound,
+                                      std::size_t place = TNNeighbors<T>::kNoPlace) {
     if (journal_ != nullptr) {
       journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
-    source.head = detail::tn_make_node<T>(y, nodes_made_, bound, std::move(source.head), place);
+    source.head = detail::tn_make_node<T>(potentials.node_pool(), y, nodes_made_, bound,
+                                          std::move(source.head), place);
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
     if (nodes_made_ != UINT32_MAX) ++nodes_made_;

@@ -44,6 +44,7 @@ TNNodePool::~TNNodePool() {
     unpoison(chunk, kChunkBytes);
     std::free(chunk);
   }
+  if (nodes_ != nullptr) nodes_->release();
 }
 
 void TNNodePool::release() noexcept {
@@ -167,6 +168,7 @@ TNNodePoolScope<T>::TNNodePoolScope()
     pool_->release();
     throw;
   }
+  table_pool_->hold_node_pool(pool_);
   detail::tn_current_node_pool<T>() = pool_;
   detail::tn_current_table_pool<T>() = table_pool_;
 }
@@ -175,7 +177,7 @@ template <class T>
 TNNodePoolScope<T>::~TNNodePoolScope() {
   detail::tn_current_node_pool<T>() = previous_;
   detail::tn_current_table_pool<T>() = previous_tables_;
-  pool_->release();
+  // The node pool goes with the table pool, its holder.
   table_pool_->release();
 }
 

@@ -19,6 +19,8 @@
 // A pool belongs to one search on one thread and has no lock: a
 // TNNodePoolScope makes new pools the ones that the networks of this thread
 // draw their nodes and tables of number type T from while the scope lasts.
+// A network whose table came from a scope's pool keeps drawing its nodes
+// from that scope's node pool; the table pool holds the node pool.
 // Every node and every table keeps its pool, so a block goes back to the
 // pool it came from wherever it is released, and the pool stays alive,
 // after its scope has ended, until its last block is back. Networks built
@@ -54,6 +56,13 @@ class TNNodePool {
   // The holder lets go: the pool is freed now if no block is out, else
   // when the last one comes back.
   void release() noexcept;
+
+  // The pool that the list nodes of this pool's point tables come from,
+  // null for none: a network finds it through its table, where the
+  // thread's current pool would cost a thread-local lookup per node made.
+  // This pool becomes its holder (see release()).
+  TNNodePool* node_pool() const noexcept { return nodes_; }
+  void hold_node_pool(TNNodePool* nodes) noexcept { nodes_ = nodes; }
 
   // A block of block_bytes(bytes); alignments beyond 16 and sizes beyond
   // the largest class go to operator new. The same size and alignment must
@@ -150,6 +159,7 @@ class TNNodePool {
   std::vector<void*> chunks_;
   std::size_t live_ = 0;
   bool held_ = true;
+  TNNodePool* nodes_ = nullptr;  // released with this pool
   TNPlaceIndex places_;
 };
 

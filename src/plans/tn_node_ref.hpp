@@ -148,18 +148,18 @@ struct TNNeighbors {
 namespace detail {
 
 // A new node {target, serial, bound, next} whose target is at `place` in
-// its maker's table, from the thread's current node pool when there is one
-// (see tn_node_pool.hpp). Inline: a network makes one for most constraints
-// it is given.
+// its maker's table, from `pool`, or from operator new for none (see
+// tn_node_pool.hpp). Inline: a network makes one for most constraints it
+// is given.
 template <class T>
-TNNodeRef<T> tn_make_node(unsigned target, std::uint32_t serial, Bound<T> const& bound,
-                          TNNodeRef<T> next, std::size_t place = TNNeighbors<T>::kNoPlace) {
+TNNodeRef<T> tn_make_node(TNNodePool* pool, unsigned target, std::uint32_t serial,
+                          Bound<T> const& bound, TNNodeRef<T> next,
+                          std::size_t place = TNNeighbors<T>::kNoPlace) {
   using Node = TNNeighbors<T>;
   static_assert(sizeof(Node) <= TNNodePool::kLargest && alignof(Node) <= 16,
                 "a pooled node must be of a size class, for TNNodePool::owner_of");
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                 "a node without a pool is released by plain operator delete");
-  TNNodePool* const pool = tn_current_node_pool<T>();
   void* const block = pool != nullptr ? pool->allocate(sizeof(Node), alignof(Node))
                                       : ::operator new(sizeof(Node));
   Node* node;

@@ -47,10 +47,11 @@ class TNPointTable {
   using const_iterator = Point const*;
 
   TNPointTable() noexcept = default;
-  // A copy with room for `spare` more points, so that a copy made to be
-  // extended does not move at its first new point.
-  TNPointTable(TNPointTable const& other, std::size_t spare) { copy_from(other, spare); }
-  TNPointTable(TNPointTable const& other) { copy_from(other, 0); }
+  // A copy has the room its block's size class gives it beyond the points:
+  // the search keeps the table of every state it expands, and the memory
+  // first touched is paid for by the kernel's clearing of fresh pages, so
+  // room is not made for points that most copies never get.
+  TNPointTable(TNPointTable const& other) { copy_from(other); }
   TNPointTable(TNPointTable&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
@@ -84,7 +85,16 @@ class TNPointTable {
   const_iterator begin() const noexcept { return data_; }
   const_iterator end() const noexcept { return data_ + size_; }
   std::size_t size() const noexcept { return size_; }
+  // Points the block holds before the table must move.
+  std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
+
+  // The pool for the list nodes of this table's network: its own pool's
+  // node pool, else the thread's current one (see tn_node_pool.hpp).
+  TNNodePool* node_pool() const noexcept {
+    TNNodePool* const nodes = pool_ != nullptr ? pool_->node_pool() : nullptr;
+    return nodes != nullptr ? nodes : tn_current_node_pool<T>();
+  }
 
   // Every constraint the planner adds looks up two points, so this search
   // is among the hottest code of a search. A new point's id is usually the
@@ -206,9 +216,9 @@ class TNPointTable {
     }
   }
 
-  void copy_from(TNPointTable const& other, std::size_t spare) {
-    if (other.size_ == 0 && spare == 0) return;
-    Block const block = allocate(other.size_ + spare);
+  void copy_from(TNPointTable const& other) {
+    if (other.size_ == 0) return;
+    Block const block = allocate(other.size_);
     try {
       std::uninitialized_copy(other.begin(), other.end(), block.data);
     } catch (...) {
@@ -223,7 +233,7 @@ class TNPointTable {
   }
 
   void grow() {
-    Block const block = allocate(capacity_ < 8 ? 8 : capacity_ * 2);
+    Block const block = allocate(grown_capacity());
     // Moving a point moves its potential and list pointer and cannot fail
     // for the number types used here (double, rational).
     std::uninitialized_move(begin(), end(), block.data);
@@ -235,6 +245,19 @@ class TNPointTable {
     capacity_ = block.capacity;
     bytes_ = block.bytes;
     pool_ = block.pool;
+  }
+
+  // A pooled table grows by one size class (a seventh to a quarter more
+  // room): tables are copied at their size, and a copy that grows usually
+  // takes a few points at most, an opened action's start, end and pending
+  // instances. Growth by a fixed ratio still moves each point a bounded
+  // number of times on average. Other tables, and those past the largest
+  // class, double.
+  std::size_t grown_capacity() const noexcept {
+    if (capacity_ < 8) return 8;
+    std::size_t const wanted = (capacity_ + 1) * sizeof(Point);
+    if (pool_ == nullptr || wanted > TNNodePool::kLargest) return capacity_ * 2;
+    return TNNodePool::block_bytes(wanted) / sizeof(Point);
   }
 
   void release() noexcept {

@@ -249,6 +249,38 @@ TEST_F(ScopedNetworks, TablesComeFromTheScopesTablePoolAndGoBack) {
   kept.reset();
 }
 
+// A network whose table came from a scope's pool makes its nodes in that
+// scope's node pool, also inside another scope and after its own has ended
+// (the pools live on with the table); a copy made in another scope makes
+// its nodes there.
+TEST_F(ScopedNetworks, NetworksKeepTheNodePoolOfTheirTablesScope) {
+  Key const a("a", 0), b("b", 0), c("c", 0), d("d", 0);
+  std::unique_ptr<Network> kept;
+  TNNodePool* nodes = nullptr;
+  {
+    TNNodePoolScope<double> scope;
+    nodes = &scope.pool();
+    kept = std::make_unique<Network>(make());
+    le(*kept, a, b, -1);
+    EXPECT_EQ(nodes->live(), 1u);
+    {
+      TNNodePoolScope<double> inner;
+      le(*kept, b, c, -1);
+      EXPECT_EQ(inner.pool().live(), 0u);
+      EXPECT_EQ(nodes->live(), 2u);
+      Network copy(*kept);
+      le(copy, c, d, -4);
+      EXPECT_EQ(inner.pool().live(), 1u);
+      EXPECT_EQ(nodes->live(), 2u);
+      EXPECT_EQ(copy.potentials.at(names.get_id(d)), 6.0);
+    }
+  }
+  le(*kept, c, d, -1);
+  EXPECT_EQ(nodes->live(), 3u);
+  EXPECT_EQ(kept->potentials.at(names.get_id(d)), 3.0);
+  kept.reset();
+}
+
 TEST_F(ScopedNetworks, OtherThreadsDoNotSeeTheScope) {
   TNNodePoolScope<double> scope;
   TNNodePool* seen = &scope.pool();

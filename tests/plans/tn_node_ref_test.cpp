@@ -17,7 +17,8 @@ namespace {
 using Ref = TNNodeRef<double>;
 
 Ref node(unsigned target, Ref next) {
-  return detail::tn_make_node<double>(target, 0, Bound<double>{-1.0, false}, std::move(next));
+  return detail::tn_make_node<double>(detail::tn_current_node_pool<double>(), target, 0,
+                                      Bound<double>{-1.0, false}, std::move(next));
 }
 
 // Every handle is an owner: copies add one, moves hand theirs over, and

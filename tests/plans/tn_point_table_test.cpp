@@ -85,7 +85,7 @@ TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuess
   std::vector<unsigned> a_ids;
   for (unsigned id = 1; id < 120; id += 3) a_ids.push_back(id);
   Table const seed_a = table_of(a_ids);
-  Table a(seed_a, 4);
+  Table a(seed_a);
   expect_lookups(a, a_ids, 125);
   // Found once by the search, a point is guessed right the next time.
   EXPECT_EQ(a.guessed(a_ids[5]), a.begin() + 5);
@@ -94,7 +94,7 @@ TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuess
   std::vector<unsigned> b_ids;
   for (std::size_t k = 0; k < a_ids.size(); k += 2) b_ids.push_back(a_ids[k]);
   Table const seed_b = table_of(b_ids);
-  Table b(seed_b, 4);
+  Table b(seed_b);
   expect_lookups(b, b_ids, 125);
   expect_lookups(a, a_ids, 125);
 
@@ -105,6 +105,56 @@ TEST(TNPointTableTest, PlacesRememberedByOtherTablesOrBeforeAnInsertAreOnlyGuess
     expect_lookups(a, a_ids, 125);
     expect_lookups(b, b_ids, 125);
   }
+}
+
+// The capacities a table goes through as points are appended one by one,
+// with each point checked after every move.
+std::vector<std::size_t> capacities_while_appending(Table& table, std::size_t until) {
+  std::vector<std::size_t> seen = {table.capacity()};
+  while (table.size() < until) {
+    unsigned const id = static_cast<unsigned>(table.size());
+    table.insert(table.end(), id, 0)->second = id;
+    if (table.capacity() != seen.back()) {
+      seen.push_back(table.capacity());
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table.begin()[i].first, i);
+        EXPECT_EQ(table.begin()[i].second, static_cast<double>(i));
+      }
+    }
+  }
+  return seen;
+}
+
+// A pooled copy holds what its block's size class holds, no more; it then
+// grows a class at a time, and doubles beyond the largest class (a class at
+// a time would be a point at a time there). A table of operator new
+// doubles from 8.
+TEST(TNPointTableTest, CopiesGetTheirClassAndGrowAClassAtATime) {
+  std::size_t const point = sizeof(TNPoint<double>);
+  {
+    Table plain;
+    EXPECT_EQ(capacities_while_appending(plain, 40), (std::vector<std::size_t>{0, 8, 16, 32, 64}));
+  }
+  auto const grown = [point](std::size_t capacity) {
+    if (capacity < 8) return std::size_t{8};
+    std::size_t const wanted = (capacity + 1) * point;
+    return wanted > TNNodePool::kLargest ? 2 * capacity : TNNodePool::block_bytes(wanted) / point;
+  };
+  TNNodePoolScope<double> scope;
+  for (std::size_t n : {1u, 8u, 10u, 11u, 47u, 48u, 60u, 2700u}) {
+    std::vector<unsigned> ids;
+    for (unsigned id = 0; id < n; ++id) ids.push_back(id);
+    Table const seed = table_of(ids);
+    Table copy(seed);
+    SCOPED_TRACE(testing::Message() << n << " points");
+    EXPECT_EQ(copy.capacity(), TNNodePool::block_bytes(n * point) / point);
+    std::vector<std::size_t> const seen = capacities_while_appending(copy, 3 * n + 20);
+    ASSERT_GE(seen.size(), 2u);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], grown(seen[i - 1])) << i;
+  }
+  // The small copies grew by classes, the large one passed the last class.
+  EXPECT_LT(TNNodePool::block_bytes(48 * point), 2 * 48 * point);
+  EXPECT_GT(3 * 2700 * point, 2 * TNNodePool::kLargest);
 }
 
 }  // namespace
