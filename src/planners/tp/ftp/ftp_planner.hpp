@@ -248,6 +248,11 @@ class FtpPlanner : public TpPlanner {
     // that two or more of them share.
     std::vector<std::pair<double, unsigned>> effects;
     std::vector<double> shared_potentials;
+    // The time-point ids of the state's pending instances, list after list
+    // (StatePath::kNoId for one not numbered): every opening tried orders
+    // its start against each of them, and a lookup per pair in the shared
+    // numbering is mostly cache misses.
+    std::vector<unsigned> pending_ids;
   };
   // to_prune_for_temporal_reason() for a successor of the expanded state
   // made on that state's network while it recorded `changes`: only the
@@ -256,6 +261,13 @@ class FtpPlanner : public TpPlanner {
   bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
                         SearchState<double>::Network::Journal const& changes,
                         model::ExpressionFreeVars& free_vars);
+  // add_temporal_constraints_in_action_opening() with the ids of the
+  // instances of the state's first `known_lists` lists at hand (a view's
+  // pending_ids, for a copy of the view's state); null: each looked up.
+  template <class T>
+  void order_opening(SearchState<T>* state, EventInstance start,
+                     model::ExpressionFreeVars& free_vars, std::vector<unsigned> const* known_ids,
+                     std::size_t known_lists);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;

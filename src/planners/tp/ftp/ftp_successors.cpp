@@ -161,6 +161,11 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
     if (planner.effect_like_id(point.first)) effects.emplace_back(point.second, point.first);
   }
   std::sort(effects.begin(), effects.end());
+  for (auto const& list : s->todo_) {
+    for (EventInstance const& entry : list) {
+      pending_ids.push_back(planner.tn_interpreter_.find_id(entry).value_or(StatePath::kNoId));
+    }
+  }
   for (std::size_t i = 1; i < effects.size(); ++i) {
     if (effects[i].first != effects[i - 1].first) continue;
     if (shared_potentials.empty() || shared_potentials.back() != effects[i].first) {
@@ -300,7 +305,12 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);
-  add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
+  if (expanded) {
+    // The first lists are the expanded state's, copied.
+    order_opening(next.get(), start, free_vars, &view->pending_ids, lists_before);
+  } else {
+    add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
+  }
   if (!next->tn_->consistent) return nullptr;
   bool const simultaneity = option_simultaneity();
   if (!simultaneity) {

@@ -4,7 +4,9 @@
 // instances form a chain; with it only instances that share a fluent are
 // ordered.
 
+#include <cstddef>
 #include <set>
+#include <vector>
 
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
@@ -108,6 +110,13 @@ template <class T>
 void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* state,
                                                             EventInstance start,
                                                             model::ExpressionFreeVars& free_vars) {
+  order_opening(state, start, free_vars, nullptr, 0);
+}
+
+template <class T>
+void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
+                               model::ExpressionFreeVars& free_vars,
+                               std::vector<unsigned> const* known_ids, std::size_t known_lists) {
   auto& tn = *state->tn_;
   T const zero = zero_separation<T>();
   T const minus_epsilon = -tn.epsilon;
@@ -148,9 +157,15 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
         if (&s != &zero) tn.add_le(before_id, tn_interpreter_.get_id(p), s);
       }
     }
+    unsigned const* known = known_ids != nullptr ? known_ids->data() : nullptr;
+    std::size_t lists = 0;
     for (auto const& list : state->todo_) {
+      bool const ids_known = lists++ < known_lists;
       for (EventInstance const& p : list) {
-        tn.add_le(start_id, tn_interpreter_.get_id(p),
+        unsigned p_id = StatePath::kNoId;
+        if (ids_known) p_id = *known++;
+        if (p_id == StatePath::kNoId) p_id = tn_interpreter_.get_id(p);
+        tn.add_le(start_id, p_id,
                   separation_after_read(start.first, p.first, true, zero, minus_epsilon,
                                         free_vars));
       }
@@ -216,7 +231,10 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   template void FtpPlanner::add_temporal_constraints<T>(SearchState<T>*, EventInstance,        \
                                                         model::ExpressionFreeVars&);           \
   template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(                     \
-      SearchState<T>*, EventInstance, model::ExpressionFreeVars&)
+      SearchState<T>*, EventInstance, model::ExpressionFreeVars&);                             \
+  template void FtpPlanner::order_opening<T>(SearchState<T>*, EventInstance,                   \
+                                             model::ExpressionFreeVars&,                       \
+                                             std::vector<unsigned> const*, std::size_t)
 
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(double);
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(rational);
