@@ -22,6 +22,7 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/action_index.hpp"
+#include "planners/tp/ftp/fluent_set.hpp"
 #include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/ftp/span.hpp"
@@ -137,7 +138,9 @@ class FtpPlanner : public TpPlanner {
   Event* end_plan_ = nullptr;
   // The option "plan-epsilon": the separation of ordered events.
   rational epsilon_;
-  std::unordered_map<Event*, std::set<Node*>> fluents_cache_;
+  // get_fluents() hands out these entries, and events point to them: every
+  // fluent set the planner gives is a FluentSet.
+  std::unordered_map<Event*, FluentSet> fluents_cache_;
   // Actions with time points strictly inside their span on both sides:
   // their (lower, upper) duration bounds, an upper value of -1 meaning none.
   std::unordered_map<std::shared_ptr<model::ActionImpl>, DurationBounds> duration_bounds_;
@@ -224,6 +227,10 @@ class FtpPlanner : public TpPlanner {
 
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
+  // get_fluents() with its summary.
+  FluentSet const& fluent_set(Event* event, model::ExpressionFreeVars& free_vars) {
+    return static_cast<FluentSet const&>(get_fluents(event, free_vars));
+  }
   // The separation of a pending effect-like event after a condition-like
   // event of another happening that it interferes with: epsilon, as PDDL 2.1
   // forbids the two at one instant; 0 otherwise. The events of one open

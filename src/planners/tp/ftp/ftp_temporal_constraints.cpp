@@ -17,30 +17,10 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
-namespace {
-
-// One walk over two address-ordered sets, stopping at the first common node.
-bool share_a_node(std::set<Node*> const& a, std::set<Node*> const& b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool FtpPlanner::interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars) {
-  std::set<Node*> const& fa = get_fluents(a, free_vars);
+  FluentSet const& fa = fluent_set(a, free_vars);
   if (fa.empty()) return false;
-  return share_a_node(fa, get_fluents(b, free_vars));
+  return fa.shares_a_node(fluent_set(b, free_vars));
 }
 
 template <class T>
