@@ -9,6 +9,7 @@
 // value and records each action's duration information. All of it is fixed
 // for the planner's life; the search only reads it.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -260,6 +261,11 @@ class FtpPlanner : public TpPlanner {
     // its start against each of them, and a lookup per pair in the shared
     // numbering is mostly cache misses.
     std::vector<unsigned> pending_ids;
+    // The summaries of the fluent sets of the state's effect-like pending
+    // events, or-ed (worked out at the first opening): a start whose set
+    // meets none of them is separated from none of them.
+    std::uint64_t pending_effects = 0;
+    bool pending_effects_known = false;
   };
   // to_prune_for_temporal_reason() for a successor of the expanded state
   // made on that state's network while it recorded `changes`: only the
@@ -268,13 +274,12 @@ class FtpPlanner : public TpPlanner {
   bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
                         SearchState<double>::Network::Journal const& changes,
                         model::ExpressionFreeVars& free_vars);
-  // add_temporal_constraints_in_action_opening() with the ids of the
-  // instances of the state's first `known_lists` lists at hand (a view's
-  // pending_ids, for a copy of the view's state); null: each looked up.
+  // add_temporal_constraints_in_action_opening(), for a state whose first
+  // lists are those of the view's state (an opening from the expanded
+  // state) when `view` is not null.
   template <class T>
   void order_opening(SearchState<T>* state, EventInstance start,
-                     model::ExpressionFreeVars& free_vars, std::vector<unsigned> const* known_ids,
-                     std::size_t known_lists);
+                     model::ExpressionFreeVars& free_vars, ExpansionView* view);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;

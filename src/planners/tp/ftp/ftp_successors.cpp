@@ -306,8 +306,8 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);
   if (expanded) {
-    // The first lists are the expanded state's, copied.
-    order_opening(next.get(), start, free_vars, &view->pending_ids, lists_before);
+    // Its first lists are the expanded state's, copied.
+    order_opening(next.get(), start, free_vars, view);
   } else {
     add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
   }

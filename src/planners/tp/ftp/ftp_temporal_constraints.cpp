@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <set>
-#include <vector>
 
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
@@ -90,13 +89,12 @@ template <class T>
 void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* state,
                                                             EventInstance start,
                                                             model::ExpressionFreeVars& free_vars) {
-  order_opening(state, start, free_vars, nullptr, 0);
+  order_opening(state, start, free_vars, nullptr);
 }
 
 template <class T>
 void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
-                               model::ExpressionFreeVars& free_vars,
-                               std::vector<unsigned> const* known_ids, std::size_t known_lists) {
+                               model::ExpressionFreeVars& free_vars, ExpansionView* view) {
   auto& tn = *state->tn_;
   T const zero = zero_separation<T>();
   T const minus_epsilon = -tn.epsilon;
@@ -137,17 +135,35 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
         if (&s != &zero) tn.add_le(before_id, tn_interpreter_.get_id(p), s);
       }
     }
-    unsigned const* known = known_ids != nullptr ? known_ids->data() : nullptr;
+    // The view's lists first: their ids at hand, and no separation to
+    // weigh when the start's fluents meet none of their effects'.
+    std::size_t const known_lists = view != nullptr ? view->state->todo_.size() : 0;
+    unsigned const* known = view != nullptr ? view->pending_ids.data() : nullptr;
+    bool apart = false;
+    if (view != nullptr) {
+      if (!view->pending_effects_known) {
+        for (auto const& list : view->state->todo_) {
+          for (EventInstance const& p : list) {
+            if (p.first->is_effect_like()) {
+              view->pending_effects |= fluent_set(p.first, free_vars).summary();
+            }
+          }
+        }
+        view->pending_effects_known = true;
+      }
+      apart = (fluent_set(start.first, free_vars).summary() & view->pending_effects) == 0;
+    }
     std::size_t lists = 0;
     for (auto const& list : state->todo_) {
-      bool const ids_known = lists++ < known_lists;
+      bool const in_view = lists++ < known_lists;
       for (EventInstance const& p : list) {
         unsigned p_id = StatePath::kNoId;
-        if (ids_known) p_id = *known++;
+        if (in_view) p_id = *known++;
         if (p_id == StatePath::kNoId) p_id = tn_interpreter_.get_id(p);
         tn.add_le(start_id, p_id,
-                  separation_after_read(start.first, p.first, true, zero, minus_epsilon,
-                                        free_vars));
+                  in_view && apart ? zero
+                                   : separation_after_read(start.first, p.first, true, zero,
+                                                           minus_epsilon, free_vars));
       }
     }
     return;
@@ -213,8 +229,7 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
   template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(                     \
       SearchState<T>*, EventInstance, model::ExpressionFreeVars&);                             \
   template void FtpPlanner::order_opening<T>(SearchState<T>*, EventInstance,                   \
-                                             model::ExpressionFreeVars&,                       \
-                                             std::vector<unsigned> const*, std::size_t)
+                                             model::ExpressionFreeVars&, ExpansionView*)
 
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(double);
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(rational);
