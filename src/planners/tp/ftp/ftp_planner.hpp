@@ -245,13 +245,19 @@ class FtpPlanner : public TpPlanner {
 
   // What the openings tried from one expanded state share: the actions
   // open in it and one evaluator of its values, whose memo serves the
-  // start conditions of every action.
+  // start conditions of every action. Its lists are the planner's spare
+  // ones, given back when it goes: one view is made per expansion.
   struct ExpansionView {
     ExpansionView(FtpPlanner& planner, SearchState<double> const* state);
     ~ExpansionView();
+    ExpansionView(ExpansionView const&) = delete;
+    ExpansionView& operator=(ExpansionView const&) = delete;
+    // Made at the first condition that needs one.
+    ExpressionEvaluator& evaluator();
+    FtpPlanner& planner;
     SearchState<double> const* state;
     std::vector<model::ActionImpl const*> open;
-    std::unique_ptr<ExpressionEvaluator> evaluator;
+    std::unique_ptr<ExpressionEvaluator> evaluator_;
     // The state's effect-like points by (potential, id), and the potentials
     // that two or more of them share.
     std::vector<std::pair<double, unsigned>> effects;
@@ -267,6 +273,14 @@ class FtpPlanner : public TpPlanner {
     std::uint64_t pending_effects = 0;
     bool pending_effects_known = false;
   };
+  // The lists of the last view, emptied, for the next.
+  struct ViewLists {
+    std::vector<model::ActionImpl const*> open;
+    std::vector<std::pair<double, unsigned>> effects;
+    std::vector<double> shared_potentials;
+    std::vector<unsigned> pending_ids;
+  };
+  ViewLists view_lists_;
   // to_prune_for_temporal_reason() for a successor of the expanded state
   // made on that state's network while it recorded `changes`: only the
   // points the opening added or moved, and the groups of the expanded

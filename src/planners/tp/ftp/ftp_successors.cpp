@@ -147,8 +147,17 @@ void FtpPlanner::recycle(std::unique_ptr<SearchState<double>>& state) noexcept {
   }
 }
 
-FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double> const* s)
-    : state(s), evaluator(new ExpressionEvaluator(planner.env, planner.interpretation_, *s)) {
+FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& p, SearchState<double> const* s)
+    : planner(p),
+      state(s),
+      open(std::move(p.view_lists_.open)),
+      effects(std::move(p.view_lists_.effects)),
+      shared_potentials(std::move(p.view_lists_.shared_potentials)),
+      pending_ids(std::move(p.view_lists_.pending_ids)) {
+  open.clear();
+  effects.clear();
+  shared_potentials.clear();
+  pending_ids.clear();
   for (auto const& list : s->todo_) {
     for (EventInstance const& entry : list) {
       model::ActionImpl const* owner = entry.first->action_ptr();
@@ -174,7 +183,19 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
   }
 }
 
-FtpPlanner::ExpansionView::~ExpansionView() = default;
+FtpPlanner::ExpansionView::~ExpansionView() {
+  planner.view_lists_.open = std::move(open);
+  planner.view_lists_.effects = std::move(effects);
+  planner.view_lists_.shared_potentials = std::move(shared_potentials);
+  planner.view_lists_.pending_ids = std::move(pending_ids);
+}
+
+ExpressionEvaluator& FtpPlanner::ExpansionView::evaluator() {
+  if (!evaluator_) {
+    evaluator_.reset(new ExpressionEvaluator(planner.env, planner.interpretation_, *state));
+  }
+  return *evaluator_;
+}
 
 FtpPlanner::StartTest const* FtpPlanner::start_test_of(model::ActionImpl const& action) {
   auto found = start_tests_.find(&action);
@@ -260,7 +281,7 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     // other state gets one only when a condition needs it.
     std::unique_ptr<ExpressionEvaluator> own;
     auto evaluator = [&]() -> ExpressionEvaluator& {
-      if (expanded) return *view->evaluator;
+      if (expanded) return view->evaluator();
       if (!own) own.reset(new ExpressionEvaluator(env, interpretation_, *state));
       return *own;
     };
