@@ -5,6 +5,7 @@
 // ordered.
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 
 #include "model/environment.hpp"
@@ -119,6 +120,14 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     // below). Leaving them out keeps the network's times and answers, and
     // spares an opening a walk and a list node per applied instance, which
     // on a long path is most of its cost.
+    // The summaries of the own effects' fluents, or-ed: an applied instance
+    // whose fluents meet none of them is separated from none of them.
+    std::uint64_t own_effects = 0;
+    if (own != nullptr) {
+      for (EventInstance const& p : *own) {
+        if (p.first->is_effect_like()) own_effects |= fluent_set(p.first, free_vars).summary();
+      }
+    }
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
       unsigned const before_id = tn_id(*q);
@@ -128,6 +137,7 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
       }
       tn.add_le(before_id, start_id, zero);
       if (own == nullptr) continue;
+      if ((fluent_set(before.first, free_vars).summary() & own_effects) == 0) continue;
       // An applied instance is of an earlier occurrence, never this one.
       for (EventInstance const& p : *own) {
         T const& s = separation_after_read(before.first, p.first, false, zero, minus_epsilon,
