@@ -21,6 +21,16 @@ namespace {
 using tp::ftp::FtpPlanner;
 using State = tp::ftp::SearchState<double>;
 
+// The planner with the parts of an expansion opened up: the expansion's
+// view, and the ordering and the pruning of an opening, as the search
+// reaches them.
+struct Expanding : FtpPlanner {
+  using FtpPlanner::FtpPlanner;
+  using FtpPlanner::ExpansionView;
+  using FtpPlanner::order_opening;
+  using FtpPlanner::to_prune_opening;
+};
+
 class FtpStatesTest : public TpTest {
  protected:
   // Two writers of p (a and b) and one of r (c), each at its start + 1.
@@ -242,12 +252,6 @@ TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
 // at the expanded state's groups, and answers as the walk over every point.
 TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk) {
   auto problem = parse(kWriters);
-  // The expansion's view and the opening's pruning, as the search reaches them.
-  struct Expanding : FtpPlanner {
-    using FtpPlanner::FtpPlanner;
-    using FtpPlanner::ExpansionView;
-    using FtpPlanner::to_prune_opening;
-  };
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
   struct Case {
@@ -365,11 +369,6 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
       "action wq() { duration := 2; [start] q := true; };\n"
       "goal [end] p;\n");
-  struct Expanding : FtpPlanner {
-    using FtpPlanner::FtpPlanner;
-    using FtpPlanner::ExpansionView;
-    using FtpPlanner::order_opening;
-  };
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
   std::vector<std::vector<std::string>> const opened_before = {
