@@ -112,14 +112,6 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     // The start is numbered by now, and so is every instance on the path
     // and in the todo lists: by ids, each looked up once.
     unsigned const start_id = tn_interpreter_.get_id(start);
-    // The walk ends at the newest applied effect. Without deordering every
-    // applied instance is ordered no later than the next one on the path,
-    // so the network already implies each ordering an older instance would
-    // add: after it comes that effect, which the start follows by epsilon,
-    // and the start comes no later than any pending instance (the last loop
-    // below). Leaving them out keeps the network's times and answers, and
-    // spares an opening a walk and a list node per applied instance, which
-    // on a long path is most of its cost.
     // The summaries of the own effects' fluents, or-ed: an applied instance
     // whose fluents meet none of them is separated from none of them.
     std::uint64_t own_effects = 0;
@@ -128,6 +120,14 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
         if (p.first->is_effect_like()) own_effects |= fluent_set(p.first, free_vars).summary();
       }
     }
+    // The walk ends at the newest applied effect. Without deordering every
+    // applied instance is ordered no later than the next one on the path,
+    // so the network already implies each ordering an older instance would
+    // add: after it comes that effect, which the start follows by epsilon,
+    // and the start comes no later than any pending instance (the last loop
+    // below). Leaving them out keeps the network's times and answers, and
+    // spares an opening a walk and a list node per applied instance, which
+    // on a long path is most of its cost.
     for (StatePath const* q = state->path_.get(); q != nullptr; q = q->parent_ptr()) {
       EventInstance const before = q->event_instance();
       unsigned const before_id = tn_id(*q);
