@@ -21,6 +21,16 @@ namespace {
 using tp::ftp::FtpPlanner;
 using State = tp::ftp::SearchState<double>;
 
+// The planner with the parts of an expansion opened up: the expansion's
+// view, and the ordering and the pruning of an opening, as the search
+// reaches them.
+struct Expanding : FtpPlanner {
+  using FtpPlanner::FtpPlanner;
+  using FtpPlanner::ExpansionView;
+  using FtpPlanner::order_opening;
+  using FtpPlanner::to_prune_opening;
+};
+
 class FtpStatesTest : public TpTest {
  protected:
   // Two writers of p (a and b) and one of r (c), each at its start + 1.
@@ -242,12 +252,6 @@ TEST_F(FtpStatesTest, PruningNeedsTwoInterferingEffectsForcedOntoOneInstant) {
 // at the expanded state's groups, and answers as the walk over every point.
 TEST_F(FtpStatesTest, PruningAnOpeningOnTheRecordingNetworkAgreesWithTheFullWalk) {
   auto problem = parse(kWriters);
-  // The expansion's view and the opening's pruning, as the search reaches them.
-  struct Expanding : FtpPlanner {
-    using FtpPlanner::FtpPlanner;
-    using FtpPlanner::ExpansionView;
-    using FtpPlanner::to_prune_opening;
-  };
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
   struct Case {
@@ -347,6 +351,75 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
     EXPECT_EQ(planner.spare_state_->path_, nullptr) << k;
   }
   EXPECT_GE(made, 4u);
+}
+
+// An opening from the expanded state ordered with the expansion's view
+// (the pending instances' ids at hand, the separations that fluent
+// summaries rule out skipped) gives the network the full ordering gives,
+// whatever the action opened and the state it opens in: a start reading a
+// fluent that a pending effect writes, an own effect at the start writing
+// what an applied start read, and neither.
+TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
+  auto problem = parse(
+      "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"
+      "[start] p := false;\n[start] q := false;\n[start] r := false;\n"
+      "action wp() { duration := 3; [start + 1] p := true; };\n"
+      "action wr() { duration := 3; [start + 1] r := true; };\n"
+      "action rp() { duration := 2; [start] not p; [start + 1] r := false; };\n"
+      "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
+      "action wq() { duration := 2; [start] q := true; };\n"
+      "goal [end] p;\n");
+  Expanding planner(env, problem, nullptr);
+  model::ExpressionFreeVars free_vars(env);
+  std::vector<std::vector<std::string>> const opened_before = {
+      {}, {"wp"}, {"wp", "wr"}, {"rq"}, {"rq", "wp"}, {"wr", "rq"}};
+  for (auto const& names : opened_before) {
+    std::unique_ptr<State> s(planner.initial_state<double>());
+    for (auto const& name : names) {
+      s.reset(planner.get_new_state(s.get(), problem->actions.at(name), free_vars, false));
+      ASSERT_TRUE(s != nullptr) << name;
+    }
+    for (char const* name : {"wp", "wr", "rp", "rq", "wq"}) {
+      std::string const what = std::to_string(names.size()) + " opened, then " + name;
+      auto const action = problem->actions.at(name);
+      std::unique_ptr<State> full(new State(*s));
+      EventInstance const start = planner.add_action(full.get(), action);
+      planner.add_temporal_constraints_in_action_opening(full.get(), start, free_vars);
+      std::unique_ptr<State> viewed(new State(*s));
+      {
+        Expanding::ExpansionView view(planner, s.get());
+        ASSERT_EQ(planner.add_action(viewed.get(), action), start) << what;
+        planner.order_opening(viewed.get(), start, free_vars, &view);
+      }
+      ASSERT_TRUE(full->tn_->consistent) << what;
+      ASSERT_TRUE(viewed->tn_->consistent) << what;
+      if (s->path_ != nullptr && name == std::string("wq")) {
+        // The own effect writes q at the start; after rq's start, which
+        // read q, it comes epsilon later, not at that instant.
+        EventInstance const applied = s->path_->event_instance();
+        bool const read_q = applied.first->action_ptr() == problem->actions.at("rq").get();
+        EventInstance const own = full->todo_.back().front();
+        EXPECT_EQ(full->tn_->admits_le(planner.tn_interpreter_, own, applied, 0.0), !read_q)
+            << what;
+      }
+      EXPECT_EQ(viewed->tn_->potentials, full->tn_->potentials) << what;
+      // Every point against every other, at the same instant and epsilon
+      // before: the orderings that separate events show here.
+      double const minus_epsilon = -full->tn_->epsilon;
+      for (auto const& x : full->tn_->potentials) {
+        for (auto const& y : full->tn_->potentials) {
+          if (x.first == y.first) continue;
+          EventInstance const kx = planner.tn_interpreter_.get_key(x.first);
+          EventInstance const ky = planner.tn_interpreter_.get_key(y.first);
+          for (double value : {0.0, minus_epsilon}) {
+            bool const answer = full->tn_->admits_le(planner.tn_interpreter_, kx, ky, value);
+            EXPECT_EQ(viewed->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
+                << what;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

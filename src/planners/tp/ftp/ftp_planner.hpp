@@ -9,6 +9,7 @@
 // value and records each action's duration information. All of it is fixed
 // for the planner's life; the search only reads it.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/event_store.hpp"
 #include "planners/tp/ftp/action_index.hpp"
+#include "planners/tp/ftp/fluent_set.hpp"
 #include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/ftp/span.hpp"
@@ -137,7 +139,9 @@ class FtpPlanner : public TpPlanner {
   Event* end_plan_ = nullptr;
   // The option "plan-epsilon": the separation of ordered events.
   rational epsilon_;
-  std::unordered_map<Event*, std::set<Node*>> fluents_cache_;
+  // get_fluents() hands out these entries, and events point to them: every
+  // fluent set the planner gives is a FluentSet.
+  std::unordered_map<Event*, FluentSet> fluents_cache_;
   // Actions with time points strictly inside their span on both sides:
   // their (lower, upper) duration bounds, an upper value of -1 meaning none.
   std::unordered_map<std::shared_ptr<model::ActionImpl>, DurationBounds> duration_bounds_;
@@ -224,6 +228,10 @@ class FtpPlanner : public TpPlanner {
 
   // Whether the fluent sets of the two events share a reference.
   bool interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars);
+  // get_fluents() with its summary.
+  FluentSet const& fluent_set(Event* event, model::ExpressionFreeVars& free_vars) {
+    return static_cast<FluentSet const&>(get_fluents(event, free_vars));
+  }
   // The separation of a pending effect-like event after a condition-like
   // event of another happening that it interferes with: epsilon, as PDDL 2.1
   // forbids the two at one instant; 0 otherwise. The events of one open
@@ -237,18 +245,42 @@ class FtpPlanner : public TpPlanner {
 
   // What the openings tried from one expanded state share: the actions
   // open in it and one evaluator of its values, whose memo serves the
-  // start conditions of every action.
+  // start conditions of every action. Its lists are the planner's spare
+  // ones, given back when it goes: one view is made per expansion.
   struct ExpansionView {
     ExpansionView(FtpPlanner& planner, SearchState<double> const* state);
     ~ExpansionView();
+    ExpansionView(ExpansionView const&) = delete;
+    ExpansionView& operator=(ExpansionView const&) = delete;
+    // Made at the first condition that needs one.
+    ExpressionEvaluator& evaluator();
+    FtpPlanner& planner;
     SearchState<double> const* state;
     std::vector<model::ActionImpl const*> open;
-    std::unique_ptr<ExpressionEvaluator> evaluator;
+    std::unique_ptr<ExpressionEvaluator> evaluator_;
     // The state's effect-like points by (potential, id), and the potentials
     // that two or more of them share.
     std::vector<std::pair<double, unsigned>> effects;
     std::vector<double> shared_potentials;
+    // The time-point ids of the state's pending instances, list after list
+    // (StatePath::kNoId for one not numbered): every opening tried orders
+    // its start against each of them, and a lookup per pair in the shared
+    // numbering is mostly cache misses.
+    std::vector<unsigned> pending_ids;
+    // The summaries of the fluent sets of the state's effect-like pending
+    // events, or-ed (worked out at the first opening): a start whose set
+    // meets none of them is separated from none of them.
+    std::uint64_t pending_effects = 0;
+    bool pending_effects_known = false;
   };
+  // The lists of the last view, emptied, for the next.
+  struct ViewLists {
+    std::vector<model::ActionImpl const*> open;
+    std::vector<std::pair<double, unsigned>> effects;
+    std::vector<double> shared_potentials;
+    std::vector<unsigned> pending_ids;
+  };
+  ViewLists view_lists_;
   // to_prune_for_temporal_reason() for a successor of the expanded state
   // made on that state's network while it recorded `changes`: only the
   // points the opening added or moved, and the groups of the expanded
@@ -256,6 +288,12 @@ class FtpPlanner : public TpPlanner {
   bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
                         SearchState<double>::Network::Journal const& changes,
                         model::ExpressionFreeVars& free_vars);
+  // add_temporal_constraints_in_action_opening(), for a state whose first
+  // lists are those of the view's state (an opening from the expanded
+  // state) when `view` is not null.
+  template <class T>
+  void order_opening(SearchState<T>* state, EventInstance start,
+                     model::ExpressionFreeVars& free_vars, ExpansionView* view);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;

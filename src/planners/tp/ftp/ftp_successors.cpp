@@ -147,8 +147,17 @@ void FtpPlanner::recycle(std::unique_ptr<SearchState<double>>& state) noexcept {
   }
 }
 
-FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double> const* s)
-    : state(s), evaluator(new ExpressionEvaluator(planner.env, planner.interpretation_, *s)) {
+FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& p, SearchState<double> const* s)
+    : planner(p),
+      state(s),
+      open(std::move(p.view_lists_.open)),
+      effects(std::move(p.view_lists_.effects)),
+      shared_potentials(std::move(p.view_lists_.shared_potentials)),
+      pending_ids(std::move(p.view_lists_.pending_ids)) {
+  open.clear();
+  effects.clear();
+  shared_potentials.clear();
+  pending_ids.clear();
   for (auto const& list : s->todo_) {
     for (EventInstance const& entry : list) {
       model::ActionImpl const* owner = entry.first->action_ptr();
@@ -161,6 +170,11 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
     if (planner.effect_like_id(point.first)) effects.emplace_back(point.second, point.first);
   }
   std::sort(effects.begin(), effects.end());
+  for (auto const& list : s->todo_) {
+    for (EventInstance const& entry : list) {
+      pending_ids.push_back(planner.tn_interpreter_.find_id(entry).value_or(StatePath::kNoId));
+    }
+  }
   for (std::size_t i = 1; i < effects.size(); ++i) {
     if (effects[i].first != effects[i - 1].first) continue;
     if (shared_potentials.empty() || shared_potentials.back() != effects[i].first) {
@@ -169,7 +183,19 @@ FtpPlanner::ExpansionView::ExpansionView(FtpPlanner& planner, SearchState<double
   }
 }
 
-FtpPlanner::ExpansionView::~ExpansionView() = default;
+FtpPlanner::ExpansionView::~ExpansionView() {
+  planner.view_lists_.open = std::move(open);
+  planner.view_lists_.effects = std::move(effects);
+  planner.view_lists_.shared_potentials = std::move(shared_potentials);
+  planner.view_lists_.pending_ids = std::move(pending_ids);
+}
+
+ExpressionEvaluator& FtpPlanner::ExpansionView::evaluator() {
+  if (!evaluator_) {
+    evaluator_.reset(new ExpressionEvaluator(planner.env, planner.interpretation_, *state));
+  }
+  return *evaluator_;
+}
 
 FtpPlanner::StartTest const* FtpPlanner::start_test_of(model::ActionImpl const& action) {
   auto found = start_tests_.find(&action);
@@ -255,7 +281,7 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     // other state gets one only when a condition needs it.
     std::unique_ptr<ExpressionEvaluator> own;
     auto evaluator = [&]() -> ExpressionEvaluator& {
-      if (expanded) return *view->evaluator;
+      if (expanded) return view->evaluator();
       if (!own) own.reset(new ExpressionEvaluator(env, interpretation_, *state));
       return *own;
     };
@@ -300,7 +326,12 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), action);
-  add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
+  if (expanded) {
+    // Its first lists are the expanded state's, copied.
+    order_opening(next.get(), start, free_vars, view);
+  } else {
+    add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
+  }
   if (!next->tn_->consistent) return nullptr;
   bool const simultaneity = option_simultaneity();
   if (!simultaneity) {

@@ -4,6 +4,8 @@
 // instances form a chain; with it only instances that share a fluent are
 // ordered.
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 
 #include "model/environment.hpp"
@@ -15,30 +17,10 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
-namespace {
-
-// One walk over two address-ordered sets, stopping at the first common node.
-bool share_a_node(std::set<Node*> const& a, std::set<Node*> const& b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool FtpPlanner::interfere(Event* a, Event* b, model::ExpressionFreeVars& free_vars) {
-  std::set<Node*> const& fa = get_fluents(a, free_vars);
+  FluentSet const& fa = fluent_set(a, free_vars);
   if (fa.empty()) return false;
-  return share_a_node(fa, get_fluents(b, free_vars));
+  return fa.shares_a_node(fluent_set(b, free_vars));
 }
 
 template <class T>
@@ -108,6 +90,12 @@ template <class T>
 void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* state,
                                                             EventInstance start,
                                                             model::ExpressionFreeVars& free_vars) {
+  order_opening(state, start, free_vars, nullptr);
+}
+
+template <class T>
+void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
+                               model::ExpressionFreeVars& free_vars, ExpansionView* view) {
   auto& tn = *state->tn_;
   T const zero = zero_separation<T>();
   T const minus_epsilon = -tn.epsilon;
@@ -124,6 +112,14 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
     // The start is numbered by now, and so is every instance on the path
     // and in the todo lists: by ids, each looked up once.
     unsigned const start_id = tn_interpreter_.get_id(start);
+    // The summaries of the own effects' fluents, or-ed: an applied instance
+    // whose fluents meet none of them is separated from none of them.
+    std::uint64_t own_effects = 0;
+    if (own != nullptr) {
+      for (EventInstance const& p : *own) {
+        if (p.first->is_effect_like()) own_effects |= fluent_set(p.first, free_vars).summary();
+      }
+    }
     // The walk ends at the newest applied effect. Without deordering every
     // applied instance is ordered no later than the next one on the path,
     // so the network already implies each ordering an older instance would
@@ -141,6 +137,7 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
       }
       tn.add_le(before_id, start_id, zero);
       if (own == nullptr) continue;
+      if ((fluent_set(before.first, free_vars).summary() & own_effects) == 0) continue;
       // An applied instance is of an earlier occurrence, never this one.
       for (EventInstance const& p : *own) {
         T const& s = separation_after_read(before.first, p.first, false, zero, minus_epsilon,
@@ -148,11 +145,35 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
         if (&s != &zero) tn.add_le(before_id, tn_interpreter_.get_id(p), s);
       }
     }
+    // The view's lists first: their ids at hand, and no separation to
+    // weigh when the start's fluents meet none of their effects'.
+    std::size_t const known_lists = view != nullptr ? view->state->todo_.size() : 0;
+    unsigned const* known = view != nullptr ? view->pending_ids.data() : nullptr;
+    bool apart = false;
+    if (view != nullptr) {
+      if (!view->pending_effects_known) {
+        for (auto const& list : view->state->todo_) {
+          for (EventInstance const& p : list) {
+            if (p.first->is_effect_like()) {
+              view->pending_effects |= fluent_set(p.first, free_vars).summary();
+            }
+          }
+        }
+        view->pending_effects_known = true;
+      }
+      apart = (fluent_set(start.first, free_vars).summary() & view->pending_effects) == 0;
+    }
+    std::size_t lists = 0;
     for (auto const& list : state->todo_) {
+      bool const in_view = lists++ < known_lists;
       for (EventInstance const& p : list) {
-        tn.add_le(start_id, tn_interpreter_.get_id(p),
-                  separation_after_read(start.first, p.first, true, zero, minus_epsilon,
-                                        free_vars));
+        unsigned p_id = StatePath::kNoId;
+        if (in_view) p_id = *known++;
+        if (p_id == StatePath::kNoId) p_id = tn_interpreter_.get_id(p);
+        tn.add_le(start_id, p_id,
+                  in_view && apart ? zero
+                                   : separation_after_read(start.first, p.first, true, zero,
+                                                           minus_epsilon, free_vars));
       }
     }
     return;
@@ -216,7 +237,9 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
   template void FtpPlanner::add_temporal_constraints<T>(SearchState<T>*, EventInstance,        \
                                                         model::ExpressionFreeVars&);           \
   template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(                     \
-      SearchState<T>*, EventInstance, model::ExpressionFreeVars&)
+      SearchState<T>*, EventInstance, model::ExpressionFreeVars&);                             \
+  template void FtpPlanner::order_opening<T>(SearchState<T>*, EventInstance,                   \
+                                             model::ExpressionFreeVars&, ExpansionView*)
 
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(double);
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(rational);

@@ -23,9 +23,20 @@ struct OpeningScratch {
   std::vector<unsigned> group;
 };
 
-OpeningScratch& opening_scratch() {
+// Not inlined: the caller then holds the address it returns. Inlined, the
+// compiler may work a thread-local's address out again at each use instead
+// of keeping it, and in a shared library each time is a call.
+[[gnu::noinline]] OpeningScratch& opening_scratch() {
   thread_local OpeningScratch scratch;
   return scratch;
+}
+
+// The effect-like points to_prune_for_temporal_reason groups, kept from
+// one call to the next; not inlined, as opening_scratch().
+template <class T>
+[[gnu::noinline]] std::vector<std::pair<T, unsigned>>& effects_scratch() {
+  thread_local std::vector<std::pair<T, unsigned>> effects;
+  return effects;
 }
 
 }  // namespace
@@ -65,7 +76,7 @@ bool FtpPlanner::to_prune_for_temporal_reason(SearchState<T>* state,
   // numbered as the path grows), so the list usually comes out sorted and
   // the sort is skipped. The list's storage is kept from call to call: the
   // check runs at every opening.
-  thread_local std::vector<std::pair<T, unsigned>> effects;
+  std::vector<std::pair<T, unsigned>>& effects = effects_scratch<T>();
   effects.clear();
   for (auto const& point : tn.potentials) {
     if (effect_like_id(point.first)) effects.emplace_back(point.second, point.first);
