@@ -104,7 +104,9 @@ class Event {
   }
   bool is_start_durative() const noexcept { return ((time_word_ >> kFlagShift) & 1) != 0; }
   Event* start_time_point() const noexcept {
-    return is_effect_like() ? nullptr : reinterpret_cast<Event*>(static_cast<std::uintptr_t>(link_word_ & kAddress));
+    return is_effect_like()
+               ? nullptr
+               : reinterpret_cast<Event*>(static_cast<std::uintptr_t>(link_word_ & kAddress));
   }
 
   EventTime const& time() const noexcept {
