@@ -7,7 +7,6 @@
 // them by plain pointer; search states hold event instances, an event with
 // the number of one occurrence.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
