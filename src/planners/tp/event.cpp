@@ -1,5 +1,6 @@
 #include "planners/tp/event.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -20,11 +21,23 @@ EventTime const* no_time() {
 }
 
 // Millions of events per ground problem: the fields stay packed.
-static_assert(sizeof(void*) != 8 || sizeof(Event) <= 48, "an event grew");
+static_assert(sizeof(void*) != 8 || sizeof(Event) <= 40, "an event grew");
 
 }  // namespace
 
-Event::Event() : time_(no_time()) { link_.start_time_point = nullptr; }
+// The word of an address with `high` in the 16 bits above it. An address
+// beyond 48 bits would be cut: refused.
+std::uint64_t Event::packed(void const* address, std::uint64_t high) {
+  auto const word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+  if ((word & ~kAddress) != 0) {
+    InternalError error("Event out of range: address ");
+    error << static_cast<void const*>(address);
+    throw error;
+  }
+  return word | (high << kHigh);
+}
+
+Event::Event() : time_word_(packed(no_time(), START_PLAN)) {}
 
 Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl> const* action,
              std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
@@ -36,48 +49,48 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
              std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
              unsigned long pos, bool is_start_durative, Event* start_time_point,
              EventTime const* time)
-    : kind_(static_cast<std::uint8_t>(kind)),
-      is_start_durative_(is_start_durative),
-      pos_(static_cast<std::uint32_t>(pos)),
-      expression_(expression),
-      // An empty pointer is no action: action_ptr() is then null without
-      // a second look.
-      action_(action != nullptr && *action ? action : nullptr),
-      time_(time) {
-  if (pos_ != pos || kind_ != kind) {
+    : expression_(expression) {
+  if (static_cast<std::uint32_t>(pos) != pos ||
+      (static_cast<std::uint64_t>(kind) & ~kKindMask) != 0) {
     InternalError error("Event out of range: kind ");
     error << static_cast<long>(kind) << ", position " << pos;
     throw error;
   }
+  std::uint64_t const flag = is_start_durative ? 1 : 0;
+  time_word_ = packed(time, static_cast<std::uint64_t>(kind) | (flag << (kFlagShift - kHigh)));
+  // An empty pointer is no action: action_ptr() is then null without a
+  // second look.
+  action_word_ = packed(action != nullptr && *action ? action : nullptr, pos & kLowPosition);
   bool const has_simulated_effect = simulated_effect != nullptr && *simulated_effect;
+  std::uint64_t const high_position = static_cast<std::uint64_t>(pos) >> (64 - kHigh);
   if (is_effect_like()) {
     if (start_time_point != nullptr) {
       throw InternalError("Found an effect event with an opening event");
     }
-    link_.simulated_effect = has_simulated_effect ? simulated_effect : nullptr;
+    link_word_ = packed(has_simulated_effect ? simulated_effect : nullptr, high_position);
   } else {
     if (has_simulated_effect) {
       InternalError error("Found a simulated effect on an event of kind ");
       error << static_cast<long>(kind);
       throw error;
     }
-    link_.start_time_point = start_time_point;
+    link_word_ = packed(start_time_point, high_position);
   }
 }
 
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
-  if (kind_ != CONDITION) return false;
+  if (kind() != CONDITION) return false;
   return !factory.is_point_interval(expression_->child(0));
 }
 
 bool Event::is_left_open_condition(model::ExpressionFactory& factory) const {
-  if (kind_ != CONDITION) return false;
+  if (kind() != CONDITION) return false;
   Node* interval = expression_->child(0);
   return factory.is_left_open_interval(interval) || factory.is_open_interval(interval);
 }
 
 bool Event::is_right_open_condition(model::ExpressionFactory& factory) const {
-  if (kind_ != CONDITION) return false;
+  if (kind() != CONDITION) return false;
   Node* interval = expression_->child(0);
   return factory.is_right_open_interval(interval) || factory.is_open_interval(interval);
 }

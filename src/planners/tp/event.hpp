@@ -76,10 +76,13 @@ class Event {
         std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect, unsigned long pos,
         bool is_start_durative, Event* start_time_point, EventTime const* time);
 
-  EventKind kind() const noexcept { return static_cast<EventKind>(kind_); }
+  EventKind kind() const noexcept {
+    return static_cast<EventKind>((time_word_ >> kHigh) & kKindMask);
+  }
   Node* expression() const noexcept { return expression_; }
   std::shared_ptr<model::ActionImpl> action() const {
-    return action_ != nullptr ? *action_ : nullptr;
+    auto const* owner = action_owner();
+    return owner != nullptr ? *owner : nullptr;
   }
   std::shared_ptr<model::SimulatedEffectImpl> simulated_effect() const {
     auto const* owner = simulated_effect_owner();
@@ -87,19 +90,27 @@ class Event {
   }
   // The hot paths compare actions by identity; no reference count traffic.
   model::ActionImpl* action_ptr() const noexcept {
-    return action_ != nullptr ? action_->get() : nullptr;
+    auto const* owner = action_owner();
+    return owner != nullptr ? owner->get() : nullptr;
   }
   model::SimulatedEffectImpl* simulated_effect_ptr() const noexcept {
     auto const* owner = simulated_effect_owner();
     return owner != nullptr ? owner->get() : nullptr;
   }
-  unsigned long pos() const noexcept { return pos_; }
-  bool is_start_durative() const noexcept { return is_start_durative_; }
+  unsigned long pos() const noexcept {
+    return static_cast<unsigned long>((action_word_ >> kHigh) |
+                                      ((link_word_ >> kHigh) << (64 - kHigh)));
+  }
+  bool is_start_durative() const noexcept { return ((time_word_ >> kFlagShift) & 1) != 0; }
   Event* start_time_point() const noexcept {
-    return is_effect_like() ? nullptr : link_.start_time_point;
+    return is_effect_like()
+               ? nullptr
+               : reinterpret_cast<Event*>(static_cast<std::uintptr_t>(link_word_ & kAddress));
   }
 
-  EventTime const& time() const noexcept { return *time_; }
+  EventTime const& time() const noexcept {
+    return *reinterpret_cast<EventTime const*>(static_cast<std::uintptr_t>(time_word_ & kAddress));
+  }
 
   bool is_effect_like() const noexcept { return kind() == EFFECT || kind() == SIMULATED_EFFECT; }
 
@@ -122,26 +133,37 @@ class Event {
   void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
 
  private:
+  // A ground problem has millions of events: the kind, the flag and the
+  // position ride in the bits above the addresses of three words, which
+  // user-space addresses of the platforms served leave free (an address
+  // that does not fit is refused). 40 bytes an event rather than 48.
+  static constexpr unsigned kHigh = 48;
+  static constexpr std::uint64_t kAddress = (std::uint64_t(1) << kHigh) - 1;
+  static constexpr std::uint64_t kLowPosition = 0xffff;
+  static constexpr std::uint64_t kKindMask = 0xff;
+  static constexpr unsigned kFlagShift = kHigh + 8;
+
+  static std::uint64_t packed(void const* address, std::uint64_t high);
+  std::shared_ptr<model::ActionImpl> const* action_owner() const noexcept {
+    return reinterpret_cast<std::shared_ptr<model::ActionImpl> const*>(
+        static_cast<std::uintptr_t>(action_word_ & kAddress));
+  }
   std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect_owner() const noexcept {
-    return is_effect_like() ? link_.simulated_effect : nullptr;
+    return is_effect_like() ? reinterpret_cast<std::shared_ptr<model::SimulatedEffectImpl> const*>(
+                                  static_cast<std::uintptr_t>(link_word_ & kAddress))
+                            : nullptr;
   }
 
-  // The kind, the flag and the position share one word: a ground problem
-  // has millions of events, and an action a handful of positions.
-  std::uint8_t kind_ = START_PLAN;
-  bool is_start_durative_ = false;
-  std::uint32_t pos_ = 0;
+  // The time's record, the kind and the flag.
+  std::uint64_t time_word_ = 0;
   Node* expression_ = nullptr;
-  // The owner's pointer; null for none.
-  std::shared_ptr<model::ActionImpl> const* action_ = nullptr;
+  // The owner's pointer of the action (null for none) and the position's
+  // low 16 bits.
+  std::uint64_t action_word_ = 0;
   // Only effect-like events have a simulated effect and only the others an
-  // opening event, so the two share one word, chosen by the kind: a word
-  // per event is tens of megabytes on a ground problem.
-  union Link {
-    std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect;  // null: none
-    Event* start_time_point;                                             // null: none
-  } link_;
-  EventTime const* time_;
+  // opening event, so the two share one word, chosen by the kind (null for
+  // none); with the position's high 16 bits.
+  std::uint64_t link_word_ = 0;
   mutable std::set<Node*> const* cached_fluents_ = nullptr;
 };
 

@@ -11,6 +11,7 @@ namespace {
 using tp::CONDITION;
 using tp::EFFECT;
 using tp::END_ACTION;
+using tp::EventTime;
 using tp::SIMULATED_EFFECT;
 using tp::START_ACTION;
 
@@ -111,6 +112,44 @@ TEST_F(EventTest, KindAndPositionComeBackAsGivenOrAreRefused) {
       EXPECT_EQ(std::string(error.what()), std::string("InternalError: ") + c.message);
     }
   }
+}
+
+// The kind, the flag and the position share words with the time, the
+// action and the link: every field comes back whole whatever the others
+// hold, positions on both sides of the split between words included, and
+// an address too wide to share its word is refused rather than cut.
+TEST_F(EventTest, PackedFieldsComeBackWholeTogether) {
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>(
+      model::SimulatedEffectImpl{point(f.make_end_anchor()), {app(q)}, nullptr});
+  Event opening(CONDITION, nullptr, &a, nullptr, 1, true, nullptr);
+  EventTime const at{f.make_end_anchor(), false, rational(3), 3.0};
+  Node* expression = timed(point(f.make_end_anchor()), app(p));
+  for (unsigned long pos : {0x0UL, 0x1UL, 0xffffUL, 0x10000UL, 0x1ffffUL, 0x12345678UL,
+                            0xffff0000UL, 0xffffffffUL}) {
+    for (bool flag : {false, true}) {
+      Event closing(CONDITION, expression, &a, nullptr, pos, flag, &opening, &at);
+      EXPECT_EQ(closing.kind(), CONDITION) << pos;
+      EXPECT_EQ(closing.pos(), pos);
+      EXPECT_EQ(closing.is_start_durative(), flag) << pos;
+      EXPECT_EQ(closing.expression(), expression) << pos;
+      EXPECT_EQ(closing.action_ptr(), a.get()) << pos;
+      EXPECT_EQ(closing.start_time_point(), &opening) << pos;
+      EXPECT_EQ(&closing.time(), &at) << pos;
+      Event riding(SIMULATED_EFFECT, nullptr, nullptr, &simulated, pos, flag, nullptr, &at);
+      EXPECT_EQ(riding.kind(), SIMULATED_EFFECT) << pos;
+      EXPECT_EQ(riding.pos(), pos);
+      EXPECT_EQ(riding.is_start_durative(), flag) << pos;
+      EXPECT_EQ(riding.action_ptr(), nullptr) << pos;
+      EXPECT_EQ(riding.simulated_effect_ptr(), simulated.get()) << pos;
+      EXPECT_EQ(riding.start_time_point(), nullptr) << pos;
+      EXPECT_EQ(&riding.time(), &at) << pos;
+    }
+  }
+  // Never read: only their addresses are at stake.
+  auto* const wide_event = reinterpret_cast<Event*>(std::uintptr_t(1) << 48);
+  auto* const wide_time = reinterpret_cast<EventTime const*>(std::uintptr_t(1) << 50);
+  EXPECT_THROW(Event(CONDITION, nullptr, &a, nullptr, 1, false, wide_event), InternalError);
+  EXPECT_THROW(Event(EFFECT, nullptr, &a, nullptr, 1, false, nullptr, wide_time), InternalError);
 }
 
 // A simulated effect and an opening event share one field, chosen by the

@@ -329,6 +329,9 @@ bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
          !f.is_open_interval(interval);
 }
 
+// A row per ground action: it stays four words.
+static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 32, "an action's row grew");
+
 }  // namespace
 
 FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,

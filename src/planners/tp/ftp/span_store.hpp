@@ -38,8 +38,10 @@ class SpanStore {
   ~SpanStore() { clear(); }
 
   // A copy of the `count` entries from `first`; an empty span for none.
+  // InternalError, with the store as it was, for more than a span names.
   Span<T> add(T const* first, std::size_t count) {
     if (count == 0) return Span<T>();
+    Span<T>::check_length(count);
     if (count > room_) add_block(count);
     T* place = next_;
     std::memcpy(static_cast<void*>(place), static_cast<void const*>(first), count * sizeof(T));
