@@ -125,7 +125,7 @@ std::shared_ptr<SearchStateLayout const> SearchStateLayout::for_problem(
       assigned_anywhere.insert(f.get_fluent_from_reference(target).get());
     }
   };
-  std::unordered_set<Node*> targets;
+  std::vector<Node*> targets;
   auto note = [&](Node* statement) {
     targets.clear();
     model::StaticFacts::collect_assigned(f, statement, targets);
