@@ -26,6 +26,7 @@
 #include "model/function_value.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
+#include "model/paged_memo_walker.hpp"
 #include "model/parameter.hpp"
 #include "model/problem_instance.hpp"
 #include "model/type.hpp"
@@ -999,12 +1000,13 @@ class Grounder::Run {
   Environment& env_;
   ExpressionFactory& f_;
   ModelFactory& mf_;
-  ExpressionSimplifier simplifier_;
+  // Kept for the whole run, as the checker below: memoised by node id.
+  PagedMemoWalker<ExpressionSimplifier> simplifier_;
   FunApplySubstituter fun_apply_;
   // Whether a constant application has a value depends on the node alone,
   // so one checker serves the whole run: the combinations of an action
   // share most of their simplified nodes, which it then checks once.
-  ConstantChecker checker_;
+  PagedMemoWalker<ConstantChecker> checker_;
   FiniteDomains domains_;
   // The facts a planner drops ground actions for, when it asked for that.
   std::unique_ptr<StaticFacts> statics_;
