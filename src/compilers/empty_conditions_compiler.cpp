@@ -13,12 +13,14 @@
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/contains.hpp"
+#include "model/dense_contains_walker.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/expression_simplifier.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/node_verdicts.hpp"
+#include "model/paged_memo_walker.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
@@ -412,9 +414,10 @@ class EmptyConditionsCompiler::Run {
   Environment& env_;
   ExpressionFactory& f_;
   ModelFactory& mf_;
-  ExpressionSimplifier simplify_;
-  CheckContainsWalker contains_or_;
-  CheckContainsWalker contains_duration_;
+  // Each kept for the whole problem: memoised by node id.
+  PagedMemoWalker<ExpressionSimplifier> simplify_;
+  DenseContainsWalker contains_or_;
+  DenseContainsWalker contains_duration_;
   Node* duration_;
   ActionCostTable* costs_ = nullptr;
   std::vector<ActionPtr> actions_;

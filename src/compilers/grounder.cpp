@@ -26,6 +26,7 @@
 #include "model/function_value.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
+#include "model/paged_memo_walker.hpp"
 #include "model/parameter.hpp"
 #include "model/problem_instance.hpp"
 #include "model/type.hpp"
@@ -647,20 +648,28 @@ class Grounder::Run {
     note_kept_forms(w, g_.assigned_);
   }
 
-  // The actions of a walked action's kept combinations that no denied
-  // entry rules out.
+  // The kept combinations of a walked action that no denied entry rules
+  // out, as (code, rank), listed before any of its actions is made: knowing
+  // how many, the interning table and the lists take them without growing,
+  // which would fill fresh tables of every size on the way.
+  using Kept = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  static Kept kept_of(WalkedAction& w) {
+    Kept kept;
+    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
+      kept.emplace_back(w.walk->code(digits), rank);
+    });
+    return kept;
+  }
+
+  // The actions of a walked action's kept combinations.
   void make_walked(const std::shared_ptr<ActionImpl>& action, WalkedAction& w) {
+    make_walked(action, w, kept_of(w));
+  }
+  void make_walked(const std::shared_ptr<ActionImpl>& action, WalkedAction& w, const Kept& kept) {
     const std::size_t body_size = w.body_size;
     const std::string prefix = action->name() + "_";
     const std::vector<unsigned long> taken =
         g_.names_start_with(prefix) ? g_.numbers_taken(prefix) : std::vector<unsigned long>();
-    // The kept combinations are listed before any action is made: knowing
-    // how many, the interning table and the lists take them without
-    // growing, which would fill fresh tables of every size on the way.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;
-    w.walk->select([&](const CombinationWalk::Digits& digits, std::uint64_t rank) {
-      kept.emplace_back(w.walk->code(digits), rank);
-    });
     mf_.reserve_actions(kept.size());
     reserve_more(actions_, kept.size());
     reserve_more(g_.records_, kept.size());
@@ -886,10 +895,33 @@ class Grounder::Run {
       }
     }
     const StaticFacts second(f_, source_, StaticFacts::Conditions::ANY, g_.assigned_by_kept_);
-    for (Deferred& d : deferred_) {
+    // Every action's kept combinations are listed first, so that the lists
+    // and the interning table take all the actions at once: grown for each
+    // lifted action in turn, they moved what they held to fresh memory each
+    // time. Listing makes no node, so the actions come out as before.
+    std::vector<Kept> kept(deferred_.size());
+    std::size_t actions = 0;
+    std::size_t values = 0;
+    for (std::size_t k = 0; k < deferred_.size(); ++k) {
+      Deferred& d = deferred_[k];
       if (d.walked) {
         deny_by(*d.walked, second);
-        make_walked(d.action, *d.walked);
+        kept[k] = kept_of(*d.walked);
+        actions += kept[k].size();
+        values += kept[k].size() * d.walked->values.size();
+      } else {
+        ++actions;
+      }
+    }
+    mf_.reserve_actions(actions);
+    reserve_more(actions_, actions);
+    reserve_more(g_.records_, actions);
+    reserve_more(g_.record_values_, values);
+    for (std::size_t k = 0; k < deferred_.size(); ++k) {
+      Deferred& d = deferred_[k];
+      if (d.walked) {
+        make_walked(d.action, *d.walked, kept[k]);
+        Kept().swap(kept[k]);
       } else {
         make_kept_lifted(d, denies_any(second, d.body));
       }
@@ -999,12 +1031,13 @@ class Grounder::Run {
   Environment& env_;
   ExpressionFactory& f_;
   ModelFactory& mf_;
-  ExpressionSimplifier simplifier_;
+  // Kept for the whole run, as the checker below: memoised by node id.
+  PagedMemoWalker<ExpressionSimplifier> simplifier_;
   FunApplySubstituter fun_apply_;
   // Whether a constant application has a value depends on the node alone,
   // so one checker serves the whole run: the combinations of an action
   // share most of their simplified nodes, which it then checks once.
-  ConstantChecker checker_;
+  PagedMemoWalker<ConstantChecker> checker_;
   FiniteDomains domains_;
   // The facts a planner drops ground actions for, when it asked for that.
   std::unique_ptr<StaticFacts> statics_;

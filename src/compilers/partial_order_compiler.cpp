@@ -15,12 +15,14 @@
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/contains.hpp"
+#include "model/dense_contains_walker.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/expression_simplifier.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/node_verdicts.hpp"
+#include "model/paged_memo_walker.hpp"
 #include "model/problem_instance.hpp"
 #include "plans/duration_bounds.hpp"
 
@@ -383,10 +385,11 @@ class PartialOrderCompiler::Run {
   Environment& env_;
   ExpressionFactory& f_;
   ModelFactory& mf_;
-  ExpressionSimplifier simplify_;
-  CheckContainsWalker contains_start_;
-  CheckContainsWalker contains_end_;
-  CheckContainsWalker contains_duration_;
+  // Each kept for the whole problem: memoised by node id.
+  PagedMemoWalker<ExpressionSimplifier> simplify_;
+  DenseContainsWalker contains_start_;
+  DenseContainsWalker contains_end_;
+  DenseContainsWalker contains_duration_;
   Node* start_;
   Node* end_;
   Node* duration_;

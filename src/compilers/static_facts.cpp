@@ -65,6 +65,44 @@ void take_start_values(ExpressionFactory& f, const ProblemInstanceImpl& problem,
   }
 }
 
+// Calls `visit` with the left side of every assignment, increase and
+// decrease in `statement`, at any depth. Called for every statement of every
+// ground action, which is a small tree: the pending nodes stay on the frame,
+// and spill over to the heap only past that room, in the same last-in
+// first-out order (so the targets come in the same order). A leaf is no
+// assignment and holds none: it is not pushed at all, which leaves the order
+// of the others.
+template <typename Visit>
+void for_each_assigned(ExpressionFactory& f, Node* statement, const Visit& visit) {
+  constexpr std::size_t kOnFrame = 64;
+  Node* on_frame[kOnFrame];
+  std::size_t top = 0;
+  std::vector<Node*> spilled;
+  auto push = [&](Node* n) {
+    if (top < kOnFrame && spilled.empty()) {
+      on_frame[top++] = n;
+    } else {
+      spilled.push_back(n);
+    }
+  };
+  push(statement);
+  while (top > 0 || !spilled.empty()) {
+    Node* n;
+    if (!spilled.empty()) {
+      n = spilled.back();
+      spilled.pop_back();
+    } else {
+      n = on_frame[--top];
+    }
+    if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
+      visit(n->child(0));
+    }
+    for (Node* child : n->children()) {
+      if (child->num_children != 0) push(child);
+    }
+  }
+}
+
 }  // namespace
 
 StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& problem,
@@ -107,38 +145,12 @@ StaticFacts::StaticFacts(ExpressionFactory& factory, const ProblemInstanceImpl& 
 
 void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
                                    std::unordered_set<Node*>& targets) {
-  // Called for every statement of every ground action, which is a small
-  // tree: the pending nodes stay on the frame, and spill over to the heap
-  // only past that room, in the same last-in first-out order (so the
-  // targets go in in the same order). A leaf is no assignment and holds
-  // none: it is not pushed at all, which leaves the order of the others.
-  constexpr std::size_t kOnFrame = 64;
-  Node* on_frame[kOnFrame];
-  std::size_t top = 0;
-  std::vector<Node*> spilled;
-  auto push = [&](Node* n) {
-    if (top < kOnFrame && spilled.empty()) {
-      on_frame[top++] = n;
-    } else {
-      spilled.push_back(n);
-    }
-  };
-  push(statement);
-  while (top > 0 || !spilled.empty()) {
-    Node* n;
-    if (!spilled.empty()) {
-      n = spilled.back();
-      spilled.pop_back();
-    } else {
-      n = on_frame[--top];
-    }
-    if (f.is_assign(n) || f.is_increase(n) || f.is_decrease(n) || f.is_in_assign(n)) {
-      targets.insert(n->child(0));
-    }
-    for (Node* child : n->children()) {
-      if (child->num_children != 0) push(child);
-    }
-  }
+  for_each_assigned(f, statement, [&targets](Node* target) { targets.insert(target); });
+}
+
+void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
+                                   std::vector<Node*>& targets) {
+  for_each_assigned(f, statement, [&targets](Node* target) { targets.push_back(target); });
 }
 
 bool StaticFacts::counted(Node* interval) const {

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/node.hpp"
 
@@ -45,6 +46,11 @@ class StaticFacts {
   // assignment, increase and decrease in it, at any depth.
   static void collect_assigned(ExpressionFactory& factory, Node* statement,
                                std::unordered_set<Node*>& targets);
+  // The same targets appended in the order they are met, a target assigned
+  // twice twice: for a caller that only notes each one somewhere, a set
+  // filled and cleared per statement cost a node allocation per target.
+  static void collect_assigned(ExpressionFactory& factory, Node* statement,
+                               std::vector<Node*>& targets);
 
  private:
   bool counted(Node* interval) const;

@@ -55,8 +55,19 @@ ActionImpl::ActionImpl(Environment& env, const std::string& name, std::vector<st
       ExpressionScope(env),
       factory_(env.model_factory->get_shared_ptr()),
       name_(name),
-      path_(std::move(path)),
-      is_process_(is_process) {}
+      is_process_(is_process) {
+  if (!path.empty()) extras().path = std::move(path);
+}
+
+const ActionImpl::Extras& ActionImpl::no_extras() noexcept {
+  static const Extras none;
+  return none;
+}
+
+ActionImpl::Extras& ActionImpl::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
 
 ActionImpl::~ActionImpl() {
   if (shared_) {
@@ -67,11 +78,11 @@ ActionImpl::~ActionImpl() {
 }
 
 void ActionImpl::add_parameter(std::shared_ptr<ParameterImpl> parameter) {
-  append_parameter(parameters_, std::move(parameter), "action");
+  append_parameter(extras().parameters, std::move(parameter), "action");
 }
 
 void ActionImpl::add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effect) {
-  simulated_effects_.push_back(std::move(effect));
+  extras().simulated_effects.push_back(std::move(effect));
 }
 
 bool ActionImpl::is_temporally_uncertain(bool bounds_must_differ) const {

@@ -42,14 +42,16 @@ class ActionImpl : public ExpressionScope,
   ~ActionImpl() override;
 
   const std::string& name() const noexcept { return name_; }
-  const std::vector<std::string>& path() const noexcept { return path_; }
+  const std::vector<std::string>& path() const noexcept {
+    return extras_ ? extras_->path : no_extras().path;
+  }
   bool is_process() const noexcept { return is_process_; }
-  bool has_parameters() const noexcept { return !parameters_.empty(); }
+  bool has_parameters() const noexcept { return !parameters().empty(); }
   const std::vector<std::shared_ptr<ParameterImpl>>& parameters() const noexcept {
-    return parameters_;
+    return extras_ ? extras_->parameters : no_extras().parameters;
   }
   const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects() const noexcept {
-    return simulated_effects_;
+    return extras_ ? extras_->simulated_effects : no_extras().simulated_effects;
   }
 
   void add_parameter(std::shared_ptr<ParameterImpl> parameter);
@@ -70,12 +72,20 @@ class ActionImpl : public ExpressionScope,
  private:
   std::weak_ptr<ModelFactory> factory_;
   std::string name_;
-  std::vector<std::string> path_;
   bool is_process_;
   bool shared_ = false;
   std::size_t interned_hash_ = 0;
-  std::vector<std::shared_ptr<ParameterImpl>> parameters_;
-  std::vector<std::shared_ptr<SimulatedEffectImpl>> simulated_effects_;
+  // What a ground action has none of, held apart and made when the first
+  // one is given: actions come by the hundred thousand, and three empty
+  // lists cost each of them 72 bytes.
+  struct Extras {
+    std::vector<std::string> path;
+    std::vector<std::shared_ptr<ParameterImpl>> parameters;
+    std::vector<std::shared_ptr<SimulatedEffectImpl>> simulated_effects;
+  };
+  static const Extras& no_extras() noexcept;
+  Extras& extras();
+  std::unique_ptr<Extras> extras_;
 };
 
 // Orders actions by name (byte-wise); equal names are equivalent.

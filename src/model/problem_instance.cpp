@@ -8,7 +8,7 @@
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/builtin_types.hpp"
-#include "model/contains.hpp"
+#include "model/dense_contains_walker.hpp"
 #include "model/environment.hpp"
 #include "model/fluent.hpp"
 #include "model/instance.hpp"
@@ -244,7 +244,7 @@ std::vector<Node*> ProblemInstanceImpl::ground_fluents_in_order(bool boolean_onl
 namespace {
 
 bool any_expression_contains(Environment& env, const ExpressionScope& scope, ExpressionKind kind) {
-  CheckContainsWalker walker(env, kind);
+  DenseContainsWalker walker(env, kind);
   for (Node* e : scope.expressions)
     if (walker(e)) return true;
   return false;
@@ -270,7 +270,7 @@ bool ProblemInstanceImpl::has_continuous_change() const {
   // actions share most of their sub-expressions (intervals, fluent
   // references), which are then searched once for the whole problem, not
   // once per action. The memo grows with the problem's distinct nodes.
-  CheckContainsWalker walker(env, TIME_ANCHOR);
+  DenseContainsWalker walker(env, TIME_ANCHOR);
   for (Node* e : expressions)
     if (walker(e)) return true;
   // Most statements of a ground action are those of others as well: one

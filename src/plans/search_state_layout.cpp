@@ -9,6 +9,7 @@
 #include "model/action.hpp"
 #include "model/expression_factory.hpp"
 #include "model/fluent.hpp"
+#include "model/node_verdicts.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
 #include "model/builtin_types.hpp"
@@ -125,8 +126,12 @@ std::shared_ptr<SearchStateLayout const> SearchStateLayout::for_problem(
       assigned_anywhere.insert(f.get_fluent_from_reference(target).get());
     }
   };
-  std::unordered_set<Node*> targets;
+  std::vector<Node*> targets;
+  // Ground actions share most statements: one noted already adds nothing.
+  model::NodeVerdicts noted;
   auto note = [&](Node* statement) {
+    if (noted.get(statement) != 0) return;
+    noted.set(statement, 1);
     targets.clear();
     model::StaticFacts::collect_assigned(f, statement, targets);
     for (Node* target : targets) note_target(target);

@@ -149,6 +149,20 @@ TEST_F(StaticFactsTest, EveryAssignedTargetOfAWideStatementIsCollected) {
             std::vector<Node*>(in_order.begin(), in_order.end()));
 }
 
+// The list form gives the targets in the order they are met (last operand
+// first), past the room on the frame, and a target assigned twice twice.
+TEST_F(StaticFactsTest, TheListOfTargetsKeepsOrderAndRepeats) {
+  std::vector<Node*> parts_of_and = {f.make_assign(app(open, {ref(d2)}), truth(true))};
+  for (int i = 0; i < 100; ++i) parts_of_and.push_back(f.make_equals(app(count), num(i)));
+  parts_of_and.push_back(f.make_increase(app(count), num(1)));
+  parts_of_and.push_back(f.make_decrease(app(count), num(2)));
+  parts_of_and.push_back(f.make_not(f.make_assign(app(lamp, {ref(d2)}), truth(false))));
+  std::vector<Node*> targets = {app(lamp, {ref(d1)})};
+  StaticFacts::collect_assigned(f, at_end(f.make_and(parts_of_and)), targets);
+  EXPECT_EQ(targets, (std::vector<Node*>{app(lamp, {ref(d1)}), app(lamp, {ref(d2)}), app(count),
+                                         app(count), app(open, {ref(d2)})}));
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

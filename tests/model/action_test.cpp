@@ -47,6 +47,37 @@ TEST_F(ActionTest, Shape) {
   EXPECT_EQ(a->simulated_effects().size(), 2u);
 }
 
+// The path, the parameters and the simulated effects are each given alone
+// (or not at all): each reads back as given, the others empty, and a second
+// action is not touched by the first one's.
+TEST_F(ActionTest, PathParametersAndEffectsEachReadBackAlone) {
+  auto parameter = std::make_shared<ParameterImpl>("p", boolean);
+  auto effect = std::make_shared<SimulatedEffectImpl>();
+  for (int given = 0; given < 4; ++given) {
+    std::vector<std::string> path;
+    if (given == 1) path = {"Robot", "Arm"};
+    auto a = std::make_shared<ActionImpl>(env, "a", path, false);
+    auto plain = std::make_shared<ActionImpl>(env, "b", std::vector<std::string>{}, false);
+    if (given == 2) a->add_parameter(parameter);
+    if (given == 3) a->add_simulated_effect(effect);
+    EXPECT_EQ(a->path(), path) << given;
+    EXPECT_EQ(a->has_parameters(), given == 2) << given;
+    EXPECT_EQ(a->parameters(),
+              (given == 2 ? std::vector<std::shared_ptr<ParameterImpl>>{parameter}
+                          : std::vector<std::shared_ptr<ParameterImpl>>{}))
+        << given;
+    EXPECT_EQ(a->simulated_effects().size(), given == 3 ? 1u : 0u) << given;
+    EXPECT_TRUE(plain->path().empty());
+    EXPECT_FALSE(plain->has_parameters());
+    EXPECT_TRUE(plain->simulated_effects().empty());
+  }
+  // A second parameter of the same name is refused, the first kept.
+  auto a = std::make_shared<ActionImpl>(env, "a", std::vector<std::string>{}, false);
+  a->add_parameter(parameter);
+  EXPECT_THROW(a->add_parameter(std::make_shared<ParameterImpl>("p", boolean)), RidazError);
+  EXPECT_EQ(a->parameters().size(), 1u);
+}
+
 TEST_F(ActionTest, EmptyBodyAnswersNothing) {
   auto a = action("idle");
   EXPECT_FALSE(a->is_temporally_uncertain(false));
