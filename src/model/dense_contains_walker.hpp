@@ -15,6 +15,15 @@ class DenseContainsWalker : public CheckContainsWalker {
  public:
   DenseContainsWalker(Environment& env, ExpressionKind kind) : CheckContainsWalker(env, kind) {}
 
+  // The walk's answer, read straight from the memo when the node has one:
+  // most statements of a ground problem are shared by many actions, and a
+  // walk costs a stack and several virtual calls even when its root is
+  // known.
+  bool contains(Node* n) const {
+    const unsigned char value = n != nullptr ? verdicts_.get(n) : kUnknown;
+    return value != kUnknown ? value == kTrue : (*this)(n);
+  }
+
   const bool& memoized_value(Node* n) const override {
     static const bool kNo = false;
     static const bool kYes = true;

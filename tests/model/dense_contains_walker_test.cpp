@@ -44,6 +44,9 @@ TEST_F(DenseContainsWalkerTest, AnswersAsTheMapWalkerOverManyExpressions) {
       // A second question about the same node reads the memo.
       EXPECT_EQ(dense(e), expected) << text(e);
       EXPECT_TRUE(dense.is_memoized(e));
+      EXPECT_EQ(dense.contains(e), expected) << text(e);
+      // Asked first through the memo's front door, a fresh walker walks.
+      EXPECT_EQ(DenseContainsWalker(env, kind).contains(e), expected) << text(e);
       found += expected ? 1 : 0;
     }
   }

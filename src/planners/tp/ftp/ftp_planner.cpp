@@ -14,6 +14,7 @@
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/contains.hpp"
+#include "model/dense_contains_walker.hpp"
 #include "model/environment.hpp"
 #include "model/expression.hpp"
 #include "model/expression_factory.hpp"
@@ -22,7 +23,6 @@
 #include "model/free_vars.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
-#include "planners/tp/ftp/dense_contains_walker.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -521,7 +521,7 @@ void FtpPlanner::build_action_events() {
   layout_rows_.reserve(n);
   SharedTimes shared(
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
-  DenseContainsWalker has_duration(env, model::DURATION_ANCHOR);
+  model::DenseContainsWalker has_duration(env, model::DURATION_ANCHOR);
   std::vector<Node*> durations;
   IntervalGroups effects;
   IntervalGroups conditions;
