@@ -162,9 +162,11 @@ class TNPointTable {
     if (at == last) {
       ::new (static_cast<void*>(last)) Point{id, born, T(0), nullptr};
     } else {
-      ::new (static_cast<void*>(last)) Point(std::move(last[-1]));
-      std::move_backward(at, last - 1, last);
-      *at = Point{id, born, T(0), nullptr};
+      ::new (static_cast<void*>(last)) Point{id, born, T(0), nullptr};
+      for (Point* p = last; p != at; --p) relocate(p[-1], *p);
+      at->first = id;
+      at->born = born;
+      at->second = T(0);
     }
     ++size_;
     if (pool_ != nullptr) pool_->places().remember(id, index);
@@ -173,7 +175,8 @@ class TNPointTable {
 
   // Removes the point at `at`; every iterator is invalid afterwards.
   void erase(iterator at) {
-    std::move(at + 1, end(), at);
+    at->head.reset();
+    for (Point* p = at + 1; p != end(); ++p) relocate(*p, p[-1]);
     --size_;
     std::destroy_at(data_ + size_);
   }
@@ -214,6 +217,19 @@ class TNPointTable {
     } else {
       pool->deallocate(data, bytes, alignof(Point));
     }
+  }
+
+  // Moves `from` into `to`, whose list head must be null, leaving `from`'s
+  // null: a point shifted to make room (or to close a gap) goes to a place
+  // whose list has already moved on, so the head is handed over without
+  // the release a move-assignment would check for. A new point in the
+  // middle of the table shifts all those after it, and every successor the
+  // search values inserts some and takes them out again.
+  static void relocate(Point& from, Point& to) noexcept {
+    to.first = from.first;
+    to.born = from.born;
+    to.second = std::move(from.second);
+    to.head.swap(from.head);
   }
 
   void copy_from(TNPointTable const& other) {
