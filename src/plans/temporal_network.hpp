@@ -152,7 +152,7 @@ using TNPotentials = TNPointTable<T>;
 template <class T>
 class TNOutEdges {
  public:
-  using Head = TNNodeRef<T>;
+  using Head = TNListHead<T>;
   struct Entry {
     unsigned first;
     Head const& second;
@@ -344,14 +344,16 @@ class TemporalNetwork {
     journal_ = nullptr;
     // Newest first, each head is the node its change linked.
     for (auto change = journal.heads.rbegin(); change != journal.heads.rend(); ++change) {
-      TNNodeRef<T>& head = detail::tn_point_at<T>(potentials, change->first, change->second)->head;
+      TNListHead<T>& head = detail::tn_point_at<T>(potentials, change->first, change->second)->head;
       if (head.use_count() == 1) {
         // Only this network holds the node: its link to the rest moves.
-        TNNodeRef<T> const node = std::move(head);
-        head = std::move(node->next);
+        TNNodeRef<T> const node = head.take();
+        head.put(std::move(node->next));
       } else {
         // A copy made meanwhile shares the node and keeps it.
-        head = head->next;
+        TNNodeRef<T> next = head->next;
+        head.drop();
+        head.put(std::move(next));
       }
     }
     journal.heads.clear();
@@ -522,8 +524,8 @@ class TemporalNetwork {
       journal_->heads.emplace_back(source.first,
                                    static_cast<std::size_t>(&source - potentials.begin()));
     }
-    source.head = detail::tn_make_node<T>(potentials.node_pool(), y, nodes_made_, bound,
-                                          std::move(source.head), place);
+    source.head.put(detail::tn_make_node<T>(potentials.node_pool(), y, nodes_made_, bound,
+                                            source.head.take(), place));
     // Saturates rather than wraps: a wrapped count would cut searches short,
     // a saturated one only stops cutting them.
     if (nodes_made_ != UINT32_MAX) ++nodes_made_;

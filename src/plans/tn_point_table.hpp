@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -34,7 +36,7 @@ struct TNPoint {
   // node made before can have the point as its target (see TNNeighbors).
   std::uint32_t born;
   T second;
-  TNNodeRef<T> head;  // null: no out-edge
+  TNListHead<T> head;  // null: no out-edge; its count is released by the table
 };
 
 namespace detail {
@@ -161,12 +163,15 @@ class TNPointTable {
     Point* const last = data_ + size_;
     if (at == last) {
       ::new (static_cast<void*>(last)) Point{id, born, T(0), nullptr};
+    } else if constexpr (kBitwise) {
+      std::memmove(static_cast<void*>(at + 1), static_cast<void const*>(at),
+                   static_cast<std::size_t>(last - at) * sizeof(Point));
+      ::new (static_cast<void*>(at)) Point{id, born, T(0), nullptr};
     } else {
-      ::new (static_cast<void*>(last)) Point{id, born, T(0), nullptr};
-      for (Point* p = last; p != at; --p) relocate(p[-1], *p);
-      at->first = id;
-      at->born = born;
-      at->second = T(0);
+      // The heads left behind are stale copies, each overwritten in turn.
+      ::new (static_cast<void*>(last)) Point(std::move(last[-1]));
+      std::move_backward(at, last - 1, last);
+      *at = Point{id, born, T(0), nullptr};
     }
     ++size_;
     if (pool_ != nullptr) pool_->places().remember(id, index);
@@ -175,10 +180,17 @@ class TNPointTable {
 
   // Removes the point at `at`; every iterator is invalid afterwards.
   void erase(iterator at) {
-    at->head.reset();
-    for (Point* p = at + 1; p != end(); ++p) relocate(*p, p[-1]);
-    --size_;
-    std::destroy_at(data_ + size_);
+    at->head.drop();
+    if constexpr (kBitwise) {
+      std::memmove(static_cast<void*>(at), static_cast<void const*>(at + 1),
+                   static_cast<std::size_t>(end() - (at + 1)) * sizeof(Point));
+      --size_;
+    } else {
+      // The last point's head is a stale copy once moved: not dropped.
+      std::move(at + 1, end(), at);
+      --size_;
+      std::destroy_at(data_ + size_);
+    }
   }
 
   // Same ids with the same potentials; the lists are not compared.
@@ -219,18 +231,10 @@ class TNPointTable {
     }
   }
 
-  // Moves `from` into `to`, whose list head must be null, leaving `from`'s
-  // null: a point shifted to make room (or to close a gap) goes to a place
-  // whose list has already moved on, so the head is handed over without
-  // the release a move-assignment would check for. A new point in the
-  // middle of the table shifts all those after it, and every successor the
-  // search values inserts some and takes them out again.
-  static void relocate(Point& from, Point& to) noexcept {
-    to.first = from.first;
-    to.born = from.born;
-    to.second = std::move(from.second);
-    to.head.swap(from.head);
-  }
+  // Points of a trivially copyable number type move by memmove (their
+  // heads are bare pointers whose counts the table keeps, see TNListHead);
+  // others one by one.
+  static constexpr bool kBitwise = std::is_trivially_copyable<Point>::value;
 
   void copy_from(TNPointTable const& other) {
     if (other.size_ == 0) return;
@@ -241,6 +245,7 @@ class TNPointTable {
       deallocate(block.data, block.bytes, block.pool);
       throw;
     }
+    for (Point const* p = block.data; p != block.data + other.size_; ++p) p->head.count_copy();
     data_ = block.data;
     size_ = other.size_;
     capacity_ = block.capacity;
@@ -251,7 +256,8 @@ class TNPointTable {
   void grow() {
     Block const block = allocate(grown_capacity());
     // Moving a point moves its potential and list pointer and cannot fail
-    // for the number types used here (double, rational).
+    // for the number types used here (double, rational). The heads' counts
+    // go with the moved points; the old ones are not dropped.
     std::uninitialized_move(begin(), end(), block.data);
     if (data_ != nullptr) {
       std::destroy(begin(), end());
@@ -278,6 +284,7 @@ class TNPointTable {
 
   void release() noexcept {
     if (data_ == nullptr) return;
+    for (Point& p : *this) p.head.drop();
     std::destroy(begin(), end());
     deallocate(data_, bytes_, pool_);
     data_ = nullptr;
