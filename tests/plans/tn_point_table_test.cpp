@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <vector>
+
+#include "core/numbers.hpp"
 
 namespace ridaz {
 namespace {
@@ -155,6 +158,72 @@ TEST(TNPointTableTest, CopiesGetTheirClassAndGrowAClassAtATime) {
   // The small copies grew by classes, the large one passed the last class.
   EXPECT_LT(TNNodePool::block_bytes(48 * point), 2 * 48 * point);
   EXPECT_GT(3 * 2700 * point, 2 * TNNodePool::kLargest);
+}
+
+// A point's list head holds one count of its node, which the table keeps:
+// taken by a copy, carried by the points that an insert or an erase shifts
+// and by growth, dropped by an erase and by the table's end. Each node is
+// also held here, so its count shows every head that still owns it; the
+// heads and potentials found by id show that every shift moved whole points.
+template <class T>
+class TNPointTableHeadsTest : public testing::Test {};
+using HeadNumbers = testing::Types<double, rational>;
+TYPED_TEST_SUITE(TNPointTableHeadsTest, HeadNumbers);
+
+TYPED_TEST(TNPointTableHeadsTest, CountsFollowThePointsThroughShiftsCopiesAndGrowth) {
+  using T = TypeParam;
+  using Points = detail::TNPointTable<T>;
+  std::map<unsigned, TNNodeRef<T>> held;  // the ids that are multiples of 10
+  // The points of `table` in order; each node's count, by id.
+  auto const expect = [&](Points const& table, std::vector<unsigned> const& ids) {
+    ASSERT_EQ(table.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      auto const& point = table.begin()[i];
+      SCOPED_TRACE(testing::Message() << "id " << ids[i]);
+      EXPECT_EQ(point.first, ids[i]);
+      EXPECT_EQ(point.second, T(static_cast<int>(ids[i])));
+      if (ids[i] % 10 == 0) {
+        EXPECT_EQ(point.head.get(), held.at(ids[i]).get());
+      } else {
+        EXPECT_FALSE(point.head);
+      }
+    }
+  };
+  auto const counts = [&] {
+    std::vector<long> result;
+    for (auto const& entry : held) result.push_back(entry.second.use_count());
+    return result;
+  };
+  {
+    Points table;
+    for (unsigned id = 10; id <= 80; id += 10) {
+      auto* const point = table.insert(table.end(), id, 0);
+      point->second = T(static_cast<int>(id));
+      point->head.put(detail::tn_make_node<T>(nullptr, id + 1, 0, Bound<T>{T(-1), false}, nullptr));
+      held[id] = point->head;
+    }
+    ASSERT_EQ(table.capacity(), 8u);
+    expect(table, {10, 20, 30, 40, 50, 60, 70, 80});
+    EXPECT_EQ(counts(), (std::vector<long>{2, 2, 2, 2, 2, 2, 2, 2}));
+    {
+      Points copy(table);
+      expect(copy, {10, 20, 30, 40, 50, 60, 70, 80});
+      EXPECT_EQ(counts(), (std::vector<long>{3, 3, 3, 3, 3, 3, 3, 3}));
+      // Growth and a shift of all but one point, then a shift back.
+      table.insert(table.lower_bound(15), 15, 0)->second = T(15);
+      expect(table, {10, 15, 20, 30, 40, 50, 60, 70, 80});
+      table.erase(table.find(30));
+      expect(table, {10, 15, 20, 40, 50, 60, 70, 80});
+      EXPECT_EQ(counts(), (std::vector<long>{3, 3, 2, 3, 3, 3, 3, 3}));
+      copy.erase(copy.find(80));  // the last point: nothing shifts
+      copy.insert(copy.begin(), 5, 0)->second = T(5);
+      expect(copy, {5, 10, 20, 30, 40, 50, 60, 70});
+      EXPECT_EQ(counts(), (std::vector<long>{3, 3, 2, 3, 3, 3, 3, 2}));
+    }
+    expect(table, {10, 15, 20, 40, 50, 60, 70, 80});
+    EXPECT_EQ(counts(), (std::vector<long>{2, 2, 1, 2, 2, 2, 2, 2}));
+  }
+  EXPECT_EQ(counts(), (std::vector<long>{1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 }  // namespace
