@@ -28,6 +28,7 @@
 #include "core/hash_combine.hpp"
 #include "core/numbers.hpp"
 #include "plans/bound.hpp"
+#include "plans/tn_list_head.hpp"
 #include "plans/tn_node_ref.hpp"
 #include "plans/tn_point_table.hpp"
 

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "core/errors.hpp"
+#include "plans/tn_list_head.hpp"
 #include "plans/tn_node_pool.hpp"
 #include "plans/tn_node_ref.hpp"
 
