@@ -16,20 +16,11 @@
 namespace ridaz {
 
 template <class T>
-class TNListHead {
+class TNListHead : public TNNodeHandle<T> {
  public:
-  using Node = TNNeighbors<T>;
-
   TNListHead() noexcept = default;
   TNListHead(std::nullptr_t) noexcept {}  // NOLINT: null converts, as for a pointer
 
-  Node* get() const noexcept { return node_; }
-  Node* operator->() const noexcept { return node_; }
-  Node& operator*() const noexcept { return *node_; }
-  explicit operator bool() const noexcept { return node_ != nullptr; }
-  long use_count() const noexcept {
-    return node_ != nullptr ? static_cast<long>(node_->owners) : 0;
-  }
   // A handle of its own on the node: one owner more.
   operator TNNodeRef<T>() const noexcept {  // NOLINT: reads as a copy of the head
     TNNodeRef<T> held = TNNodeRef<T>::adopt(node_);
@@ -48,15 +39,8 @@ class TNListHead {
   // Drops the head's count; null afterwards.
   void drop() noexcept { take().reset(); }
 
-  friend bool operator==(TNListHead const& a, TNListHead const& b) noexcept {
-    return a.node_ == b.node_;
-  }
-  friend bool operator!=(TNListHead const& a, TNListHead const& b) noexcept {
-    return a.node_ != b.node_;
-  }
-
  private:
-  Node* node_ = nullptr;
+  using TNNodeHandle<T>::node_;
 };
 
 }  // namespace ridaz

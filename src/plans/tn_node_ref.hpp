@@ -29,17 +29,48 @@ namespace ridaz {
 template <class T>
 struct TNNeighbors;
 
+// What every holder of a node reads: the node, and its count of owners.
 template <class T>
-class TNNodeRef {
+class TNNodeHandle {
+ public:
+  using Node = TNNeighbors<T>;
+
+  Node* get() const noexcept { return node_; }
+  Node* operator->() const noexcept { return node_; }
+  Node& operator*() const noexcept { return *node_; }
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  // The handles that hold the node (list heads and nodes), 0 for null; a
+  // count at its top stays there (see TNNeighbors::owners).
+  long use_count() const noexcept {
+    return node_ != nullptr ? static_cast<long>(node_->owners) : 0;
+  }
+
+  friend bool operator==(TNNodeHandle const& a, TNNodeHandle const& b) noexcept {
+    return a.node_ == b.node_;
+  }
+  friend bool operator!=(TNNodeHandle const& a, TNNodeHandle const& b) noexcept {
+    return a.node_ != b.node_;
+  }
+
+ protected:
+  TNNodeHandle() noexcept = default;
+  explicit TNNodeHandle(Node* node) noexcept : node_(node) {}
+
+  Node* node_ = nullptr;
+};
+
+template <class T>
+class TNNodeRef : public TNNodeHandle<T> {
  public:
   using Node = TNNeighbors<T>;
 
   TNNodeRef() noexcept = default;
   TNNodeRef(std::nullptr_t) noexcept {}  // NOLINT: null converts, as for a pointer
-  TNNodeRef(TNNodeRef const& other) noexcept : node_(other.node_) {
+  TNNodeRef(TNNodeRef const& other) noexcept : TNNodeHandle<T>(other.node_) {
     if (node_ != nullptr && node_->owners != kPinned) ++node_->owners;
   }
-  TNNodeRef(TNNodeRef&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  TNNodeRef(TNNodeRef&& other) noexcept
+      : TNNodeHandle<T>(std::exchange(other.node_, nullptr)) {}
   TNNodeRef& operator=(TNNodeRef const& other) noexcept {
     TNNodeRef copy(other);
     swap(copy);
@@ -66,24 +97,9 @@ class TNNodeRef {
   // Gives up the node without dropping its owner: the caller holds it now.
   Node* detach() noexcept { return std::exchange(node_, nullptr); }
 
-  Node* get() const noexcept { return node_; }
-  Node* operator->() const noexcept { return node_; }
-  Node& operator*() const noexcept { return *node_; }
-  explicit operator bool() const noexcept { return node_ != nullptr; }
-  // The handles that hold the node (list heads and nodes), 0 for null; a
-  // count at its top stays there (see TNNeighbors::owners).
-  long use_count() const noexcept {
-    return node_ != nullptr ? static_cast<long>(node_->owners) : 0;
-  }
-
-  friend bool operator==(TNNodeRef const& a, TNNodeRef const& b) noexcept {
-    return a.node_ == b.node_;
-  }
-  friend bool operator!=(TNNodeRef const& a, TNNodeRef const& b) noexcept {
-    return a.node_ != b.node_;
-  }
-
  private:
+  using TNNodeHandle<T>::node_;
+
   // Drops an owner of `node`. Inline up to the count: most handles let go
   // are null (moved from) or share their node, and an out-of-line call
   // costs a jump through the library's symbol table even for those.
@@ -110,8 +126,6 @@ class TNNodeRef {
   }
 
   static constexpr std::uint32_t kPinned = UINT32_MAX;
-
-  Node* node_ = nullptr;
 };
 
 // One edge x -> y of x's list: time(x) - time(y) <= value (< when strict).
