@@ -183,8 +183,12 @@ class TNPointTable {
   void erase(iterator at) {
     at->head.drop();
     if constexpr (kBitwise) {
-      std::memmove(static_cast<void*>(at), static_cast<void const*>(at + 1),
-                   static_cast<std::size_t>(end() - (at + 1)) * sizeof(Point));
+      // Undoing a trial takes out its new points, newest first: mostly the
+      // last point, with nothing to shift and no call to make.
+      if (at + 1 != end()) {
+        std::memmove(static_cast<void*>(at), static_cast<void const*>(at + 1),
+                     static_cast<std::size_t>(end() - (at + 1)) * sizeof(Point));
+      }
       --size_;
     } else {
       // The last point's head is a stale copy once moved: not dropped.
