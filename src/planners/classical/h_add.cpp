@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "model/action.hpp"
@@ -49,6 +50,15 @@ bool is_simple(model::ExpressionFactory& f, model::ExpressionFreeVars& walker, N
   if (f.is_not(p)) return f.is_fluent_reference(p->child(0));
   return f.is_equals(p) && f.is_fluent_reference(p->child(0)) &&
          f.is_instance_reference(p->child(1));
+}
+
+// A table of tallies copied as bytes: with its member initialisers a
+// tally is not trivial, and assign() would copy it member by member.
+template <class Tally>
+void copy_tallies(std::vector<Tally> const& from, std::vector<Tally>& to) {
+  static_assert(std::is_trivially_copyable<Tally>::value, "copied as bytes");
+  to.resize(from.size());
+  if (!from.empty()) std::memcpy(to.data(), from.data(), from.size() * sizeof(Tally));
 }
 
 constexpr double kUncosted = std::numeric_limits<double>::infinity();
@@ -560,11 +570,11 @@ double HAdd::run(SearchState const& state, bool collect) {
   }
   // After the filtered lists: their one-predicate lists are in the tallies.
   if (presettled) {
-    tallies_.assign(presettled_tallies_.begin(), presettled_tallies_.end());
+    copy_tallies(presettled_tallies_, tallies_);
     goals_left_ = presettled_goals_left_;
   } else if (ordered) {
     // assign(): a kept reference may have taken the scratch's memory.
-    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
+    copy_tallies(common_tallies_, tallies_);
     goals_left_ = common_goals_left_;
   }
   if (from_common) {
