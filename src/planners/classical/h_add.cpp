@@ -1,9 +1,10 @@
 #include "planners/classical/h_add.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <limits>
-#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "model/action.hpp"
@@ -49,6 +50,15 @@ bool is_simple(model::ExpressionFactory& f, model::ExpressionFreeVars& walker, N
   if (f.is_not(p)) return f.is_fluent_reference(p->child(0));
   return f.is_equals(p) && f.is_fluent_reference(p->child(0)) &&
          f.is_instance_reference(p->child(1));
+}
+
+// A table of tallies copied as bytes: with its member initialisers a
+// tally is not trivial, and assign() would copy it member by member.
+template <class Tally>
+void copy_tallies(std::vector<Tally> const& from, std::vector<Tally>& to) {
+  static_assert(std::is_trivially_copyable<Tally>::value, "copied as bytes");
+  to.resize(from.size());
+  if (!from.empty()) std::memcpy(to.data(), from.data(), from.size() * sizeof(Tally));
 }
 
 constexpr double kUncosted = std::numeric_limits<double>::infinity();
@@ -354,12 +364,22 @@ double HAdd::estimate_of(double additive) { return additive; }
 
 double HAdd::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
+  take_extra_seeds(state);
   if (memo_.capacity() == 0 || !memo_.pays()) {
-    take_seeds(state, nullptr);
+    take_slot_seeds(state, false);
     return estimate_of(run(state, false));
   }
-  take_seeds(state, &memo_.start_key());
-  if (RelaxationMemo::Result const* hit = memo_.find()) {
+  // First by the stored values, which are quick to write; then by the
+  // seeds they give, which states with other values may share.
+  write_values_key(state);
+  RelaxationMemo::Result const* hit = memo_.find(false);
+  if (hit == nullptr) {
+    memo_.hold_key();
+    take_slot_seeds(state, true);
+    hit = memo_.find();
+    if (hit != nullptr) memo_.insert(RelaxationMemo::Result(*hit));
+  }
+  if (hit != nullptr) {
     chosen_goal_disjunct_ = hit->disjunct;
     supporters_recorded_ = false;
     return hit->value;
@@ -371,24 +391,78 @@ double HAdd::operator()(SearchState const& state) {
 
 double HAdd::operator()(SearchState const& state, bool collect) {
   if (goals_.empty()) return 0.0;
-  take_seeds(state, nullptr);
+  take_extra_seeds(state);
+  take_slot_seeds(state, false);
   return run(state, collect);
 }
 
-void HAdd::take_seeds(SearchState const& state, std::string* key) {
+void HAdd::take_extra_seeds(SearchState const& state) {
   if (common_numbering_ != numbering_) prepare_common_seeds();
   lacking_ids_.clear();
   added_ids_.clear();
   initial_id_changes(state, lacking_ids_, added_ids_);
-  // A slot's seed is written as its place among the entry's predicates
-  // (0: none), which most often takes one byte. The key has room for every
-  // number first, and is cut to what was written at the end.
+}
+
+void HAdd::write_values_key(SearchState const& state) {
+  // The state's values as stored: equal rows of one layout are equal
+  // values, which decide every slot's seed and every evaluation. Copying
+  // the row is far cheaper than reading each slot's seed.
+  SearchStateLayout const* const layout = state.layout();
+  SearchState::Row const& row = state.row();
+  std::size_t const most = 1 + sizeof layout + row.size() + extra_seeds_key_bytes();
+  char* out = memo_.start_key(most);
+  *out++ = 'v';
+  std::memcpy(out, &layout, sizeof layout);
+  out += sizeof layout;
+  RelaxationMemo::put(out, static_cast<std::uint32_t>(row.size()));
+  if (!row.empty()) std::memcpy(out, row.data(), row.size());
+  out += row.size();
+  put_extra_seeds(out);
+  memo_.end_key(out);
+}
+
+std::size_t HAdd::extra_seeds_key_bytes() const {
+  return (lacking_ids_.size() + added_ids_.size() + 2) * RelaxationMemo::kMostBytes;
+}
+
+void HAdd::put_extra_seeds(char*& out) {
+  // Counted and sorted: the same open actions met in another order seed
+  // the same predicates, and the least costs, the first cheapest goal
+  // disjunct and the supporters (ties fall by action order, whatever the
+  // order of the seeds) do not depend on that order.
+  // The ids are written whole, four bytes each after their count: ids are
+  // large numbers, which put() would split byte by byte. A state has few,
+  // most often in order already: sorted by insertion.
+  constexpr std::size_t kInsertionMost = 32;
+  for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
+    sorted_ids_.assign(ids->begin(), ids->end());
+    std::size_t const n = sorted_ids_.size();
+    std::uint32_t* const a = sorted_ids_.data();
+    if (n > kInsertionMost) {
+      std::sort(a, a + n);
+    } else {
+      for (std::size_t i = 1; i < n; ++i) {
+        std::uint32_t const v = a[i];
+        std::size_t j = i;
+        for (; j > 0 && a[j - 1] > v; --j) a[j] = a[j - 1];
+        a[j] = v;
+      }
+    }
+    RelaxationMemo::put(out, static_cast<std::uint32_t>(n));
+    if (n != 0) std::memcpy(out, a, n * sizeof *a);
+    out += n * sizeof *a;
+  }
+}
+
+void HAdd::take_slot_seeds(SearchState const& state, bool keyed) {
+  // With `keyed`, the seeds are also written as the memo's key: a slot's
+  // seed as its place among the entry's predicates (0: none), which most
+  // often takes one byte. The key has room for every number first.
   char* out = nullptr;
-  if (key != nullptr) {
-    std::size_t const numbers = slots_.size() + evaluated_predicates_.size() +
-                                lacking_ids_.size() + added_ids_.size() + 2;
-    key->resize(numbers * RelaxationMemo::kMostBytes);
-    out = &(*key)[0];
+  if (keyed) {
+    std::size_t const numbers = slots_.size() + evaluated_predicates_.size();
+    out = memo_.start_key(1 + numbers * RelaxationMemo::kMostBytes + extra_seeds_key_bytes());
+    *out++ = 's';
   }
   slot_ids_.resize(slots_.size());
   for (std::size_t e = 0; e < slots_.size(); ++e) {
@@ -412,7 +486,7 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
     }
     if (id == kNone) code = 0;
     slot_ids_[e] = id;
-    if (key != nullptr) RelaxationMemo::put(out, code);
+    if (keyed) RelaxationMemo::put(out, code);
   }
   evaluated_costs_.resize(evaluated_predicates_.size());
   if (!evaluated_predicates_.empty()) {
@@ -424,24 +498,15 @@ void HAdd::take_seeds(SearchState const& state, std::string* key) {
       evaluated_costs_[i] = holds ? 0.0 : 1.0;
       // Seven to a byte, as put() takes them.
       bits |= static_cast<std::uint32_t>(holds) << (i % 7);
-      if (key != nullptr && (i % 7 == 6 || i + 1 == evaluated_predicates_.size())) {
+      if (keyed && (i % 7 == 6 || i + 1 == evaluated_predicates_.size())) {
         RelaxationMemo::put(out, bits);
         bits = 0;
       }
     }
   }
-  if (key == nullptr) return;
-  // Counted and sorted: the same open actions met in another order seed
-  // the same predicates, and the least costs, the first cheapest goal
-  // disjunct and the supporters (ties fall by action order, whatever the
-  // order of the seeds) do not depend on that order.
-  for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
-    sorted_ids_.assign(ids->begin(), ids->end());
-    std::sort(sorted_ids_.begin(), sorted_ids_.end());
-    RelaxationMemo::put(out, static_cast<std::uint32_t>(sorted_ids_.size()));
-    for (std::uint32_t const id : sorted_ids_) RelaxationMemo::put(out, id);
-  }
-  key->resize(static_cast<std::size_t>(out - key->data()));
+  if (!keyed) return;
+  put_extra_seeds(out);
+  memo_.end_key(out);
 }
 
 double HAdd::run(SearchState const& state, bool collect) {
@@ -505,11 +570,11 @@ double HAdd::run(SearchState const& state, bool collect) {
   }
   // After the filtered lists: their one-predicate lists are in the tallies.
   if (presettled) {
-    tallies_.assign(presettled_tallies_.begin(), presettled_tallies_.end());
+    copy_tallies(presettled_tallies_, tallies_);
     goals_left_ = presettled_goals_left_;
   } else if (ordered) {
     // assign(): a kept reference may have taken the scratch's memory.
-    tallies_.assign(common_tallies_.begin(), common_tallies_.end());
+    copy_tallies(common_tallies_, tallies_);
     goals_left_ = common_goals_left_;
   }
   if (from_common) {

@@ -157,11 +157,18 @@ class HAdd : public Heuristic {
   // Numbers the predicates of the costed actions and of the goals.
   void build(std::vector<std::uint32_t> const& costed);
   std::uint32_t number(Node* predicate);
-  // Everything a run reads of the state: per slot entry its seed
-  // (slot_ids_), the evaluated literals' costs (evaluated_costs_) and the
-  // extra seeds as changes to the common ones (lacking_ids_, added_ids_).
-  // With `key`, the same written to it for the memo.
-  void take_seeds(SearchState const& state, std::string* key);
+  // Everything a run reads of the state: the extra seeds as changes to
+  // the common ones (lacking_ids_, added_ids_), then per slot entry its
+  // seed (slot_ids_) and the evaluated literals' costs (evaluated_costs_).
+  // With `keyed`, the seeds are written as the memo's key too.
+  void take_extra_seeds(SearchState const& state);
+  void take_slot_seeds(SearchState const& state, bool keyed);
+  // The memo's first key of a state whose extra seeds were taken: its
+  // stored values and those seeds.
+  void write_values_key(SearchState const& state);
+  // The extra seeds as the end of a key, and the most bytes that takes.
+  void put_extra_seeds(char*& out);
+  std::size_t extra_seeds_key_bytes() const;
   // The run from the seeds taken; sets chosen_goal_disjunct_.
   double run(SearchState const& state, bool collect);
   std::vector<std::uint32_t> slot_ids_;
@@ -169,7 +176,9 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> sorted_ids_;
   // The estimates (with their goal disjuncts) of the states valued since
   // the last numbering, by their seeds: a run's result is a function of
-  // its seeds and the numbered tables alone. A hit leaves every table as
+  // its seeds and the numbered tables alone. Each is kept under the
+  // state's stored values too (with its extra seeds), which decide its
+  // seeds and are found without reading a slot. A hit leaves every table as
   // it was. The start tables of later runs follow their own last state
   // (slot_seeds_, restore_disjunct_adds()). The reference and its counts
   // stay as they were, which may send a later run another way than after

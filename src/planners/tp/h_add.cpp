@@ -82,7 +82,38 @@ void HAdd::take_ids() {
     fluent_ids_.push_back(predicate_id(literals[i].fluent));
     negation_ids_.push_back(predicate_id(literals[i].negation));
   }
+  open_seeds_.clear();
   ids_numbering_ = numbering();
+}
+
+HAdd::OpenSeeds const& HAdd::open_seeds(std::shared_ptr<model::ActionImpl> const& action,
+                                        unsigned long pending) {
+  // Pending counts are the events an action has left, a handful; a larger
+  // one is found each time rather than kept.
+  constexpr unsigned long kMostKept = 256;
+  OpenSeeds* kept = &uncached_;
+  if (pending < kMostKept) {
+    std::vector<OpenSeeds>& by_pending = open_seeds_[action.get()];
+    if (pending >= by_pending.size()) by_pending.resize(pending + 1);
+    kept = &by_pending[pending];
+  } else {
+    uncached_ = OpenSeeds{};
+  }
+  OpenSeeds& seeds = *kept;
+  if (seeds.known) return seeds;
+  // A lookup that throws leaves the pair unknown: it throws again.
+  auto const phase = PhaseLiterals::open_phase(phase_fluents_, action, pending);
+  if (phase.first != nullptr) {
+    std::size_t const current = seed_position_.at(phase.first);
+    std::size_t const idle = seed_position_.at(phase.second);
+    seeds.changes = true;
+    seeds.lacking[0] = idle_ids_[current];
+    seeds.lacking[1] = idle_ids_[idle];
+    seeds.added[0] = fluent_ids_[current];
+    seeds.added[1] = negation_ids_[idle];
+  }
+  seeds.known = true;
+  return seeds;
 }
 
 void HAdd::common_initial_ids(std::vector<std::uint32_t>& out) {
@@ -98,14 +129,12 @@ void HAdd::initial_id_changes(ridaz::SearchState const& state, std::vector<std::
   static_cast<tp::SearchState const&>(state).todo_sizes(open_);
   for (auto const& open : open_) {
     if (!open.first) continue;
-    auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
-    if (phase.first == nullptr) continue;
-    std::size_t const current = seed_position_.at(phase.first);
-    std::size_t const idle = seed_position_.at(phase.second);
-    lacking.push_back(idle_ids_[current]);
-    lacking.push_back(idle_ids_[idle]);
-    added.push_back(fluent_ids_[current]);
-    added.push_back(negation_ids_[idle]);
+    OpenSeeds const& seeds = open_seeds(open.first, open.second);
+    if (!seeds.changes) continue;
+    lacking.push_back(seeds.lacking[0]);
+    lacking.push_back(seeds.lacking[1]);
+    added.push_back(seeds.added[0]);
+    added.push_back(seeds.added[1]);
   }
 }
 

@@ -69,6 +69,23 @@ class HAdd : public ridaz::HAdd {
   SearchState::OpenActions open_;
   // Takes the ids above again when the numbering changed.
   void take_ids();
+  // What an open action changes in the seeds, by action and pending
+  // count: the idle ids it lacks and the ids it adds, or nothing (an action
+  // the relaxation left out). Found once per pair under a numbering, so
+  // that a state's changes take one lookup per open action.
+  struct OpenSeeds {
+    bool known = false;
+    bool changes = false;
+    std::uint32_t lacking[2] = {0, 0};
+    std::uint32_t added[2] = {0, 0};
+  };
+  OpenSeeds const& open_seeds(std::shared_ptr<model::ActionImpl> const& action,
+                              unsigned long pending);
+  // Keyed by address: the phase table keeps its actions alive, so an
+  // address it holds is never another action's, and one it lacks never
+  // becomes one of its.
+  std::unordered_map<model::ActionImpl const*, std::vector<OpenSeeds>> open_seeds_;
+  OpenSeeds uncached_;
 };
 
 }  // namespace tp

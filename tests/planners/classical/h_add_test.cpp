@@ -394,10 +394,12 @@ TEST_F(HAddTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
     }
     EXPECT_EQ(h(counted), additive[0]);
     EXPECT_EQ(h_ff(counted), ff[0]);
-    // One entry per distinct state, when nothing was dropped.
+    // Two entries per distinct state (by values and by seeds), when
+    // nothing was dropped; the counted state, found by its seeds, adds its
+    // values.
     if (capacity == std::size_t{1} << 20) {
-      EXPECT_EQ(h.memo().size(), states.size());
-      EXPECT_EQ(h_ff.memo().size(), states.size());
+      EXPECT_EQ(h.memo().size(), 2 * states.size() + 1);
+      EXPECT_EQ(h_ff.memo().size(), 2 * states.size() + 1);
     }
     if (capacity == 2048) {
       EXPECT_LT(h.memo().size(), states.size());

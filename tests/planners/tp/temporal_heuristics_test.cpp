@@ -273,6 +273,8 @@ TEST_F(TemporalHeuristicsTest, AMissingPhaseOfAnOpenActionIsNamed) {
   tp::HMax hmax(env, holed, index, goals, actions);
   EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), expected);
   EXPECT_EQ(error_of<InternalError>([&] { hmax(*s); }), expected);
+  // Asked again, the same fault: a failed lookup is not remembered.
+  EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), expected);
 }
 
 TEST_F(TemporalHeuristicsTest, LandmarksFollowThePath) {
@@ -510,8 +512,9 @@ TEST_F(ChainHeuristicsTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
   }
   EXPECT_GE(values.size(), 4u);
   EXPECT_GT(differ, 0u);
-  // One entry per distinct seeding: the swapped lists share theirs.
-  EXPECT_EQ(hadd.memo().size(), states.size() / 2);
+  // One entry per distinct seeding under each key (values, seeds): the
+  // swapped lists share theirs.
+  EXPECT_EQ(hadd.memo().size(), states.size());
 }
 
 // Sixty steps: a state that differs from the reference in the first step
