@@ -329,6 +329,9 @@ class FtpPlanner : public TpPlanner {
   // Kept from one successor to the next, and from one search to the next:
   // it never holds a network, whose nodes belong to the search's pool.
   std::unique_ptr<SearchState<double>> spare_state_;
+  // The path node of the last let-go successor that held it alone, with no
+  // parent: the next valued successor's node.
+  std::shared_ptr<StatePath> spare_path_;
 
  private:
   void build_global_events();

@@ -67,6 +67,9 @@ class SearchState : public tp::SearchState {
   // The path grows by a node holding the instance (and its time-point id,
   // when known).
   void add_to_path(EventInstance const& event_instance, unsigned tn_id = StatePath::kNoId);
+  // The same in `spare`'s node, when there is one (see StatePath::remake).
+  void add_to_path(EventInstance const& event_instance, unsigned tn_id,
+                   std::shared_ptr<StatePath>& spare);
 
   // The number the next event instance of this state takes.
   unsigned long next_instance_;
