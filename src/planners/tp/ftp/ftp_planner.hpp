@@ -383,7 +383,7 @@ class FtpPlanner : public TpPlanner {
   bool holds(tp::SearchState const& state, Node* condition,
              std::unique_ptr<ExpressionEvaluator>* evaluator);
   // Whether every condition in force holds.
-  bool conditions_hold(tp::SearchState const& state, std::set<Event*> const& active);
+  bool conditions_hold(tp::SearchState const& state, ConditionSet const& active);
   // The body of an effect event as it is applied, worked out at the
   // event's first application.
   CompiledEffect const& compiled_effect(Event const* event);

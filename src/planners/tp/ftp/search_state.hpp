@@ -14,6 +14,7 @@
 
 #include "core/numbers.hpp"
 #include "planners/tp/event_instance.hpp"
+#include "planners/tp/ftp/condition_set.hpp"
 #include "planners/tp/ftp/state_path.hpp"
 #include "planners/tp/search_state.hpp"
 #include "plans/temporal_network.hpp"
@@ -79,7 +80,7 @@ class SearchState : public tp::SearchState {
   // the order its instances must happen.
   std::vector<TodoList> todo_;
   // The opening events of the interval conditions in force.
-  std::set<Event*> active_conditions_;
+  ConditionSet active_conditions_;
   // The newest applied instance; null in a root.
   std::shared_ptr<StatePath> path_;
 
