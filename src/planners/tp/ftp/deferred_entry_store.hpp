@@ -125,9 +125,6 @@ class DeferredEntryStore {
     return state;
   }
 
-  // The state of record `id`, left held.
-  SearchState<double>* held(std::uint32_t id) const noexcept { return held_[id].state.get(); }
-
  private:
   static constexpr std::uint32_t kChunk = 4096;
   static constexpr std::uint32_t kMost = UINT32_MAX;

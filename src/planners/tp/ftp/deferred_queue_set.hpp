@@ -167,7 +167,7 @@ class DeferredQueueSet {
     }
     std::uint32_t const id = entries_.acquire();
     DeferredEntryStore::Slot& slot = entries_.slot(id);
-    slot.held = entries_.hold(std::move(from));
+    slot.held = entries_.hold(from);
     slot.kind = static_cast<std::uint8_t>(move.kind);
     slot.whole = whole;
     slot.number = static_cast<std::uint32_t>(number);
