@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compilers/compiler_fixture.hpp"
@@ -82,6 +83,9 @@ TEST(FtpDeferredQueueSet, ATakenEntryGivesItsStateOrItsParentMoveAndValues) {
   tp::Event event;
   auto const root = state_with({4, 8}, 1);
   auto const parent = state_with({0, 0}, 0);
+  // The applied instance is next in a list of the parent, after one that
+  // has an instance with its number further on.
+  parent->todo_ = {{{nullptr, 3}, {nullptr, 17}}, {{&event, 17}}};
   auto const applied = state_with({1, 2}, 1);
   auto const opened = state_with({3, 0.5}, 2);
   DeferredQueueSet queues(2);
@@ -164,9 +168,10 @@ TEST(FtpDeferredQueueSet, SharedEntriesAreTakenOnceAndTheirSlotsServeAgain) {
 // taken, and the queues go on as before.
 TEST(FtpDeferredQueueSet, NumbersAndQueueCountsBeyondASlotAreRefused) {
   tp::Event event;
-  auto const parent = state_with({0}, 0);
-  auto const made = state_with({1}, 0);
   unsigned long const most = 4294967295UL;
+  auto const parent = state_with({0}, 0);
+  parent->todo_ = {{{&event, most}}};
+  auto const made = state_with({1}, 0);
   struct Case {
     SuccessorMove move;
     bool refused;
@@ -202,6 +207,83 @@ TEST(FtpDeferredQueueSet, NumbersAndQueueCountsBeyondASlotAreRefused) {
   EXPECT_NO_THROW(DeferredQueueSet(65535));
   EXPECT_EQ(error_of<InternalError>([] { DeferredQueueSet(65536); }),
             "InternalError: The search has more queues than its entries can count: 65536");
+}
+
+// An applied instance is kept by its number and found again in its parent:
+// one that is not next in a list of the parent, or is there with another
+// event, is refused before anything is queued.
+TEST(FtpDeferredQueueSet, AnAppliedInstanceMustBeNextInItsParent) {
+  tp::Event event;
+  tp::Event other;
+  auto const parent = state_with({0}, 0);
+  parent->todo_ = {{{&event, 4}, {&event, 5}}, {{&other, 6}}};
+  auto const made = state_with({1}, 0);
+  struct Case {
+    tp::EventInstance instance;
+    bool refused;
+  };
+  Case const cases[] = {
+      {{&event, 4}, false}, {{&other, 6}, false}, {{&event, 5}, true},
+      {{&event, 6}, true},  {{&other, 4}, true},  {{&event, 9}, true},
+  };
+  DeferredQueueSet queues(1);
+  DeferredEntry taken;
+  for (Case const& c : cases) {
+    SuccessorMove const move{SuccessorMove::APPLY, c.instance, 0};
+    if (c.refused) {
+      EXPECT_EQ(error_of<InternalError>([&] { queues.push(*made, parent, move); }),
+                "InternalError: A queued move applies an instance its parent has not next: " +
+                    std::to_string(c.instance.second));
+      EXPECT_TRUE(queues[0].empty());
+      continue;
+    }
+    queues.push(*made, parent, move);
+    ASSERT_TRUE(queues.take(0, taken));
+    EXPECT_EQ(taken.move.instance, c.instance);
+  }
+  taken = DeferredEntry();
+  EXPECT_EQ(parent.use_count(), 1);
+}
+
+// Entries of several parents pushed in runs, a parent coming back after
+// another: each entry gives back its own parent, and each parent is held
+// exactly while one of its entries waits.
+TEST(FtpDeferredQueueSet, EachEntryGivesBackItsOwnParent) {
+  std::vector<std::shared_ptr<State>> parents;
+  for (int k = 0; k < 3; ++k) parents.push_back(state_with({0}, 0));
+  // Runs of pushes: (parent, count).
+  std::vector<std::pair<std::size_t, std::size_t>> const runs = {
+      {0, 3}, {1, 1}, {0, 2}, {2, 4}, {2, 1}, {1, 2}};
+  DeferredQueueSet queues(1);
+  std::vector<std::size_t> parent_of;
+  for (auto const& run : runs) {
+    for (std::size_t k = 0; k < run.second; ++k) {
+      auto const made = state_with({static_cast<double>(parent_of.size())}, 0);
+      queues.push(*made, parents[run.first],
+                  SuccessorMove{SuccessorMove::OPEN, {}, parent_of.size()});
+      parent_of.push_back(run.first);
+    }
+  }
+  // A parent is held here and, while an entry of it waits, by the queues
+  // too (once per run of pushes).
+  std::vector<long> waiting(parents.size(), 0);
+  for (std::size_t p : parent_of) ++waiting[p];
+  DeferredEntry taken;
+  while (!queues[0].empty()) {
+    for (std::size_t p = 0; p < parents.size(); ++p) {
+      if (waiting[p] > 0) {
+        EXPECT_GT(parents[p].use_count(), 1) << p;
+      } else {
+        EXPECT_EQ(parents[p].use_count(), 1) << p;
+      }
+    }
+    ASSERT_TRUE(queues.take(0, taken));
+    std::size_t const index = taken.move.index;
+    EXPECT_EQ(taken.parent, parents[parent_of[index]]) << index;
+    --waiting[parent_of[index]];
+    taken = DeferredEntry();
+  }
+  for (auto const& parent : parents) EXPECT_EQ(parent.use_count(), 1);
 }
 
 }  // namespace

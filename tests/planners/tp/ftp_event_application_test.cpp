@@ -99,7 +99,7 @@ TYPED_TEST(FtpEventApplicationTest, IntervalConditionsEnterAtTheirOpeningAndLeav
   EXPECT_EQ(this->apply(this->state(false, false, 5), &opening), nullptr);
   auto open = this->apply(this->state(true, false, 5), &opening);
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->active_conditions_, std::set<Event*>{&opening});
+  EXPECT_EQ(open->active_conditions_, tp::ftp::ConditionSet{&opening});
 
   typename TestFixture::State copy(*open);
   auto closed = this->apply(std::move(open), &closing);
@@ -115,7 +115,7 @@ TYPED_TEST(FtpEventApplicationTest, ALeftOpenConditionNeedNotHoldWhereItOpens) {
   Event opening = this->condition(this->interval(true), this->app(this->q), true);
   auto open = this->apply(this->state(true, false, 5), &opening);
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->active_conditions_, std::set<Event*>{&opening});
+  EXPECT_EQ(open->active_conditions_, tp::ftp::ConditionSet{&opening});
   // ... but at every later effect.
   Event raise = this->effect(this->f.make_assign(this->app(this->level), this->num(6)));
   EXPECT_EQ(this->apply(std::move(open), &raise), nullptr);

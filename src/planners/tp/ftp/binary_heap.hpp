@@ -4,8 +4,8 @@
 // must come out after the second). The queues' order takes values within a
 // tolerance as equal, which is not a strict weak ordering (nor is any order
 // with NaN values), so the standard heap algorithms, which require one, are
-// not used: sifting here only ever compares two items and swaps, which
-// terminates and keeps the heap usable whatever the comparisons answer.
+// not used: sifting here only ever compares two items and moves one step,
+// which terminates and keeps the heap usable whatever the comparisons answer.
 
 #include <cstddef>
 #include <utility>
@@ -25,14 +25,17 @@ class BinaryHeap {
   std::vector<Item> const& items() const { return heap_; }
 
   void push(Item item) {
-    heap_.push_back(std::move(item));
-    std::size_t i = heap_.size() - 1;
+    // The new item is compared where it would go, as a swap at each step
+    // would, but written once: the items it passes move down into the hole.
+    std::size_t i = heap_.size();
+    heap_.push_back(item);
     while (i > 0) {
       std::size_t const parent = (i - 1) / 2;
-      if (!after_(heap_[parent], heap_[i])) break;
-      std::swap(heap_[parent], heap_[i]);
+      if (!after_(heap_[parent], item)) break;
+      heap_[i] = std::move(heap_[parent]);
       i = parent;
     }
+    heap_[i] = std::move(item);
   }
 
   // The item that no other item must precede.
@@ -40,19 +43,21 @@ class BinaryHeap {
     Item top = std::move(heap_.front());
     Item last = std::move(heap_.back());
     heap_.pop_back();
-    if (!heap_.empty()) {
-      heap_.front() = std::move(last);
+    std::size_t const n = heap_.size();
+    if (n != 0) {
+      // The last item sinks from the root through a hole, with the
+      // comparisons a swap at each step would make.
       std::size_t i = 0;
-      std::size_t const n = heap_.size();
       for (;;) {
         std::size_t const left = 2 * i + 1;
         if (left >= n) break;
         std::size_t best = left;
         if (left + 1 < n && after_(heap_[left], heap_[left + 1])) best = left + 1;
-        if (!after_(heap_[i], heap_[best])) break;
-        std::swap(heap_[i], heap_[best]);
+        if (!after_(last, heap_[best])) break;
+        heap_[i] = std::move(heap_[best]);
         i = best;
       }
+      heap_[i] = std::move(last);
     }
     return top;
   }

@@ -1,21 +1,26 @@
 #pragma once
 
 // The entries of the deferred queues (see deferred_queue_set.hpp), numbered
-// and kept in large chunks.
+// and kept in large chunks, and the states they are made from.
 //
 // The search makes an entry for every successor it generates, and most wait
 // until the search ends: a heap block each cost a malloc from fresh memory
 // per successor, with the allocator's header and a shared count on top of
 // the entry. Here an entry is a slot of a chunk, found by its number, and
 // the slot of an entry that every queue has let go is handed out again.
+//
+// The successors of one expansion share their parent, so a slot names the
+// parent by the number of a record that holds it once for all of them,
+// rather than by a shared pointer each: a slot is 12 bytes where a pointer
+// pair alone would be 16.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/errors.hpp"
-#include "planners/tp/event.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 
 namespace ridaz {
@@ -24,13 +29,14 @@ namespace ftp {
 
 class DeferredEntryStore {
  public:
-  // One entry: the state itself (`whole`) or its parent and the move that
-  // makes it (see SuccessorMove; `number` holds the applied instance's
-  // number or the opened action's or set's index). 32 bytes, two to a
-  // cache line: the search writes one per successor.
+  using Shared = std::shared_ptr<SearchState<double>>;
+
+  // One entry: the held state itself (`whole`) or its parent, and the move
+  // that makes it (see SuccessorMove; `number` holds the applied instance's
+  // number or the opened action's or set's index).
   struct Slot {
-    std::shared_ptr<SearchState<double>> from;
-    Event* event = nullptr;
+    // The record of the state or parent (see hold()).
+    std::uint32_t held = 0;
     std::uint32_t number = 0;
     // Queues that still hold it.
     std::uint16_t holders = 0;
@@ -44,7 +50,7 @@ class DeferredEntryStore {
   static constexpr unsigned long kMostNumber = UINT32_MAX;
   static constexpr unsigned long kMostHolders = UINT16_MAX;
 
-  static_assert(sizeof(void*) != 8 || sizeof(Slot) == 32, "a slot packs into 32 bytes");
+  static_assert(sizeof(Slot) == 12, "a slot packs into 12 bytes");
 
   // Entries with room for n f values each.
   explicit DeferredEntryStore(std::size_t n) : n_f_(n) {}
@@ -80,15 +86,64 @@ class DeferredEntryStore {
   double* f(std::uint32_t id) noexcept { return &f_[id / kChunk][(id % kChunk) * n_f_]; }
   std::size_t f_count() const noexcept { return n_f_; }
 
+  // The number of a record holding `state` for one more entry: the record
+  // of the latest hold when that was of the same state and is still held,
+  // else a new one.
+  std::uint32_t hold(Shared const& state) {
+    if (last_held_ != kNone && held_[last_held_].state == state) {
+      ++held_[last_held_].entries;
+      return last_held_;
+    }
+    std::uint32_t id;
+    if (!free_held_.empty()) {
+      id = free_held_.back();
+      free_held_.pop_back();
+    } else {
+      if (held_.size() == kNone) {
+        InternalError error("The search holds more states than its queues can number: ");
+        error << kNone;
+        throw error;
+      }
+      id = static_cast<std::uint32_t>(held_.size());
+      held_.emplace_back();
+    }
+    held_[id].state = state;
+    held_[id].entries = 1;
+    last_held_ = id;
+    return id;
+  }
+
+  // The state of record `id` for one of its entries, which no longer needs
+  // it: the last entry takes the record's own hold, and the record goes.
+  Shared let_go(std::uint32_t id) {
+    Held& record = held_[id];
+    if (--record.entries != 0) return record.state;
+    Shared state = std::move(record.state);
+    record.state.reset();
+    free_held_.push_back(id);
+    if (last_held_ == id) last_held_ = kNone;
+    return state;
+  }
+
  private:
   static constexpr std::uint32_t kChunk = 4096;
   static constexpr std::uint32_t kMost = UINT32_MAX;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  struct Held {
+    Shared state;
+    // Its entries not taken yet.
+    std::uint32_t entries = 0;
+  };
 
   std::size_t n_f_;
   std::vector<std::unique_ptr<Slot[]>> slots_;
   std::vector<std::unique_ptr<double[]>> f_;
   std::uint32_t made_ = 0;
   std::vector<std::uint32_t> free_;
+  std::vector<Held> held_;
+  std::vector<std::uint32_t> free_held_;
+  std::uint32_t last_held_ = kNone;
 };
 
 }  // namespace ftp

@@ -118,9 +118,19 @@ class DeferredQueueSet {
       slot.taken = true;
       out.state.reset();
       out.parent.reset();
-      (slot.whole ? out.state : out.parent) = std::move(slot.from);
-      out.move = SuccessorMove{static_cast<SuccessorMove::Kind>(slot.kind),
-                               EventInstance(slot.event, slot.number), slot.number};
+      auto const kind = static_cast<SuccessorMove::Kind>(slot.kind);
+      std::shared_ptr<SearchState<double>> from = entries_.let_go(slot.held);
+      EventInstance instance(nullptr, slot.number);
+      if (kind == SuccessorMove::APPLY && !slot.whole) {
+        // Checked when queued; a parent does not change once expanded.
+        EventInstance const* front = front_numbered(*from, slot.number);
+        if (front == nullptr) {
+          throw InternalError("A queued move's instance is no longer next in its parent");
+        }
+        instance = *front;
+      }
+      (slot.whole ? out.state : out.parent) = std::move(from);
+      out.move = SuccessorMove{kind, instance, slot.number};
       double const* f = entries_.f(id);
       out.f_.assign(f, f + entries_.f_count());
     }
@@ -145,12 +155,21 @@ class DeferredQueueSet {
       error << number;
       throw error;
     }
+    // An applied instance is kept as its number alone: it must be found
+    // again at the front of a list of the parent.
+    if (!whole && move.kind == SuccessorMove::APPLY) {
+      EventInstance const* front = front_numbered(*from, number);
+      if (front == nullptr || front->first != move.instance.first) {
+        InternalError error("A queued move applies an instance its parent has not next: ");
+        error << number;
+        throw error;
+      }
+    }
     std::uint32_t const id = entries_.acquire();
     DeferredEntryStore::Slot& slot = entries_.slot(id);
-    slot.from = std::move(from);
+    slot.held = entries_.hold(from);
     slot.kind = static_cast<std::uint8_t>(move.kind);
     slot.whole = whole;
-    if (move.kind == SuccessorMove::APPLY) slot.event = move.instance.first;
     slot.number = static_cast<std::uint32_t>(number);
     slot.holders = static_cast<std::uint16_t>(queues_.size());
     double* const f = entries_.f(id);
@@ -158,6 +177,16 @@ class DeferredQueueSet {
     for (Queue& queue : queues_) {
       queue.heap_.push(Queue::Key{f[queue.index_], static_cast<std::uint32_t>(open_actions), id});
     }
+  }
+
+  // The front of the first of `state`'s lists whose front has `number`,
+  // null when none has: instance numbers are unique within a state.
+  static EventInstance const* front_numbered(SearchState<double> const& state,
+                                             unsigned long number) {
+    for (auto const& list : state.todo_) {
+      if (!list.empty() && list.front().second == number) return &list.front();
+    }
+    return nullptr;
   }
 
   DeferredEntryStore entries_;

@@ -96,7 +96,7 @@ CompiledEffect const& FtpPlanner::compiled_effect(Event const* event) {
   return found->second;
 }
 
-bool FtpPlanner::conditions_hold(tp::SearchState const& state, std::set<Event*> const& active) {
+bool FtpPlanner::conditions_hold(tp::SearchState const& state, ConditionSet const& active) {
   // One evaluator, made only when a condition needs it, serves them all:
   // none of them changes the state.
   std::unique_ptr<ExpressionEvaluator> evaluator;

@@ -329,6 +329,9 @@ class FtpPlanner : public TpPlanner {
   // Kept from one successor to the next, and from one search to the next:
   // it never holds a network, whose nodes belong to the search's pool.
   std::unique_ptr<SearchState<double>> spare_state_;
+  // The path node of the last let-go successor that held it alone, with no
+  // parent: the next valued successor's node.
+  std::shared_ptr<StatePath> spare_path_;
 
  private:
   void build_global_events();
@@ -380,7 +383,7 @@ class FtpPlanner : public TpPlanner {
   bool holds(tp::SearchState const& state, Node* condition,
              std::unique_ptr<ExpressionEvaluator>* evaluator);
   // Whether every condition in force holds.
-  bool conditions_hold(tp::SearchState const& state, std::set<Event*> const& active);
+  bool conditions_hold(tp::SearchState const& state, ConditionSet const& active);
   // The body of an effect event as it is applied, worked out at the
   // event's first application.
   CompiledEffect const& compiled_effect(Event const* event);

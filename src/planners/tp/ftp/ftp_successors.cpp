@@ -116,7 +116,7 @@ SearchState<double>* FtpPlanner::valued_successor(SearchState<double>* state,
   if (!apply_event(*next, e)) return nullptr;
   add_temporal_constraints(next.get(), event_instance, free_vars);
   if (!next->tn_->consistent) return nullptr;
-  next->add_to_path(event_instance, tn_interpreter_.get_id(event_instance));
+  next->add_to_path(event_instance, tn_interpreter_.get_id(event_instance), spare_path_);
   next->set_g(state->g() + 1);
   if (!evaluate_successor(next)) return nullptr;
   return next.release();
@@ -139,6 +139,11 @@ SearchState<double>* FtpPlanner::sharing_copy(SearchState<double>& parent, Event
 
 void FtpPlanner::recycle(std::unique_ptr<SearchState<double>>& state) noexcept {
   if (!state) return;
+  // A node held elsewhere (by a heuristic's table, say) is left to them.
+  if (!spare_path_ && state->path_.use_count() == 1) {
+    spare_path_ = std::move(state->path_);
+    spare_path_->drop_parent();
+  }
   state->let_go_shared();
   if (!spare_state_) {
     spare_state_ = std::move(state);
@@ -344,7 +349,11 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     }
     if (prune) return nullptr;
   }
-  next->add_to_path(start, tn_interpreter_.get_id(start));
+  if constexpr (std::is_same<T, double>::value) {
+    next->add_to_path(start, tn_interpreter_.get_id(start), spare_path_);
+  } else {
+    next->add_to_path(start, tn_interpreter_.get_id(start));
+  }
   next->set_g(state->g() + 1);
   if (evaluate && !evaluate_successor(next)) return nullptr;
 

@@ -154,6 +154,17 @@ void SearchState<T>::add_to_path(EventInstance const& event_instance, unsigned t
   path_ = std::make_shared<StatePath>(event_instance, std::move(path_), tn_id);
 }
 
+template <class T>
+void SearchState<T>::add_to_path(EventInstance const& event_instance, unsigned tn_id,
+                                 std::shared_ptr<StatePath>& spare) {
+  if (!spare) {
+    add_to_path(event_instance, tn_id);
+    return;
+  }
+  spare->remake(event_instance, std::move(path_), tn_id);
+  path_ = std::move(spare);
+}
+
 template class SearchState<double>;
 template class SearchState<rational>;
 

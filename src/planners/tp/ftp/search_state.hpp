@@ -14,6 +14,7 @@
 
 #include "core/numbers.hpp"
 #include "planners/tp/event_instance.hpp"
+#include "planners/tp/ftp/condition_set.hpp"
 #include "planners/tp/ftp/state_path.hpp"
 #include "planners/tp/search_state.hpp"
 #include "plans/temporal_network.hpp"
@@ -67,6 +68,9 @@ class SearchState : public tp::SearchState {
   // The path grows by a node holding the instance (and its time-point id,
   // when known).
   void add_to_path(EventInstance const& event_instance, unsigned tn_id = StatePath::kNoId);
+  // The same in `spare`'s node, when there is one (see StatePath::remake).
+  void add_to_path(EventInstance const& event_instance, unsigned tn_id,
+                   std::shared_ptr<StatePath>& spare);
 
   // The number the next event instance of this state takes.
   unsigned long next_instance_;
@@ -76,7 +80,7 @@ class SearchState : public tp::SearchState {
   // the order its instances must happen.
   std::vector<TodoList> todo_;
   // The opening events of the interval conditions in force.
-  std::set<Event*> active_conditions_;
+  ConditionSet active_conditions_;
   // The newest applied instance; null in a root.
   std::shared_ptr<StatePath> path_;
 

@@ -27,7 +27,19 @@ class StatePath {
 
   // Paths are as long as the search is deep: the nodes only this path owns
   // are released one after another, not by recursion.
-  ~StatePath() {
+  ~StatePath() { drop_parent(); }
+
+  // The node made again as a new one, for a node no one else holds: a
+  // let-go successor's node serves the next successor instead of a fresh
+  // allocation. `parent` must not lead back to this node.
+  void remake(EventInstance const& event_instance, std::shared_ptr<StatePath> parent,
+              unsigned tn_id) noexcept {
+    event_instance_ = event_instance;
+    parent_ = std::move(parent);
+    tn_id_ = tn_id;
+  }
+  // Lets go of the parent, for a node kept to be remade.
+  void drop_parent() noexcept {
     std::shared_ptr<StatePath> rest = std::move(parent_);
     while (rest && rest.use_count() == 1) rest = std::move(rest->parent_);
   }
