@@ -116,6 +116,8 @@ class ExpressionFactory : public EnvObject {
   Node* make_with_children(Node* like, Node* const* children, std::size_t count) {
     return manager_.make_node(like->payload, children, count);
   }
+  // Room for `more` new nodes before they are made (see NodeManager::reserve).
+  void reserve_nodes(std::uint64_t more) { manager_.reserve(more); }
 
   // Kind tests.
   bool is_and(Node* n) const noexcept { return expression_kind(n) == AND; }

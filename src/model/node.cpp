@@ -142,8 +142,23 @@ std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
   return static_cast<std::size_t>(home_bits >> shift_);
 }
 
-void NodeManager::grow() {
-  const std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_ * 2;
+void NodeManager::grow() { rehash(capacity_ == 0 ? kInitialCapacity : capacity_ * 2); }
+
+void NodeManager::reserve(std::uint64_t more) {
+  if (more == 0) return;
+  if (more > kMaxCapacity) throw std::bad_alloc();
+  // intern checks for room with the nodes stored before its own: the last
+  // of the `more` nodes finds `more - 1` new ones stored.
+  const std::uint64_t wanted = next_id_ + more - 1;
+  std::size_t new_capacity = capacity_ == 0 ? kInitialCapacity : capacity_;
+  while (needs_room(wanted, new_capacity)) {
+    if (new_capacity >= kMaxCapacity) throw std::bad_alloc();
+    new_capacity *= 2;
+  }
+  if (new_capacity != capacity_) rehash(new_capacity);
+}
+
+void NodeManager::rehash(std::size_t new_capacity) {
   if (new_capacity > kMaxCapacity || new_capacity > SIZE_MAX / sizeof(Slot)) {
     throw std::bad_alloc();
   }

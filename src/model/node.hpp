@@ -111,6 +111,14 @@ class NodeManager {
   Node* make_node(Payload* p, Node* const* children, std::size_t count);
 
   std::uint64_t size() const noexcept { return next_id_; }
+  // Slots in the table: it moves when a node would fill more than three
+  // quarters of them.
+  std::size_t capacity() const noexcept { return capacity_; }
+  // Makes room for `more` nodes beyond those stored, in one move of the
+  // table: a caller about to make millions of nodes skips the tables that
+  // doubling would make (and fault in) on the way. Ids and results do not
+  // depend on the table's size.
+  void reserve(std::uint64_t more);
 
  private:
   // A stored node's address with 16 more bits of its hash on top (0: an
@@ -130,6 +138,9 @@ class NodeManager {
   };
 
   void grow();
+  // Moves the table to `new_capacity` slots (a power of two that holds
+  // every stored node).
+  void rehash(std::size_t new_capacity);
   std::size_t slot_index(std::uint32_t home_bits) const noexcept;
   void* allocate(std::size_t bytes);
   void* allocate_slow(std::size_t bytes);

@@ -207,6 +207,56 @@ TEST_F(NodeManagerTest, EqualHashesStayDistinctAcrossGrowth) {
   EXPECT_EQ(manager.size(), 1u + 2 * pairs.size());
 }
 
+// Room made ahead holds exactly the nodes asked for: they are made
+// without another move of the table, and the table is the one doubling
+// would have reached for them. Nodes stored before keep their ids and are
+// found again.
+TEST_F(NodeManagerTest, ReservedRoomHoldsTheNodesAskedFor) {
+  struct Case {
+    int before;
+    std::uint64_t more;
+    std::size_t capacity;
+  };
+  // 12 nodes fit 16 slots, 13 need 32; 24 fit 32, 25 need 64.
+  const Case cases[] = {{0, 0, 0},   {0, 1, 16},  {0, 12, 16},  {0, 13, 32},
+                        {5, 7, 16},  {5, 8, 32},  {12, 12, 32}, {12, 13, 64},
+                        {20, 1, 32}, {30, 0, 64}, {30, 100, 256}};
+  for (const Case& c : cases) {
+    NodeManager m;
+    Node* leaf = c.before > 0 ? m.make_node(&p) : nullptr;
+    std::vector<Node*> made{leaf};
+    for (int i = 1; i < c.before; ++i) made.push_back(m.make_node(&q, made.back()));
+    m.reserve(c.more);
+    EXPECT_EQ(m.capacity(), c.capacity) << c.before << " + " << c.more;
+    Node* last = made.back();
+    for (std::uint64_t i = 0; i < c.more; ++i) {
+      last = last == nullptr ? m.make_node(&p) : m.make_node(&q, last, last);
+    }
+    EXPECT_EQ(m.capacity(), c.capacity) << c.before << " + " << c.more;
+    EXPECT_EQ(m.size(), static_cast<std::uint64_t>(c.before) + c.more);
+    for (int i = 1; i < c.before; ++i) {
+      ASSERT_EQ(m.make_node(&q, made[i - 1]), made[i]);
+      ASSERT_EQ(made[i]->id, static_cast<std::uint64_t>(i));
+    }
+  }
+}
+
+// Ids follow creation order whatever room was made ahead.
+TEST_F(NodeManagerTest, ReservingLeavesIdsAsTheyWere) {
+  NodeManager reserved;
+  reserved.reserve(5000);
+  Node* a = manager.make_node(&p);
+  Node* b = reserved.make_node(&p);
+  for (int i = 0; i < 3000; ++i) {
+    a = manager.make_node(i % 2 == 0 ? &q : &p, a);
+    b = reserved.make_node(i % 2 == 0 ? &q : &p, b);
+    ASSERT_EQ(a->id, b->id);
+  }
+  EXPECT_EQ(manager.size(), reserved.size());
+  EXPECT_THROW(reserved.reserve(std::uint64_t(1) << 40), std::bad_alloc);
+  EXPECT_EQ(reserved.make_node(&p), reserved.make_node(&p));
+}
+
 TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {
   int destroyed = 0;
   CountingPayload p(&destroyed);

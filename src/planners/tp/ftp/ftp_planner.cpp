@@ -519,6 +519,15 @@ void FtpPlanner::build_action_events() {
   if (n >= ActionIndex::kNone) throw InternalError("Too many actions to lay out");
   layouts_.reserve(n);
   layout_rows_.reserve(n);
+  // The events' expressions are mostly new nodes, about one for every two
+  // or three statements of an action: the node table takes its final size
+  // at once instead of doubling (and faulting in each table) on the way.
+  // A low guess costs one doubling at the end; a high one, an emptier table.
+  std::uint64_t statements = 0;
+  for (auto const& action_entry : problem->actions) {
+    statements += action_entry.second->expressions.size();
+  }
+  f.reserve_nodes(statements * 2 / 5);
   SharedTimes shared(
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   model::DenseContainsWalker has_duration(env, model::DURATION_ANCHOR);
