@@ -55,6 +55,8 @@ void combine_names(std::uint64_t& h, const Map& table) {
 // and for parametric objects the owner of every parameter.
 template <typename T>
 void own_parameters(const std::shared_ptr<T>& object) {
+  // Ground actions have none: no owner reference is made for them.
+  if (object->parameters().empty()) return;
   std::weak_ptr<ParametricObject> owner = object;
   for (const auto& parameter : object->parameters()) parameter->set_owner(owner);
 }
@@ -351,6 +353,16 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
     return a->name() < b->name();
   };
+  // Strictly increasing names, the common case, each go in at the end: one
+  // comparison per action here and the map's own at the hint.
+  const bool increasing =
+      std::adjacent_find(actions.begin(), actions.end(), [&](const auto& a, const auto& b) {
+        return !by_name(a, b);
+      }) == actions.end();
+  if (increasing) {
+    for (const auto& a : actions) p.actions.emplace_hint(p.actions.end(), a->name(), a);
+    return;
+  }
   if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
     std::vector<std::pair<std::string, std::size_t>> names;
     names.reserve(actions.size());
