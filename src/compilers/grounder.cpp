@@ -687,6 +687,10 @@ class Grounder::Run {
     std::vector<Node*> body;
     std::vector<Node*> chosen(w.values.size());
     CombinationWalk::Digits digits;
+    // One buffer for every name: the parsed names are long enough that
+    // each spelled afresh would take memory of its own.
+    std::string name;
+    name.reserve(prefix.size() + 20);
     for (const auto& entry : kept) {
       w.walk->digits_of(entry.first, digits);
       const std::uint64_t rank = entry.second;
@@ -703,8 +707,9 @@ class Grounder::Run {
         if (t > number) break;
         ++number;
       }
-      auto ground = mf_.make_action(prefix + std::to_string(number), {}, action->is_process(),
-                                    {}, body, {});
+      name.assign(prefix);
+      name += std::to_string(number);
+      auto ground = mf_.make_action(name, {}, action->is_process(), {}, body, {});
       if (cost_metric_) {
         const BoundOutcome* out = w.caches[body_size].find(digits);
         if (out != nullptr && out->state == BoundOutcome::VALUE) {

@@ -143,6 +143,9 @@ std::size_t ProblemInstanceHash::operator()(const ProblemInstanceImpl* p) const 
 
 bool ProblemInstanceEquality::operator()(const ProblemInstanceImpl* a,
                                          const ProblemInstanceImpl* b) const {
+  // A compiler that would rebuild its source unchanged asks for the source
+  // itself: its tables are not walked against themselves.
+  if (a == b) return true;
   // Set types, labels, label orderings and metrics are not part of the key.
   return same_names_and_objects(a->all_instances(), b->all_instances()) &&
          same_names_and_objects(a->user_types, b->user_types) &&
