@@ -18,6 +18,19 @@ namespace ridaz {
 namespace model {
 namespace {
 
+// Integer parameters a, b and c from 0 to `upper`, kept in `parameters`;
+// their references.
+std::vector<Node*> three_parameters(Environment& env, long upper,
+                                    std::vector<std::shared_ptr<ParameterImpl>>& parameters) {
+  auto type = env.model_factory->make_integer_type(integer(0), integer(upper));
+  std::vector<Node*> references;
+  for (const char* name : {"a", "b", "c"}) {
+    parameters.push_back(std::make_shared<ParameterImpl>(name, type));
+    references.push_back(env.expression_factory.make_parameter_reference(parameters.back()));
+  }
+  return references;
+}
+
 // A combination's number reads its digits with the first parameter the
 // least significant one, and numbers and digits map back and forth for
 // every combination, a domain of one value included.
@@ -47,13 +60,8 @@ TEST(CombinationWalkTest, ASelectionPassesOverTheBlocksDeclined) {
   for (const bool drop_last : {false, true}) {
     Environment env;
     ExpressionFactory& f = env.expression_factory;
-    auto type = env.model_factory->make_integer_type(integer(0), integer(5));
     std::vector<std::shared_ptr<ParameterImpl>> parameters;
-    std::vector<Node*> references;
-    for (const char* name : {"a", "b", "c"}) {
-      parameters.push_back(std::make_shared<ParameterImpl>(name, type));
-      references.push_back(f.make_parameter_reference(parameters.back()));
-    }
+    const std::vector<Node*> references = three_parameters(env, 5, parameters);
     const std::vector<unsigned long> sizes = {2, 3, 2};
     // One condition that reads every digit, never true nor false but
     // (when it drops one) at the last combination.
@@ -111,13 +119,8 @@ TEST(CombinationWalkTest, DeniedFormsKeepOutTheirCombinationsAlone) {
   for (const Case& c : {Case{{2, 3, 4}}, Case{{3, 1, 5}}, Case{{300, 2, 300}}}) {
     Environment env;
     ExpressionFactory& f = env.expression_factory;
-    auto type = env.model_factory->make_integer_type(integer(0), integer(400));
     std::vector<std::shared_ptr<ParameterImpl>> parameters;
-    std::vector<Node*> references;
-    for (const char* name : {"a", "b", "c"}) {
-      parameters.push_back(std::make_shared<ParameterImpl>(name, type));
-      references.push_back(f.make_parameter_reference(parameters.back()));
-    }
+    const std::vector<Node*> references = three_parameters(env, 400, parameters);
     // One condition reads a and c, the other b alone.
     Node* both = f.make_lt(references[0], references[2]);
     Node* single = f.make_equals(references[1], f.make_integer_constant(integer(1)));
