@@ -177,8 +177,8 @@ void CombinationWalk::run_select(const std::function<void(const Digits&, std::ui
   for (std::size_t level = 0; level <= n; ++level) {
     for (std::size_t i : denial_checks_[level]) {
       const BoundExpressionCache& cache = caches_[i];
-      denial_tables_[level].push_back(
-          DenialCheck{&cache, cache.dense_entries(), denial_terms_.size(), cache.positions().size()});
+      denial_tables_[level].push_back(DenialCheck{&cache, cache.dense_entries(),
+                                                  denial_terms_.size(), cache.positions().size()});
       for (std::size_t t = 0; t < cache.positions().size(); ++t) {
         denial_terms_.emplace_back(cache.positions()[t], cache.strides()[t]);
       }
@@ -398,7 +398,9 @@ bool CombinationWalk::denied_at(std::size_t level) const {
     if (check.dense != nullptr) {
       std::uint64_t key = 0;
       const auto* term = denial_terms_.data() + check.first_term;
-      for (std::size_t t = 0; t < check.terms; ++t, ++term) key += digits_[term->first] * term->second;
+      for (std::size_t t = 0; t < check.terms; ++t, ++term) {
+        key += digits_[term->first] * term->second;
+      }
       out = check.dense + key;
       if (out->state == BoundOutcome::UNKNOWN) return true;
     } else {
