@@ -60,6 +60,14 @@ class BoundExpressionCache {
   // The positions of the finite-domain parameters the expression mentions,
   // in increasing order.
   const std::vector<std::size_t>& positions() const noexcept { return positions_; }
+  // What each of those positions' digit is multiplied by in the key of an
+  // entry, in the same order.
+  const std::vector<std::uint64_t>& strides() const noexcept { return strides_; }
+  // The table of entries indexed by key, for a caller that computes keys
+  // itself; null when the entries are hashed instead (or not cached).
+  const BoundOutcome* dense_entries() const noexcept {
+    return use_dense_ && !dense_.empty() ? dense_.data() : nullptr;
+  }
 
   // The entry for the combination with these digits (one per finite-domain
   // parameter); UNKNOWN until it is filled. Only for a cacheable expression.

@@ -171,6 +171,19 @@ void CombinationWalk::run_select(const std::function<void(const Digits&, std::ui
     });
     if (denied) denial_checks_[caches_[i].lowest_position()].push_back(i);
   }
+  // The entries do not move while the walk reads them.
+  denial_tables_.assign(n + 1, {});
+  denial_terms_.clear();
+  for (std::size_t level = 0; level <= n; ++level) {
+    for (std::size_t i : denial_checks_[level]) {
+      const BoundExpressionCache& cache = caches_[i];
+      denial_tables_[level].push_back(DenialCheck{&cache, cache.dense_entries(),
+                                                  denial_terms_.size(), cache.positions().size()});
+      for (std::size_t t = 0; t < cache.positions().size(); ++t) {
+        denial_terms_.emplace_back(cache.positions()[t], cache.strides()[t]);
+      }
+    }
+  }
   find_allowed_digits();
 
   keep_ = &keep;
@@ -380,9 +393,21 @@ CombinationWalk::Verdict CombinationWalk::judge(const Digits& digits, bool note_
 }
 
 bool CombinationWalk::denied_at(std::size_t level) const {
-  for (std::size_t i : denial_checks_[level]) {
-    const BoundOutcome* out = caches_[i].find(digits_);
-    if (out == nullptr || out->denied) return true;
+  for (const DenialCheck& check : denial_tables_[level]) {
+    const BoundOutcome* out;
+    if (check.dense != nullptr) {
+      std::uint64_t key = 0;
+      const auto* term = denial_terms_.data() + check.first_term;
+      for (std::size_t t = 0; t < check.terms; ++t, ++term) {
+        key += digits_[term->first] * term->second;
+      }
+      out = check.dense + key;
+      if (out->state == BoundOutcome::UNKNOWN) return true;
+    } else {
+      out = check.cache->find(digits_);
+      if (out == nullptr) return true;
+    }
+    if (out->denied) return true;
   }
   return false;
 }

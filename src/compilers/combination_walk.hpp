@@ -173,6 +173,18 @@ class CombinationWalk {
   std::vector<bool> read_by_droppers_;
   std::vector<Level> levels_;
   std::vector<std::vector<std::size_t>> denial_checks_;
+  // The same checks as read by denied_at(), which runs at nearly every
+  // node of the walk: per level, each expression's table of entries (or
+  // its cache, when hashed) and its key terms (position, stride) in
+  // denial_terms_, so that no cache or vector of it is visited on the way.
+  struct DenialCheck {
+    const BoundExpressionCache* cache;
+    const BoundOutcome* dense;
+    std::size_t first_term;
+    std::size_t terms;
+  };
+  std::vector<std::vector<DenialCheck>> denial_tables_;
+  std::vector<std::pair<std::size_t, std::uint64_t>> denial_terms_;
   std::vector<bool> single_denials_;
   std::vector<std::vector<unsigned long>> allowed_;
   std::unique_ptr<DropPatterns> patterns_;

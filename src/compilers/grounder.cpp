@@ -106,6 +106,9 @@ bool passes_check(Node* e) {
 // its action is walked combination by combination.
 constexpr unsigned long kValueTableLimit = 1ul << 20;
 
+// The number of an action named after its lifted action alone.
+constexpr std::uint64_t kNoNumber = ~std::uint64_t{0};
+
 }  // namespace
 
 // The working state of one do_computation: the shared walkers, the finite
@@ -179,10 +182,10 @@ class Grounder::Run {
       orderings_.emplace_back(fun_apply_(ordering.first), fun_apply_(ordering.second));
     }
 
+    const std::size_t made = actions_.size();
     auto result = mf_.make_problem_instance(in_name_order(), fluents_, constants_, instances_,
                                             user_types_, expressions_, orderings_, metrics_);
-    RIDAZ_LOG(LogLevel::DEBUG) << "Grounding completed! (" << actions_.size()
-                               << " actions resulting)";
+    RIDAZ_LOG(LogLevel::DEBUG) << "Grounding completed! (" << made << " actions resulting)";
     return result;
   }
 
@@ -193,10 +196,14 @@ class Grounder::Run {
   // "_" and increasing numbers, so their order is that of the spellings of
   // those numbers. The order is checked; when it is not the names' own
   // (names of two lifted actions interleaving), the actions go as they
-  // were made, and the table sorts them.
+  // were made, and the table sorts them. The list is handed over: the
+  // actions are moved out of it, not copied (a count each way per action).
   std::vector<std::shared_ptr<ActionImpl>> in_name_order() {
     const std::vector<Record>& records = g_.records_;
-    if (records.size() != actions_.size() || actions_.size() < 2) return actions_;
+    if (records.size() != actions_.size() || numbers_.size() != actions_.size() ||
+        actions_.size() < 2) {
+      return std::move(actions_);
+    }
     struct Block {
       std::size_t first;
       std::size_t size;
@@ -217,29 +224,27 @@ class Grounder::Run {
         order.push_back(block.first);
         continue;
       }
-      const std::string prefix = g_.lifted_[records[block.first].lifted]->name() + "_";
-      numbers.clear();
-      for (std::size_t i = block.first; i < block.first + block.size; ++i) {
-        const std::string& name = actions_[i]->name();
-        // Digits only, and at most 19 of them: a number that fits.
-        if (name.size() <= prefix.size() || name.size() > prefix.size() + 19 ||
-            name.compare(0, prefix.size(), prefix) != 0 ||
-            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
-          return actions_;
-        }
-        numbers.push_back(std::stoull(name.substr(prefix.size())));
+      // The numbers the names were given, not read back from them: the
+      // check below still compares the names themselves.
+      numbers.assign(numbers_.begin() + static_cast<std::ptrdiff_t>(block.first),
+                     numbers_.begin() + static_cast<std::ptrdiff_t>(block.first + block.size));
+      if (std::find(numbers.begin(), numbers.end(), kNoNumber) != numbers.end()) {
+        return std::move(actions_);
       }
       for (std::size_t k : Grounder::spelling_order(numbers)) order.push_back(block.first + k);
     }
-    if (order.size() != actions_.size()) return actions_;
+    if (order.size() != actions_.size()) return std::move(actions_);
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-      if (!(actions_[order[i]]->name() < actions_[order[i + 1]]->name())) return actions_;
+      if (!(actions_[order[i]]->name() < actions_[order[i + 1]]->name())) {
+        return std::move(actions_);
+      }
     }
     // Strictly increasing names over as many indices as actions: each
     // action once.
     std::vector<std::shared_ptr<ActionImpl>> ordered;
     ordered.reserve(order.size());
-    for (std::size_t i : order) ordered.push_back(actions_[i]);
+    for (std::size_t i : order) ordered.push_back(std::move(actions_[i]));
+    actions_.clear();
     return ordered;
   }
 
@@ -408,8 +413,8 @@ class Grounder::Run {
     }
     auto ground = mf_.make_action(action->name(), {}, action->is_process(), copies, body,
                                   action->simulated_effects());
-    record(ground, action, {});
     if (cost_metric_) ground_costs_->add_cost(ground, rewrite(lifted_cost(action)));
+    record(std::move(ground), action, {}, kNoNumber);
   }
 
   void ground_combinations(const std::shared_ptr<ActionImpl>& action,
@@ -561,12 +566,16 @@ class Grounder::Run {
         effects.push_back(std::move(effect));
       }
       std::string name;
+      std::uint64_t number;
       if (may_clash) {
         name = g_.fresh_name(action->name(), g_.action_counter_);
+        // The counter has moved just past the number the name took.
+        number = g_.action_counter_ - 1;
       } else {
+        number = g_.action_counter_++;
         name.reserve(prefix.size() + 20);
         name = prefix;
-        name += std::to_string(g_.action_counter_++);
+        name += std::to_string(number);
       }
       if (statics_) {
         for (Node* e : body) StaticFacts::collect_assigned(f_, e, g_.assigned_);
@@ -574,7 +583,6 @@ class Grounder::Run {
       std::shared_ptr<ActionImpl> ground;
       if (!denied) {
         ground = mf_.make_action(name, {}, action->is_process(), copies, body, effects);
-        record(ground, action, values);
       }
       if (cost_metric_) {
         if (!cost_cache) {
@@ -586,6 +594,7 @@ class Grounder::Run {
         // Without a value the action stays, without a cost entry.
         if (ground && out.state == BoundOutcome::VALUE) ground_costs_->add_cost(ground, out.result);
       }
+      if (ground) record(std::move(ground), action, values, number);
     }
     undefined_drops.log(*action);
   }
@@ -672,11 +681,16 @@ class Grounder::Run {
         g_.names_start_with(prefix) ? g_.numbers_taken(prefix) : std::vector<unsigned long>();
     mf_.reserve_actions(kept.size());
     reserve_more(actions_, kept.size());
+    reserve_more(numbers_, kept.size());
     reserve_more(g_.records_, kept.size());
     reserve_more(g_.record_values_, kept.size() * w.values.size());
     std::vector<Node*> body;
     std::vector<Node*> chosen(w.values.size());
     CombinationWalk::Digits digits;
+    // One buffer for every name: the parsed names are long enough that
+    // each spelled afresh would take memory of its own.
+    std::string name;
+    name.reserve(prefix.size() + 20);
     for (const auto& entry : kept) {
       w.walk->digits_of(entry.first, digits);
       const std::uint64_t rank = entry.second;
@@ -693,15 +707,16 @@ class Grounder::Run {
         if (t > number) break;
         ++number;
       }
-      auto ground = mf_.make_action(prefix + std::to_string(number), {}, action->is_process(),
-                                    {}, body, {});
-      record(ground, action, chosen);
+      name.assign(prefix);
+      name += std::to_string(number);
+      auto ground = mf_.make_action(name, {}, action->is_process(), {}, body, {});
       if (cost_metric_) {
         const BoundOutcome* out = w.caches[body_size].find(digits);
         if (out != nullptr && out->state == BoundOutcome::VALUE) {
           ground_costs_->add_cost(ground, out->result);
         }
       }
+      record(std::move(ground), action, chosen, number);
     }
     if (w.walk->first_undefined() != nullptr) {
       const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
@@ -854,8 +869,8 @@ class Grounder::Run {
     if (denied) return;
     auto ground = mf_.make_action(d.action->name(), {}, d.action->is_process(), d.copies,
                                   d.body, d.action->simulated_effects());
-    record(ground, d.action, {});
     if (cost_metric_) ground_costs_->add_cost(ground, d.cost);
+    record(std::move(ground), d.action, {}, kNoNumber);
   }
 
   // Makes the deferred actions with the facts static per fluent, as
@@ -915,6 +930,7 @@ class Grounder::Run {
     }
     mf_.reserve_actions(actions);
     reserve_more(actions_, actions);
+    reserve_more(numbers_, actions);
     reserve_more(g_.records_, actions);
     reserve_more(g_.record_values_, values);
     for (std::size_t k = 0; k < deferred_.size(); ++k) {
@@ -1017,13 +1033,18 @@ class Grounder::Run {
   void reserve_actions(std::uint64_t more) {
     const std::size_t expected = static_cast<std::size_t>(more);
     actions_.reserve(actions_.size() + expected);
+    numbers_.reserve(numbers_.size() + expected);
     g_.records_.reserve(g_.records_.size() + expected);
   }
 
-  void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
-              const std::vector<Node*>& values) {
+  // Takes the made action over: the list keeps it without another count.
+  // `number` is the one its name ends in after the lifted name and "_",
+  // kNoNumber for an action that keeps its lifted name.
+  void record(std::shared_ptr<ActionImpl>&& ground, const std::shared_ptr<ActionImpl>& lifted,
+              const std::vector<Node*>& values, std::uint64_t number) {
     g_.record(ground, lifted, values);
-    actions_.push_back(ground);
+    actions_.push_back(std::move(ground));
+    numbers_.push_back(number);
   }
 
   Grounder& g_;
@@ -1049,6 +1070,8 @@ class Grounder::Run {
   std::shared_ptr<MinimizeActionCost> ground_costs_;
 
   std::vector<std::shared_ptr<ActionImpl>> actions_;
+  // The number in each action's name, as given (see record()).
+  std::vector<std::uint64_t> numbers_;
   std::vector<std::shared_ptr<FluentImpl>> fluents_;
   std::vector<std::shared_ptr<ConstantImpl>> constants_;
   std::vector<std::shared_ptr<InstanceImpl>> instances_;

@@ -53,7 +53,7 @@ ActionImpl::ActionImpl(Environment& env, const std::string& name, std::vector<st
                        bool is_process)
     : EnvObject(env),
       ExpressionScope(env),
-      factory_(env.model_factory->get_shared_ptr()),
+      factory_(env.model_factory->weak_from_this()),
       name_(name),
       is_process_(is_process) {
   if (!path.empty()) extras().path = std::move(path);

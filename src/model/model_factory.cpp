@@ -55,6 +55,8 @@ void combine_names(std::uint64_t& h, const Map& table) {
 // and for parametric objects the owner of every parameter.
 template <typename T>
 void own_parameters(const std::shared_ptr<T>& object) {
+  // Ground actions have none: no owner reference is made for them.
+  if (object->parameters().empty()) return;
   std::weak_ptr<ParametricObject> owner = object;
   for (const auto& parameter : object->parameters()) parameter->set_owner(owner);
 }
@@ -141,6 +143,9 @@ std::size_t ProblemInstanceHash::operator()(const ProblemInstanceImpl* p) const 
 
 bool ProblemInstanceEquality::operator()(const ProblemInstanceImpl* a,
                                          const ProblemInstanceImpl* b) const {
+  // A compiler that would rebuild its source unchanged asks for the source
+  // itself: its tables are not walked against themselves.
+  if (a == b) return true;
   // Set types, labels, label orderings and metrics are not part of the key.
   return same_names_and_objects(a->all_instances(), b->all_instances()) &&
          same_names_and_objects(a->user_types, b->user_types) &&
@@ -351,6 +356,16 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
     return a->name() < b->name();
   };
+  // Strictly increasing names, the common case, each go in at the end: one
+  // comparison per action here and the map's own at the hint.
+  const bool increasing =
+      std::adjacent_find(actions.begin(), actions.end(), [&](const auto& a, const auto& b) {
+        return !by_name(a, b);
+      }) == actions.end();
+  if (increasing) {
+    for (const auto& a : actions) p.actions.emplace_hint(p.actions.end(), a->name(), a);
+    return;
+  }
   if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
     std::vector<std::pair<std::string, std::size_t>> names;
     names.reserve(actions.size());

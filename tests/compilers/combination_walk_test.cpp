@@ -18,6 +18,19 @@ namespace ridaz {
 namespace model {
 namespace {
 
+// Integer parameters a, b and c from 0 to `upper`, kept in `parameters`;
+// their references.
+std::vector<Node*> three_parameters(Environment& env, long upper,
+                                    std::vector<std::shared_ptr<ParameterImpl>>& parameters) {
+  auto type = env.model_factory->make_integer_type(integer(0), integer(upper));
+  std::vector<Node*> references;
+  for (const char* name : {"a", "b", "c"}) {
+    parameters.push_back(std::make_shared<ParameterImpl>(name, type));
+    references.push_back(env.expression_factory.make_parameter_reference(parameters.back()));
+  }
+  return references;
+}
+
 // A combination's number reads its digits with the first parameter the
 // least significant one, and numbers and digits map back and forth for
 // every combination, a domain of one value included.
@@ -47,13 +60,8 @@ TEST(CombinationWalkTest, ASelectionPassesOverTheBlocksDeclined) {
   for (const bool drop_last : {false, true}) {
     Environment env;
     ExpressionFactory& f = env.expression_factory;
-    auto type = env.model_factory->make_integer_type(integer(0), integer(5));
     std::vector<std::shared_ptr<ParameterImpl>> parameters;
-    std::vector<Node*> references;
-    for (const char* name : {"a", "b", "c"}) {
-      parameters.push_back(std::make_shared<ParameterImpl>(name, type));
-      references.push_back(f.make_parameter_reference(parameters.back()));
-    }
+    const std::vector<Node*> references = three_parameters(env, 5, parameters);
     const std::vector<unsigned long> sizes = {2, 3, 2};
     // One condition that reads every digit, never true nor false but
     // (when it drops one) at the last combination.
@@ -97,6 +105,52 @@ TEST(CombinationWalkTest, ASelectionPassesOverTheBlocksDeclined) {
       met.push_back(walk.code(digits));
     });
     EXPECT_EQ(met.size(), drop_last ? 11u : 12u) << drop_last;
+  }
+}
+
+// Denied forms keep out exactly the combinations that have one, whether
+// the forms read several digits (their keys weigh each digit by the sizes
+// below it) or one, and whether they are tabled or hashed (a value space
+// too large for a table).
+TEST(CombinationWalkTest, DeniedFormsKeepOutTheirCombinationsAlone) {
+  struct Case {
+    std::vector<unsigned long> sizes;
+  };
+  for (const Case& c : {Case{{2, 3, 4}}, Case{{3, 1, 5}}, Case{{300, 2, 300}}}) {
+    Environment env;
+    ExpressionFactory& f = env.expression_factory;
+    std::vector<std::shared_ptr<ParameterImpl>> parameters;
+    const std::vector<Node*> references = three_parameters(env, 400, parameters);
+    // One condition reads a and c, the other b alone.
+    Node* both = f.make_lt(references[0], references[2]);
+    Node* single = f.make_equals(references[1], f.make_integer_constant(integer(1)));
+    std::vector<BoundExpressionCache> caches;
+    caches.emplace_back(both, references, c.sizes, std::vector<Node*>());
+    caches.emplace_back(single, references, c.sizes, std::vector<Node*>());
+    CombinationWalk walk(f, caches, 2, c.sizes);
+    walk.replay(
+        {false, false, false}, [](std::size_t, unsigned long) {},
+        [&](std::size_t i, const CombinationWalk::Digits& digits) {
+          BoundOutcome& out = caches[i].entry(digits);
+          out.state = BoundOutcome::VALUE;
+          out.truth = AND;
+          out.result = caches[i].lifted();
+        });
+    auto denied_both = [](const CombinationWalk::Digits& d) { return (d[0] + 2 * d[2]) % 3 == 0; };
+    auto denied_single = [](const CombinationWalk::Digits& d) { return d[1] == 0; };
+    CombinationWalk::Digits digits(3);
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t k = 0; k < c.sizes[0] * c.sizes[1] * c.sizes[2]; ++k) {
+      walk.digits_of(k, digits);
+      caches[0].find(digits)->denied = denied_both(digits);
+      caches[1].find(digits)->denied = denied_single(digits);
+      if (!denied_both(digits) && !denied_single(digits)) expected.push_back(k);
+    }
+    std::vector<std::uint64_t> met;
+    walk.select([&](const CombinationWalk::Digits& kept, std::uint64_t) {
+      met.push_back(walk.code(kept));
+    });
+    EXPECT_EQ(met, expected) << c.sizes[0] << " " << c.sizes[1] << " " << c.sizes[2];
   }
 }
 
