@@ -378,10 +378,13 @@ class HAdd : public Heuristic {
   // values and differ only in a few seeds (the successors that open an
   // action); their costs differ from those of one complete ordered run in
   // few predicates. The reference is that run, with what it started from;
-  // a state with its values is costed by undoing the seeds it lacks (the
-  // predicates whose every cheapest support needs them are costed again)
-  // and spreading those it adds, then the reference is restored. Costs are
-  // the least ones either way, so the estimates are those of a full run.
+  // a state with its values is costed by spreading the seeds it adds and
+  // undoing those it lacks (the predicates whose every cheapest support
+  // needs them are costed again), then the reference is restored. Where the
+  // state has a common seed that the reference lacks or the reverse, the
+  // reference moves to the common seed for good first: what its states
+  // share stays in it. Costs are the least ones either way, so the
+  // estimates are those of a full run.
   struct Reference {
     bool valid = false;
     unsigned long numbering = 0;
@@ -452,6 +455,16 @@ class HAdd : public Heuristic {
   std::vector<std::pair<std::uint32_t, Tally>> tally_undo_;
   std::vector<unsigned long> changed_mark_;
   std::vector<std::uint32_t> change_index_;
+  // The seeds that differ between the reference and the state whose seeds
+  // are marked `state_run` (lacked_mark_, added_mark_), as seed_changes_,
+  // marked `run`; with `to_common`, only those where the state has the
+  // common seed's value and the reference does not.
+  void take_seed_changes(unsigned long state_run, unsigned long run, bool to_common);
+  // Brings the reference's costs and tallies to those of its seeds changed
+  // by seed_changes_ (taken under `run`, whose two numbers below are also
+  // used), logging what it changes for the undo; false when that takes more
+  // than `budget` steps.
+  bool walk_seed_changes(std::size_t& budget, unsigned long run);
   // Whether `state` has the reference's values and its seeds differ from
   // the reference's in few predicates; then its result, in `result`.
   bool run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result);
@@ -475,8 +488,9 @@ class HAdd : public Heuristic {
   // Lowers a reference cost (logged for the undo) and queues the predicate.
   void lower(std::uint32_t p, double cost);
   // Settles the queued predicates in order of cost, lowering what they
-  // support; false when that takes more than `budget` steps.
-  bool spread(std::size_t& budget);
+  // support, each marked `settled` in settled_mark_; false when that takes
+  // more than `budget` steps.
+  bool spread(std::size_t& budget, unsigned long settled);
   // Puts the reference back after a walk that went beyond its budget.
   void give_up_reference_run();
   void prepare_reference_tables();

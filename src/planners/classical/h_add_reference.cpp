@@ -1,12 +1,13 @@
 // The additive relaxation costed from a reference run (see HAdd::Reference):
 // a state with the reference's values differs from it only in a few extra
 // seeds, and the least costs are brought from the reference's to the
-// state's in two steps. Seeds the state lacks can only raise costs: the
-// predicates left without a cheapest support are found in order of cost
-// and costed again from what still supports them. Seeds it adds can only
-// lower costs: they spread in order of cost. Every action costs a whole
-// number of at least 1, so a cheapest support always costs less than what
-// it supports, and the sums, of whole numbers, are exact in any order.
+// state's in two steps. Seeds the state adds can only lower costs: they
+// spread first, in order of cost. Seeds it lacks can only raise costs: the
+// predicates then left without a cheapest support are found in order of
+// cost and costed again from what still supports them. Every action costs
+// a whole number of at least 1, so a cheapest support always costs less
+// than what it supports, and the sums, of whole numbers, are exact in any
+// order.
 
 #include <algorithm>
 #include <limits>
@@ -146,14 +147,14 @@ inline void HAdd::lower(std::uint32_t p, double cost) {
   queue_.push(cost, p);
 }
 
-bool HAdd::spread(std::size_t& budget) {
+bool HAdd::spread(std::size_t& budget, unsigned long settled) {
   std::vector<double>& costs = reference_.costs;
   while (!queue_.empty()) {
     if (budget-- == 0) return false;
     std::pair<double, std::uint32_t> const top = queue_.pop();
     std::uint32_t const p = top.second;
-    if (top.first != costs[p] || settled_mark_[p] == reference_run_) continue;
-    settled_mark_[p] = reference_run_;
+    if (top.first != costs[p] || settled_mark_[p] == settled) continue;
+    settled_mark_[p] = settled;
     through_disjuncts_of(p, [&](std::uint32_t q, double candidate) {
       if (candidate < costs[q]) lower(q, candidate);
     });
@@ -171,26 +172,16 @@ void HAdd::give_up_reference_run() {
   }
 }
 
-bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result) {
-  Reference& r = reference_;
-  if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
-    return false;
-  }
-  unsigned long const run = ++reference_run_;
-  for (std::uint32_t const id : lacking_ids_) {
-    if (id != kNone) lacked_mark_[id] = run;
-  }
-  for (std::uint32_t const id : added_ids_) {
-    if (id != kNone) added_mark_[id] = run;
-  }
-  // The seeds that differ from the reference's: only extra seeds can, and
-  // only those the reference or the state moved from the common ones.
+void HAdd::take_seed_changes(unsigned long state_run, unsigned long run, bool to_common) {
+  Reference const& r = reference_;
   seed_changes_.clear();
   auto consider = [&](std::uint32_t id) {
     if (id == kNone || seen_mark_[id] == run) return;
     seen_mark_[id] = run;
-    bool const extra = added_mark_[id] == run ||
-                       (lacked_mark_[id] != run && common_seed_[id]);
+    bool const extra = added_mark_[id] == state_run ||
+                       (lacked_mark_[id] != state_run && common_seed_[id]);
+    // Towards the common seeds: only where the state has the common one.
+    if (to_common && extra != static_cast<bool>(common_seed_[id])) return;
     double const base = r.base_seeds[id];
     double const before = r.extra[id] ? 0.0 : base;
     double const after = extra ? 0.0 : base;
@@ -200,22 +191,30 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     seed_changes_.push_back({id, before, after});
   };
   for (std::uint32_t const id : r.extra_changes) consider(id);
+  if (to_common) return;
   for (std::uint32_t const id : lacking_ids_) consider(id);
   for (std::uint32_t const id : added_ids_) consider(id);
-  if (seed_changes_.size() > kMaxSeedChanges) return false;
-  ++reference_stats_.tried;
-  // The walk gives up beyond half the predicates the reference's own run
-  // settled before its goals were: a full run would cost about that.
-  std::size_t budget = std::max<std::size_t>(64, r.settled_for_goals / 2);
+}
 
+bool HAdd::walk_seed_changes(std::size_t& budget, unsigned long run) {
+  Reference& r = reference_;
   std::vector<double>& costs = r.costs;
-  // The seed a predicate keeps while the lost seeds are undone: the
-  // reference's, or the state's where that is higher.
+  unsigned long const lowering = run - 2;
+  unsigned long const raising = run - 1;
+  undo_.clear();
+  tally_undo_.clear();
+  queue_.clear();
+  // First the seeds gained, which only lower costs. Lost first, the
+  // predicates that an action opened now gives at less would be raised
+  // only to be lowered again, often below what they were.
+  for (SeedChange const& change : seed_changes_) {
+    if (change.after < costs[change.id]) lower(change.id, change.after);
+  }
+  if (!spread(budget, lowering)) return false;
+
+  // The seed a predicate keeps once the lost seeds are undone.
   auto kept_seed = [&](std::uint32_t p) {
-    if (changed_mark_[p] == run) {
-      SeedChange const& change = seed_changes_[change_index_[p]];
-      return std::max(change.before, change.after);
-    }
+    if (changed_mark_[p] == run) return seed_changes_[change_index_[p]].after;
     return r.extra[p] ? 0.0 : r.base_seeds[p];
   };
   // Whether p keeps its cost without the lost seeds: by its own seed, or by
@@ -237,12 +236,9 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     return false;
   };
 
-  // The predicates whose cost rises, in order of their reference cost: a
-  // cheapest support costs less than what it supports, so its literals are
-  // decided first.
-  undo_.clear();
-  tally_undo_.clear();
-  queue_.clear();
+  // The predicates whose cost rises, in order of their cost: a cheapest
+  // support costs less than what it supports, so its literals are decided
+  // first.
   affected_.clear();
   for (SeedChange const& change : seed_changes_) {
     if (change.after > change.before && costs[change.id] == change.before) {
@@ -250,32 +246,30 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     }
   }
   while (!queue_.empty()) {
-    if (budget-- == 0) {
-      give_up_reference_run();
-      return false;
-    }
+    if (budget-- == 0) return false;
     std::pair<double, std::uint32_t> const top = queue_.pop();
     std::uint32_t const p = top.second;
-    if (settled_mark_[p] == run) continue;  // decided already
-    settled_mark_[p] = run;
+    if (settled_mark_[p] == raising) continue;  // decided already
+    settled_mark_[p] = raising;
     if (supported(p)) continue;
     affected_mark_[p] = run;
     affected_.push_back(p);
     through_disjuncts_of(p, [&](std::uint32_t q, double through) {
-      if (costs[q] == through && settled_mark_[q] != run) queue_.push(through, q);
+      if (costs[q] == through && settled_mark_[q] != raising) queue_.push(through, q);
     });
   }
 
-  // The risen predicates are costed again from what supports them now, the
-  // added seeds join, and both spread.
-  unsigned long const spreading = ++reference_run_;
+  // The risen predicates are costed again from what supports them now,
+  // and spread.
   for (std::uint32_t const p : affected_) {
-    logged_mark_[p] = spreading;
-    undo_.emplace_back(p, costs[p]);
+    if (logged_mark_[p] != run) {
+      logged_mark_[p] = run;
+      undo_.emplace_back(p, costs[p]);
+    }
     set_reference_cost(p, kUncosted);
   }
   for (std::uint32_t const p : affected_) {
-    double best = changed_mark_[p] == run ? seed_changes_[change_index_[p]].after : kept_seed(p);
+    double best = kept_seed(p);
     for (std::uint32_t a = adders_begin_[p]; a < adders_begin_[p + 1]; ++a) {
       CostedAction const& adder = costed_[adders_[a]];
       for (std::uint32_t d = adder.first_disjunct; d < adder.end_disjunct; ++d) {
@@ -284,10 +278,54 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     }
     if (best != kUncosted) lower(p, best);
   }
-  for (SeedChange const& change : seed_changes_) {
-    if (change.after < costs[change.id]) lower(change.id, change.after);
+  return spread(budget, run);
+}
+
+bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result) {
+  Reference& r = reference_;
+  if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
+    return false;
   }
-  if (!spread(budget)) {
+  // Numbers for the state's seeds, then per walk one for its undo log and
+  // seed marks and one per step for what each step settles.
+  unsigned long const state_run = ++reference_run_;
+  for (std::uint32_t const id : lacking_ids_) {
+    if (id != kNone) lacked_mark_[id] = state_run;
+  }
+  for (std::uint32_t const id : added_ids_) {
+    if (id != kNone) added_mark_[id] = state_run;
+  }
+  reference_run_ += 3;
+  take_seed_changes(state_run, reference_run_, false);
+  if (seed_changes_.size() > kMaxSeedChanges) return false;
+  ++reference_stats_.tried;
+  // The walk gives up beyond half the predicates the reference's own run
+  // settled before its goals were: a full run would cost about that.
+  std::size_t budget = std::max<std::size_t>(64, r.settled_for_goals / 2);
+
+  // The reference's seeds that the state has at their common values go
+  // back to them, for good: a reference often has an action open that its
+  // siblings do not, and each of them would otherwise undo all that action
+  // brings. The reference is then the part its states share.
+  reference_run_ += 3;
+  take_seed_changes(state_run, reference_run_, true);
+  if (!seed_changes_.empty()) {
+    if (!walk_seed_changes(budget, reference_run_)) {
+      give_up_reference_run();
+      return false;
+    }
+    undo_.clear();
+    tally_undo_.clear();
+    for (SeedChange const& change : seed_changes_) r.extra[change.id] = common_seed_[change.id];
+    r.extra_changes.erase(std::remove_if(r.extra_changes.begin(), r.extra_changes.end(),
+                                         [&](std::uint32_t id) {
+                                           return r.extra[id] == common_seed_[id];
+                                         }),
+                          r.extra_changes.end());
+  }
+  reference_run_ += 3;
+  take_seed_changes(state_run, reference_run_, false);
+  if (!walk_seed_changes(budget, reference_run_)) {
     give_up_reference_run();
     return false;
   }
