@@ -469,6 +469,32 @@ TEST_F(ChainHeuristicsTest, RunsFromAReferencePickTheCheapestGoalDisjunct) {
   EXPECT_EQ(expect_walks_match(two), 7u);
 }
 
+// Siblings of a state with a step open, which they do not have open but
+// each open another: the first costed is the reference, and the others
+// take it back to what they share before their own steps. Then states
+// with the reference's step open again, at its end and with another step.
+// Each gets the estimate a fresh relaxation gives it.
+TEST_F(ChainHeuristicsTest, SiblingsOfAReferenceGiveTheFullEstimates) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  std::vector<std::vector<unsigned long>> const order{
+      {2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}, {0, 0, 0, 0},
+      {2, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0}, {1, 0, 2, 0}, {0, 2, 0, 1}};
+  for (std::size_t reached : {0u, 1u, 3u}) {
+    tp::HAdd hadd(env, table, index, goals, actions);
+    // Without the memo, so that every state is costed from the reference.
+    hadd.set_memo_capacity(0);
+    std::set<double> values;
+    for (std::vector<unsigned long> const& pending : order) {
+      auto made = state(reached, 0u, pending);
+      tp::HAdd fresh(env, table, index, goals, actions);
+      double const expected = fresh(*made, true);
+      EXPECT_EQ(hadd(*made), expected) << "reached " << reached << ", step 0 at " << pending[0];
+      values.insert(expected);
+    }
+    EXPECT_GE(values.size(), 3u);
+  }
+}
+
 // States with the same values differ in their open steps and in how far
 // each is: valued again and again, in an order that also swaps the todo
 // lists, each gets the estimates a fresh relaxation gives it, additive and
