@@ -366,13 +366,15 @@ double HAdd::operator()(SearchState const& state) {
   if (goals_.empty()) return 0.0;
   take_extra_seeds(state);
   if (memo_.capacity() == 0 || !memo_.pays()) {
-    take_slot_seeds(state, false);
+    // Taken by the run if it needs them: a run from the reference does not.
+    slot_seeds_due_ = true;
     return estimate_of(run(state, false));
   }
   // First by the stored values, which are quick to write; then by the
   // seeds they give, which states with other values may share.
   write_values_key(state);
   RelaxationMemo::Result const* hit = memo_.find(false);
+  slot_seeds_due_ = false;
   if (hit == nullptr) {
     memo_.hold_key();
     take_slot_seeds(state, true);
@@ -392,6 +394,7 @@ double HAdd::operator()(SearchState const& state) {
 double HAdd::operator()(SearchState const& state, bool collect) {
   if (goals_.empty()) return 0.0;
   take_extra_seeds(state);
+  slot_seeds_due_ = false;
   take_slot_seeds(state, false);
   return run(state, collect);
 }
@@ -520,6 +523,10 @@ double HAdd::run(SearchState const& state, bool collect) {
       chosen_goal_disjunct_ = reused.first;
       return reused.second;
     }
+  }
+  if (slot_seeds_due_) {
+    slot_seeds_due_ = false;
+    take_slot_seeds(state, false);
   }
   // A collecting run may meet actions that no state's run costs: it takes
   // them as they come, without the filtered lists made for all at once.

@@ -169,8 +169,10 @@ class HAdd : public Heuristic {
   // The extra seeds as the end of a key, and the most bytes that takes.
   void put_extra_seeds(char*& out);
   std::size_t extra_seeds_key_bytes() const;
-  // The run from the seeds taken; sets chosen_goal_disjunct_.
+  // The run from the seeds taken; sets chosen_goal_disjunct_. With
+  // slot_seeds_due_, it takes the slots' seeds itself once it needs them.
   double run(SearchState const& state, bool collect);
+  bool slot_seeds_due_ = false;
   std::vector<std::uint32_t> slot_ids_;
   std::vector<double> evaluated_costs_;
   std::vector<std::uint32_t> sorted_ids_;
@@ -444,11 +446,15 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> affected_;
   std::vector<std::pair<std::uint32_t, double>> undo_;
   BucketQueue queue_;
+  // A seed that differs between the reference and the state: its value in
+  // each, and whether the state has the common seed's value there.
   struct SeedChange {
     std::uint32_t id;
     double before;
     double after;
+    bool to_common;
   };
+  std::vector<SeedChange> rebase_changes_;
   std::vector<SeedChange> seed_changes_;
   // The reference's tallies a walk changed, as they were; and per
   // predicate, the run that changed its seed and where that change stands.
@@ -456,15 +462,14 @@ class HAdd : public Heuristic {
   std::vector<unsigned long> changed_mark_;
   std::vector<std::uint32_t> change_index_;
   // The seeds that differ between the reference and the state whose seeds
-  // are marked `state_run` (lacked_mark_, added_mark_), as seed_changes_,
-  // marked `run`; with `to_common`, only those where the state has the
-  // common seed's value and the reference does not.
-  void take_seed_changes(unsigned long state_run, unsigned long run, bool to_common);
+  // are marked `state_run` (lacked_mark_, added_mark_), as seed_changes_.
+  void take_seed_changes(unsigned long state_run);
   // Brings the reference's costs and tallies to those of its seeds changed
-  // by seed_changes_ (taken under `run`, whose two numbers below are also
-  // used), logging what it changes for the undo; false when that takes more
-  // than `budget` steps.
-  bool walk_seed_changes(std::size_t& budget, unsigned long run);
+  // by `changes`, logging what it changes for the undo; false when that
+  // takes more than `budget` steps. Marks with `run` and the two numbers
+  // below it, none used before.
+  bool walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget,
+                         unsigned long run);
   // Whether `state` has the reference's values and its seeds differ from
   // the reference's in few predicates; then its result, in `result`.
   bool run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result);

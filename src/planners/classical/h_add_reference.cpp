@@ -172,49 +172,49 @@ void HAdd::give_up_reference_run() {
   }
 }
 
-void HAdd::take_seed_changes(unsigned long state_run, unsigned long run, bool to_common) {
+void HAdd::take_seed_changes(unsigned long state_run) {
   Reference const& r = reference_;
   seed_changes_.clear();
   auto consider = [&](std::uint32_t id) {
-    if (id == kNone || seen_mark_[id] == run) return;
-    seen_mark_[id] = run;
+    if (id == kNone || seen_mark_[id] == state_run) return;
+    seen_mark_[id] = state_run;
     bool const extra = added_mark_[id] == state_run ||
                        (lacked_mark_[id] != state_run && common_seed_[id]);
-    // Towards the common seeds: only where the state has the common one.
-    if (to_common && extra != static_cast<bool>(common_seed_[id])) return;
     double const base = r.base_seeds[id];
     double const before = r.extra[id] ? 0.0 : base;
     double const after = extra ? 0.0 : base;
     if (before == after) return;
-    changed_mark_[id] = run;
-    change_index_[id] = static_cast<std::uint32_t>(seed_changes_.size());
-    seed_changes_.push_back({id, before, after});
+    seed_changes_.push_back({id, before, after, extra == static_cast<bool>(common_seed_[id])});
   };
   for (std::uint32_t const id : r.extra_changes) consider(id);
-  if (to_common) return;
   for (std::uint32_t const id : lacking_ids_) consider(id);
   for (std::uint32_t const id : added_ids_) consider(id);
 }
 
-bool HAdd::walk_seed_changes(std::size_t& budget, unsigned long run) {
+bool HAdd::walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget,
+                             unsigned long run) {
   Reference& r = reference_;
   std::vector<double>& costs = r.costs;
   unsigned long const lowering = run - 2;
   unsigned long const raising = run - 1;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changed_mark_[changes[i].id] = run;
+    change_index_[changes[i].id] = static_cast<std::uint32_t>(i);
+  }
   undo_.clear();
   tally_undo_.clear();
   queue_.clear();
   // First the seeds gained, which only lower costs. Lost first, the
   // predicates that an action opened now gives at less would be raised
   // only to be lowered again, often below what they were.
-  for (SeedChange const& change : seed_changes_) {
+  for (SeedChange const& change : changes) {
     if (change.after < costs[change.id]) lower(change.id, change.after);
   }
   if (!spread(budget, lowering)) return false;
 
   // The seed a predicate keeps once the lost seeds are undone.
   auto kept_seed = [&](std::uint32_t p) {
-    if (changed_mark_[p] == run) return seed_changes_[change_index_[p]].after;
+    if (changed_mark_[p] == run) return changes[change_index_[p]].after;
     return r.extra[p] ? 0.0 : r.base_seeds[p];
   };
   // Whether p keeps its cost without the lost seeds: by its own seed, or by
@@ -240,7 +240,7 @@ bool HAdd::walk_seed_changes(std::size_t& budget, unsigned long run) {
   // support costs less than what it supports, so its literals are decided
   // first.
   affected_.clear();
-  for (SeedChange const& change : seed_changes_) {
+  for (SeedChange const& change : changes) {
     if (change.after > change.before && costs[change.id] == change.before) {
       queue_.push(change.before, change.id);
     }
@@ -286,7 +286,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
     return false;
   }
-  // Numbers for the state's seeds, then per walk one for its undo log and
+  // A number for the state's seeds, then per walk one for its undo log and
   // seed marks and one per step for what each step settles.
   unsigned long const state_run = ++reference_run_;
   for (std::uint32_t const id : lacking_ids_) {
@@ -295,8 +295,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   for (std::uint32_t const id : added_ids_) {
     if (id != kNone) added_mark_[id] = state_run;
   }
-  reference_run_ += 3;
-  take_seed_changes(state_run, reference_run_, false);
+  take_seed_changes(state_run);
   if (seed_changes_.size() > kMaxSeedChanges) return false;
   ++reference_stats_.tried;
   // The walk gives up beyond half the predicates the reference's own run
@@ -307,25 +306,28 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
   // back to them, for good: a reference often has an action open that its
   // siblings do not, and each of them would otherwise undo all that action
   // brings. The reference is then the part its states share.
-  reference_run_ += 3;
-  take_seed_changes(state_run, reference_run_, true);
-  if (!seed_changes_.empty()) {
-    if (!walk_seed_changes(budget, reference_run_)) {
+  rebase_changes_.clear();
+  for (SeedChange const& change : seed_changes_) {
+    if (change.to_common) rebase_changes_.push_back(change);
+  }
+  if (!rebase_changes_.empty()) {
+    reference_run_ += 3;
+    if (!walk_seed_changes(rebase_changes_, budget, reference_run_)) {
       give_up_reference_run();
       return false;
     }
     undo_.clear();
     tally_undo_.clear();
-    for (SeedChange const& change : seed_changes_) r.extra[change.id] = common_seed_[change.id];
-    r.extra_changes.erase(std::remove_if(r.extra_changes.begin(), r.extra_changes.end(),
-                                         [&](std::uint32_t id) {
-                                           return r.extra[id] == common_seed_[id];
-                                         }),
+    for (SeedChange const& change : rebase_changes_) r.extra[change.id] = common_seed_[change.id];
+    auto const common = [&](std::uint32_t id) { return r.extra[id] == common_seed_[id]; };
+    r.extra_changes.erase(std::remove_if(r.extra_changes.begin(), r.extra_changes.end(), common),
                           r.extra_changes.end());
+    seed_changes_.erase(std::remove_if(seed_changes_.begin(), seed_changes_.end(),
+                                       [](SeedChange const& change) { return change.to_common; }),
+                        seed_changes_.end());
   }
   reference_run_ += 3;
-  take_seed_changes(state_run, reference_run_, false);
-  if (!walk_seed_changes(budget, reference_run_)) {
+  if (!walk_seed_changes(seed_changes_, budget, reference_run_)) {
     give_up_reference_run();
     return false;
   }
