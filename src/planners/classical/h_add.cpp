@@ -375,7 +375,13 @@ double HAdd::operator()(SearchState const& state) {
   write_values_key(state);
   RelaxationMemo::Result const* hit = memo_.find(false);
   slot_seeds_due_ = false;
-  if (hit == nullptr) {
+  if (hit == nullptr && from_reference(state)) {
+    // The seeds' key is skipped: the run from the reference reads no slot,
+    // and states with these values hardly ever share their seeds with
+    // states of other values. The miss counts as the final one.
+    slot_seeds_due_ = true;
+    hit = memo_.find();
+  } else if (hit == nullptr) {
     memo_.hold_key();
     take_slot_seeds(state, true);
     hit = memo_.find();
@@ -512,10 +518,15 @@ void HAdd::take_slot_seeds(SearchState const& state, bool keyed) {
   memo_.end_key(out);
 }
 
+bool HAdd::complete_runs(bool collect) const {
+  return !collect && !keeps_supporters_ && ordered_exact_ && reference_usable_ &&
+         !reference_stats_.off;
+}
+
 double HAdd::run(SearchState const& state, bool collect) {
   bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
   bool const from_common = common_usable_;
-  bool const complete = ordered && reference_usable_ && !reference_stats_.off;
+  bool const complete = complete_runs(collect);
   if (complete) {
     std::pair<std::uint32_t, double> reused;
     if (run_from_reference(state, reused)) {

@@ -470,6 +470,14 @@ class HAdd : public Heuristic {
   // below it, none used before.
   bool walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget,
                          unsigned long run);
+  // Whether the runs that are not collecting are complete ordered runs,
+  // kept as references.
+  bool complete_runs(bool collect) const;
+  // Whether `state` has the reference's values.
+  bool shares_reference_values(SearchState const& state) const;
+  // Whether a run for `state` starts from the reference (it may still
+  // fall back on a full run).
+  bool from_reference(SearchState const& state) const;
   // Whether `state` has the reference's values and its seeds differ from
   // the reference's in few predicates; then its result, in `result`.
   bool run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result);

@@ -281,11 +281,18 @@ bool HAdd::walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t
   return spread(budget, run);
 }
 
+bool HAdd::shares_reference_values(SearchState const& state) const {
+  Reference const& r = reference_;
+  return r.valid && r.numbering == numbering_ && r.layout == state.layout() && r.row == state.row();
+}
+
+bool HAdd::from_reference(SearchState const& state) const {
+  return complete_runs(false) && shares_reference_values(state);
+}
+
 bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result) {
   Reference& r = reference_;
-  if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
-    return false;
-  }
+  if (!shares_reference_values(state)) return false;
   // A number for the state's seeds, then per walk one for its undo log and
   // seed marks and one per step for what each step settles.
   unsigned long const state_run = ++reference_run_;

@@ -538,9 +538,11 @@ TEST_F(ChainHeuristicsTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
   }
   EXPECT_GE(values.size(), 4u);
   EXPECT_GT(differ, 0u);
-  // One entry per distinct seeding under each key (values, seeds): the
-  // swapped lists share theirs.
-  EXPECT_EQ(hadd.memo().size(), states.size());
+  // One entry per distinct seeding under the values' key, and under the
+  // seeds' key for those not costed from a reference: the swapped lists
+  // share theirs.
+  EXPECT_GE(hadd.memo().size(), states.size() / 2);
+  EXPECT_LT(hadd.memo().size(), states.size());
 }
 
 // Sixty steps: a state that differs from the reference in the first step
