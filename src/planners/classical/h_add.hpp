@@ -465,11 +465,9 @@ class HAdd : public Heuristic {
   // are marked `state_run` (lacked_mark_, added_mark_), as seed_changes_.
   void take_seed_changes(unsigned long state_run);
   // Brings the reference's costs and tallies to those of its seeds changed
-  // by `changes`, logging what it changes for the undo; false when that
-  // takes more than `budget` steps. Marks with `run` and the two numbers
-  // below it, none used before.
-  bool walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget,
-                         unsigned long run);
+  // by `changes`, logging what it changes for the undo (under a new
+  // reference_run_); false when that takes more than `budget` steps.
+  bool walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget);
   // Whether the runs that are not collecting are complete ordered runs,
   // kept as references.
   bool complete_runs(bool collect) const;

@@ -191,10 +191,13 @@ void HAdd::take_seed_changes(unsigned long state_run) {
   for (std::uint32_t const id : added_ids_) consider(id);
 }
 
-bool HAdd::walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget,
-                             unsigned long run) {
+bool HAdd::walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t& budget) {
   Reference& r = reference_;
   std::vector<double>& costs = r.costs;
+  // A number for the undo log and the seed marks, and one per step for
+  // what each step settles.
+  reference_run_ += 3;
+  unsigned long const run = reference_run_;
   unsigned long const lowering = run - 2;
   unsigned long const raising = run - 1;
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -293,8 +296,6 @@ bool HAdd::from_reference(SearchState const& state) const {
 bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t, double>& result) {
   Reference& r = reference_;
   if (!shares_reference_values(state)) return false;
-  // A number for the state's seeds, then per walk one for its undo log and
-  // seed marks and one per step for what each step settles.
   unsigned long const state_run = ++reference_run_;
   for (std::uint32_t const id : lacking_ids_) {
     if (id != kNone) lacked_mark_[id] = state_run;
@@ -318,8 +319,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
     if (change.to_common) rebase_changes_.push_back(change);
   }
   if (!rebase_changes_.empty()) {
-    reference_run_ += 3;
-    if (!walk_seed_changes(rebase_changes_, budget, reference_run_)) {
+    if (!walk_seed_changes(rebase_changes_, budget)) {
       give_up_reference_run();
       return false;
     }
@@ -333,8 +333,7 @@ bool HAdd::run_from_reference(SearchState const& state, std::pair<std::uint32_t,
                                        [](SeedChange const& change) { return change.to_common; }),
                         seed_changes_.end());
   }
-  reference_run_ += 3;
-  if (!walk_seed_changes(seed_changes_, budget, reference_run_)) {
+  if (!walk_seed_changes(seed_changes_, budget)) {
     give_up_reference_run();
     return false;
   }
