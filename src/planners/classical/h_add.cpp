@@ -265,7 +265,10 @@ void HAdd::restrict_to_reachable() {
   build(kept);
 }
 
-std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) const {
+std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) {
+  // A supporters' run stops once the goals are settled: the rest are
+  // settled when first asked for.
+  if (supported_unfinished_) settle_supported(true);
   std::uint32_t const id = predicate_id(predicate);
   if (!supporters_recorded_ || id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
   return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
@@ -530,6 +533,11 @@ double HAdd::run(SearchState const& state, bool collect) {
     restore_disjunct_adds();
   }
   // A run that stops at the goals starts with the slots' seeds settled.
+  // The runs that keep supporters settle predicates in order of cost too,
+  // when that gives the passes' supporters.
+  supported_unfinished_ = false;
+  bool const supported = !ordered && !collect && supported_usable();
+  if (supported) start_supported();
   bool const presettled = ordered && !complete;
   if (presettled && presettled_numbering_ != numbering_) reset_presettled();
   if (!presettled) {
@@ -581,7 +589,8 @@ double HAdd::run(SearchState const& state, bool collect) {
     // A common seed the state lacks is unsettled again, as if it had never
     // been a seed; for the passes, the actions only it scheduled are not
     // scheduled in the first pass.
-    if (!ordered) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
+    bool const passes = !ordered && !supported;
+    if (passes) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
     unscheduled_.clear();
     for (std::uint32_t const id : lacking_ids_) {
       if (id == kNone || costs_[id] != 0.0) continue;
@@ -597,6 +606,10 @@ double HAdd::run(SearchState const& state, bool collect) {
             tallies_[d].adds = kManyAdds;
           }
         }
+      }
+      if (supported) {
+        unsettle_supported(id);
+        continue;
       }
       if (!ordered) {
         for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
@@ -627,6 +640,8 @@ double HAdd::run(SearchState const& state, bool collect) {
   if (ordered) {
     result = run_ordered(complete, filtered_adds_, presettled ? presettled_ready_ : common_ready_);
     if (complete) keep_reference(state);
+  } else if (supported) {
+    result = run_supported();
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
     run_passes(collect, from_common);

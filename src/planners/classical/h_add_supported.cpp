@@ -1,0 +1,185 @@
+// The relaxation with supporters (FF) in one sweep in order of cost
+// instead of passes (see HAdd::SupportTally).
+//
+// Why the supporters are the passes' ones: with whole costs the passes'
+// sums are exact, a predicate's cost after pass t is the least over the
+// supports whose literals all have their least cost after pass t - 1, and
+// an action no improved predicate scheduled cannot improve anything. So a
+// predicate p reaches its least cost c(p) in pass P(p) = 1 + min over its
+// cheapest supports (action, disjunct) of the latest P among the
+// disjunct's literals. In that pass, the actions read the costs after pass
+// P(p) - 1: an action reaches c(p) exactly when one of its cheapest
+// supports has every literal at its least cost by then, and its first
+// cheapest disjunct is the first such one. The first action doing so in
+// pass order keeps p (later ones only tie). Hence the least
+// (cost, pass, disjunct) among the supports offered, whatever their order.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "planners/classical/h_add.hpp"
+
+namespace ridaz {
+
+namespace {
+
+constexpr std::uint32_t kTrue = 0;
+constexpr std::uint32_t kNoDisjunct = static_cast<std::uint32_t>(-1);
+// A seed's support: pass 0, which no action's support ties.
+constexpr std::uint64_t kSeedSupport = kNoDisjunct;
+
+}  // namespace
+
+void HAdd::prepare_supported() {
+  supported_numbering_ = numbering_;
+  std::size_t const n = predicates_.size();
+  supported_exact_ = ordered_exact_;
+  for (std::uint32_t k = 0; k < costed_.size() && supported_exact_; ++k) {
+    CostedAction const& c = costed_[k];
+    double const cost = actions_[c.action].cost();
+    if (!(cost >= 1.0) || cost != static_cast<double>(static_cast<long long>(cost))) {
+      supported_exact_ = false;
+    }
+    // The passes cost an action with an empty disjunct only when they
+    // schedule it: in each pass, if it is indexed under the true constant.
+    for (std::uint32_t d = c.first_disjunct; d < c.end_disjunct; ++d) {
+      if (disjuncts_[d] != disjuncts_[d + 1]) continue;
+      if (!std::binary_search(index_.begin() + index_begin_[kTrue],
+                              index_.begin() + index_begin_[kTrue + 1], k)) {
+        supported_exact_ = false;
+      }
+    }
+  }
+  supported_start_.assign(goal_end_disjunct_, SupportTally{});
+  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
+    supported_start_[d].unsettled = disjuncts_[d + 1] - disjuncts_[d];
+  }
+  supported_goals_start_ = goal_literals_;
+  if (common_usable_) {
+    // Settled at cost 0 in pass 0: neither sums nor passes change.
+    for (std::uint32_t const id : common_ids_) {
+      for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+        --supported_start_[occurrences_[i]].unsettled;
+      }
+      if (goal_literal_[id]) --supported_goals_start_;
+    }
+  }
+  supported_ready_.clear();
+  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+    if (supported_start_[d].unsettled == 0) supported_ready_.push_back(d);
+  }
+  supports_.assign(n, kSeedSupport);
+  supported_unfinished_ = false;
+}
+
+bool HAdd::supported_usable() {
+  // The common seeds are taken before (take_extra_seeds()), and whether the
+  // runs start from them is fixed with the numbering.
+  if (supported_numbering_ != numbering_) prepare_supported();
+  return supported_exact_;
+}
+
+void HAdd::start_supported() {
+  supported_tallies_.assign(supported_start_.begin(), supported_start_.end());
+  supported_goals_left_ = supported_goals_start_;
+}
+
+void HAdd::unsettle_supported(std::uint32_t id) {
+  for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+    ++supported_tallies_[occurrences_[i]].unsettled;
+  }
+  if (goal_literal_[id]) ++supported_goals_left_;
+}
+
+void HAdd::offer_supports(std::uint32_t d) {
+  SupportTally const& tally = supported_tallies_[d];
+  std::uint32_t const k = disjunct_action_[d];
+  double const candidate = actions_[costed_[k].action].cost() + tally.sum;
+  std::uint64_t const support = (std::uint64_t{tally.pass} + 1) << 32 | d;
+  std::uint32_t const* first = nullptr;
+  std::uint32_t const* const end = adds_of(k, first);
+  for (; first != end; ++first) {
+    std::uint32_t const p = *first;
+    // A settled predicate is marked below 0 and a seed costs less or ties
+    // with a lower pass: neither is taken.
+    double const cost = costs_[p];
+    if (candidate < cost) {
+      costs_[p] = candidate;
+      supports_[p] = support;
+      auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(candidate));
+      if (b >= supported_buckets_.size()) supported_buckets_.resize(b + 1);
+      supported_buckets_[b].push_back(p);
+    } else if (candidate == cost && support < supports_[p]) {
+      supports_[p] = support;
+    }
+  }
+}
+
+std::pair<std::uint32_t, double> HAdd::run_supported() {
+  for (auto& bucket : supported_buckets_) bucket.clear();
+  std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
+  for (std::uint32_t const p : frontier_) {
+    supports_[p] = kSeedSupport;
+    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(costs_[p]));
+    if (b >= supported_buckets_.size()) supported_buckets_.resize(b + 1);
+    supported_buckets_[b].push_back(p);
+  }
+  frontier_.clear();
+  for (std::uint32_t const d : supported_ready_) {
+    if (supported_tallies_[d].unsettled == 0) offer_supports(d);
+  }
+  supported_bucket_ = 0;
+  supported_position_ = 0;
+  supported_unfinished_ = true;
+  settle_supported(false);
+
+  std::uint32_t best = 0;
+  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
+  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+    SupportTally const& tally = supported_tallies_[d];
+    if (tally.unsettled != 0 || tally.sum == -1.0) continue;
+    if (best_cost == -1.0 || tally.sum < best_cost) {
+      best = d - goal_first_disjunct_;
+      best_cost = tally.sum;
+    }
+  }
+  return {best, best_cost};
+}
+
+void HAdd::settle_supported(bool complete) {
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  std::size_t b = supported_bucket_;
+  std::size_t j = supported_position_;
+  // A bucket may grow while it is read, the buckets too (no action costs
+  // nothing, so an offer goes to a later bucket).
+  for (; b < supported_buckets_.size() && (complete || supported_goals_left_ != 0); ++b, j = 0) {
+    auto const cost = static_cast<double>(b);
+    for (; j < supported_buckets_[b].size() && (complete || supported_goals_left_ != 0); ++j) {
+      std::uint32_t const p = supported_buckets_[b][j];
+      if (costs_[p] != cost) continue;
+      costs_[p] = -cost - 1.0;
+      std::uint64_t const support = supports_[p];
+      auto const pass = static_cast<std::uint32_t>(support >> 32);
+      auto const d = static_cast<std::uint32_t>(support);
+      if (d != kNoDisjunct) {
+        std::uint32_t const k = disjunct_action_[d];
+        supporter_action_[p] = k;
+        supporter_disjunct_[p] = d - costed_[k].first_disjunct;
+      }
+      if (goal_literal_[p]) --supported_goals_left_;
+      for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+        std::uint32_t const o = occurrences_[i];
+        SupportTally& tally = supported_tallies_[o];
+        tally.sum += cost;
+        tally.pass = std::max(tally.pass, pass);
+        if (--tally.unsettled == 0 && o < action_disjuncts) offer_supports(o);
+      }
+    }
+    if (!complete && supported_goals_left_ == 0) break;
+  }
+  supported_bucket_ = b;
+  supported_position_ = j;
+  if (b >= supported_buckets_.size()) supported_unfinished_ = false;
+}
+
+}  // namespace ridaz
