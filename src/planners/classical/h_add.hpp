@@ -121,6 +121,9 @@ class HAdd : public Heuristic {
   // Set by the FF heuristics, which walk the supporters of a run: the runs
   // then keep the pass order that decides ties between supporters.
   bool keeps_supporters_ = false;
+  // Whether the runs that keep supporters settle the predicates in order
+  // of cost instead of by passes (same supporters; see SupportTally).
+  bool sweeps_supporters() const { return supported_exact_; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
