@@ -266,10 +266,13 @@ void HAdd::restrict_to_reachable() {
 }
 
 std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) {
-  // A supporters' run stops once the goals are settled: the rest are
-  // settled when first asked for.
-  if (supported_unfinished_) settle_supported(true);
   std::uint32_t const id = predicate_id(predicate);
+  if (supporters_recorded_ && swept_ && id != kNone) {
+    std::uint32_t const d = swept_support(id);
+    if (d == kNone) return {nullptr, 0};
+    CostedAction const& supporter = costed_[disjunct_action_[d]];
+    return {&actions_[supporter.action], d - supporter.first_disjunct};
+  }
   if (!supporters_recorded_ || id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
   return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
 }
@@ -537,6 +540,7 @@ double HAdd::run(SearchState const& state, bool collect) {
   // when that gives the passes' supporters.
   supported_unfinished_ = false;
   bool const supported = !ordered && !collect && supported_usable();
+  swept_ = supported;
   if (supported) start_supported();
   bool const presettled = ordered && !complete;
   if (presettled && presettled_numbering_ != numbering_) reset_presettled();
@@ -1047,6 +1051,7 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
 
 double HAdd::relaxed_plan_cost() {
   if (goals_.empty()) return 0.0;
+  if (swept_) return swept_plan_cost();
   // The marks are walk numbers, so that no walk has to clear them; they
   // follow the tables when restrict_to_reachable() renumbers them.
   if (plan_visited_.size() != supporter_action_.size() || in_plan_.size() != costed_.size()) {

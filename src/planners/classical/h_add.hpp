@@ -519,6 +519,15 @@ class HAdd : public Heuristic {
   std::size_t supported_position_ = 0;
   std::size_t supported_goals_left_ = 0;
   bool supported_unfinished_ = false;
+  // Whether the last run was a supporters' run: its supports are read from
+  // supports_ (those of the settled predicates), not the supporter tables.
+  bool swept_ = false;
+  // The supporting disjunct of a predicate in the last supporters' run,
+  // settling the rest of the run first if it stopped at the goals; kNone
+  // for a seed or a predicate never reached.
+  std::uint32_t swept_support(std::uint32_t p);
+  // relaxed_plan_cost() after a supporters' run.
+  double swept_plan_cost();
   void prepare_supported();
   // Whether the supporters' run serves this numbering (prepared once).
   bool supported_usable();

@@ -117,7 +117,6 @@ void HAdd::offer_supports(std::uint32_t d) {
 
 std::pair<std::uint32_t, double> HAdd::run_supported() {
   for (auto& bucket : supported_buckets_) bucket.clear();
-  std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
   for (std::uint32_t const p : frontier_) {
     supports_[p] = kSeedSupport;
     auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(costs_[p]));
@@ -158,14 +157,7 @@ void HAdd::settle_supported(bool complete) {
       std::uint32_t const p = supported_buckets_[b][j];
       if (costs_[p] != cost) continue;
       costs_[p] = -cost - 1.0;
-      std::uint64_t const support = supports_[p];
-      auto const pass = static_cast<std::uint32_t>(support >> 32);
-      auto const d = static_cast<std::uint32_t>(support);
-      if (d != kNoDisjunct) {
-        std::uint32_t const k = disjunct_action_[d];
-        supporter_action_[p] = k;
-        supporter_disjunct_[p] = d - costed_[k].first_disjunct;
-      }
+      auto const pass = static_cast<std::uint32_t>(supports_[p] >> 32);
       if (goal_literal_[p]) --supported_goals_left_;
       for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
         std::uint32_t const o = occurrences_[i];
@@ -180,6 +172,56 @@ void HAdd::settle_supported(bool complete) {
   supported_bucket_ = b;
   supported_position_ = j;
   if (b >= supported_buckets_.size()) supported_unfinished_ = false;
+}
+
+}  // namespace ridaz
+
+namespace ridaz {
+
+std::uint32_t HAdd::swept_support(std::uint32_t p) {
+  if (supported_unfinished_) settle_supported(true);
+  // Settled predicates are marked below 0; the common seeds keep 0.
+  if (!(costs_[p] < 0.0)) return kNone;
+  auto const d = static_cast<std::uint32_t>(supports_[p]);
+  return d == kNoDisjunct ? kNone : d;
+}
+
+double HAdd::swept_plan_cost() {
+  if (plan_visited_.size() != predicates_.size() || in_plan_.size() != costed_.size()) {
+    plan_visited_.assign(predicates_.size(), 0);
+    in_plan_.assign(costed_.size(), 0);
+  }
+  unsigned long const walk = ++walk_;
+  // Every predicate the walk reaches was settled (supports cost less than
+  // what they support), or is a common seed. Only those with a supporter
+  // are followed, each once: the others bring nothing to the plan. The
+  // stack holds the supporting disjuncts still to read.
+  plan_stack_.clear();
+  double total = 0.0;
+  double const* const costs = costs_.data();
+  std::uint64_t const* const supports = supports_.data();
+  unsigned long* const visited = plan_visited_.data();
+  auto visit = [&](std::uint32_t q) {
+    if (!(costs[q] < 0.0) || visited[q] == walk) return;
+    visited[q] = walk;
+    auto const d = static_cast<std::uint32_t>(supports[q]);
+    if (d == kNoDisjunct) return;
+    std::uint32_t const k = disjunct_action_[d];
+    if (in_plan_[k] != walk) {
+      in_plan_[k] = walk;
+      total += actions_[costed_[k].action].cost();
+    }
+    plan_stack_.push_back(d);
+  };
+  std::uint32_t const goal =
+      goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
+  for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
+  while (!plan_stack_.empty()) {
+    std::uint32_t const d = plan_stack_.back();
+    plan_stack_.pop_back();
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) visit(literals_[i]);
+  }
+  return total;
 }
 
 }  // namespace ridaz
