@@ -539,9 +539,9 @@ class HAdd : public Heuristic {
   // the goal literals are settled; the cheapest goal disjunct.
   std::pair<std::uint32_t, double> run_supported();
   // Settles predicates until the goal literals are settled or, with
-  // `complete`, every reachable one is.
-  void settle_supported(bool complete);
-  void offer_supports(std::uint32_t d);
+  // `complete`, every reachable one is; `starting`, from the seeds in
+  // frontier_ and the disjuncts ready at the start.
+  void settle_supported(bool complete, bool starting);
 
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.

@@ -91,46 +91,14 @@ void HAdd::unsettle_supported(std::uint32_t id) {
   if (goal_literal_[id]) ++supported_goals_left_;
 }
 
-void HAdd::offer_supports(std::uint32_t d) {
-  SupportTally const& tally = supported_tallies_[d];
-  std::uint32_t const k = disjunct_action_[d];
-  double const candidate = actions_[costed_[k].action].cost() + tally.sum;
-  std::uint64_t const support = (std::uint64_t{tally.pass} + 1) << 32 | d;
-  std::uint32_t const* first = nullptr;
-  std::uint32_t const* const end = adds_of(k, first);
-  for (; first != end; ++first) {
-    std::uint32_t const p = *first;
-    // A settled predicate is marked below 0 and a seed costs less or ties
-    // with a lower pass: neither is taken.
-    double const cost = costs_[p];
-    if (candidate < cost) {
-      costs_[p] = candidate;
-      supports_[p] = support;
-      auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(candidate));
-      if (b >= supported_buckets_.size()) supported_buckets_.resize(b + 1);
-      supported_buckets_[b].push_back(p);
-    } else if (candidate == cost && support < supports_[p]) {
-      supports_[p] = support;
-    }
-  }
-}
-
 std::pair<std::uint32_t, double> HAdd::run_supported() {
   for (auto& bucket : supported_buckets_) bucket.clear();
-  for (std::uint32_t const p : frontier_) {
-    supports_[p] = kSeedSupport;
-    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(costs_[p]));
-    if (b >= supported_buckets_.size()) supported_buckets_.resize(b + 1);
-    supported_buckets_[b].push_back(p);
-  }
-  frontier_.clear();
-  for (std::uint32_t const d : supported_ready_) {
-    if (supported_tallies_[d].unsettled == 0) offer_supports(d);
-  }
+  for (std::uint32_t const p : frontier_) supports_[p] = kSeedSupport;
   supported_bucket_ = 0;
   supported_position_ = 0;
   supported_unfinished_ = true;
-  settle_supported(false);
+  settle_supported(false, true);
+  frontier_.clear();
 
   std::uint32_t best = 0;
   double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
@@ -145,41 +113,92 @@ std::pair<std::uint32_t, double> HAdd::run_supported() {
   return {best, best_cost};
 }
 
-void HAdd::settle_supported(bool complete) {
+void HAdd::settle_supported(bool complete, bool starting) {
+  // The tables as plain pointers: the buckets' stores could otherwise
+  // alias them for the compiler, which would reload them at every step.
+  double* const costs = costs_.data();
+  std::uint64_t* const supports = supports_.data();
+  SupportTally* const tallies = supported_tallies_.data();
+  std::uint32_t const* const occurrence_begin = occurrence_begin_.data();
+  std::uint32_t const* const occurrences = occurrences_.data();
+  std::uint32_t const* const disjunct_action = disjunct_action_.data();
+  char const* const goal_literal = goal_literal_.data();
+  std::vector<std::uint32_t>* buckets = supported_buckets_.data();
+  std::size_t bucket_count = supported_buckets_.size();
+  auto push = [&](double cost, std::uint32_t p) {
+    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
+    if (b >= bucket_count) {
+      supported_buckets_.resize(b + 1);
+      buckets = supported_buckets_.data();
+      bucket_count = supported_buckets_.size();
+    }
+    buckets[b].push_back(p);
+  };
+  // A disjunct whose literals are all settled offers its support to what
+  // its action adds. A settled predicate is marked below 0 and a seed costs
+  // less or ties with a lower pass: neither takes it.
+  auto offer = [&](std::uint32_t d) __attribute__((always_inline)) {
+    SupportTally const& tally = tallies[d];
+    std::uint32_t const k = disjunct_action[d];
+    double const candidate = actions_[costed_[k].action].cost() + tally.sum;
+    std::uint64_t const support = (std::uint64_t{tally.pass} + 1) << 32 | d;
+    std::uint32_t const* first = nullptr;
+    std::uint32_t const* const end = adds_of(k, first);
+    for (; first != end; ++first) {
+      std::uint32_t const p = *first;
+      double const cost = costs[p];
+      if (candidate < cost) {
+        costs[p] = candidate;
+        supports[p] = support;
+        push(candidate, p);
+      } else if (candidate == cost && support < supports[p]) {
+        supports[p] = support;
+      }
+    }
+  };
+  if (starting) {
+    for (std::uint32_t const p : frontier_) push(costs[p], p);
+    for (std::uint32_t const d : supported_ready_) {
+      if (tallies[d].unsettled == 0) offer(d);
+    }
+  }
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  std::size_t goals_left = supported_goals_left_;
   std::size_t b = supported_bucket_;
   std::size_t j = supported_position_;
   // A bucket may grow while it is read, the buckets too (no action costs
   // nothing, so an offer goes to a later bucket).
-  for (; b < supported_buckets_.size() && (complete || supported_goals_left_ != 0); ++b, j = 0) {
+  for (; b < bucket_count && (complete || goals_left != 0); ++b, j = 0) {
     auto const cost = static_cast<double>(b);
-    for (; j < supported_buckets_[b].size() && (complete || supported_goals_left_ != 0); ++j) {
-      std::uint32_t const p = supported_buckets_[b][j];
-      if (costs_[p] != cost) continue;
-      costs_[p] = -cost - 1.0;
-      auto const pass = static_cast<std::uint32_t>(supports_[p] >> 32);
-      if (goal_literal_[p]) --supported_goals_left_;
-      for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-        std::uint32_t const o = occurrences_[i];
-        SupportTally& tally = supported_tallies_[o];
+    for (; j < buckets[b].size() && (complete || goals_left != 0); ++j) {
+      std::uint32_t const p = buckets[b][j];
+      if (costs[p] != cost) continue;
+      costs[p] = -cost - 1.0;
+      auto const pass = static_cast<std::uint32_t>(supports[p] >> 32);
+      if (goal_literal[p]) --goals_left;
+      for (std::uint32_t i = occurrence_begin[p]; i < occurrence_begin[p + 1]; ++i) {
+        std::uint32_t const o = occurrences[i];
+        SupportTally& tally = tallies[o];
         tally.sum += cost;
         tally.pass = std::max(tally.pass, pass);
-        if (--tally.unsettled == 0 && o < action_disjuncts) offer_supports(o);
+        if (--tally.unsettled == 0 && o < action_disjuncts) offer(o);
       }
     }
-    if (!complete && supported_goals_left_ == 0) break;
+    if (!complete && goals_left == 0) break;
   }
+  supported_goals_left_ = goals_left;
   supported_bucket_ = b;
   supported_position_ = j;
-  if (b >= supported_buckets_.size()) supported_unfinished_ = false;
+  if (b >= bucket_count) supported_unfinished_ = false;
 }
+
 
 }  // namespace ridaz
 
 namespace ridaz {
 
 std::uint32_t HAdd::swept_support(std::uint32_t p) {
-  if (supported_unfinished_) settle_supported(true);
+  if (supported_unfinished_) settle_supported(true, false);
   // Settled predicates are marked below 0; the common seeds keep 0.
   if (!(costs_[p] < 0.0)) return kNone;
   auto const d = static_cast<std::uint32_t>(supports_[p]);
