@@ -541,7 +541,6 @@ double HAdd::run(SearchState const& state, bool collect) {
   supported_unfinished_ = false;
   bool const supported = !ordered && !collect && supported_usable();
   swept_ = supported;
-  if (supported) start_supported();
   bool const presettled = ordered && !complete;
   if (presettled && presettled_numbering_ != numbering_) reset_presettled();
   if (!presettled) {
@@ -558,11 +557,18 @@ double HAdd::run(SearchState const& state, bool collect) {
       if (id != slot_seeds_[e]) move_slot_seed(e, id);
       continue;
     }
+    if (supported) {
+      // Settled in the start tallies, and marked so (at 0) in the costs.
+      if (id != supported_slot_seeds_[e]) move_supported_seed(e, id);
+      if (id != kNone) costs_[id] = -1.0;
+      continue;
+    }
     if (id == kNone) continue;
     costs_[id] = 0.0;
     frontier_.push_back(id);
   }
   if (presettled) costs_.assign(presettled_costs_.begin(), presettled_costs_.end());
+  if (supported) start_supported();
   for (std::size_t i = 0; i < evaluated_ids_.size(); ++i) {
     std::uint32_t const id = evaluated_ids_[i];
     if (id == kNone) continue;

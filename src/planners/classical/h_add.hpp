@@ -503,12 +503,18 @@ class HAdd : public Heuristic {
   // 1, and an action with an empty disjunct is costed in every pass.
   bool supported_exact_ = false;
   unsigned long supported_numbering_ = 0;
-  // The tallies with the common seeds settled (when the runs take them so),
-  // the action disjuncts then left without an unsettled literal, and the
-  // goal literals still unsettled.
+  // The tallies a run starts from: the common seeds settled (when the runs
+  // take them so) and the last run's slot seeds (per slot entry, kNone for
+  // none), which most states share; the action disjuncts then left without
+  // an unsettled literal, in no order, with where each stands in that list
+  // (kNone: not in it); and the goal literals still unsettled.
   std::vector<SupportTally> supported_start_;
+  std::vector<std::uint32_t> supported_slot_seeds_;
   std::vector<std::uint32_t> supported_ready_;
+  std::vector<std::uint32_t> supported_ready_at_;
   std::size_t supported_goals_start_ = 0;
+  // Slot entry `entry` now seeds `id` (kNone: nothing) in the start tallies.
+  void move_supported_seed(std::size_t entry, std::uint32_t id);
   // Scratch of a run: the tallies, per predicate its best support so far as
   // (pass << 32 | disjunct) (seeds: pass 0, no disjunct), the buckets by
   // cost, where the run stopped and how many goal literals are unsettled.
