@@ -519,6 +519,11 @@ double HAdd::run(SearchState const& state, bool collect) {
   bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
   bool const from_common = common_usable_;
   bool const complete = ordered && reference_usable_ && !reference_stats_.off;
+  // The runs that keep supporters settle predicates in order of cost too,
+  // when that gives the passes' supporters.
+  bool const supported = !ordered && !collect && supported_usable();
+  swept_ = supported;
+  supported_unfinished_ = false;
   if (complete) {
     std::pair<std::uint32_t, double> reused;
     if (run_from_reference(state, reused)) {
@@ -536,11 +541,6 @@ double HAdd::run(SearchState const& state, bool collect) {
     restore_disjunct_adds();
   }
   // A run that stops at the goals starts with the slots' seeds settled.
-  // The runs that keep supporters settle predicates in order of cost too,
-  // when that gives the passes' supporters.
-  supported_unfinished_ = false;
-  bool const supported = !ordered && !collect && supported_usable();
-  swept_ = supported;
   bool const presettled = ordered && !complete;
   if (presettled && presettled_numbering_ != numbering_) reset_presettled();
   if (!presettled) {

@@ -541,8 +541,9 @@ class HAdd : public Heuristic {
   void start_supported();
   // A common seed the state lacks is unsettled in the run's tallies.
   void unsettle_supported(std::uint32_t id);
-  // The run from the seeds in frontier_ (costs_ holds every seed), until
-  // the goal literals are settled; the cheapest goal disjunct.
+  // The run from the seeds in frontier_ and the start tallies (costs_
+  // holds every seed, those settled in advance marked -1), until the goal
+  // literals are settled; the cheapest goal disjunct.
   std::pair<std::uint32_t, double> run_supported();
   // Settles predicates until the goal literals are settled or, with
   // `complete`, every reachable one is; `starting`, from the seeds in
