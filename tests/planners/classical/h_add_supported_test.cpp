@@ -58,10 +58,45 @@ class OpenFF : public HFF {
   bool swept() const { return sweeps_supporters(); }
 };
 
+// Extra seeds beyond the state's slots: predicates every state starts
+// from, as phases do in a temporal relaxation, which a state may lack (the
+// first ones whose slot holds) and one it may add.
+class CommonFF : public OpenFF {
+ public:
+  CommonFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+           std::vector<ClassicalAction> actions, std::vector<Node*> common, Node* extra)
+      : OpenFF(env, interpretation, goals, std::move(actions)),
+        common_(std::move(common)),
+        extra_(extra) {}
+
+ protected:
+  void common_initial_ids(std::vector<std::uint32_t>& out) override {
+    for (Node* p : common_) out.push_back(predicate_id(p));
+  }
+  void initial_id_changes(SearchState const& state, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override {
+    for (std::size_t i = 0; i < common_.size(); ++i) {
+      if (state.value(i) == env.expression_factory.make_boolean_constant(true)) {
+        lacking.push_back(predicate_id(common_[i]));
+      }
+    }
+    if (state.value(common_.size()) == env.expression_factory.make_boolean_constant(true)) {
+      added.push_back(predicate_id(extra_));
+    }
+  }
+
+ private:
+  std::vector<Node*> common_;
+  Node* extra_;
+};
+
 class HAddSupportedTest : public RelaxationTest {
  protected:
   static constexpr std::size_t kFluents = 7;
+  static constexpr std::size_t kPhases = 3;
   std::vector<std::shared_ptr<FluentImpl>> bits;
+  // Fluents no slot holds: only extra seeds and actions give them.
+  std::vector<std::shared_ptr<FluentImpl>> phases;
   std::vector<Node*> literals;
 
   HAddSupportedTest() {
@@ -69,6 +104,10 @@ class HAddSupportedTest : public RelaxationTest {
     for (std::size_t i = 0; i < kFluents; ++i) {
       bits.push_back(mf.make_fluent("b" + std::to_string(i), boolean(), {}, {}));
       parts.fluents.push_back(bits.back());
+    }
+    for (std::size_t i = 0; i < kPhases; ++i) {
+      phases.push_back(mf.make_fluent("c" + std::to_string(i), boolean(), {}, {}));
+      parts.fluents.push_back(phases.back());
     }
     problem = parts.make(mf);
     std::vector<Node*> references;
@@ -78,6 +117,12 @@ class HAddSupportedTest : public RelaxationTest {
       literals.push_back(app(bit));
       literals.push_back(no(bit));
     }
+    for (auto const& phase : phases) literals.push_back(app(phase));
+  }
+  std::vector<Node*> common() {
+    std::vector<Node*> result;
+    for (std::size_t i = 0; i + 1 < kPhases; ++i) result.push_back(app(phases[i]));
+    return result;
   }
 
   Node* literal(std::mt19937& random) {
@@ -105,6 +150,7 @@ class HAddSupportedTest : public RelaxationTest {
     int const count = std::uniform_int_distribution<int>(4, 14)(random);
     std::uniform_int_distribution<std::size_t> fluent(0, kFluents - 1);
     std::bernoulli_distribution coin;
+    std::uniform_int_distribution<std::size_t> phase(0, kPhases - 1);
     for (int a = 0; a < count; ++a) {
       std::vector<Node*> body{when(condition(random))};
       // One or two effects, on distinct fluents.
@@ -112,6 +158,9 @@ class HAddSupportedTest : public RelaxationTest {
       body.push_back(set(bits[first], truth(coin(random))));
       std::size_t const second = fluent(random);
       if (second != first && coin(random)) body.push_back(set(bits[second], truth(coin(random))));
+      if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+        body.push_back(set(phases[phase(random)], truth(true)));
+      }
       add_action("a" + std::to_string(a), body);
     }
   }
@@ -170,6 +219,38 @@ TEST_F(HAddSupportedTest, SupportersAndRelaxedPlansAreThoseOfThePasses) {
   // Most problems are swept, and many need a plan.
   EXPECT_GT(swept, 3000u);
   EXPECT_GT(planned, 700u);
+}
+
+// The same with extra seeds: common ones the states may lack, and one a
+// state may add, whose adders read their whole add lists.
+TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
+  std::mt19937 random(5959);
+  std::size_t swept = 0;
+  std::size_t planned = 0;
+  Node* extra = app(phases[kPhases - 1]);
+  for (int problem_number = 0; problem_number < 400; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    std::vector<zovezud::SearchState> states;
+    for (int i = 0; i < 6; ++i) states.push_back(random_state(random));
+    std::vector<Outcome> expected;
+    for (zovezud::SearchState const& s0 : states) {
+      CommonFF fresh(env, interpretation, goals, actions, common(), extra);
+      expected.push_back(fresh.outcome(s0, true, literals));
+    }
+    CommonFF along(env, interpretation, goals, actions, common(), extra);
+    along.set_memo_capacity(0);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      Outcome const got = along.outcome(states[i], false, literals);
+      EXPECT_EQ(got, expected[i]) << "problem " << problem_number << " state " << i << "\n"
+                                  << describe(got) << "\n"
+                                  << describe(expected[i]);
+      swept += along.swept();
+      planned += expected[i].plan > 0.0;
+    }
+  }
+  EXPECT_GT(swept, 2000u);
+  EXPECT_GT(planned, 500u);
 }
 
 }  // namespace
