@@ -175,11 +175,29 @@ class HAddSupportedTest : public RelaxationTest {
     }
     return goals;
   }
-  zovezud::SearchState random_state(std::mt19937& random) {
+  std::vector<zovezud::SearchState> random_states(std::mt19937& random) {
     std::bernoulli_distribution coin;
-    std::vector<Node*> values;
-    for (std::size_t i = 0; i < kFluents; ++i) values.push_back(truth(coin(random)));
-    return state(values);
+    std::vector<zovezud::SearchState> states;
+    for (int n = 0; n < 6; ++n) {
+      std::vector<Node*> values;
+      for (std::size_t i = 0; i < kFluents; ++i) values.push_back(truth(coin(random)));
+      states.push_back(state(values));
+    }
+    return states;
+  }
+  // What a fresh relaxation from `make` gives each state by passes.
+  template <class Make>
+  std::vector<Outcome> by_passes(std::vector<zovezud::SearchState> const& states, Make make) {
+    std::vector<Outcome> outcomes;
+    for (zovezud::SearchState const& s0 : states) {
+      outcomes.push_back(make()->outcome(s0, true, literals));
+    }
+    return outcomes;
+  }
+  static std::string mismatch(int problem_number, std::size_t state, Outcome const& got,
+                              Outcome const& expected) {
+    return "problem " + std::to_string(problem_number) + " state " + std::to_string(state) +
+           "\n" + describe(got) + "\n" + describe(expected);
   }
 };
 
@@ -190,29 +208,23 @@ TEST_F(HAddSupportedTest, SupportersAndRelaxedPlansAreThoseOfThePasses) {
   for (int problem_number = 0; problem_number < 600; ++problem_number) {
     random_actions(random);
     Dnf const goals = random_goals(random);
-    std::vector<zovezud::SearchState> states;
-    for (int i = 0; i < 6; ++i) states.push_back(random_state(random));
-    std::vector<Outcome> expected;
-    for (zovezud::SearchState const& s0 : states) {
-      OpenFF fresh(env, interpretation, goals, actions);
-      expected.push_back(fresh.outcome(s0, true, literals));
-    }
+    auto make = [&] { return std::make_unique<OpenFF>(env, interpretation, goals, actions); };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::vector<Outcome> const expected = by_passes(states, make);
     // Fresh, then one relaxation for every state in turn.
-    OpenFF along(env, interpretation, goals, actions);
-    along.set_memo_capacity(0);
+    std::unique_ptr<OpenFF> along = make();
+    along->set_memo_capacity(0);
     for (std::size_t i = 0; i < states.size(); ++i) {
-      OpenFF fresh(env, interpretation, goals, actions);
-      Outcome const got = fresh.outcome(states[i], false, literals);
-      EXPECT_EQ(got, expected[i]) << "problem " << problem_number << " state " << i << "\n"
-                                  << describe(got) << "\n"
-                                  << describe(expected[i]);
-      EXPECT_EQ(along.outcome(states[i], false, literals), expected[i])
-          << "problem " << problem_number << " state " << i << " along";
+      std::unique_ptr<OpenFF> fresh = make();
+      Outcome const got = fresh->outcome(states[i], false, literals);
+      EXPECT_EQ(got, expected[i]) << mismatch(problem_number, i, got, expected[i]);
+      Outcome const next = along->outcome(states[i], false, literals);
+      EXPECT_EQ(next, expected[i]) << mismatch(problem_number, i, next, expected[i]);
       // The FF estimate is the relaxed plan's cost.
-      OpenFF valued(env, interpretation, goals, actions);
-      valued.set_memo_capacity(0);
-      EXPECT_EQ(valued(states[i]), expected[i].plan);
-      swept += fresh.swept();
+      std::unique_ptr<OpenFF> valued = make();
+      valued->set_memo_capacity(0);
+      EXPECT_EQ((*valued)(states[i]), expected[i].plan);
+      swept += fresh->swept();
       planned += expected[i].plan > 0.0;
     }
   }
@@ -231,21 +243,17 @@ TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
   for (int problem_number = 0; problem_number < 400; ++problem_number) {
     random_actions(random);
     Dnf const goals = random_goals(random);
-    std::vector<zovezud::SearchState> states;
-    for (int i = 0; i < 6; ++i) states.push_back(random_state(random));
-    std::vector<Outcome> expected;
-    for (zovezud::SearchState const& s0 : states) {
-      CommonFF fresh(env, interpretation, goals, actions, common(), extra);
-      expected.push_back(fresh.outcome(s0, true, literals));
-    }
-    CommonFF along(env, interpretation, goals, actions, common(), extra);
-    along.set_memo_capacity(0);
+    auto make = [&] {
+      return std::make_unique<CommonFF>(env, interpretation, goals, actions, common(), extra);
+    };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::vector<Outcome> const expected = by_passes(states, make);
+    std::unique_ptr<CommonFF> along = make();
+    along->set_memo_capacity(0);
     for (std::size_t i = 0; i < states.size(); ++i) {
-      Outcome const got = along.outcome(states[i], false, literals);
-      EXPECT_EQ(got, expected[i]) << "problem " << problem_number << " state " << i << "\n"
-                                  << describe(got) << "\n"
-                                  << describe(expected[i]);
-      swept += along.swept();
+      Outcome const got = along->outcome(states[i], false, literals);
+      EXPECT_EQ(got, expected[i]) << mismatch(problem_number, i, got, expected[i]);
+      swept += along->swept();
       planned += expected[i].plan > 0.0;
     }
   }
