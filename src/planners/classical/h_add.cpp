@@ -265,8 +265,14 @@ void HAdd::restrict_to_reachable() {
   build(kept);
 }
 
-std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) const {
+std::pair<ClassicalAction const*, std::size_t> HAdd::best_supporter(Node* predicate) {
   std::uint32_t const id = predicate_id(predicate);
+  if (supporters_recorded_ && swept_ && id != kNone) {
+    std::uint32_t const d = swept_support(id);
+    if (d == kNone) return {nullptr, 0};
+    CostedAction const& supporter = costed_[disjunct_action_[d]];
+    return {&actions_[supporter.action], d - supporter.first_disjunct};
+  }
   if (!supporters_recorded_ || id == kNone || supporter_action_[id] == kNone) return {nullptr, 0};
   return {&actions_[costed_[supporter_action_[id]].action], supporter_disjunct_[id]};
 }
@@ -527,6 +533,11 @@ double HAdd::run(SearchState const& state, bool collect) {
   bool const ordered = !collect && !keeps_supporters_ && ordered_exact_;
   bool const from_common = common_usable_;
   bool const complete = complete_runs(collect);
+  // The runs that keep supporters settle predicates in order of cost too,
+  // when that gives the passes' supporters.
+  bool const supported = !ordered && !collect && supported_usable();
+  swept_ = supported;
+  supported_unfinished_ = false;
   if (complete) {
     std::pair<std::uint32_t, double> reused;
     if (run_from_reference(state, reused)) {
@@ -564,11 +575,18 @@ double HAdd::run(SearchState const& state, bool collect) {
       if (id != slot_seeds_[e]) move_slot_seed(e, id);
       continue;
     }
+    if (supported) {
+      // Settled in the start tallies, and marked so (at 0) in the costs.
+      if (id != supported_slot_seeds_[e]) move_supported_seed(e, id);
+      if (id != kNone) costs_[id] = -1.0;
+      continue;
+    }
     if (id == kNone) continue;
     costs_[id] = 0.0;
     frontier_.push_back(id);
   }
   if (presettled) costs_.assign(presettled_costs_.begin(), presettled_costs_.end());
+  if (supported) start_supported();
   for (std::size_t i = 0; i < evaluated_ids_.size(); ++i) {
     std::uint32_t const id = evaluated_ids_[i];
     if (id == kNone) continue;
@@ -599,7 +617,8 @@ double HAdd::run(SearchState const& state, bool collect) {
     // A common seed the state lacks is unsettled again, as if it had never
     // been a seed; for the passes, the actions only it scheduled are not
     // scheduled in the first pass.
-    if (!ordered) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
+    bool const passes = !ordered && !supported;
+    if (passes) std::copy(common_scheduled_.begin(), common_scheduled_.end(), scheduled_.begin());
     unscheduled_.clear();
     for (std::uint32_t const id : lacking_ids_) {
       if (id == kNone || costs_[id] != 0.0) continue;
@@ -615,6 +634,10 @@ double HAdd::run(SearchState const& state, bool collect) {
             tallies_[d].adds = kManyAdds;
           }
         }
+      }
+      if (supported) {
+        unsettle_supported(id);
+        continue;
       }
       if (!ordered) {
         for (std::uint32_t i = index_begin_[id]; i < index_begin_[id + 1]; ++i) {
@@ -645,6 +668,8 @@ double HAdd::run(SearchState const& state, bool collect) {
   if (ordered) {
     result = run_ordered(complete, filtered_adds_, presettled ? presettled_ready_ : common_ready_);
     if (complete) keep_reference(state);
+  } else if (supported) {
+    result = run_supported();
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
     run_passes(collect, from_common);
@@ -1050,6 +1075,7 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
 
 double HAdd::relaxed_plan_cost() {
   if (goals_.empty()) return 0.0;
+  if (swept_) return swept_plan_cost();
   // The marks are walk numbers, so that no walk has to clear them; they
   // follow the tables when restrict_to_reachable() renumbers them.
   if (plan_visited_.size() != supporter_action_.size() || in_plan_.size() != costed_.size()) {

@@ -88,7 +88,7 @@ class HAdd : public Heuristic {
   // last run, with that disjunct's index; null when the predicate had no
   // supporter. Only predicates that some condition or goal reads are
   // followed: the others cannot change an estimate.
-  std::pair<ClassicalAction const*, std::size_t> best_supporter(Node* predicate) const;
+  std::pair<ClassicalAction const*, std::size_t> best_supporter(Node* predicate);
   // The summed cost of the distinct actions of the relaxed plan that the
   // best supporters of the last run form back from its cheapest goal
   // disjunct: an action serving several goals counts once.
@@ -121,6 +121,9 @@ class HAdd : public Heuristic {
   // Set by the FF heuristics, which walk the supporters of a run: the runs
   // then keep the pass order that decides ties between supporters.
   bool keeps_supporters_ = false;
+  // Whether the runs that keep supporters settle the predicates in order
+  // of cost instead of by passes (same supporters; see SupportTally).
+  bool sweeps_supporters() const { return supported_exact_; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -505,6 +508,73 @@ class HAdd : public Heuristic {
   // Puts the reference back after a walk that went beyond its budget.
   void give_up_reference_run();
   void prepare_reference_tables();
+  // The runs that keep supporters (FF), when their passes can be replaced:
+  // the predicates are settled in order of cost, as by the ordered run,
+  // and each keeps the support the passes would have left it. The passes
+  // give a predicate its least cost in the first pass that can reach it,
+  // which is one more than the latest pass among the literals of its
+  // cheapest supports (seeds: pass 0); in that pass the first action in
+  // order reaching the cost supports it, with its first cheapest disjunct.
+  // Costs are whole numbers, so that is the least (cost, pass, disjunct)
+  // among the supports: disjuncts are numbered in action order.
+  struct SupportTally {
+    double sum = 0.0;
+    std::uint32_t unsettled = 0;
+    // The latest pass among the settled literals.
+    std::uint32_t pass = 0;
+  };
+  // Whether the supporters' run gives the passes' supporters: the ordered
+  // run gives their costs, every action costs a whole number of at least
+  // 1, and an action with an empty disjunct is costed in every pass.
+  bool supported_exact_ = false;
+  unsigned long supported_numbering_ = 0;
+  // The tallies a run starts from: the common seeds settled (when the runs
+  // take them so) and the last run's slot seeds (per slot entry, kNone for
+  // none), which most states share; the action disjuncts then left without
+  // an unsettled literal, in no order, with where each stands in that list
+  // (kNone: not in it); and the goal literals still unsettled.
+  std::vector<SupportTally> supported_start_;
+  std::vector<std::uint32_t> supported_slot_seeds_;
+  std::vector<std::uint32_t> supported_ready_;
+  std::vector<std::uint32_t> supported_ready_at_;
+  std::size_t supported_goals_start_ = 0;
+  // Slot entry `entry` now seeds `id` (kNone: nothing) in the start tallies.
+  void move_supported_seed(std::size_t entry, std::uint32_t id);
+  // Scratch of a run: the tallies, per predicate its best support so far as
+  // (pass << 32 | disjunct) (seeds: pass 0, no disjunct), the buckets by
+  // cost, where the run stopped and how many goal literals are unsettled.
+  std::vector<SupportTally> supported_tallies_;
+  std::vector<std::uint64_t> supports_;
+  std::vector<std::vector<std::uint32_t>> supported_buckets_;
+  std::size_t supported_bucket_ = 0;
+  std::size_t supported_position_ = 0;
+  std::size_t supported_goals_left_ = 0;
+  bool supported_unfinished_ = false;
+  // Whether the last run was a supporters' run: its supports are read from
+  // supports_ (those of the settled predicates), not the supporter tables.
+  bool swept_ = false;
+  // The supporting disjunct of a predicate in the last supporters' run,
+  // settling the rest of the run first if it stopped at the goals; kNone
+  // for a seed or a predicate never reached.
+  std::uint32_t swept_support(std::uint32_t p);
+  // relaxed_plan_cost() after a supporters' run.
+  double swept_plan_cost();
+  void prepare_supported();
+  // Whether the supporters' run serves this numbering (prepared once).
+  bool supported_usable();
+  // Starts a supporters' run: its tallies from the start tables.
+  void start_supported();
+  // A common seed the state lacks is unsettled in the run's tallies.
+  void unsettle_supported(std::uint32_t id);
+  // The run from the seeds in frontier_ and the start tallies (costs_
+  // holds every seed, those settled in advance marked -1), until the goal
+  // literals are settled; the cheapest goal disjunct.
+  std::pair<std::uint32_t, double> run_supported();
+  // Settles predicates until the goal literals are settled or, with
+  // `complete`, every reachable one is; `starting`, from the seeds in
+  // frontier_ and the disjuncts ready at the start.
+  void settle_supported(bool complete, bool starting);
+
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;

@@ -28,7 +28,7 @@ class OpenFF : public HFF {
  public:
   using HFF::HFF;
   std::size_t chosen() const { return chosen_goal_disjunct_; }
-  std::string supporter(Node* p) const {
+  std::string supporter(Node* p) {
     auto const found = best_supporter(p);
     if (found.first == nullptr) return "";
     return found.first->action()->name() + "/" + std::to_string(found.second);

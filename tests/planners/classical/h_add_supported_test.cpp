@@ -1,0 +1,266 @@
+// The FF relaxation settling predicates in order of cost gives what its
+// passes give: on random small problems full of ties, the same costs,
+// chosen goal disjunct, supporters (action and disjunct) of every predicate
+// and relaxed plan, in fresh relaxations and in one valuing many states.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "planners/classical/h_ff.hpp"
+#include "relaxation_fixture.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+// What a run leaves: its value, goal disjunct, relaxed plan and supporters.
+struct Outcome {
+  double additive = 0.0;
+  std::size_t chosen = 0;
+  double plan = 0.0;
+  std::vector<std::string> supporters;
+  bool operator==(Outcome const& o) const {
+    return additive == o.additive && chosen == o.chosen && plan == o.plan &&
+           supporters == o.supporters;
+  }
+};
+
+std::string describe(Outcome const& o) {
+  std::string text = std::to_string(o.additive) + " goal " + std::to_string(o.chosen) +
+                     " plan " + std::to_string(o.plan) + ":";
+  for (std::string const& s : o.supporters) text += " " + s;
+  return text;
+}
+
+class OpenFF : public HFF {
+ public:
+  using HFF::HFF;
+  // A collecting run always goes by passes; a plain one settles in order of
+  // cost when it can (swept() tells whether it did).
+  Outcome outcome(SearchState const& state, bool by_passes, std::vector<Node*> const& predicates) {
+    Outcome o;
+    o.additive = (*this)(state, by_passes);
+    o.chosen = chosen_goal_disjunct_;
+    o.plan = o.additive > 0.0 ? relaxed_plan_cost() : o.additive;
+    for (Node* p : predicates) {
+      auto const found = best_supporter(p);
+      o.supporters.push_back(found.first == nullptr ? "-"
+                                                    : found.first->action()->name() + "/" +
+                                                          std::to_string(found.second));
+    }
+    return o;
+  }
+  bool swept() const { return sweeps_supporters(); }
+};
+
+// Extra seeds beyond the state's slots: predicates every state starts
+// from, as phases do in a temporal relaxation, which a state may lack (the
+// first ones whose slot holds) and one it may add.
+class CommonFF : public OpenFF {
+ public:
+  CommonFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+           std::vector<ClassicalAction> actions, std::vector<Node*> common, Node* extra)
+      : OpenFF(env, interpretation, goals, std::move(actions)),
+        common_(std::move(common)),
+        extra_(extra) {}
+
+ protected:
+  void common_initial_ids(std::vector<std::uint32_t>& out) override {
+    for (Node* p : common_) out.push_back(predicate_id(p));
+  }
+  void initial_id_changes(SearchState const& state, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override {
+    for (std::size_t i = 0; i < common_.size(); ++i) {
+      if (state.value(i) == env.expression_factory.make_boolean_constant(true)) {
+        lacking.push_back(predicate_id(common_[i]));
+      }
+    }
+    if (state.value(common_.size()) == env.expression_factory.make_boolean_constant(true)) {
+      added.push_back(predicate_id(extra_));
+    }
+  }
+
+ private:
+  std::vector<Node*> common_;
+  Node* extra_;
+};
+
+class HAddSupportedTest : public RelaxationTest {
+ protected:
+  static constexpr std::size_t kFluents = 7;
+  static constexpr std::size_t kPhases = 3;
+  std::vector<std::shared_ptr<FluentImpl>> bits;
+  // Fluents no slot holds: only extra seeds and actions give them.
+  std::vector<std::shared_ptr<FluentImpl>> phases;
+  std::vector<Node*> literals;
+
+  HAddSupportedTest() {
+    ProblemParts parts;
+    for (std::size_t i = 0; i < kFluents; ++i) {
+      bits.push_back(mf.make_fluent("b" + std::to_string(i), boolean(), {}, {}));
+      parts.fluents.push_back(bits.back());
+    }
+    for (std::size_t i = 0; i < kPhases; ++i) {
+      phases.push_back(mf.make_fluent("c" + std::to_string(i), boolean(), {}, {}));
+      parts.fluents.push_back(phases.back());
+    }
+    problem = parts.make(mf);
+    std::vector<Node*> references;
+    for (auto const& bit : bits) references.push_back(app(bit));
+    variables(references);
+    for (auto const& bit : bits) {
+      literals.push_back(app(bit));
+      literals.push_back(no(bit));
+    }
+    for (auto const& phase : phases) literals.push_back(app(phase));
+  }
+  std::vector<Node*> common() {
+    std::vector<Node*> result;
+    for (std::size_t i = 0; i + 1 < kPhases; ++i) result.push_back(app(phases[i]));
+    return result;
+  }
+
+  Node* literal(std::mt19937& random) {
+    return literals[std::uniform_int_distribution<std::size_t>(0, literals.size() - 1)(random)];
+  }
+  // A conjunction of one to three literals.
+  Node* conjunction(std::mt19937& random) {
+    std::vector<Node*> parts;
+    for (int n = std::uniform_int_distribution<int>(1, 3)(random); n > 0; --n) {
+      parts.push_back(literal(random));
+    }
+    return parts.size() == 1 ? parts[0] : f.make_and(parts);
+  }
+  // Mostly one conjunction, sometimes a disjunction of two or three.
+  Node* condition(std::mt19937& random) {
+    int const n = std::uniform_int_distribution<int>(0, 3)(random) == 0
+                      ? std::uniform_int_distribution<int>(2, 3)(random)
+                      : 1;
+    std::vector<Node*> parts;
+    for (int i = 0; i < n; ++i) parts.push_back(conjunction(random));
+    return parts.size() == 1 ? parts[0] : f.make_or(parts);
+  }
+  void random_actions(std::mt19937& random) {
+    actions.clear();
+    int const count = std::uniform_int_distribution<int>(4, 14)(random);
+    std::uniform_int_distribution<std::size_t> fluent(0, kFluents - 1);
+    std::bernoulli_distribution coin;
+    std::uniform_int_distribution<std::size_t> phase(0, kPhases - 1);
+    for (int a = 0; a < count; ++a) {
+      std::vector<Node*> body{when(condition(random))};
+      // One or two effects, on distinct fluents.
+      std::size_t const first = fluent(random);
+      body.push_back(set(bits[first], truth(coin(random))));
+      std::size_t const second = fluent(random);
+      if (second != first && coin(random)) body.push_back(set(bits[second], truth(coin(random))));
+      if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+        body.push_back(set(phases[phase(random)], truth(true)));
+      }
+      add_action("a" + std::to_string(a), body);
+    }
+  }
+  Dnf random_goals(std::mt19937& random) {
+    Dnf goals;
+    for (int d = std::uniform_int_distribution<int>(1, 3)(random); d > 0; --d) {
+      Dnf::value_type disjunct;
+      for (int n = std::uniform_int_distribution<int>(1, 3)(random); n > 0; --n) {
+        disjunct.insert(literal(random));
+      }
+      goals.push_back(disjunct);
+    }
+    return goals;
+  }
+  std::vector<zovezud::SearchState> random_states(std::mt19937& random) {
+    std::bernoulli_distribution coin;
+    std::vector<zovezud::SearchState> states;
+    for (int n = 0; n < 6; ++n) {
+      std::vector<Node*> values;
+      for (std::size_t i = 0; i < kFluents; ++i) values.push_back(truth(coin(random)));
+      states.push_back(state(values));
+    }
+    return states;
+  }
+  // What a fresh relaxation from `make` gives each state by passes.
+  template <class Make>
+  std::vector<Outcome> by_passes(std::vector<zovezud::SearchState> const& states, Make make) {
+    std::vector<Outcome> outcomes;
+    for (zovezud::SearchState const& s0 : states) {
+      outcomes.push_back(make()->outcome(s0, true, literals));
+    }
+    return outcomes;
+  }
+  static std::string mismatch(int problem_number, std::size_t state, Outcome const& got,
+                              Outcome const& expected) {
+    return "problem " + std::to_string(problem_number) + " state " + std::to_string(state) +
+           "\n" + describe(got) + "\n" + describe(expected);
+  }
+};
+
+TEST_F(HAddSupportedTest, SupportersAndRelaxedPlansAreThoseOfThePasses) {
+  std::mt19937 random(59);
+  std::size_t swept = 0;
+  std::size_t planned = 0;
+  for (int problem_number = 0; problem_number < 600; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    auto make = [&] { return std::make_unique<OpenFF>(env, interpretation, goals, actions); };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::vector<Outcome> const expected = by_passes(states, make);
+    // Fresh, then one relaxation for every state in turn.
+    std::unique_ptr<OpenFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      std::unique_ptr<OpenFF> fresh = make();
+      Outcome const got = fresh->outcome(states[i], false, literals);
+      EXPECT_EQ(got, expected[i]) << mismatch(problem_number, i, got, expected[i]);
+      Outcome const next = along->outcome(states[i], false, literals);
+      EXPECT_EQ(next, expected[i]) << mismatch(problem_number, i, next, expected[i]);
+      // The FF estimate is the relaxed plan's cost.
+      std::unique_ptr<OpenFF> valued = make();
+      valued->set_memo_capacity(0);
+      EXPECT_EQ((*valued)(states[i]), expected[i].plan);
+      swept += fresh->swept();
+      planned += expected[i].plan > 0.0;
+    }
+  }
+  // Most problems are swept, and many need a plan.
+  EXPECT_GT(swept, 3000u);
+  EXPECT_GT(planned, 700u);
+}
+
+// The same with extra seeds: common ones the states may lack, and one a
+// state may add, whose adders read their whole add lists.
+TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
+  std::mt19937 random(5959);
+  std::size_t swept = 0;
+  std::size_t planned = 0;
+  Node* extra = app(phases[kPhases - 1]);
+  for (int problem_number = 0; problem_number < 400; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    auto make = [&] {
+      return std::make_unique<CommonFF>(env, interpretation, goals, actions, common(), extra);
+    };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::vector<Outcome> const expected = by_passes(states, make);
+    std::unique_ptr<CommonFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      Outcome const got = along->outcome(states[i], false, literals);
+      EXPECT_EQ(got, expected[i]) << mismatch(problem_number, i, got, expected[i]);
+      swept += along->swept();
+      planned += expected[i].plan > 0.0;
+    }
+  }
+  EXPECT_GT(swept, 2000u);
+  EXPECT_GT(planned, 500u);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
