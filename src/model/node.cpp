@@ -55,6 +55,13 @@ std::uint64_t hash_of(const Payload* payload, Node* const* children, std::size_t
   return h;
 }
 
+std::uint64_t hash_of_ids(const Payload* payload, std::uint64_t const* child_ids,
+                          std::size_t count) noexcept {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(payload);
+  for (std::size_t i = 0; i < count; ++i) hash_combine(h, child_ids[i]);
+  return h;
+}
+
 std::size_t block_bytes(std::size_t count) { return sizeof(Node) + count * sizeof(Node*); }
 
 }  // namespace
@@ -206,6 +213,21 @@ NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload, Node
     while (k < count && stored[k] == children[k]) ++k;
     if (k == count) return &slot;
   }
+}
+
+Node* NodeManager::lookup(Payload* payload, Node* const* children,
+                          std::size_t count) const noexcept {
+  if (capacity_ == 0) return nullptr;
+  const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
+  const Slot slot = *find(mixed, payload, children, count);
+  return reinterpret_cast<Node*>(slot & kAddressMask);
+}
+
+void NodeManager::prefetch(Payload* payload, std::uint64_t const* child_ids,
+                           std::size_t count) const noexcept {
+  if (capacity_ == 0) return;
+  const std::uint64_t mixed = hash_of_ids(payload, child_ids, count) * kMix;
+  __builtin_prefetch(&slots_[slot_index(home_bits_of(mixed))]);
 }
 
 void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
