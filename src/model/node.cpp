@@ -81,6 +81,9 @@ bool NodeManager::NodeEquality::operator()(const Node* a, const Node* b) const n
   return true;
 }
 
+// The helpers of the hot paths below are defined inline: used only in this
+// file, they are then called directly, not through the shared library's
+// symbol table, and may be inlined.
 NodeManager::NodeManager() = default;
 
 NodeManager::~NodeManager() {
@@ -92,7 +95,7 @@ NodeManager::~NodeManager() {
   std::free(slots_);
 }
 
-void* NodeManager::allocate(std::size_t bytes) {
+inline void* NodeManager::allocate(std::size_t bytes) {
   if (static_cast<std::size_t>(arena_end_ - arena_next_) >= bytes) {
     void* block = arena_next_;
     arena_next_ += bytes;
@@ -145,7 +148,7 @@ Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
   return node;
 }
 
-std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
+inline std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
   return static_cast<std::size_t>(home_bits >> shift_);
 }
 
@@ -196,8 +199,9 @@ void NodeManager::rehash(std::size_t new_capacity) {
   std::free(old_slots);
 }
 
-NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload, Node* const* children,
-                                     std::size_t count) const noexcept {
+inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload,
+                                            Node* const* children,
+                                            std::size_t count) const noexcept {
   const std::size_t mask = capacity_ - 1;
   const std::uint32_t home_bits = home_bits_of(mixed);
   const std::uint64_t tag = tag_of(mixed);
@@ -230,7 +234,7 @@ void NodeManager::prefetch(Payload* payload, std::uint64_t const* child_ids,
   __builtin_prefetch(&slots_[slot_index(home_bits_of(mixed))]);
 }
 
-void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
+inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
   node->home_bits_ = home_bits_of(mixed);
   *slot = (tag_of(mixed) << kTagShift) | static_cast<Slot>(reinterpret_cast<std::uintptr_t>(node));
   node->id = next_id_++;
@@ -239,7 +243,7 @@ void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
 // Looks the node up before making it: most requests in the front ends and
 // the grounder are for nodes that exist already, and those then cost no
 // allocation at all.
-Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
+inline Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
   if (needs_room(next_id_, capacity_)) grow();
   const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
   Slot* slot = find(mixed, payload, children, count);
