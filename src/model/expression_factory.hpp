@@ -118,6 +118,8 @@ class ExpressionFactory : public EnvObject {
   }
   // Room for `more` new nodes before they are made (see NodeManager::reserve).
   void reserve_nodes(std::uint64_t more) { manager_.reserve(more); }
+  // The node table, for look-ups that make nothing.
+  const NodeManager& nodes() const noexcept { return manager_; }
 
   // Kind tests.
   bool is_and(Node* n) const noexcept { return expression_kind(n) == AND; }

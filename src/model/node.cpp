@@ -55,6 +55,13 @@ std::uint64_t hash_of(const Payload* payload, Node* const* children, std::size_t
   return h;
 }
 
+std::uint64_t hash_of_ids(const Payload* payload, std::uint64_t const* child_ids,
+                          std::size_t count) noexcept {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(payload);
+  for (std::size_t i = 0; i < count; ++i) hash_combine(h, child_ids[i]);
+  return h;
+}
+
 std::size_t block_bytes(std::size_t count) { return sizeof(Node) + count * sizeof(Node*); }
 
 }  // namespace
@@ -74,6 +81,9 @@ bool NodeManager::NodeEquality::operator()(const Node* a, const Node* b) const n
   return true;
 }
 
+// The helpers of the hot paths below are defined inline: used only in this
+// file, they are then called directly, not through the shared library's
+// symbol table, and may be inlined.
 NodeManager::NodeManager() = default;
 
 NodeManager::~NodeManager() {
@@ -85,7 +95,7 @@ NodeManager::~NodeManager() {
   std::free(slots_);
 }
 
-void* NodeManager::allocate(std::size_t bytes) {
+inline void* NodeManager::allocate(std::size_t bytes) {
   if (static_cast<std::size_t>(arena_end_ - arena_next_) >= bytes) {
     void* block = arena_next_;
     arena_next_ += bytes;
@@ -138,7 +148,7 @@ Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
   return node;
 }
 
-std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
+inline std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
   return static_cast<std::size_t>(home_bits >> shift_);
 }
 
@@ -189,8 +199,9 @@ void NodeManager::rehash(std::size_t new_capacity) {
   std::free(old_slots);
 }
 
-NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload, Node* const* children,
-                                     std::size_t count) const noexcept {
+inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload,
+                                            Node* const* children,
+                                            std::size_t count) const noexcept {
   const std::size_t mask = capacity_ - 1;
   const std::uint32_t home_bits = home_bits_of(mixed);
   const std::uint64_t tag = tag_of(mixed);
@@ -208,7 +219,22 @@ NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload, Node
   }
 }
 
-void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
+Node* NodeManager::lookup(Payload* payload, Node* const* children,
+                          std::size_t count) const noexcept {
+  if (capacity_ == 0) return nullptr;
+  const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
+  const Slot slot = *find(mixed, payload, children, count);
+  return reinterpret_cast<Node*>(slot & kAddressMask);
+}
+
+void NodeManager::prefetch(Payload* payload, std::uint64_t const* child_ids,
+                           std::size_t count) const noexcept {
+  if (capacity_ == 0) return;
+  const std::uint64_t mixed = hash_of_ids(payload, child_ids, count) * kMix;
+  __builtin_prefetch(&slots_[slot_index(home_bits_of(mixed))]);
+}
+
+inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
   node->home_bits_ = home_bits_of(mixed);
   *slot = (tag_of(mixed) << kTagShift) | static_cast<Slot>(reinterpret_cast<std::uintptr_t>(node));
   node->id = next_id_++;
@@ -217,7 +243,7 @@ void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
 // Looks the node up before making it: most requests in the front ends and
 // the grounder are for nodes that exist already, and those then cost no
 // allocation at all.
-Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
+inline Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
   if (needs_room(next_id_, capacity_)) grow();
   const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
   Slot* slot = find(mixed, payload, children, count);

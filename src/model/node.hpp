@@ -120,6 +120,16 @@ class NodeManager {
   // depend on the table's size.
   void reserve(std::uint64_t more);
 
+  // The stored node equal to (payload, children), or null; stores nothing.
+  Node* lookup(Payload* payload, Node* const* children, std::size_t count) const noexcept;
+  // Asks the memory system for the table slot where a node of `payload`
+  // over children with the given ids is looked for, ids of nodes yet to be
+  // made included. On ground problems nearly every look-up misses the
+  // cache: a caller about to make several nodes can overlap those misses
+  // instead of waiting for each in turn. Only a hint: nothing changes.
+  void prefetch(Payload* payload, std::uint64_t const* child_ids,
+                std::size_t count) const noexcept;
+
  private:
   // A stored node's address with 16 more bits of its hash on top (0: an
   // empty slot). Half the room of an address beside a full hash: the table

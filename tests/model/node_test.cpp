@@ -257,6 +257,52 @@ TEST_F(NodeManagerTest, ReservingLeavesIdsAsTheyWere) {
   EXPECT_EQ(reserved.make_node(&p), reserved.make_node(&p));
 }
 
+// A look-up finds every stored node, before and after the table moves,
+// finds none for what was never made (a node of another payload, other
+// children, or children in another order), and stores nothing.
+TEST_F(NodeManagerTest, LookupFindsStoredNodesAndMakesNone) {
+  NodeManager empty;
+  EXPECT_EQ(empty.lookup(&p, nullptr, 0), nullptr);
+  EXPECT_EQ(empty.size(), 0u);
+  Node* leaf = manager.make_node(&p);
+  std::vector<Node*> made{leaf};
+  for (int i = 0; i < 2000; ++i) {
+    made.push_back(manager.make_node(i % 2 == 0 ? &q : &p, made.back(), leaf));
+    if (i == 10 || i == 1999) {
+      for (std::size_t k = 1; k < made.size(); ++k) {
+        Node* const children[2] = {made[k - 1], leaf};
+        ASSERT_EQ(manager.lookup(made[k]->payload, children, 2), made[k]) << k;
+      }
+    }
+  }
+  const std::uint64_t size = manager.size();
+  Node* const swapped[2] = {leaf, made[5]};
+  Node* const other_child[2] = {made[5], made[7]};
+  EXPECT_EQ(manager.lookup(&p, nullptr, 0), leaf);
+  EXPECT_EQ(manager.lookup(&q, nullptr, 0), nullptr);
+  EXPECT_EQ(manager.lookup(made[6]->payload, swapped, 2), nullptr);
+  EXPECT_EQ(manager.lookup(made[6]->payload, other_child, 2), nullptr);
+  EXPECT_EQ(manager.lookup(made[6]->payload, other_child, 1), nullptr);
+  EXPECT_EQ(manager.size(), size);
+}
+
+// Asking ahead for slots, of stored nodes or of nodes yet to be made (ids
+// beyond the last), and on a manager without a table, changes nothing.
+TEST_F(NodeManagerTest, PrefetchChangesNothing) {
+  NodeManager empty;
+  const std::uint64_t none[1] = {0};
+  empty.prefetch(&p, none, 1);
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(empty.capacity(), 0u);
+  Node* leaf = manager.make_node(&p);
+  Node* pair = manager.make_node(&q, leaf, leaf);
+  const std::uint64_t ids[3] = {leaf->id, pair->id, 1000};
+  for (std::size_t count = 0; count <= 3; ++count) manager.prefetch(&q, ids, count);
+  EXPECT_EQ(manager.size(), 2u);
+  EXPECT_EQ(manager.make_node(&q, leaf, leaf), pair);
+  EXPECT_EQ(manager.make_node(&q, pair)->id, 2u);
+}
+
 TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {
   int destroyed = 0;
   CountingPayload p(&destroyed);

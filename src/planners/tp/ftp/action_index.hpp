@@ -28,6 +28,12 @@ class ActionIndex {
   void reserve(std::size_t count);
   // Gives `key` the row, unless it has one already; false then.
   bool insert(void const* key, std::uint32_t row);
+  // Asks the memory system for the slot where `key` goes: a table of
+  // millions of actions misses the cache on nearly every insert, and a
+  // caller can ask well before it inserts. Only a hint.
+  void prefetch(void const* key) const noexcept {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[home(key)]);
+  }
   // The key's row, or kNone.
   std::uint32_t find(void const* key) const noexcept;
   std::size_t size() const noexcept { return size_; }

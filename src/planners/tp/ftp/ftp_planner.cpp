@@ -23,6 +23,7 @@
 #include "model/free_vars.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
+#include "planners/tp/ftp/node_run.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -537,11 +538,17 @@ void FtpPlanner::build_action_events() {
   // Entries of the action's own list, which the events point to.
   std::map<std::string const*, std::shared_ptr<model::SimulatedEffectImpl> const*, TextLess>
       simulated_at;
-  std::vector<Node*> at_start;
+  // The expressions of an action's events, made together in the order
+  // they were made one by one: the start event's, then each effect
+  // group's, then each condition group's.
+  NodeRun run;
+  std::vector<NodeRun::Ref> at_start;
   // Per condition group: the conjunction of its bodies once made for the
   // start event, which the group's own event then takes instead of asking
   // the node table for it again.
-  std::vector<Node*> conjunctions;
+  std::vector<NodeRun::Ref> conjunctions;
+  std::vector<NodeRun::Ref> effect_expressions;
+  std::vector<NodeRun::Ref> condition_expressions;
   Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
   std::vector<Event*> row;
@@ -550,6 +557,8 @@ void FtpPlanner::build_action_events() {
   rational computed;
   for (auto const& action_entry : problem->actions) {
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
+    // Its row's slot is written once the action is laid out.
+    layout_rows_.prefetch(a.get());
     durations.clear();
     effects.clear();
     conditions.clear();
@@ -616,29 +625,44 @@ void FtpPlanner::build_action_events() {
       }
     }
 
+    run.clear();
     at_start.clear();
     conjunctions.clear();
     for (auto const& entry : conditions) {
-      conjunctions.push_back(nullptr);
+      conjunctions.push_back(NodeRun::kNone);
       Node* interval = entry.second.interval;
       if (f.is_open_interval(interval) || f.is_left_open_interval(interval)) continue;
       TimePoint const& point = shared.point(interval->child(0));
       if (point.time.from_start && point.zero) {
-        conjunctions.back() = f.make_and(entry.second.bodies);
+        conjunctions.back() = run.conjunction(entry.second.bodies);
         at_start.push_back(conjunctions.back());
       }
     }
-    Node* start_expression = nullptr;
-    if (!at_start.empty()) {
-      start_expression = f.make_temporal_expression(start_point, f.make_and(at_start));
+    NodeRun::Ref start_ref = NodeRun::kNone;
+    if (!at_start.empty()) start_ref = run.timed(start_point, run.conjunction(at_start));
+    effect_expressions.clear();
+    for (auto const& entry : effects) {
+      effect_expressions.push_back(
+          run.timed(entry.second.interval, run.conjunction(entry.second.bodies)));
     }
+    condition_expressions.clear();
+    std::size_t group = 0;
+    for (auto const& entry : conditions) {
+      NodeRun::Ref const conjunction = conjunctions[group++];
+      condition_expressions.push_back(run.timed(
+          entry.second.interval,
+          conjunction != NodeRun::kNone ? conjunction : run.conjunction(entry.second.bodies)));
+    }
+    run.make(f);
+    Node* const start_expression = start_ref != NodeRun::kNone ? run[start_ref] : nullptr;
     layout.start = events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr);
     layout.end = events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
+    group = 0;
     for (auto const& entry : effects) {
-      Node* expression = group_expression(f, entry.second);
+      Node* expression = run[effect_expressions[group++]];
       EventTime const& t = shared.point(entry.second.interval->child(0)).time;
       auto found = simulated_at.find(entry.first);
       std::shared_ptr<model::SimulatedEffectImpl> const* se = nullptr;
@@ -646,13 +670,10 @@ void FtpPlanner::build_action_events() {
       Event* e = events_.make(EFFECT, expression, &a, se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
     }
-    std::size_t group = 0;
+    group = 0;
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
-      Node* conjunction = conjunctions[group++];
-      Node* expression =
-          conjunction != nullptr ? f.make_temporal_expression(interval, conjunction)
-                                 : group_expression(f, entry.second);
+      Node* expression = run[condition_expressions[group++]];
       if (f.is_point_interval(interval)) {
         TimePoint const& point = shared.point(interval->child(0));
         EventTime const& t = point.time;

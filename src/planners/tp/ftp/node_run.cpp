@@ -1,0 +1,120 @@
+#include "planners/tp/ftp/node_run.hpp"
+
+#include "core/errors.hpp"
+#include "model/expression_factory.hpp"
+
+namespace ridaz {
+namespace tp {
+namespace ftp {
+
+namespace {
+
+void check_ref(NodeRun::Ref ref, std::size_t size) {
+  if (ref >= size) throw InternalError("A node run refers to a node not described before");
+}
+
+}  // namespace
+
+NodeRun::Ref NodeRun::add(Head head, std::uint32_t first) {
+  requests_.push_back(
+      Request{head, first, static_cast<std::uint32_t>(children_.size() - first)});
+  return static_cast<Ref>(requests_.size() - 1);
+}
+
+NodeRun::Ref NodeRun::conjunction(std::vector<Node*> const& parts) {
+  for (Node* part : parts) {
+    if (part == nullptr) throw InternalError("A node run's conjunction with a null part");
+  }
+  auto const first = static_cast<std::uint32_t>(children_.size());
+  for (Node* part : parts) children_.push_back(Child{part, kNone});
+  return add(CONJUNCTION, first);
+}
+
+NodeRun::Ref NodeRun::conjunction(std::vector<Ref> const& parts) {
+  for (Ref part : parts) check_ref(part, requests_.size());
+  auto const first = static_cast<std::uint32_t>(children_.size());
+  for (Ref part : parts) children_.push_back(Child{nullptr, part});
+  return add(CONJUNCTION, first);
+}
+
+NodeRun::Ref NodeRun::timed(Node* interval, Ref body) {
+  if (interval == nullptr) throw InternalError("A node run's timed expression without interval");
+  check_ref(body, requests_.size());
+  auto const first = static_cast<std::uint32_t>(children_.size());
+  children_.push_back(Child{interval, kNone});
+  children_.push_back(Child{nullptr, body});
+  return add(TIMED, first);
+}
+
+void NodeRun::clear() noexcept {
+  requests_.clear();
+  children_.clear();
+}
+
+void NodeRun::children_of(Request const& r, std::vector<Node*> const& nodes) {
+  scratch_.clear();
+  for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+    Child const& c = children_[i];
+    scratch_.push_back(c.node != nullptr ? c.node : nodes[c.ref]);
+  }
+}
+
+void NodeRun::prefetch(model::ExpressionFactory const& f) {
+  NodeManager const& table = f.nodes();
+  std::size_t const n = requests_.size();
+  // First the slots of the nodes over stored nodes only: they are known now.
+  for (Request const& r : requests_) {
+    Payload* const payload = payloads_[r.head];
+    if (payload == nullptr) continue;
+    scratch_ids_.clear();
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      if (children_[i].node == nullptr) break;
+      scratch_ids_.push_back(children_[i].node->id);
+    }
+    if (scratch_ids_.size() == r.count) table.prefetch(payload, scratch_ids_.data(), r.count);
+  }
+  stored_.assign(n, nullptr);
+  ids_.resize(n);
+  std::uint64_t next = table.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    Request const& r = requests_[k];
+    Payload* const payload = payloads_[r.head];
+    bool over_new = false;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      if (children_[i].node == nullptr && stored_[children_[i].ref] == nullptr) over_new = true;
+    }
+    if (!over_new && payload != nullptr) {
+      children_of(r, stored_);
+      if (Node* found = table.lookup(payload, scratch_.data(), scratch_.size())) {
+        stored_[k] = found;
+        ids_[k] = found->id;
+        continue;
+      }
+    }
+    ids_[k] = next++;
+    if (!over_new || payload == nullptr) continue;
+    scratch_ids_.clear();
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      Child const& c = children_[i];
+      scratch_ids_.push_back(c.node != nullptr ? c.node->id : ids_[c.ref]);
+    }
+    table.prefetch(payload, scratch_ids_.data(), r.count);
+  }
+}
+
+void NodeRun::make(model::ExpressionFactory& f) {
+  prefetch(f);
+  made_.assign(requests_.size(), nullptr);
+  for (std::size_t k = 0; k < requests_.size(); ++k) {
+    Request const& r = requests_[k];
+    children_of(r, made_);
+    Node* const node = r.head == CONJUNCTION ? f.make_and(scratch_)
+                                             : f.make_temporal_expression(scratch_[0], scratch_[1]);
+    made_[k] = node;
+    if (payloads_[r.head] == nullptr) payloads_[r.head] = node->payload;
+  }
+}
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,86 @@
+#pragma once
+
+// A few expressions to make in a given order, their node table look-ups
+// overlapped. Laying out a ground problem's actions makes several new
+// conjunctions and timed expressions per action, and on a table of millions
+// of nodes nearly every look-up misses the cache; made one by one, the
+// misses come one after another. A run is first described, then every slot
+// it will look at is asked for at once, then its nodes are made in the
+// order described: the nodes and their ids are those that making them one
+// by one gives.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/node.hpp"
+
+namespace ridaz {
+
+namespace model {
+class ExpressionFactory;
+}  // namespace model
+
+namespace tp {
+namespace ftp {
+
+class NodeRun {
+ public:
+  // A node of the run, by its place in it.
+  using Ref = std::uint32_t;
+  static constexpr Ref kNone = UINT32_MAX;
+
+  // The conjunction of stored nodes.
+  Ref conjunction(std::vector<Node*> const& parts);
+  // The conjunction of nodes of the run described before.
+  Ref conjunction(std::vector<Ref> const& parts);
+  // The temporal expression of a stored interval over a node of the run
+  // described before.
+  Ref timed(Node* interval, Ref body);
+
+  // Makes the nodes described, in order.
+  void make(model::ExpressionFactory& f);
+  // A node made by the last make().
+  Node* operator[](Ref r) const noexcept { return made_[r]; }
+  std::size_t size() const noexcept { return requests_.size(); }
+  // Forgets the run; the room stays for the next.
+  void clear() noexcept;
+
+ private:
+  enum Head : std::uint8_t { CONJUNCTION = 0, TIMED = 1 };
+  // A child is a stored node, or (node null) a node of the run.
+  struct Child {
+    Node* node;
+    Ref ref;
+  };
+  struct Request {
+    Head head;
+    std::uint32_t first;  // in children_
+    std::uint32_t count;
+  };
+
+  Ref add(Head head, std::uint32_t first);
+  // Asks for the slots of the run's nodes, predicting which are new and the
+  // ids they will get: a node over a new node is new; one over stored
+  // nodes is looked up. A wrong guess costs a miss, never a wrong node.
+  void prefetch(model::ExpressionFactory const& f);
+  // The children of the request, as nodes: those of the run from `nodes`.
+  void children_of(Request const& r, std::vector<Node*> const& nodes);
+
+  std::vector<Request> requests_;
+  std::vector<Child> children_;
+  // Per request, by the last make(): its node.
+  std::vector<Node*> made_;
+  // Per request, while predicting: the node it will be when it is stored
+  // already, else null; the id it is expected to get.
+  std::vector<Node*> stored_;
+  std::vector<std::uint64_t> ids_;
+  std::vector<Node*> scratch_;
+  std::vector<std::uint64_t> scratch_ids_;
+  // The payload of each head, as the first node made with it shows it:
+  // until then, its nodes are not asked for ahead.
+  Payload* payloads_[2] = {nullptr, nullptr};
+};
+
+}  // namespace ftp
+}  // namespace tp
+}  // namespace ridaz

@@ -1,0 +1,147 @@
+#include "planners/tp/ftp/node_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expression_factory.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+using tp::ftp::NodeRun;
+
+// One node of a run: a conjunction of leaves, a conjunction of earlier
+// steps, or (interval >= 0) a timed expression over an earlier step.
+struct Step {
+  std::vector<int> leaves;
+  std::vector<NodeRun::Ref> refs;
+  int interval = -1;
+};
+
+// The leaves and intervals the steps name, made alike in every environment.
+struct Parts {
+  explicit Parts(model::ExpressionFactory& f) {
+    for (int i = 0; i < 10; ++i) leaves.push_back(f.make_integer_constant(integer(i)));
+    intervals.push_back(f.make_point_interval(f.make_start_anchor()));
+    intervals.push_back(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()));
+  }
+  std::vector<Node*> leaves;
+  std::vector<Node*> intervals;
+};
+
+std::vector<Node*> nodes_of(Parts const& parts, std::vector<int> const& leaves) {
+  std::vector<Node*> nodes;
+  for (int leaf : leaves) nodes.push_back(parts.leaves[leaf]);
+  return nodes;
+}
+
+std::vector<Node*> by_run(NodeRun& run, model::ExpressionFactory& f, Parts const& parts,
+                          std::vector<Step> const& steps) {
+  run.clear();
+  for (Step const& s : steps) {
+    if (s.interval >= 0) {
+      run.timed(parts.intervals[s.interval], s.refs[0]);
+    } else if (!s.refs.empty()) {
+      run.conjunction(s.refs);
+    } else {
+      run.conjunction(nodes_of(parts, s.leaves));
+    }
+  }
+  EXPECT_EQ(run.size(), steps.size());
+  run.make(f);
+  std::vector<Node*> made;
+  for (std::size_t k = 0; k < steps.size(); ++k) made.push_back(run[static_cast<NodeRun::Ref>(k)]);
+  return made;
+}
+
+std::vector<Node*> one_by_one(model::ExpressionFactory& f, Parts const& parts,
+                              std::vector<Step> const& steps) {
+  std::vector<Node*> made;
+  for (Step const& s : steps) {
+    if (s.interval >= 0) {
+      made.push_back(f.make_temporal_expression(parts.intervals[s.interval], made[s.refs[0]]));
+    } else if (!s.refs.empty()) {
+      std::vector<Node*> children;
+      for (NodeRun::Ref r : s.refs) children.push_back(made[r]);
+      made.push_back(f.make_and(children));
+    } else {
+      made.push_back(f.make_and(nodes_of(parts, s.leaves)));
+    }
+  }
+  return made;
+}
+
+// Runs make the nodes, with the ids, that making them one by one gives:
+// the first run (which knows no payload yet), runs of new nodes, of nodes
+// stored before (by an earlier run or not), of new nodes over stored ones,
+// and of a node described twice.
+TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
+  Environment by_run_env;
+  Environment direct_env;
+  model::ExpressionFactory& f = by_run_env.expression_factory;
+  model::ExpressionFactory& g = direct_env.expression_factory;
+  Parts const fp(f);
+  Parts const gp(g);
+  // Stored before any run.
+  f.make_and(nodes_of(fp, {7}));
+  g.make_and(nodes_of(gp, {7}));
+  std::vector<std::vector<Step>> const runs = {
+      {{{1, 2}, {}, -1}, {{}, {0}, -1}, {{}, {1}, 0}, {{7}, {}, -1}, {{}, {3}, 1}, {{}, {0}, 0}},
+      {{{1, 4}, {}, -1}, {{}, {0}, -1}, {{}, {1}, 0}, {{3}, {}, -1}, {{}, {3}, 1}},
+      {{{1, 2}, {}, -1}, {{5}, {}, -1}, {{}, {0}, 0}, {{}, {0, 1}, -1}, {{}, {3}, 1}},
+      {{{6}, {}, -1}, {{6}, {}, -1}, {{}, {0, 1}, -1}, {{}, {2}, 0}, {{}, {1}, 0}},
+      {{{7}, {}, -1}, {{}, {0}, 1}, {{1, 2}, {}, -1}, {{}, {2}, -1}, {{}, {3}, 0}},
+  };
+  NodeRun run;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<Node*> const made = by_run(run, f, fp, runs[i]);
+    std::vector<Node*> const expected = one_by_one(g, gp, runs[i]);
+    ASSERT_EQ(made.size(), expected.size());
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      EXPECT_EQ(made[k]->id, expected[k]->id) << k;
+      ASSERT_EQ(made[k]->num_children, expected[k]->num_children) << k;
+      for (std::size_t c = 0; c < made[k]->num_children; ++c) {
+        EXPECT_EQ(made[k]->child(c)->id, expected[k]->child(c)->id) << k;
+      }
+    }
+    EXPECT_EQ(f.nodes().size(), g.nodes().size());
+    // What the run made is what the factory gives for it.
+    EXPECT_EQ(one_by_one(f, fp, runs[i]), made);
+  }
+  // The last run made again: every node is found, none is made.
+  std::uint64_t const size = f.nodes().size();
+  EXPECT_EQ(by_run(run, f, fp, runs.back()), one_by_one(f, fp, runs.back()));
+  EXPECT_EQ(f.nodes().size(), size);
+}
+
+// A run refers only to nodes described before it, and never to a null node.
+TEST(NodeRunTest, RefusesNodesNotDescribedBefore) {
+  Environment env;
+  model::ExpressionFactory& f = env.expression_factory;
+  Node* leaf = f.make_integer_constant(integer(1));
+  Node* interval = f.make_point_interval(f.make_start_anchor());
+  NodeRun run;
+  EXPECT_THROW(run.timed(interval, 0), InternalError);
+  NodeRun::Ref const first = run.conjunction(std::vector<Node*>{leaf});
+  EXPECT_THROW(run.timed(interval, first + 1), InternalError);
+  EXPECT_THROW(run.timed(interval, NodeRun::kNone), InternalError);
+  EXPECT_THROW(run.timed(nullptr, first), InternalError);
+  EXPECT_THROW(run.conjunction(std::vector<NodeRun::Ref>{first, 1}), InternalError);
+  EXPECT_THROW(run.conjunction(std::vector<Node*>{leaf, nullptr}), InternalError);
+  // The refused descriptions left the run as it was.
+  EXPECT_EQ(run.size(), 1u);
+  run.make(f);
+  EXPECT_EQ(run[first], f.make_and(std::vector<Node*>{leaf}));
+  run.clear();
+  EXPECT_EQ(run.size(), 0u);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
