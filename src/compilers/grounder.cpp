@@ -190,6 +190,12 @@ class Grounder::Run {
   }
 
  private:
+  // The actions made from one lifted action: positions in actions_.
+  struct Block {
+    std::size_t first;
+    std::size_t size;
+  };
+
   // The actions in name order, which the problem's table is in: sorting a
   // million names there cost more than all else the grounder does. The
   // actions of a lifted action come together, named by their lifted name,
@@ -197,14 +203,8 @@ class Grounder::Run {
   // those numbers. The order is checked where the blocks of two lifted
   // actions meet; when it is not the names' own (their names
   // interleaving), the actions go as they were made, and the table sorts
-  // them. The list is handed over: the
-  // actions are moved out of it, not copied (a count each way per action).
-  // The actions made from one lifted action: positions in actions_.
-  struct Block {
-    std::size_t first;
-    std::size_t size;
-  };
-
+  // them. The list is handed over: the actions are moved out of it, not
+  // copied (a count each way per action).
   std::vector<std::shared_ptr<ActionImpl>> in_name_order() {
     const std::vector<Record>& records = g_.records_;
     if (records.size() != actions_.size() || numbers_.size() != actions_.size() ||
