@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -65,7 +64,8 @@ class ExpressionSet {
     const auto from = items_.begin() + static_cast<std::ptrdiff_t>(old_size == 0 ? 0 : old_size - 1);
     const auto not_increasing = [](const Node* a, const Node* b) { return a->id >= b->id; };
     if (std::adjacent_find(from, items_.end(), not_increasing) == items_.end()) return;
-    sort_and_unique();
+    std::sort(items_.begin(), items_.end(), ExpressionLt());
+    items_.erase(std::unique(items_.begin(), items_.end()), items_.end());
   }
 
   void clear() noexcept { items_.clear(); }
@@ -77,33 +77,6 @@ class ExpressionSet {
   friend bool operator!=(const ExpressionSet& a, const ExpressionSet& b) { return !(a == b); }
 
  private:
-  // Sorts by id and drops repeated nodes. A small set (an action body) is
-  // sorted on its ids read once each: a sort through the nodes loads both
-  // ids at every comparison, from nodes spread over memory. Ids are
-  // distinct, so any sort gives the same order.
-  void sort_and_unique() {
-    constexpr std::size_t kSmall = 32;
-    const std::size_t n = items_.size();
-    if (n > kSmall) {
-      std::sort(items_.begin(), items_.end(), ExpressionLt());
-      items_.erase(std::unique(items_.begin(), items_.end()), items_.end());
-      return;
-    }
-    std::pair<std::uint64_t, Node*> keyed[kSmall];
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {items_[i]->id, items_[i]};
-    for (std::size_t i = 1; i < n; ++i) {
-      const std::pair<std::uint64_t, Node*> item = keyed[i];
-      std::size_t j = i;
-      for (; j > 0 && keyed[j - 1].first > item.first; --j) keyed[j] = keyed[j - 1];
-      keyed[j] = item;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (kept == 0 || items_[kept - 1] != keyed[i].second) items_[kept++] = keyed[i].second;
-    }
-    items_.resize(kept);
-  }
-
   std::vector<Node*>::const_iterator lower_bound(const Node* node) const noexcept {
     return std::lower_bound(items_.begin(), items_.end(), node, ExpressionLt());
   }

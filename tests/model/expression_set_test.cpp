@@ -59,8 +59,8 @@ TEST_F(ExpressionSetTest, HoldsEachNodeOnceInCreationOrder) {
   }
 }
 
-// Bulk insertions out of order, with repetitions, at the sizes either side
-// of the one where the sort changes (32 nodes): each node once, by id.
+// Bulk insertions out of order, with repetitions, of small and larger
+// sizes, into empty and filled sets: each node once, by id.
 TEST_F(ExpressionSetTest, BulkInsertionsOfEverySizeSortAndDropRepeats) {
   std::vector<Node*> many;
   for (long i = 0; i < 80; ++i) many.push_back(integer_constant(1000 + i));
