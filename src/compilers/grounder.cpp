@@ -190,24 +190,27 @@ class Grounder::Run {
   }
 
  private:
+  // The actions made from one lifted action: positions in actions_.
+  struct Block {
+    std::size_t first;
+    std::size_t size;
+  };
+
   // The actions in name order, which the problem's table is in: sorting a
   // million names there cost more than all else the grounder does. The
   // actions of a lifted action come together, named by their lifted name,
   // "_" and increasing numbers, so their order is that of the spellings of
-  // those numbers. The order is checked; when it is not the names' own
-  // (names of two lifted actions interleaving), the actions go as they
-  // were made, and the table sorts them. The list is handed over: the
-  // actions are moved out of it, not copied (a count each way per action).
+  // those numbers. The order is checked where the blocks of two lifted
+  // actions meet; when it is not the names' own (their names
+  // interleaving), the actions go as they were made, and the table sorts
+  // them. The list is handed over: the actions are moved out of it, not
+  // copied (a count each way per action).
   std::vector<std::shared_ptr<ActionImpl>> in_name_order() {
     const std::vector<Record>& records = g_.records_;
     if (records.size() != actions_.size() || numbers_.size() != actions_.size() ||
         actions_.size() < 2) {
       return std::move(actions_);
     }
-    struct Block {
-      std::size_t first;
-      std::size_t size;
-    };
     std::vector<Block> blocks;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (i == 0 || records[i].lifted != records[i - 1].lifted) blocks.push_back(Block{i, 0});
@@ -219,26 +222,18 @@ class Grounder::Run {
     std::vector<std::size_t> order;
     order.reserve(actions_.size());
     std::vector<std::uint64_t> numbers;
-    for (const Block& block : blocks) {
-      if (block.size == 1) {
-        order.push_back(block.first);
-        continue;
-      }
-      // The numbers the names were given, not read back from them: the
-      // check below still compares the names themselves.
-      numbers.assign(numbers_.begin() + static_cast<std::ptrdiff_t>(block.first),
-                     numbers_.begin() + static_cast<std::ptrdiff_t>(block.first + block.size));
-      if (std::find(numbers.begin(), numbers.end(), kNoNumber) != numbers.end()) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const Block& block = blocks[b];
+      const std::size_t start = order.size();
+      order_block(block, numbers, order);
+      if (order.size() != start + block.size) return std::move(actions_);
+      // Blocks meet in name order only if each one's last name comes
+      // before the next one's first.
+      if (b > 0 && !(actions_[order[start - 1]]->name() < actions_[order[start]]->name())) {
         return std::move(actions_);
       }
-      for (std::size_t k : Grounder::spelling_order(numbers)) order.push_back(block.first + k);
     }
     if (order.size() != actions_.size()) return std::move(actions_);
-    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-      if (!(actions_[order[i]]->name() < actions_[order[i + 1]]->name())) {
-        return std::move(actions_);
-      }
-    }
     // Strictly increasing names over as many indices as actions: each
     // action once.
     std::vector<std::shared_ptr<ActionImpl>> ordered;
@@ -246,6 +241,30 @@ class Grounder::Run {
     for (std::size_t i : order) ordered.push_back(std::move(actions_[i]));
     actions_.clear();
     return ordered;
+  }
+
+  // Appends to `order` the positions of a block's actions in the order of
+  // their names, or nothing when that order is not known from their numbers.
+  void order_block(const Block& block, std::vector<std::uint64_t>& numbers,
+                   std::vector<std::size_t>& order) const {
+    if (block.size == 1) {
+      order.push_back(block.first);
+      return;
+    }
+    // The numbers the names were given, not read back from them.
+    numbers.assign(numbers_.begin() + static_cast<std::ptrdiff_t>(block.first),
+                   numbers_.begin() + static_cast<std::ptrdiff_t>(block.first + block.size));
+    if (std::find(numbers.begin(), numbers.end(), kNoNumber) != numbers.end()) return;
+    const std::vector<std::size_t> spelled = Grounder::spelling_order(numbers);
+    if (spelled.size() != numbers.size()) return;
+    // Within a block every name is the lifted name, "_" and its number:
+    // distinct numbers in the order of their spellings are names in
+    // increasing order, without reading the names. Equal numbers would
+    // come side by side.
+    for (std::size_t k = 0; k + 1 < spelled.size(); ++k) {
+      if (numbers[spelled[k]] == numbers[spelled[k + 1]]) return;
+    }
+    for (std::size_t k : spelled) order.push_back(block.first + k);
   }
 
   // Constants are allowed in user types: they do not make the problem

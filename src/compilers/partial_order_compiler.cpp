@@ -114,17 +114,20 @@ class PartialOrderCompiler::Run {
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
     po_.variants_.reset(&source_, always_);
-    // Most actions are kept whole, one entry each.
-    actions_.reserve(source_.actions.size());
-    for (const auto& entry : source_.actions) compile_action(entry.second);
+    for (const auto& entry : source_.actions) {
+      compile_action(entry.second);
+      ++current_;
+    }
     // Every action kept whole (none split, none dropped for want of an
     // admissible variant): the problem rebuilt from the source's own tables
     // would be interned as the source's live problem.
-    if (!split_ && actions_.size() == source_.actions.size()) {
+    const std::size_t entries = listed_ ? actions_.size() : whole_;
+    if (!split_ && entries == source_.actions.size()) {
       if (std::shared_ptr<ProblemInstanceImpl> same = mf_.find_problem_instance(source_)) {
         return same;
       }
     }
+    list_whole();
 
     std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
     if (costs) metrics.push_back(costs.rebuilt_metric());
@@ -368,14 +371,31 @@ class PartialOrderCompiler::Run {
     body.push_back(body_guard);
     ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
                                         fresh.parameters(), body, action->simulated_effects());
+    list_whole();
     actions_.push_back(variant);
     split_ = true;
     po_.variants_.add_variant(action, variant, stored_guard);
     if (*costs_) costs_->add(variant, fresh(costs_->cost_of(action)));
   }
 
+  // Lists the source actions counted as kept whole, and lists every
+  // entry from now on.
+  void list_whole() {
+    if (listed_) return;
+    listed_ = true;
+    actions_.reserve(source_.actions.size());
+    auto entry = source_.actions.begin();
+    for (std::size_t i = 0; i < whole_; ++i, ++entry) actions_.push_back(entry->second);
+  }
+
   void keep(const ActionPtr& action) {
-    actions_.push_back(action);
+    // The action being compiled, after only actions kept whole: counted.
+    if (!listed_ && whole_ == current_) {
+      ++whole_;
+    } else {
+      list_whole();
+      actions_.push_back(action);
+    }
     po_.variants_.keep(action);
     if (*costs_) costs_->add(action, costs_->cost_of(action));
   }
@@ -402,7 +422,16 @@ class PartialOrderCompiler::Run {
   const FoldedPoint start_at_zero_{rational(0), true};
   mutable std::unordered_map<Node*, FoldedPoint> offsets_at_zero_;
   ActionCostTable* costs_ = nullptr;
+  // The entries of the result, once listed (see list_whole()).
   std::vector<ActionPtr> actions_;
+  // Most problems keep every action whole, one entry each: the first
+  // `whole_` source actions are only counted while nothing else has been
+  // met (listed_ false), since listing them took and dropped an owner of
+  // each action, missing the cache each time.
+  std::size_t whole_ = 0;
+  bool listed_ = false;
+  // The position of the action being compiled among the source's.
+  std::size_t current_ = 0;
   // Some action was split into variants.
   bool split_ = false;
   // classify()'s record, kept for its room.

@@ -46,9 +46,22 @@ bool same_names_and_objects(const Map& a, const Map& b) {
   return true;
 }
 
+// The size of a table and the names at both of its ends: a ground problem
+// holds a million actions, and hashing every name walked the whole tree for
+// each compiler that asks whether it would rebuild its source. Problems
+// that differ only in between are told apart by the equality.
 template <typename Map>
 void combine_names(std::uint64_t& h, const Map& table) {
-  for (const auto& entry : table) hash_combine(h, string_hash(entry.first));
+  constexpr std::size_t kEnd = 8;
+  hash_combine(h, table.size());
+  if (table.size() <= 2 * kEnd) {
+    for (const auto& entry : table) hash_combine(h, string_hash(entry.first));
+    return;
+  }
+  auto front = table.begin();
+  for (std::size_t i = 0; i < kEnd; ++i, ++front) hash_combine(h, string_hash(front->first));
+  auto back = table.rbegin();
+  for (std::size_t i = 0; i < kEnd; ++i, ++back) hash_combine(h, string_hash(back->first));
 }
 
 // What registration does to an object beside recording it: the shared flag,
@@ -356,16 +369,19 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
     return a->name() < b->name();
   };
-  // Strictly increasing names, the common case, each go in at the end: one
-  // comparison per action here and the map's own at the hint.
-  const bool increasing =
-      std::adjacent_find(actions.begin(), actions.end(), [&](const auto& a, const auto& b) {
-        return !by_name(a, b);
-      }) == actions.end();
-  if (increasing) {
-    for (const auto& a : actions) p.actions.emplace_hint(p.actions.end(), a->name(), a);
-    return;
+  // Strictly increasing names, the common case, each go in at the end as
+  // they are checked, against the name tabled just before (a pass of its
+  // own read every action once more, missing the cache each time). Names
+  // out of order empty the table again for the ways below.
+  const std::string* last = nullptr;
+  std::size_t next = 0;
+  for (; next < actions.size(); ++next) {
+    const std::string& name = actions[next]->name();
+    if (last != nullptr && !(*last < name)) break;
+    last = &p.actions.emplace_hint(p.actions.end(), name, actions[next])->first;
   }
+  if (next == actions.size()) return;
+  p.actions.clear();
   if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
     std::vector<std::pair<std::string, std::size_t>> names;
     names.reserve(actions.size());

@@ -239,18 +239,24 @@ TEST_F(PartialOrderTest, AProblemOfWholeActionsIsTheSourceItself) {
   auto whole = action("w", {at_start(app(p)), at(start_plus(4), app(q))});
   auto dropped = action("d", {dur_gt(3), dur_le(3), at_start(app(p)), at(start_plus(4), app(q)),
                               at(end_minus(1), app(r))});
+  // Dropped after the whole action in the table's order.
+  auto dropped_last = action("z", {dur_gt(3), dur_le(3), at_start(app(p)),
+                                   at(start_plus(4), app(q)), at(end_minus(1), app(r))});
   struct Case {
     std::vector<std::shared_ptr<ActionImpl>> actions;
     bool same;
+    std::size_t entries;
   };
-  for (const Case& c : {Case{{whole}, true}, Case{{whole, crossing()}, false},
-                        Case{{whole, dropped}, false}}) {
+  for (const Case& c :
+       {Case{{whole}, true, 1}, Case{{whole, crossing()}, false, 6},
+        Case{{whole, dropped}, false, 1}, Case{{whole, dropped_last}, false, 1}}) {
     parts.actions = c.actions;
     auto source = parts.make(mf);
     PartialOrderCompiler compiler(source);
     compiler.do_computation();
     EXPECT_EQ(compiler.result_problem == source, c.same) << c.actions.size();
     EXPECT_EQ(compiler.result_problem->actions.count("w"), 1u);
+    EXPECT_EQ(compiler.result_problem->actions.size(), c.entries) << c.actions.size();
   }
 }
 

@@ -59,6 +59,29 @@ TEST_F(ExpressionSetTest, HoldsEachNodeOnceInCreationOrder) {
   }
 }
 
+// Bulk insertions out of order, with repetitions, of small and larger
+// sizes, into empty and filled sets: each node once, by id.
+TEST_F(ExpressionSetTest, BulkInsertionsOfEverySizeSortAndDropRepeats) {
+  std::vector<Node*> many;
+  for (long i = 0; i < 80; ++i) many.push_back(integer_constant(1000 + i));
+  for (std::size_t size : {2u, 7u, 31u, 32u, 33u, 40u, 80u}) {
+    for (std::size_t already : {0u, 1u, 5u}) {
+      // A scrambled pick of `size` nodes, some twice.
+      std::vector<Node*> batch;
+      for (std::size_t i = 0; i < size; ++i) batch.push_back(many[(i * 37 + 11) % size]);
+      for (std::size_t i = 0; i < size; i += 3) batch.push_back(many[(i * 37 + 11) % size]);
+      ExpressionSet set;
+      for (std::size_t i = 0; i < already; ++i) set.insert(many[79 - i]);
+      set.insert(batch.begin(), batch.end());
+      std::vector<Node*> expected(many.begin(), many.begin() + static_cast<long>(size));
+      for (std::size_t i = already; i > 0; --i) {
+        if (79 - (i - 1) >= size) expected.push_back(many[79 - (i - 1)]);
+      }
+      EXPECT_EQ(contents(set), expected) << size << " " << already;
+    }
+  }
+}
+
 TEST_F(ExpressionSetTest, InsertFindAndCount) {
   ExpressionSet set;
   EXPECT_TRUE(set.insert(nodes[3]).second);

@@ -522,6 +522,34 @@ TEST_F(ProblemAssemblyTest, FindsTheLiveProblemAnEqualOneWouldBeInternedAs) {
   EXPECT_EQ(mf.find_problem_instance(same), nullptr);
 }
 
+// Large problems that differ only in an action between the ends of the
+// table, by its name or by the action itself, are distinct; the same tables
+// give the same problem.
+TEST_F(ProblemAssemblyTest, LargeProblemsDifferingInTheMiddleAreDistinct) {
+  auto numbered = [&](const std::string& middle) {
+    std::vector<std::shared_ptr<ActionImpl>> actions;
+    for (int k = 0; k < 40; ++k) {
+      const std::string name = k == 20 ? middle : "a_" + std::to_string(100 + k);
+      actions.push_back(mf.make_action(name, {}, false, {}, {}, {}));
+    }
+    return actions;
+  };
+  const auto first = numbered("a_120");
+  const auto renamed = numbered("a_120x");
+  auto p = mf.make_problem_instance(first, {}, {}, {}, {}, {}, {}, {});
+  auto q = mf.make_problem_instance(renamed, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_NE(p, q);
+  EXPECT_EQ(p->actions.count("a_120"), 1u);
+  EXPECT_EQ(q->actions.count("a_120x"), 1u);
+  EXPECT_EQ(mf.find_problem_instance(*q), q);
+  // The same name for another action: a different object in the table.
+  std::vector<std::shared_ptr<ActionImpl>> other = first;
+  other[20] = mf.make_action("a_120", {}, false, {}, {goal}, {});
+  auto r = mf.make_problem_instance(other, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_NE(r, p);
+  EXPECT_EQ(mf.make_problem_instance(first, {}, {}, {}, {}, {}, {}, {}), p);
+}
+
 TEST_F(ModelFactoryTest, AProblemOutlivingItsSetTypesKeepsThem) {
   std::shared_ptr<ProblemInstanceImpl> p;
   {
