@@ -905,33 +905,11 @@ void HAdd::reset_presettled() {
 void HAdd::move_slot_seed(std::size_t entry, std::uint32_t id) {
   std::uint32_t const before = slot_seeds_[entry];
   slot_seeds_[entry] = id;
-  std::uint32_t const action_disjuncts = goal_first_disjunct_;
-  if (before != kNone) {
-    presettled_costs_[before] = common_costs_[before];
-    for (std::uint32_t i = occurrence_begin_[before]; i < occurrence_begin_[before + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (presettled_tallies_[d].unsettled++ != 0 || d >= action_disjuncts) continue;
-      // Out of the ready list, its last entry taking its place.
-      std::uint32_t const at = ready_position_[d];
-      std::uint32_t const last = presettled_ready_.back();
-      presettled_ready_[at] = last;
-      ready_position_[last] = at;
-      presettled_ready_.pop_back();
-      ready_position_[d] = kNone;
-    }
-    if (goal_literal_[before]) ++presettled_goals_left_;
-  }
-  if (id != kNone) {
-    // Settled at 0: kept as -0 - 1, the ordered run's mark; no sum changes.
-    presettled_costs_[id] = -1.0;
-    for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (--presettled_tallies_[d].unsettled != 0 || d >= action_disjuncts) continue;
-      ready_position_[d] = static_cast<std::uint32_t>(presettled_ready_.size());
-      presettled_ready_.push_back(d);
-    }
-    if (goal_literal_[id]) --presettled_goals_left_;
-  }
+  if (before != kNone) presettled_costs_[before] = common_costs_[before];
+  // Settled at 0: kept as -0 - 1, the ordered run's mark; no sum changes.
+  if (id != kNone) presettled_costs_[id] = -1.0;
+  move_start_seed(before, id, presettled_tallies_, presettled_ready_, ready_position_,
+                  presettled_goals_left_);
 }
 
 template <bool kFiltered>

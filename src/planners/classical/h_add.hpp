@@ -233,6 +233,14 @@ class HAdd : public Heuristic {
   void reset_presettled();
   // Slot entry `entry` now seeds `id` (kNone: nothing).
   void move_slot_seed(std::size_t entry, std::uint32_t id);
+  // The start tallies of a run kept with the slots' seeds settled, as a
+  // seed moves from `before` to `id` (either kNone): the action disjuncts
+  // it unsettles leave the ready list (`at`: where each stands in it), those
+  // it settles join it, and the unsettled goal literals are counted.
+  template <class T>
+  void move_start_seed(std::uint32_t before, std::uint32_t id, std::vector<T>& tallies,
+                       std::vector<std::uint32_t>& ready, std::vector<std::uint32_t>& at,
+                       std::size_t& goals_left) const;
   // The common seeds' tables under the current numbering; whether the
   // ordered run may start from them (no common seed is also decided by a
   // slot or an evaluation, which could give it another cost).
@@ -599,6 +607,36 @@ inline std::uint32_t const* HAdd::adds_of(std::uint32_t k, std::uint32_t const*&
   std::pair<std::uint32_t, std::uint32_t> const range = added_by(k);
   first = added_pool_.data() + range.first;
   return added_pool_.data() + range.second;
+}
+
+template <class T>
+void HAdd::move_start_seed(std::uint32_t before, std::uint32_t id, std::vector<T>& tallies,
+                           std::vector<std::uint32_t>& ready, std::vector<std::uint32_t>& at,
+                           std::size_t& goals_left) const {
+  std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  if (before != kNone) {
+    for (std::uint32_t i = occurrence_begin_[before]; i < occurrence_begin_[before + 1]; ++i) {
+      std::uint32_t const d = occurrences_[i];
+      if (tallies[d].unsettled++ != 0 || d >= action_disjuncts) continue;
+      // Out of the ready list, its last entry taking its place.
+      std::uint32_t const place = at[d];
+      std::uint32_t const last = ready.back();
+      ready[place] = last;
+      at[last] = place;
+      ready.pop_back();
+      at[d] = kNone;
+    }
+    if (goal_literal_[before]) ++goals_left;
+  }
+  if (id != kNone) {
+    for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+      std::uint32_t const d = occurrences_[i];
+      if (--tallies[d].unsettled != 0 || d >= action_disjuncts) continue;
+      at[d] = static_cast<std::uint32_t>(ready.size());
+      ready.push_back(d);
+    }
+    if (goal_literal_[id]) --goals_left;
+  }
 }
 
 }  // namespace ridaz

@@ -79,32 +79,10 @@ void HAdd::prepare_supported() {
 void HAdd::move_supported_seed(std::size_t entry, std::uint32_t id) {
   std::uint32_t const before = supported_slot_seeds_[entry];
   supported_slot_seeds_[entry] = id;
-  std::uint32_t const action_disjuncts = goal_first_disjunct_;
-  if (before != kNone) {
-    for (std::uint32_t i = occurrence_begin_[before]; i < occurrence_begin_[before + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (supported_start_[d].unsettled++ != 0 || d >= action_disjuncts) continue;
-      // Out of the ready list, its last entry taking its place.
-      std::uint32_t const at = supported_ready_at_[d];
-      std::uint32_t const last = supported_ready_.back();
-      supported_ready_[at] = last;
-      supported_ready_at_[last] = at;
-      supported_ready_.pop_back();
-      supported_ready_at_[d] = kNone;
-    }
-    if (goal_literal_[before]) ++supported_goals_start_;
-  }
-  if (id != kNone) {
-    // Settled at 0 in pass 0: no sum or pass changes.
-    supports_[id] = kSeedSupport;
-    for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (--supported_start_[d].unsettled != 0 || d >= action_disjuncts) continue;
-      supported_ready_at_[d] = static_cast<std::uint32_t>(supported_ready_.size());
-      supported_ready_.push_back(d);
-    }
-    if (goal_literal_[id]) --supported_goals_start_;
-  }
+  // Settled at 0 in pass 0: no sum or pass changes.
+  if (id != kNone) supports_[id] = kSeedSupport;
+  move_start_seed(before, id, supported_start_, supported_ready_, supported_ready_at_,
+                  supported_goals_start_);
 }
 
 bool HAdd::supported_usable() {
