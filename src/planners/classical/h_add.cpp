@@ -1036,19 +1036,8 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
 
   if (goals_left != 0) settled_for_goals_ = settled;
 
-  // The cheapest goal disjunct, as cheapest() finds it from the costs: a
-  // goal literal still unsettled was never reached.
-  std::uint32_t best = 0;
-  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
-  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
-    Tally const& tally = tallies_[d];
-    if (tally.unsettled != 0 || tally.sum == -1.0) continue;
-    if (best_cost == -1.0 || tally.sum < best_cost) {
-      best = d - goal_first_disjunct_;
-      best_cost = tally.sum;
-    }
-  }
-  return {best, best_cost};
+  // The cheapest goal disjunct, as cheapest() finds it from the costs.
+  return cheapest_settled_goal(tallies_);
 }
 
 double HAdd::relaxed_plan_cost() {

@@ -233,6 +233,11 @@ class HAdd : public Heuristic {
   void reset_presettled();
   // Slot entry `entry` now seeds `id` (kNone: nothing).
   void move_slot_seed(std::size_t entry, std::uint32_t id);
+  // The first cheapest goal disjunct (its place among the goal's, and its
+  // cost; -1 if none) by the tallies of a run in order of cost: a goal
+  // literal still unsettled was never reached.
+  template <class T>
+  std::pair<std::uint32_t, double> cheapest_settled_goal(std::vector<T> const& tallies) const;
   // The start tallies of a run kept with the slots' seeds settled, as a
   // seed moves from `before` to `id` (either kNone): the action disjuncts
   // it unsettles leave the ready list (`at`: where each stands in it), those
@@ -607,6 +612,21 @@ inline std::uint32_t const* HAdd::adds_of(std::uint32_t k, std::uint32_t const*&
   std::pair<std::uint32_t, std::uint32_t> const range = added_by(k);
   first = added_pool_.data() + range.first;
   return added_pool_.data() + range.second;
+}
+
+template <class T>
+std::pair<std::uint32_t, double> HAdd::cheapest_settled_goal(std::vector<T> const& tallies) const {
+  std::uint32_t best = 0;
+  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
+  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+    T const& tally = tallies[d];
+    if (tally.unsettled != 0 || tally.sum == -1.0) continue;
+    if (best_cost == -1.0 || tally.sum < best_cost) {
+      best = d - goal_first_disjunct_;
+      best_cost = tally.sum;
+    }
+  }
+  return {best, best_cost};
 }
 
 template <class T>

@@ -112,18 +112,7 @@ std::pair<std::uint32_t, double> HAdd::run_supported() {
   supported_unfinished_ = true;
   settle_supported(false, true);
   frontier_.clear();
-
-  std::uint32_t best = 0;
-  double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
-  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
-    SupportTally const& tally = supported_tallies_[d];
-    if (tally.unsettled != 0 || tally.sum == -1.0) continue;
-    if (best_cost == -1.0 || tally.sum < best_cost) {
-      best = d - goal_first_disjunct_;
-      best_cost = tally.sum;
-    }
-  }
-  return {best, best_cost};
+  return cheapest_settled_goal(supported_tallies_);
 }
 
 void HAdd::settle_supported(bool complete, bool starting) {
