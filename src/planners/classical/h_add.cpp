@@ -755,20 +755,10 @@ void HAdd::prepare_common_seeds() {
 
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
   common_costs_.assign(n, kUncosted);
-  common_tallies_.assign(goal_end_disjunct_, Tally{});
-  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
-    common_tallies_[d].unsettled = disjuncts_[d + 1] - disjuncts_[d];
-  }
-  common_goals_left_ = goal_literals_;
+  // The common seeds settle at cost 0: nothing to add to the sums.
+  start_tallies(common_tallies_, common_goals_left_);
   if (common_usable_) {
-    // Settled at cost 0: nothing to add to the sums.
-    for (std::uint32_t const id : common_ids_) {
-      common_costs_[id] = 0.0;
-      for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
-        --common_tallies_[occurrences_[i]].unsettled;
-      }
-      if (goal_literal_[id]) --common_goals_left_;
-    }
+    for (std::uint32_t const id : common_ids_) common_costs_[id] = 0.0;
   }
   common_ready_.clear();
   for (std::uint32_t d = 0; d < action_disjuncts; ++d) {
@@ -925,13 +915,7 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
   // A cost is below the number of buckets (each has one), far below 2^63:
   // the signed conversion needs no test for larger values.
   auto push = [&](double cost, std::uint32_t p) {
-    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
-    if (b >= bucket_count) {
-      buckets_.resize(b + 1);
-      buckets = buckets_.data();
-      bucket_count = buckets_.size();
-    }
-    buckets[b].push_back(p);
+    push_bucket(buckets_, buckets, bucket_count, cost, p);
   };
   // The tables as plain pointers: the buckets' stores could otherwise
   // alias them for the compiler, which then reloads every one per step.

@@ -233,6 +233,17 @@ class HAdd : public Heuristic {
   void reset_presettled();
   // Slot entry `entry` now seeds `id` (kNone: nothing).
   void move_slot_seed(std::size_t entry, std::uint32_t id);
+  // Predicate `p` into the bucket of its whole `cost` in `store`, grown as
+  // needed; `buckets` and `count` are the caller's copies of its data and
+  // size, kept in locals so that its hot loop does not reload them.
+  static void push_bucket(std::vector<std::vector<std::uint32_t>>& store,
+                          std::vector<std::uint32_t>*& buckets, std::size_t& count, double cost,
+                          std::uint32_t p);
+  // Start tallies with no seed settled but the common ones (when the runs
+  // take them so): per disjunct its literal count, less the common seeds
+  // among them; and the goal literals left unsettled.
+  template <class T>
+  void start_tallies(std::vector<T>& tallies, std::size_t& goals_left) const;
   // The first cheapest goal disjunct (its place among the goal's, and its
   // cost; -1 if none) by the tallies of a run in order of cost: a goal
   // literal still unsettled was never reached.
@@ -612,6 +623,34 @@ inline std::uint32_t const* HAdd::adds_of(std::uint32_t k, std::uint32_t const*&
   std::pair<std::uint32_t, std::uint32_t> const range = added_by(k);
   first = added_pool_.data() + range.first;
   return added_pool_.data() + range.second;
+}
+
+inline void HAdd::push_bucket(std::vector<std::vector<std::uint32_t>>& store,
+                              std::vector<std::uint32_t>*& buckets, std::size_t& count,
+                              double cost, std::uint32_t p) {
+  auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
+  if (b >= count) {
+    store.resize(b + 1);
+    buckets = store.data();
+    count = store.size();
+  }
+  buckets[b].push_back(p);
+}
+
+template <class T>
+void HAdd::start_tallies(std::vector<T>& tallies, std::size_t& goals_left) const {
+  tallies.assign(goal_end_disjunct_, T{});
+  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
+    tallies[d].unsettled = disjuncts_[d + 1] - disjuncts_[d];
+  }
+  goals_left = goal_literals_;
+  if (!common_usable_) return;
+  for (std::uint32_t const id : common_ids_) {
+    for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
+      --tallies[occurrences_[i]].unsettled;
+    }
+    if (goal_literal_[id]) --goals_left;
+  }
 }
 
 template <class T>

@@ -50,20 +50,9 @@ void HAdd::prepare_supported() {
       }
     }
   }
-  supported_start_.assign(goal_end_disjunct_, SupportTally{});
-  for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
-    supported_start_[d].unsettled = disjuncts_[d + 1] - disjuncts_[d];
-  }
-  supported_goals_start_ = goal_literals_;
-  if (common_usable_) {
-    // Settled at cost 0 in pass 0: neither sums nor passes change.
-    for (std::uint32_t const id : common_ids_) {
-      for (std::uint32_t i = occurrence_begin_[id]; i < occurrence_begin_[id + 1]; ++i) {
-        --supported_start_[occurrences_[i]].unsettled;
-      }
-      if (goal_literal_[id]) --supported_goals_start_;
-    }
-  }
+  // The common seeds settle at cost 0 in pass 0: neither sums nor passes
+  // change.
+  start_tallies(supported_start_, supported_goals_start_);
   supported_ready_.clear();
   supported_ready_at_.assign(goal_first_disjunct_, kNone);
   for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
@@ -128,13 +117,7 @@ void HAdd::settle_supported(bool complete, bool starting) {
   std::vector<std::uint32_t>* buckets = supported_buckets_.data();
   std::size_t bucket_count = supported_buckets_.size();
   auto push = [&](double cost, std::uint32_t p) {
-    auto const b = static_cast<std::size_t>(static_cast<std::int64_t>(cost));
-    if (b >= bucket_count) {
-      supported_buckets_.resize(b + 1);
-      buckets = supported_buckets_.data();
-      bucket_count = supported_buckets_.size();
-    }
-    buckets[b].push_back(p);
+    push_bucket(supported_buckets_, buckets, bucket_count, cost, p);
   };
   // A disjunct whose literals are all settled offers its support to what
   // its action adds. A settled predicate is marked below 0 and a seed costs
