@@ -72,6 +72,11 @@ class ContainerIterator final : public IteratorRecord<Element> {
   static const Value& element_of(const std::pair<const Key, Value>& entry) {
     return entry.second;
   }
+  // A flat table's entries (NameTable) keep a mutable key.
+  template <typename Key, typename Value>
+  static const Value& element_of(const std::pair<Key, Value>& entry) {
+    return entry.second;
+  }
   template <typename Value>
   static const Value& element_of(const Value& value) {
     return value;

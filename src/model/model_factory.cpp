@@ -373,12 +373,14 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   // they are checked, against the name tabled just before (a pass of its
   // own read every action once more, missing the cache each time). Names
   // out of order empty the table again for the ways below.
+  p.actions.reserve(actions.size());
   const std::string* last = nullptr;
   std::size_t next = 0;
   for (; next < actions.size(); ++next) {
     const std::string& name = actions[next]->name();
     if (last != nullptr && !(*last < name)) break;
-    last = &p.actions.emplace_hint(p.actions.end(), name, actions[next])->first;
+    p.actions.emplace_hint(p.actions.end(), name, actions[next]);
+    last = &name;
   }
   if (next == actions.size()) return;
   p.actions.clear();

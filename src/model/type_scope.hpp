@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/env_object.hpp"
+#include "model/name_table.hpp"
 
 namespace ridaz {
 namespace model {
@@ -47,7 +48,8 @@ class TypeScope : public virtual EnvObject {
   std::map<std::string, std::shared_ptr<UserTypeImpl>> user_types;
   std::map<std::string, std::shared_ptr<FluentImpl>> fluents;
   std::map<std::string, std::shared_ptr<ConstantImpl>> constants;
-  std::map<std::string, std::shared_ptr<ActionImpl>> actions;
+  // A ground problem holds a million actions: a flat table (see NameTable).
+  NameTable<std::shared_ptr<ActionImpl>> actions;
 
  protected:
   // Scopes own their nested user types, so a user type declared inside

@@ -57,8 +57,8 @@ class SmtEncodingTest : public PlannerTest {
   }
   std::string text(Node* formula) { return RecordingSolver::text(formula); }
   std::string name(Node* v) { return planner->formula_factory().get_variable_name(v); }
-  template <class T>
-  T find(std::map<std::string, T> const& table, std::string const& key) {
+  template <class Table>
+  typename Table::mapped_type find(Table const& table, std::string const& key) {
     auto it = table.find(key);
     EXPECT_NE(it, table.end()) << key;
     return it->second;
