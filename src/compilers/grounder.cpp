@@ -206,15 +206,16 @@ class Grounder::Run {
   // them. The list is handed over: the actions are moved out of it, not
   // copied (a count each way per action).
   std::vector<std::shared_ptr<ActionImpl>> in_name_order() {
-    const std::vector<Record>& records = g_.records_;
-    if (records.size() != actions_.size() || numbers_.size() != actions_.size() ||
+    const std::vector<LiftedBlock>& made = g_.blocks_;
+    if (g_.records_.size() != actions_.size() || numbers_.size() != actions_.size() ||
         actions_.size() < 2) {
       return std::move(actions_);
     }
     std::vector<Block> blocks;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (i == 0 || records[i].lifted != records[i - 1].lifted) blocks.push_back(Block{i, 0});
-      ++blocks.back().size;
+    blocks.reserve(made.size());
+    for (std::size_t b = 0; b < made.size(); ++b) {
+      const std::size_t end = b + 1 < made.size() ? made[b + 1].first_record : actions_.size();
+      blocks.push_back(Block{made[b].first_record, end - made[b].first_record});
     }
     std::sort(blocks.begin(), blocks.end(), [this](const Block& a, const Block& b) {
       return actions_[a.first]->name() < actions_[b.first]->name();
@@ -1114,8 +1115,12 @@ void Grounder::do_computation() { result_problem = Run(*this).ground(); }
 void Grounder::record(const std::shared_ptr<ActionImpl>& ground,
                       const std::shared_ptr<ActionImpl>& lifted, const std::vector<Node*>& values) {
   // The ground actions of one lifted action are made together.
-  if (lifted_.empty() || lifted_.back() != lifted) lifted_.push_back(lifted);
-  records_.push_back(Record{ground, lifted_.size() - 1, record_values_.size()});
+  // Every ground action of a lifted action has a value per finite-domain
+  // parameter: the block's first tells the count of them all.
+  if (blocks_.empty() || blocks_.back().lifted != lifted) {
+    blocks_.push_back(LiftedBlock{lifted, records_.size(), record_values_.size(), values.size()});
+  }
+  records_.push_back(ground);
   record_values_.insert(record_values_.end(), values.begin(), values.end());
 }
 
@@ -1124,15 +1129,17 @@ void Grounder::record(const std::shared_ptr<ActionImpl>& ground,
 void Grounder::make_action_tables() const {
   action_back_.reserve(records_.size());
   action_forward_.reserve(records_.size());
-  for (std::size_t r = 0; r < records_.size(); ++r) {
-    const Record& entry = records_[r];
-    const std::uint64_t last =
-        r + 1 < records_.size() ? records_[r + 1].first : record_values_.size();
-    GroundKey<ActionImpl> key(lifted_[entry.lifted],
-                              std::vector<Node*>(record_values_.begin() + entry.first,
-                                                 record_values_.begin() + last));
-    action_back_[entry.ground] = key;
-    action_forward_[std::move(key)] = entry.ground;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const LiftedBlock& block = blocks_[b];
+    const std::uint64_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first_record : records_.size();
+    auto values = record_values_.begin() + static_cast<std::ptrdiff_t>(block.first_value);
+    for (std::uint64_t r = block.first_record; r < end; ++r) {
+      const auto next = values + static_cast<std::ptrdiff_t>(block.arity);
+      GroundKey<ActionImpl> key(block.lifted, std::vector<Node*>(values, next));
+      values = next;
+      action_back_[records_[r]] = key;
+      action_forward_[std::move(key)] = records_[r];
+    }
   }
 }
 

@@ -101,12 +101,16 @@ class Grounder : public BasicTransformer {
               const std::vector<Node*>& values);
   void make_action_tables() const;
 
-  // A listed ground action: its lifted action (an index into lifted_) and
-  // its values (from `first` in record_values_, up to the next record's).
-  struct Record {
-    std::shared_ptr<ActionImpl> ground;
-    std::uint64_t lifted;
-    std::uint64_t first;
+  // The ground actions made in a row from one lifted action: from
+  // `first_record` in records_ up to the next block's, each with `arity`
+  // values in record_values_ from `first_value` on (as many values for
+  // every ground action of one lifted action: one per finite-domain
+  // parameter). A ground action's entry is then its reference alone.
+  struct LiftedBlock {
+    std::shared_ptr<ActionImpl> lifted;
+    std::uint64_t first_record;
+    std::uint64_t first_value;
+    std::uint64_t arity;
   };
 
   const bool ground_fluents_;
@@ -115,8 +119,8 @@ class Grounder : public BasicTransformer {
   unsigned long action_counter_ = 0;
   unsigned long fluent_counter_ = 0;
   unsigned long constant_counter_ = 0;
-  std::vector<std::shared_ptr<ActionImpl>> lifted_;
-  std::vector<Record> records_;
+  std::vector<LiftedBlock> blocks_;
+  std::vector<std::shared_ptr<ActionImpl>> records_;
   std::vector<Node*> record_values_;
   mutable std::once_flag action_tables_made_;
   mutable ActionBackTable action_back_;
