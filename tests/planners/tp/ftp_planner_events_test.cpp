@@ -392,6 +392,26 @@ TEST_F(FtpPlannerEventsTest, FluentsOfAnEventAreComputedOnce) {
   EXPECT_EQ(once, (std::set<Node*>{app(p), app(q)}));
 }
 
+// Each event keeps to its own set, asked for in any order, once numbered
+// and again.
+TEST_F(FtpPlannerEventsTest, EventsKeepTheirOwnFluentSets) {
+  auto built = planner({action(
+      "a", {duration_is(2), at_start(assign(p, truth(true))), at_end(assign(q, truth(true)))})});
+  model::ExpressionFreeVars free_vars(env);
+  std::vector<Event*> const events = events_of(*built, "a");
+  ASSERT_EQ(events.size(), 2u);
+  std::set<Node*> const& late = built->get_fluents(events[1], free_vars);
+  std::set<Node*> const& early = built->get_fluents(events[0], free_vars);
+  EXPECT_EQ(early, (std::set<Node*>{app(p)}));
+  EXPECT_EQ(late, (std::set<Node*>{app(q)}));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(&built->get_fluents(events[0], free_vars), &early) << round;
+    EXPECT_EQ(&built->get_fluents(events[1], free_vars), &late) << round;
+  }
+  EXPECT_EQ(built->get_fluents(built->start_plan_, free_vars), std::set<Node*>{});
+  EXPECT_EQ(&built->get_fluents(events[1], free_vars), &late);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

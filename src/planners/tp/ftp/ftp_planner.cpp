@@ -361,6 +361,7 @@ void FtpPlanner::delete_events() {
   start_conditions_.clear();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
+  fluent_slots_.clear();
   fluents_cache_.clear();
   events_.clear();
   event_times_.clear();
@@ -408,13 +409,17 @@ EventTime const& FtpPlanner::event_time(Node* time_node) {
 
 std::set<Node*> const& FtpPlanner::get_fluents(Event* event,
                                                model::ExpressionFreeVars& free_vars) {
-  if (std::set<Node*> const* cached = event->cached_fluents()) return *cached;
+  if (std::uint32_t const slot = event->fluents_slot()) return *fluent_slots_[slot - 1];
   auto found = fluents_cache_.find(event);
   if (found == fluents_cache_.end()) {
     found = fluents_cache_.emplace(event, event->fluent(env.expression_factory, free_vars)).first;
   }
-  // The map's nodes stay put, so the event may keep the set's address.
-  event->cache_fluents(&found->second);
+  // The map's nodes stay put, so the list may keep the set's address. Past
+  // the numbers an event can hold, the map alone serves.
+  if (fluent_slots_.size() < Event::kMaxFluentsSlot) {
+    fluent_slots_.push_back(&found->second);
+    event->set_fluents_slot(static_cast<std::uint32_t>(fluent_slots_.size()));
+  }
   return found->second;
 }
 

@@ -142,6 +142,8 @@ class FtpPlanner : public TpPlanner {
   // get_fluents() hands out these entries, and events point to them: every
   // fluent set the planner gives is a FluentSet.
   std::unordered_map<Event*, FluentSet> fluents_cache_;
+  // The same sets by the number each event holds (less one).
+  std::vector<FluentSet const*> fluent_slots_;
   // Actions with time points strictly inside their span on both sides:
   // their (lower, upper) duration bounds, an upper value of -1 meaning none.
   std::unordered_map<std::shared_ptr<model::ActionImpl>, DurationBounds> duration_bounds_;
