@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "model/free_vars.hpp"
 #include "model/print_expression.hpp"
@@ -390,6 +391,26 @@ TEST_F(FtpPlannerEventsTest, FluentsOfAnEventAreComputedOnce) {
   std::set<Node*> const& once = built->get_fluents(e, free_vars);
   EXPECT_EQ(&once, &built->get_fluents(e, free_vars));
   EXPECT_EQ(once, (std::set<Node*>{app(p), app(q)}));
+}
+
+// Every action's end event is its own, also for the actions whose start
+// event falls at the end of a block of the planner's events: the first
+// action has three events and the others two, so that one start lands on
+// the first block's last place.
+TEST_F(FtpPlannerEventsTest, EveryActionHasItsOwnEndEvent) {
+  std::vector<std::shared_ptr<ActionImpl>> actions{
+      action("a", {duration_is(2), at_end(assign(p, truth(true)))})};
+  for (int i = 0; i < 300; ++i) {
+    actions.push_back(action("b" + std::to_string(1000 + i), {duration_is(2)}));
+  }
+  auto built = planner(actions);
+  for (auto const& entry : built->problem->actions) {
+    std::pair<Event*, Event*> const ends = ends_of(*built, entry.first);
+    ASSERT_EQ(ends.first->kind(), tp::START_ACTION) << entry.first;
+    ASSERT_EQ(ends.second->kind(), tp::END_ACTION) << entry.first;
+    ASSERT_EQ(ends.first->action_ptr(), entry.second.get()) << entry.first;
+    ASSERT_EQ(ends.second->action_ptr(), entry.second.get()) << entry.first;
+  }
 }
 
 // Each event keeps to its own set, asked for in any order, once numbered

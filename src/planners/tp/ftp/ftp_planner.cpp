@@ -330,8 +330,8 @@ bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
          !f.is_open_interval(interval);
 }
 
-// A row per ground action: it stays four words.
-static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 32, "an action's row grew");
+// A row per ground action: it stays three words.
+static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 24, "an action's row grew");
 
 }  // namespace
 
@@ -660,8 +660,9 @@ void FtpPlanner::build_action_events() {
     }
     run.make(f);
     Node* const start_expression = start_ref != NodeRun::kNone ? run[start_ref] : nullptr;
+    events_.keep_together(2);
     layout.start = events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr);
-    layout.end = events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
+    events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -750,7 +751,7 @@ Span<Event*> FtpPlanner::action_events(
 std::pair<Event*, Event*> FtpPlanner::start_end_events(
     std::shared_ptr<model::ActionImpl> const& action) const {
   ActionLayout const& layout = layout_at(action);
-  return {layout.start, layout.end};
+  return {layout.start, layout.end()};
 }
 
 Span<Node*> FtpPlanner::duration_constraints(
