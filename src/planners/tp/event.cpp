@@ -21,7 +21,7 @@ EventTime const* no_time() {
 }
 
 // Millions of events per ground problem: the fields stay packed.
-static_assert(sizeof(void*) != 8 || sizeof(Event) <= 40, "an event grew");
+static_assert(sizeof(void*) != 8 || sizeof(Event) <= 32, "an event grew");
 
 }  // namespace
 
@@ -49,7 +49,7 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
              std::shared_ptr<model::SimulatedEffectImpl> const* simulated_effect,
              unsigned long pos, bool is_start_durative, Event* start_time_point,
              EventTime const* time)
-    : expression_(expression) {
+    : expression_word_(packed(expression, 0)) {
   if (static_cast<std::uint32_t>(pos) != pos ||
       (static_cast<std::uint64_t>(kind) & ~kKindMask) != 0) {
     InternalError error("Event out of range: kind ");
@@ -78,28 +78,40 @@ Event::Event(EventKind kind, Node* expression, std::shared_ptr<model::ActionImpl
   }
 }
 
+void Event::set_fluents_slot(std::uint32_t slot) const {
+  if (slot > kMaxFluentsSlot) {
+    InternalError error("Event fluent set number out of range: ");
+    error << slot;
+    throw error;
+  }
+  std::uint64_t const low = slot & kLowPosition;
+  std::uint64_t const high = static_cast<std::uint64_t>(slot) >> (64 - kHigh);
+  expression_word_ = (expression_word_ & kAddress) | (low << kHigh);
+  time_word_ = (time_word_ & ~(~std::uint64_t(0) << kSlotShift)) | (high << kSlotShift);
+}
+
 bool Event::is_durative_condition(model::ExpressionFactory& factory) const {
   if (kind() != CONDITION) return false;
-  return !factory.is_point_interval(expression_->child(0));
+  return !factory.is_point_interval(expression()->child(0));
 }
 
 bool Event::is_left_open_condition(model::ExpressionFactory& factory) const {
   if (kind() != CONDITION) return false;
-  Node* interval = expression_->child(0);
+  Node* interval = expression()->child(0);
   return factory.is_left_open_interval(interval) || factory.is_open_interval(interval);
 }
 
 bool Event::is_right_open_condition(model::ExpressionFactory& factory) const {
   if (kind() != CONDITION) return false;
-  Node* interval = expression_->child(0);
+  Node* interval = expression()->child(0);
   return factory.is_right_open_interval(interval) || factory.is_open_interval(interval);
 }
 
 std::set<Node*> Event::fluent(model::ExpressionFactory& factory,
                               model::ExpressionFreeVars& free_vars) const {
   std::set<Node*> result;
-  if (expression_ != nullptr) {
-    for (Node* n : free_vars(expression_)) {
+  if (Node* expression = this->expression()) {
+    for (Node* n : free_vars(expression)) {
       if (factory.is_fluent_reference(n)) result.insert(n);
     }
   }

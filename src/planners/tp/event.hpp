@@ -79,7 +79,9 @@ class Event {
   EventKind kind() const noexcept {
     return static_cast<EventKind>((time_word_ >> kHigh) & kKindMask);
   }
-  Node* expression() const noexcept { return expression_; }
+  Node* expression() const noexcept {
+    return reinterpret_cast<Node*>(static_cast<std::uintptr_t>(expression_word_ & kAddress));
+  }
   std::shared_ptr<model::ActionImpl> action() const {
     auto const* owner = action_owner();
     return owner != nullptr ? *owner : nullptr;
@@ -125,23 +127,33 @@ class Event {
   // walker is the caller's so that its memo serves many events.
   std::set<Node*> fluent(model::ExpressionFactory& factory,
                          model::ExpressionFreeVars& free_vars) const;
-  // The planner's stored copy of that set, kept here once computed: the
-  // search asks for it at every ordering it weighs, and a pointer read
-  // costs less than a hash lookup. Null until the planner sets it; the set
-  // must outlive the event's use.
-  std::set<Node*> const* cached_fluents() const noexcept { return cached_fluents_; }
-  void cache_fluents(std::set<Node*> const* fluents) const noexcept { cached_fluents_ = fluents; }
+  // The planner's number for its stored copy of that set, 0 until the
+  // planner gives one: the search asks for the set at every ordering it
+  // weighs, and a number read from the event and an index cost less than a
+  // hash lookup. The number rides in spare bits rather than a pointer in a
+  // word of its own: 32 bytes an event rather than 40. InternalError beyond
+  // kMaxFluentsSlot.
+  static constexpr std::uint32_t kMaxFluentsSlot = (std::uint32_t(1) << 23) - 1;
+  std::uint32_t fluents_slot() const noexcept {
+    return static_cast<std::uint32_t>((expression_word_ >> kHigh) |
+                                      ((time_word_ >> kSlotShift) << (64 - kHigh)));
+  }
+  void set_fluents_slot(std::uint32_t slot) const;
 
  private:
-  // A ground problem has millions of events: the kind, the flag and the
-  // position ride in the bits above the addresses of three words, which
-  // user-space addresses of the platforms served leave free (an address
-  // that does not fit is refused). 40 bytes an event rather than 48.
+  // A ground problem has millions of events: the kind, the flag, the
+  // position and the fluent set's number ride in the bits above the
+  // addresses of the four words, which user-space addresses of the
+  // platforms served leave free (an address that does not fit is refused).
+  // 32 bytes an event rather than 48.
   static constexpr unsigned kHigh = 48;
   static constexpr std::uint64_t kAddress = (std::uint64_t(1) << kHigh) - 1;
   static constexpr std::uint64_t kLowPosition = 0xffff;
   static constexpr std::uint64_t kKindMask = 0xff;
   static constexpr unsigned kFlagShift = kHigh + 8;
+  // The fluent set's number: its low 16 bits above the expression's
+  // address, the rest above the flag.
+  static constexpr unsigned kSlotShift = kFlagShift + 1;
 
   static std::uint64_t packed(void const* address, std::uint64_t high);
   std::shared_ptr<model::ActionImpl> const* action_owner() const noexcept {
@@ -154,9 +166,11 @@ class Event {
                             : nullptr;
   }
 
-  // The time's record, the kind and the flag.
-  std::uint64_t time_word_ = 0;
-  Node* expression_ = nullptr;
+  // The time's record, the kind, the flag and the fluent set's number's
+  // high bits (mutable for the number alone).
+  mutable std::uint64_t time_word_ = 0;
+  // The expression (null for none) and the fluent set's number's low bits.
+  mutable std::uint64_t expression_word_ = 0;
   // The owner's pointer of the action (null for none) and the position's
   // low 16 bits.
   std::uint64_t action_word_ = 0;
@@ -164,7 +178,6 @@ class Event {
   // opening event, so the two share one word, chosen by the kind (null for
   // none); with the position's high 16 bits.
   std::uint64_t link_word_ = 0;
-  mutable std::set<Node*> const* cached_fluents_ = nullptr;
 };
 
 // SIMULATED_EFFECT, and any value outside the enumeration, print nothing.

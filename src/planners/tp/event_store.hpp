@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/huge_page_block.hpp"
 #include "planners/tp/event.hpp"
 
@@ -43,6 +44,15 @@ class EventStore {
     Event* e = ::new (place) Event(std::forward<Args>(args)...);
     ++used_;
     return e;
+  }
+
+  // The next `count` events (at most kFirstBlock) are made side by side in
+  // one block, so that a reader may step from one to the next: a new block
+  // when the current one has less room left (that rest stays unused).
+  // InternalError for more.
+  void keep_together(std::size_t count) {
+    if (count > kFirstBlock) throw InternalError("Too many events to keep together");
+    if (capacity_ - used_ < count) add_block();
   }
 
   // Destroys every event made.

@@ -161,9 +161,9 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
   apply_transformers(static_pruning);
   refuse_same_time_assignments(env, *problem);
-  // The problem's actions come in name order, the set's own: each goes in
-  // at the end without a search.
-  for (auto const& entry : this->problem->actions) actions_.insert(actions_.end(), entry.second);
+  // The problem's table is in name order already.
+  actions_.reserve(this->problem->actions.size());
+  for (auto const& entry : this->problem->actions) actions_.push_back(entry.second);
 }
 
 TpPlanner::~TpPlanner() {
@@ -448,7 +448,7 @@ HAdd::ActionSet TpPlanner::prune_actions(
       some_useful = some_useful || useful.count(phase) != 0;
       all_reachable = all_reachable && reachable.count(phase) != 0;
     }
-    if (some_useful && all_reachable) actions_.insert(entry.second);
+    if (some_useful && all_reachable) actions_.push_back(entry.second);
   }
   for (auto it = useful.begin(); it != useful.end();) {
     it = reachable.count(*it) != 0 ? std::next(it) : useful.erase(it);

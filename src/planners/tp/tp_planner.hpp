@@ -70,8 +70,11 @@ class TpPlanner : public Planner {
   std::unordered_map<Node*, unsigned long> interpretation_;
   // One f slot per entry; a null entry is the blind heuristic.
   std::vector<std::shared_ptr<Heuristic>> heuristics_;
-  // What the search may open, by name.
-  std::set<std::shared_ptr<model::ActionImpl>, model::ActionLt> actions_;
+  // What the search may open, in name order (the problem table's own). A
+  // list rather than a tree: a ground problem has up to millions of
+  // actions, and a tree node each cost an allocation and three times the
+  // room.
+  std::vector<std::shared_ptr<model::ActionImpl>> actions_;
   HeuristicFunction custom_heuristic_;
 
  private:

@@ -23,6 +23,34 @@ class EventStoreTest : public TpTest {
   std::shared_ptr<ActionImpl> a = mf.make_action("a", {}, false, {}, {}, {});
 };
 
+// Events kept together come side by side, in the current block while it
+// has the room, else at the start of a new one; more than a first block
+// holds is refused with the store as it was.
+TEST_F(EventStoreTest, EventsKeptTogetherAreSideBySide) {
+  struct Case {
+    std::size_t left;  // room in the first block before the two
+    bool new_block;
+  };
+  for (Case const& c : {Case{EventStore::kFirstBlock, false}, Case{3, false}, Case{2, false},
+                        Case{1, true}, Case{0, true}}) {
+    SCOPED_TRACE(c.left);
+    EventStore store;
+    for (std::size_t i = 0; i < EventStore::kFirstBlock - c.left; ++i) {
+      store.make(CONDITION, nullptr, &a, nullptr, i, false, nullptr);
+    }
+    EXPECT_THROW(store.keep_together(EventStore::kFirstBlock + 1), InternalError);
+    std::size_t const blocks = c.left == EventStore::kFirstBlock ? 0 : 1;
+    EXPECT_EQ(store.block_capacities().size(), blocks);
+    store.keep_together(2);
+    Event* first = store.make(END_ACTION, nullptr, &a, nullptr, 1, false, nullptr);
+    Event* second = store.make(END_ACTION, nullptr, &a, nullptr, 2, false, nullptr);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(first->pos(), 1u);
+    EXPECT_EQ(second->pos(), 2u);
+    EXPECT_EQ(store.block_capacities().size(), c.new_block ? 2u : 1u);
+  }
+}
+
 // Enough events to fill several blocks: each keeps its place and its
 // fields, and names its action through the owner's pointer without taking
 // a share of it, before a clear and after.

@@ -152,6 +152,44 @@ TEST_F(EventTest, PackedFieldsComeBackWholeTogether) {
   EXPECT_THROW(Event(EFFECT, nullptr, &a, nullptr, 1, false, nullptr, wide_time), InternalError);
 }
 
+// The planner's number for an event's fluent set rides in the words of the
+// time and the expression: it comes back whole on both sides of its split
+// between them, leaves every other field as given (the widest kind
+// included), and one beyond the largest is refused with the event as it
+// was. An expression too wide to share its word is refused too.
+TEST_F(EventTest, FluentSetNumberComesBackWholeBesideTheOtherFields) {
+  Event opening(CONDITION, nullptr, &a, nullptr, 1, true, nullptr);
+  EventTime const at{f.make_end_anchor(), false, rational(3), 3.0};
+  Node* expression = timed(point(f.make_end_anchor()), app(p));
+  auto const widest = static_cast<tp::EventKind>(0xff);
+  for (tp::EventKind kind : {CONDITION, widest}) {
+    for (unsigned long pos : {0x0UL, 0xffffUL, 0x10000UL, 0xffffffffUL}) {
+      for (bool flag : {false, true}) {
+        Event e(kind, expression, &a, nullptr, pos, flag, &opening, &at);
+        EXPECT_EQ(e.fluents_slot(), 0u);
+        for (std::uint32_t slot : {1u, 0xffffu, 0x10000u, 0x12345u, Event::kMaxFluentsSlot, 7u}) {
+          e.set_fluents_slot(slot);
+          EXPECT_EQ(e.fluents_slot(), slot) << pos;
+          EXPECT_EQ(e.kind(), kind) << slot;
+          EXPECT_EQ(e.pos(), pos) << slot;
+          EXPECT_EQ(e.is_start_durative(), flag) << slot;
+          EXPECT_EQ(e.expression(), expression) << slot;
+          EXPECT_EQ(e.action_ptr(), a.get()) << slot;
+          EXPECT_EQ(e.start_time_point(), &opening) << slot;
+          EXPECT_EQ(&e.time(), &at) << slot;
+        }
+        EXPECT_THROW(e.set_fluents_slot(Event::kMaxFluentsSlot + 1), InternalError);
+        EXPECT_EQ(e.fluents_slot(), 7u);
+        EXPECT_EQ(e.expression(), expression);
+        EXPECT_EQ(e.kind(), kind);
+      }
+    }
+  }
+  // Never read: only its address is at stake.
+  auto* const wide_expression = reinterpret_cast<Node*>(std::uintptr_t(1) << 49);
+  EXPECT_THROW(Event(EFFECT, wide_expression, &a, nullptr, 1, false, nullptr), InternalError);
+}
+
 // A simulated effect and an opening event share one field, chosen by the
 // kind: each comes back only on the kinds that may have it, and one given
 // to the other kinds is refused rather than lost or read as the other.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "model/free_vars.hpp"
 #include "model/print_expression.hpp"
@@ -390,6 +391,46 @@ TEST_F(FtpPlannerEventsTest, FluentsOfAnEventAreComputedOnce) {
   std::set<Node*> const& once = built->get_fluents(e, free_vars);
   EXPECT_EQ(&once, &built->get_fluents(e, free_vars));
   EXPECT_EQ(once, (std::set<Node*>{app(p), app(q)}));
+}
+
+// Every action's end event is its own, also for the actions whose start
+// event falls at the end of a block of the planner's events: the first
+// action has three events and the others two, so that one start lands on
+// the first block's last place.
+TEST_F(FtpPlannerEventsTest, EveryActionHasItsOwnEndEvent) {
+  std::vector<std::shared_ptr<ActionImpl>> actions{
+      action("a", {duration_is(2), at_end(assign(p, truth(true)))})};
+  for (int i = 0; i < 300; ++i) {
+    actions.push_back(action("b" + std::to_string(1000 + i), {duration_is(2)}));
+  }
+  auto built = planner(actions);
+  for (auto const& entry : built->problem->actions) {
+    std::pair<Event*, Event*> const ends = ends_of(*built, entry.first);
+    ASSERT_EQ(ends.first->kind(), tp::START_ACTION) << entry.first;
+    ASSERT_EQ(ends.second->kind(), tp::END_ACTION) << entry.first;
+    ASSERT_EQ(ends.first->action_ptr(), entry.second.get()) << entry.first;
+    ASSERT_EQ(ends.second->action_ptr(), entry.second.get()) << entry.first;
+  }
+}
+
+// Each event keeps to its own set, asked for in any order, once numbered
+// and again.
+TEST_F(FtpPlannerEventsTest, EventsKeepTheirOwnFluentSets) {
+  auto built = planner({action(
+      "a", {duration_is(2), at_start(assign(p, truth(true))), at_end(assign(q, truth(true)))})});
+  model::ExpressionFreeVars free_vars(env);
+  std::vector<Event*> const events = events_of(*built, "a");
+  ASSERT_EQ(events.size(), 2u);
+  std::set<Node*> const& late = built->get_fluents(events[1], free_vars);
+  std::set<Node*> const& early = built->get_fluents(events[0], free_vars);
+  EXPECT_EQ(early, (std::set<Node*>{app(p)}));
+  EXPECT_EQ(late, (std::set<Node*>{app(q)}));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(&built->get_fluents(events[0], free_vars), &early) << round;
+    EXPECT_EQ(&built->get_fluents(events[1], free_vars), &late) << round;
+  }
+  EXPECT_EQ(built->get_fluents(built->start_plan_, free_vars), std::set<Node*>{});
+  EXPECT_EQ(&built->get_fluents(events[1], free_vars), &late);
 }
 
 }  // namespace

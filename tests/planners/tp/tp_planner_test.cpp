@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "compilers/contains_compiler.hpp"
 #include "compilers/empty_conditions_compiler.hpp"
@@ -155,8 +158,14 @@ TEST_F(TpPlannerTest, OnlyALiftedProblemIsGrounded) {
             (std::vector<std::string>{"FreeVarParams", "Grounder", "EmptyConditions",
                                       "PartialOrder"}));
   EXPECT_TRUE(planner.problem->is_ground(true));
-  // Every action of the compiled problem may be opened, by name.
-  EXPECT_EQ(planner.actions_.size(), planner.problem->actions.size());
+  // Every action of the compiled problem may be opened, in name order.
+  std::vector<std::string> table;
+  for (auto const& entry : planner.problem->actions) table.push_back(entry.second->name());
+  std::vector<std::string> openable;
+  for (auto const& action : planner.actions_) openable.push_back(action->name());
+  EXPECT_GT(openable.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(openable.begin(), openable.end()));
+  EXPECT_EQ(openable, table);
 
   FtpPlanner ground(env, empty_problem(), nullptr);
   EXPECT_EQ(transformer_types(ground),

@@ -330,8 +330,8 @@ bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
          !f.is_open_interval(interval);
 }
 
-// A row per ground action: it stays four words.
-static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 32, "an action's row grew");
+// A row per ground action: it stays three words.
+static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 24, "an action's row grew");
 
 }  // namespace
 
@@ -361,6 +361,7 @@ void FtpPlanner::delete_events() {
   start_conditions_.clear();
   start_plan_ = nullptr;
   end_plan_ = nullptr;
+  fluent_slots_.clear();
   fluents_cache_.clear();
   events_.clear();
   event_times_.clear();
@@ -408,13 +409,17 @@ EventTime const& FtpPlanner::event_time(Node* time_node) {
 
 std::set<Node*> const& FtpPlanner::get_fluents(Event* event,
                                                model::ExpressionFreeVars& free_vars) {
-  if (std::set<Node*> const* cached = event->cached_fluents()) return *cached;
+  if (std::uint32_t const slot = event->fluents_slot()) return *fluent_slots_[slot - 1];
   auto found = fluents_cache_.find(event);
   if (found == fluents_cache_.end()) {
     found = fluents_cache_.emplace(event, event->fluent(env.expression_factory, free_vars)).first;
   }
-  // The map's nodes stay put, so the event may keep the set's address.
-  event->cache_fluents(&found->second);
+  // The map's nodes stay put, so the list may keep the set's address. Past
+  // the numbers an event can hold, the map alone serves.
+  if (fluent_slots_.size() < Event::kMaxFluentsSlot) {
+    fluent_slots_.push_back(&found->second);
+    event->set_fluents_slot(static_cast<std::uint32_t>(fluent_slots_.size()));
+  }
   return found->second;
 }
 
@@ -655,8 +660,9 @@ void FtpPlanner::build_action_events() {
     }
     run.make(f);
     Node* const start_expression = start_ref != NodeRun::kNone ? run[start_ref] : nullptr;
+    events_.keep_together(2);
     layout.start = events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr);
-    layout.end = events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
+    events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
 
     auto key = [&](EventTime const& t) { return shared.place(t, *d); };
     unsigned long p = 1;
@@ -745,7 +751,7 @@ Span<Event*> FtpPlanner::action_events(
 std::pair<Event*, Event*> FtpPlanner::start_end_events(
     std::shared_ptr<model::ActionImpl> const& action) const {
   ActionLayout const& layout = layout_at(action);
-  return {layout.start, layout.end};
+  return {layout.start, layout.end()};
 }
 
 Span<Node*> FtpPlanner::duration_constraints(

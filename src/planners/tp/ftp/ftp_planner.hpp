@@ -139,18 +139,21 @@ class FtpPlanner : public TpPlanner {
   Event* end_plan_ = nullptr;
   // The option "plan-epsilon": the separation of ordered events.
   rational epsilon_;
-  // get_fluents() hands out these entries, and events point to them: every
-  // fluent set the planner gives is a FluentSet.
+  // get_fluents() hands out these entries: every fluent set the planner
+  // gives is a FluentSet.
   std::unordered_map<Event*, FluentSet> fluents_cache_;
+  // The same sets by the number each event holds (less one).
+  std::vector<FluentSet const*> fluent_slots_;
   // Actions with time points strictly inside their span on both sides:
   // their (lower, upper) duration bounds, an upper value of -1 meaning none.
   std::unordered_map<std::shared_ptr<model::ActionImpl>, DurationBounds> duration_bounds_;
   // What the planner lays out per action of the compiled problem, one row
   // per action in the order of the problem's table.
   struct ActionLayout {
-    // Its START_ACTION and END_ACTION events (owned).
+    // Its START_ACTION event (owned), made side by side with its
+    // END_ACTION event: a row a word shorter.
     Event* start = nullptr;
-    Event* end = nullptr;
+    Event* end() const noexcept { return start + 1; }
     // Its condition, effect and simulated-effect events in time order (owned).
     Span<Event*> events;
     // For an action without duration bounds: its duration constraints,

@@ -54,7 +54,7 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
   if (known != openings_.end()) return known->second;
   model::ExpressionFactory& f = env.expression_factory;
   ActionLayout const& layout = layout_at(action);
-  Opening opening{layout.start, layout.end, &layout.events, {}, nullptr, {rational(0), false},
+  Opening opening{layout.start, layout.end(), &layout.events, {}, nullptr, {rational(0), false},
                   {rational(-1), false}, 0.0, 0.0, false};
   for (Event* e : layout.events) {
     EventTime const& t = e->time();
