@@ -49,11 +49,12 @@ struct SearchSpace {
   void drop_empty_queues() { queues.drop_empty_queues(); }
 };
 
-// A kept network is kept as its changes from its base when at most this
-// share of its points changed: beyond it, it is kept whole and its
-// successors' networks are kept against it. Every copy from a changed
-// network is a merge, so a base serves a few generations at most.
-constexpr std::size_t kDormantShare = 3;
+// A kept network is kept as its changes from its base when at most one
+// point in this many changed; beyond that it is kept whole, as the base of
+// its successors' networks. A network changes a few points per generation,
+// so a base serves several. Of 2, 3 and 5, 2 kept the least memory: fewer
+// networks kept whole outweigh the longer lists of changes.
+constexpr std::size_t kDormantShare = 2;
 
 }  // namespace
 
