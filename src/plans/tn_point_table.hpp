@@ -250,7 +250,13 @@ class TNPointTable {
     if constexpr (!kBitwise) {
       // changes_from makes no changes of such points.
       throw InternalError("Only points copied bit for bit are kept as changes");
+    } else {
+      return merged_bitwise(base, changes);
     }
+  }
+
+ private:
+  static TNPointTable merged_bitwise(TNPointTable const& base, TNPointTable const& changes) {
     std::size_t n = base.size_;
     {
       Point const* b = base.begin();
@@ -270,20 +276,25 @@ class TNPointTable {
       Point const* run = b;
       while (b != base.end() && b->first < c.first) ++b;
       std::size_t const k = static_cast<std::size_t>(b - run);
-      if (k != 0) std::memcpy(static_cast<void*>(into), static_cast<void const*>(run), k * sizeof(Point));
+      if (k != 0) {
+        std::memcpy(static_cast<void*>(into), static_cast<void const*>(run), k * sizeof(Point));
+      }
       into += k;
       if (b != base.end() && b->first == c.first) ++b;
       std::memcpy(static_cast<void*>(into), static_cast<void const*>(&c), sizeof(Point));
       ++into;
     }
     std::size_t const rest = static_cast<std::size_t>(base.end() - b);
-    if (rest != 0) std::memcpy(static_cast<void*>(into), static_cast<void const*>(b), rest * sizeof(Point));
+    if (rest != 0) {
+      std::memcpy(static_cast<void*>(into), static_cast<void const*>(b), rest * sizeof(Point));
+    }
     for (Point const* p = block.data; p != block.data + n; ++p) p->head.count_copy();
     TNPointTable table;
     table.adopt(block, n);
     return table;
   }
 
+ public:
   // Same ids with the same potentials; the lists are not compared.
   bool operator==(TNPointTable const& other) const {
     return size_ == other.size_ &&
@@ -332,7 +343,8 @@ class TNPointTable {
     pool_ = block.pool;
   }
   static bool same_bits(Point const& a, Point const& b) noexcept {
-    return std::memcmp(static_cast<void const*>(&a), static_cast<void const*>(&b), sizeof(Point)) == 0;
+    return std::memcmp(static_cast<void const*>(&a), static_cast<void const*>(&b),
+                       sizeof(Point)) == 0;
   }
 
   // Points of a trivially copyable number type move by memmove (their

@@ -255,7 +255,10 @@ TEST(TNPointTableTest, ChangesFromABaseMergeBackIntoTheTable) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Table base = table_of(c.base);
-    for (auto& p : base) p.head.put(detail::tn_make_node<double>(nullptr, p.first, 0, Bound<double>{-1.0, false}, nullptr));
+    for (auto& p : base) {
+      p.head.put(detail::tn_make_node<double>(nullptr, p.first, 0, Bound<double>{-1.0, false},
+                                              nullptr));
+    }
     // The table: a copy of the base (sharing its heads) with its own points
     // and changes.
     Table table = base;
@@ -264,12 +267,15 @@ TEST(TNPointTableTest, ChangesFromABaseMergeBackIntoTheTable) {
       if (at == table.end() || at->first != id) table.insert(at, id, 7)->second = id;
     }
     for (unsigned id : c.base) {
-      if (std::find(c.table.begin(), c.table.end(), id) == c.table.end()) table.erase(table.find(id));
+      if (std::find(c.table.begin(), c.table.end(), id) == c.table.end()) {
+        table.erase(table.find(id));
+      }
     }
     for (unsigned id : c.raised) table.find(id)->second += 0.5;
     for (unsigned id : c.linked) {
       auto* p = table.find(id);
-      p->head.put(detail::tn_make_node<double>(nullptr, id, 1, Bound<double>{-2.0, true}, p->head.take()));
+      p->head.put(detail::tn_make_node<double>(nullptr, id, 1, Bound<double>{-2.0, true},
+                                              p->head.take()));
     }
     std::vector<long> counts_before;
     for (auto const& p : table) counts_before.push_back(p.head.use_count());
