@@ -317,6 +317,17 @@ class TemporalNetwork {
     return *this;
   }
   ~TemporalNetwork() = default;
+  // `base` with `changes` in place of its points of the same ids (see
+  // TNPointTable::changes_from), with the node count and the consistency
+  // given: a network kept as its changes from another, made whole again.
+  TemporalNetwork(TemporalNetwork const& base, detail::TNPointTable<T> const& changes,
+                  std::uint32_t nodes_made, bool consistent)
+      : epsilon(base.epsilon),
+        tolerance(base.tolerance),
+        consistent(consistent),
+        potentials(detail::TNPointTable<T>::merged(base.potentials, changes)),
+        out_edges(potentials),
+        nodes_made_(nodes_made) {}
 
   // What a network was before the changes made while it was recorded.
   struct Journal {
@@ -374,6 +385,9 @@ class TemporalNetwork {
   mutable detail::TNPotentials<T> potentials;
   // The list heads alone, as a map from id to head.
   detail::TNOutEdges<T> out_edges;
+
+  // Nodes made by this network and those it was copied from.
+  std::uint32_t nodes_made() const noexcept { return nodes_made_; }
 
   // True when the point is new to this network.
   bool add_time_point(unsigned id) {

@@ -198,6 +198,103 @@ class TNPointTable {
     }
   }
 
+  // The points of this table that `base` lacks or holds otherwise (in any
+  // field, bit for bit), in order, as a table of their own, when `base` has
+  // no point that this one lacks and at most `most` points differ; false
+  // otherwise, with `out` left as it was. merged(base, out) is then this
+  // table again. The search keeps the network of every state it expanded,
+  // most of them a few points away from one it keeps whole.
+  // Points of a number type that is not trivially copyable are never
+  // compared: false.
+  bool changes_from(TNPointTable const& base, std::size_t most, TNPointTable& out) const {
+    if constexpr (!kBitwise) {
+      return false;
+    } else {
+      static_assert(sizeof(Point) == 2 * sizeof(std::uint32_t) + sizeof(T) + sizeof(void*),
+                    "points compared bit for bit have no padding");
+      std::size_t changed = 0;
+      Point const* b = base.begin();
+      for (Point const& p : *this) {
+        if (b != base.end() && b->first < p.first) return false;  // gone from this table
+        bool const same = b != base.end() && b->first == p.first && same_bits(*b, p);
+        if (b != base.end() && b->first == p.first) ++b;
+        if (!same && ++changed > most) return false;
+      }
+      if (b != base.end()) return false;
+      TNPointTable changes;
+      if (changed != 0) {
+        Block const block = allocate(changed);
+        Point* into = block.data;
+        b = base.begin();
+        for (Point const& p : *this) {
+          bool const same = b != base.end() && b->first == p.first && same_bits(*b, p);
+          if (b != base.end() && b->first == p.first) ++b;
+          if (same) continue;
+          std::memcpy(static_cast<void*>(into), static_cast<void const*>(&p), sizeof(Point));
+          into->head.count_copy();
+          ++into;
+        }
+        changes.adopt(block, changed);
+      }
+      out.swap(changes);
+      return true;
+    }
+  }
+
+  // `base` with `changes` (sorted, as changes_from makes them) in place of
+  // its points of the same ids and the others inserted in order: one pass
+  // that moves runs of the base's points between the changes. The result
+  // has the room a copy of it would have.
+  static TNPointTable merged(TNPointTable const& base, TNPointTable const& changes) {
+    if (changes.empty()) return base;
+    if constexpr (!kBitwise) {
+      // changes_from makes no changes of such points.
+      throw InternalError("Only points copied bit for bit are kept as changes");
+    } else {
+      return merged_bitwise(base, changes);
+    }
+  }
+
+ private:
+  static TNPointTable merged_bitwise(TNPointTable const& base, TNPointTable const& changes) {
+    std::size_t n = base.size_;
+    {
+      Point const* b = base.begin();
+      for (Point const& c : changes) {
+        while (b != base.end() && b->first < c.first) ++b;
+        if (b != base.end() && b->first == c.first) {
+          ++b;
+        } else {
+          ++n;
+        }
+      }
+    }
+    Block const block = allocate(n);
+    Point* into = block.data;
+    Point const* b = base.begin();
+    for (Point const& c : changes) {
+      Point const* run = b;
+      while (b != base.end() && b->first < c.first) ++b;
+      std::size_t const k = static_cast<std::size_t>(b - run);
+      if (k != 0) {
+        std::memcpy(static_cast<void*>(into), static_cast<void const*>(run), k * sizeof(Point));
+      }
+      into += k;
+      if (b != base.end() && b->first == c.first) ++b;
+      std::memcpy(static_cast<void*>(into), static_cast<void const*>(&c), sizeof(Point));
+      ++into;
+    }
+    std::size_t const rest = static_cast<std::size_t>(base.end() - b);
+    if (rest != 0) {
+      std::memcpy(static_cast<void*>(into), static_cast<void const*>(b), rest * sizeof(Point));
+    }
+    for (Point const* p = block.data; p != block.data + n; ++p) p->head.count_copy();
+    TNPointTable table;
+    table.adopt(block, n);
+    return table;
+  }
+
+ public:
   // Same ids with the same potentials; the lists are not compared.
   bool operator==(TNPointTable const& other) const {
     return size_ == other.size_ &&
@@ -234,6 +331,20 @@ class TNPointTable {
     } else {
       pool->deallocate(data, bytes, alignof(Point));
     }
+  }
+
+  // Makes `block`, holding n points already counted, the table's own; the
+  // table must hold none.
+  void adopt(Block const& block, std::size_t n) noexcept {
+    data_ = block.data;
+    size_ = n;
+    capacity_ = block.capacity;
+    bytes_ = block.bytes;
+    pool_ = block.pool;
+  }
+  static bool same_bits(Point const& a, Point const& b) noexcept {
+    return std::memcmp(static_cast<void const*>(&a), static_cast<void const*>(&b),
+                       sizeof(Point)) == 0;
   }
 
   // Points of a trivially copyable number type move by memmove (their

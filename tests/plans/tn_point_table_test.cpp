@@ -226,5 +226,85 @@ TYPED_TEST(TNPointTableHeadsTest, CountsFollowThePointsThroughShiftsCopiesAndGro
   EXPECT_EQ(counts(), (std::vector<long>{1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
+// A table's changes from a base it descends from, and the base merged
+// with them: every kind of change (a potential, a list head, a new point
+// before, between and after the base's points), none, and the refusals (a
+// point of the base gone, too many changes), each against the table itself.
+TEST(TNPointTableTest, ChangesFromABaseMergeBackIntoTheTable) {
+  using Point = TNPoint<double>;
+  struct Case {
+    char const* name;
+    std::vector<unsigned> base;
+    std::vector<unsigned> table;
+    std::vector<unsigned> raised;  // ids whose potential the table changes
+    std::vector<unsigned> linked;  // ids that get a list node of their own
+    std::size_t most;
+    bool kept;
+    std::size_t changes;
+  };
+  std::vector<Case> const cases = {
+      {"nothing changed", {2, 4, 6}, {2, 4, 6}, {}, {}, 0, true, 0},
+      {"a potential", {2, 4, 6}, {2, 4, 6}, {4}, {}, 1, true, 1},
+      {"a list head", {2, 4, 6}, {2, 4, 6}, {}, {6}, 1, true, 1},
+      {"new points everywhere", {2, 4, 6}, {1, 2, 3, 4, 5, 6, 7, 8}, {2}, {4}, 7, true, 7},
+      {"from nothing", {}, {1, 3}, {}, {}, 2, true, 2},
+      {"one change too many", {2, 4, 6}, {2, 4, 5, 6}, {6}, {}, 1, false, 0},
+      {"a point of the base gone", {2, 4, 6}, {2, 6, 8}, {}, {}, 5, false, 0},
+      {"the last point of the base gone", {2, 4, 6}, {2, 4}, {}, {}, 5, false, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table base = table_of(c.base);
+    for (auto& p : base) {
+      p.head.put(detail::tn_make_node<double>(nullptr, p.first, 0, Bound<double>{-1.0, false},
+                                              nullptr));
+    }
+    // The table: a copy of the base (sharing its heads) with its own points
+    // and changes.
+    Table table = base;
+    for (unsigned id : c.table) {
+      auto at = table.lower_bound(id);
+      if (at == table.end() || at->first != id) table.insert(at, id, 7)->second = id;
+    }
+    for (unsigned id : c.base) {
+      if (std::find(c.table.begin(), c.table.end(), id) == c.table.end()) {
+        table.erase(table.find(id));
+      }
+    }
+    for (unsigned id : c.raised) table.find(id)->second += 0.5;
+    for (unsigned id : c.linked) {
+      auto* p = table.find(id);
+      p->head.put(detail::tn_make_node<double>(nullptr, id, 1, Bound<double>{-2.0, true},
+                                              p->head.take()));
+    }
+    std::vector<long> counts_before;
+    for (auto const& p : table) counts_before.push_back(p.head.use_count());
+
+    Table changes = table_of({99});
+    bool const kept = table.changes_from(base, c.most, changes);
+    EXPECT_EQ(kept, c.kept);
+    if (!kept) {
+      ASSERT_EQ(changes.size(), 1u);  // left as it was
+      EXPECT_EQ(changes.begin()->first, 99u);
+      continue;
+    }
+    EXPECT_EQ(changes.size(), c.changes);
+    Table const merged = Table::merged(base, changes);
+    ASSERT_EQ(merged.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      Point const& a = merged.begin()[i];
+      Point const& b = table.begin()[i];
+      EXPECT_EQ(a.first, b.first);
+      EXPECT_EQ(a.born, b.born);
+      EXPECT_EQ(a.second, b.second);
+      EXPECT_EQ(a.head.get(), b.head.get());
+      // Each head counted once more by the merged table.
+      EXPECT_EQ(b.head.use_count(), counts_before[i] + (b.head ? 1 : 0) +
+                                        (changes.find(b.first) != changes.end() && b.head ? 1 : 0));
+    }
+    EXPECT_EQ(merged.capacity(), Table(table).capacity());
+  }
+}
+
 }  // namespace
 }  // namespace ridaz

@@ -136,6 +136,65 @@ TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {
   EXPECT_EQ(left.tn_->out_edges.count(numbering.get_id(t)), 0u);
 }
 
+// A state kept as its network's changes from an ancestor's network is
+// copied, either way, as if it held the network itself; points that are
+// not copied bit for bit (exact numbers) are kept whole.
+TYPED_TEST(FtpSearchStateTest, ADormantStateIsCopiedAsIfItHeldItsNetwork) {
+  using State = typename TestFixture::State;
+  using T = TypeParam;
+  auto ancestor = this->root();
+  EventInstance const s{this->e(0), 0};
+  EventInstance const t{this->e(1), 0};
+  EventInstance const u{this->e(2), 0};
+  TNInterpreter<EventInstance> numbering;
+  ancestor->tn_->add_le(numbering, s, t, T(-1));
+  State state(*ancestor);
+  state.tn_->add_le(numbering, t, u, T(-3));  // a new point, raised, and t's first edge
+  state.tn_->add_le(numbering, s, t, T(-2));  // t raised, s's list longer
+  auto const network = state.tn_;
+  bool const bitwise = std::is_same<T, double>::value;
+
+  EXPECT_FALSE(state.make_dormant(ancestor->tn_, 2));  // three points changed
+  EXPECT_EQ(state.tn_, network);
+  EXPECT_EQ(state.make_dormant(ancestor->tn_, 3), bitwise);
+  EXPECT_EQ(state.tn_ == nullptr, bitwise);
+  std::shared_ptr<typename State::Network const> const base = bitwise ? ancestor->tn_ : network;
+  EXPECT_EQ(state.base_for_copies(), base);
+
+  State plain(state);
+  State applied(state, this->e(4));
+  for (State* copy : {&plain, &applied}) {
+    auto const& made = *copy->tn_;
+    EXPECT_NE(copy->tn_, network);
+    EXPECT_EQ(made.potentials, network->potentials);
+    for (auto const& point : network->potentials) {
+      EXPECT_EQ(made.potentials.find(point.first)->head, point.head);
+      EXPECT_EQ(made.potentials.find(point.first)->born, point.born);
+    }
+    EXPECT_EQ(made.nodes_made(), network->nodes_made());
+    EXPECT_TRUE(made.consistent);
+    EXPECT_EQ(made.epsilon, network->epsilon);
+    // It goes on as the network would: u at least 4 after s closes no cycle,
+    // and t before s does.
+    typename State::Network same(*network);
+    copy->tn_->add_le(numbering, s, u, T(-9));
+    same.add_le(numbering, s, u, T(-9));
+    EXPECT_EQ(copy->tn_->potentials, same.potentials);
+    EXPECT_EQ(copy->tn_->potentials.at(numbering.get_id(u)), T(9));
+    copy->tn_->add_le(numbering, t, s, T(-1));
+    EXPECT_FALSE(copy->tn_->consistent);
+  }
+  // The network's points stay with the copies once the ancestor is gone.
+  ancestor.reset();
+  State late(state);
+  EXPECT_EQ(late.tn_->potentials, network->potentials);
+
+  // A state that let go of its network has none to copy.
+  State spare(state);
+  spare.let_go_shared();
+  EXPECT_THROW(State{spare}, InternalError);
+}
+
 TYPED_TEST(FtpSearchStateTest, PathsGrowInFrontAndShareTheirHistory) {
   auto parent = this->root();
   parent->add_to_path({this->e(0), 3});

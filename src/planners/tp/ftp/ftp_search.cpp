@@ -49,6 +49,13 @@ struct SearchSpace {
   void drop_empty_queues() { queues.drop_empty_queues(); }
 };
 
+// A kept network is kept as its changes from its base when at most one
+// point in this many changed; beyond that it is kept whole, as the base of
+// its successors' networks. A network changes a few points per generation,
+// so a base serves several. Of 2, 3 and 5, 2 kept the least memory: fewer
+// networks kept whole outweigh the longer lists of changes.
+constexpr std::size_t kDormantShare = 2;
+
 }  // namespace
 
 bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) const {
@@ -117,10 +124,15 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   }
 
   // The state of a taken entry: kept whole, or made again from its parent
-  // by its move (unevaluated: its f values come from the entry).
-  auto make_again = [&](DeferredEntry const& entry) -> Shared {
+  // by its move (unevaluated: its f values come from the entry). `base`:
+  // the network the state is best kept against once it is expanded (see
+  // SearchState::make_dormant), null for none.
+  auto make_again = [&](DeferredEntry const& entry,
+                        std::shared_ptr<SearchState<double>::Network const>& base) -> Shared {
+    base.reset();
     if (entry.state) return entry.state;
     SearchState<double>* parent = entry.parent.get();
+    base = parent->base_for_copies();
     SuccessorMove const& move = entry.move;
     SearchState<double>* made = nullptr;
     switch (move.kind) {
@@ -142,6 +154,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   };
 
   DeferredEntry taken;  // reused by every take
+  std::shared_ptr<SearchState<double>::Network const> base;
   unsigned long expanded = 0;
   double depth_sum = 0;
   auto period_start = std::chrono::steady_clock::now();
@@ -149,7 +162,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     std::size_t const i = expanded % space.queues.size();
     Shared s;
     if (!space.queues.take(i, taken)) continue;
-    s = make_again(taken);
+    s = make_again(taken, base);
     // The parent goes as soon as nothing else needs it.
     taken.state.reset();
     taken.parent.reset();
@@ -222,6 +235,13 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     }
 
     if (weak_equality) space.closed.insert(s);
+    // Kept for its waiting successors (or the closed set) and only copied
+    // from now on: its network is kept as its changes from its base when
+    // they are few, else whole, as the base of its successors' networks.
+    if (s.use_count() > 1 && base) {
+      s->make_dormant(std::move(base), s->tn_->potentials.size() / kDormantShare);
+    }
+    base.reset();
     space.drop_empty_queues();
   }
   expansions_ = expanded;

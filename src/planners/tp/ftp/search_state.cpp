@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/errors.hpp"
 #include "planners/tp/event.hpp"
 
 namespace ridaz {
@@ -15,8 +16,7 @@ SearchState<T>::SearchState(unsigned long n_values, unsigned long n_f, rational 
     : tp::SearchState(n_values, n_f), next_instance_(2), tn_(std::make_shared<Network>(epsilon)) {}
 
 template <class T>
-SearchState<T>::SearchState(SearchState& other)
-    : SearchState(other, std::make_shared<Network>(*other.tn_)) {}
+SearchState<T>::SearchState(SearchState& other) : SearchState(other, other.network_copy()) {}
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other, SharingNetwork) : SearchState(other, other.tn_) {}
@@ -36,7 +36,7 @@ SearchState<T>::SearchState(SearchState& other, std::shared_ptr<Network> tn)
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other, Event* applied)
-    : SearchState(other, applied, std::make_shared<Network>(*other.tn_)) {}
+    : SearchState(other, applied, other.network_copy()) {}
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other, Event* applied, SharingNetwork)
@@ -102,6 +102,20 @@ inline void SearchState<T>::keep_lists(std::size_t n) {
     spare_lists_.push_back(std::move(todo_.back()));
     todo_.pop_back();
   }
+}
+
+template <class T>
+std::shared_ptr<typename SearchState<T>::Network> SearchState<T>::network_copy() const {
+  if (tn_) return std::make_shared<Network>(*tn_);
+  if (!dormant_.kept()) throw InternalError("A search state without a network is copied");
+  return dormant_.copy();
+}
+
+template <class T>
+bool SearchState<T>::make_dormant(std::shared_ptr<Network const> base, std::size_t most) {
+  if (!tn_ || !dormant_.keep(*tn_, std::move(base), most)) return false;
+  tn_.reset();
+  return true;
 }
 
 template <class T>

@@ -18,6 +18,7 @@
 #include "planners/tp/ftp/state_path.hpp"
 #include "planners/tp/search_state.hpp"
 #include "plans/temporal_network.hpp"
+#include "plans/tn_dormant_network.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -72,6 +73,19 @@ class SearchState : public tp::SearchState {
   void add_to_path(EventInstance const& event_instance, unsigned tn_id,
                    std::shared_ptr<StatePath>& spare);
 
+  // Keeps the network as its changes from `base`, an ancestor's network
+  // that is never changed again, and lets go of it, when at most `most`
+  // points differ (see TNDormantNetwork); true when done. The state is then
+  // only copied: tn_ is null, and a copy gets a network of its own, equal
+  // to the one let go. For an expanded state whose successors wait.
+  bool make_dormant(std::shared_ptr<Network const> base, std::size_t most);
+  // The network that the copies of this state are best kept against (see
+  // make_dormant): the state's own, or the base it is kept against.
+  std::shared_ptr<Network const> base_for_copies() const {
+    if (tn_) return tn_;
+    return dormant_.base();
+  }
+
   // The number the next event instance of this state takes.
   unsigned long next_instance_;
   // This state's own network; its edge lists are shared with its relatives.
@@ -85,6 +99,11 @@ class SearchState : public tp::SearchState {
   std::shared_ptr<StatePath> path_;
 
  private:
+  // The network while the state is dormant (see make_dormant).
+  TNDormantNetwork<EventInstance, T> dormant_;
+  // A network of its own, equal to this state's.
+  std::shared_ptr<Network> network_copy() const;
+
   // Lists dropped by assign(), emptied, kept for their room.
   std::vector<TodoList> spare_lists_;
   // Puts a list with `spare_lists_`'s room, if any, at the end of todo_.
