@@ -95,8 +95,9 @@ struct TNInterpreter {
   }
 
   // Asks the memory system for the slot where a probe for `key` begins;
-  // only a hint, numbering nothing.
-  void prefetch(K const& key) const noexcept {
+  // only a hint, numbering nothing. Always inlined: GCC takes a function
+  // that only prefetches for one without effects and drops its calls.
+  [[gnu::always_inline]] void prefetch(K const& key) const noexcept {
     if (!key_to_id.empty()) __builtin_prefetch(&key_to_id[home(hash(key), key_to_id.size() - 1)]);
   }
 
