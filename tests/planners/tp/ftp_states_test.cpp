@@ -371,7 +371,7 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       "action rp() { duration := 2; [start] not p; [start + 1] r := false; };\n"
       "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
       "action wq() { duration := 2; [start] q := true; };\n"
-      "action hq() { duration := 2; [start, end] not q; [end] r := false; };\n"
+      "action hq() { duration := 3; [start, end] not q; [end - 1] r := false; };\n"
       "goal [end] p;\n");
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
@@ -406,7 +406,18 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
         planner.order_opening(opened.back().get(), start, free_vars, &view, &opening);
       }
       ASSERT_EQ(full->todo_, opened.back()->todo_) << what;
+      // Each pending instance of the action at its offset from its anchor.
+      EventInstance const end(planner.start_end_events(action).second, start.second + 1);
+      for (EventInstance const& x : full->todo_.back()) {
+        tp::EventTime const& t = x.first->time();
+        double const anchor = time_of(planner, *full, t.from_start ? start : end);
+        double const offset = t.from_start ? t.offset_double : -t.offset_double;
+        EXPECT_EQ(time_of(planner, *full, x), anchor + offset) << what;
+      }
       ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
+      // hq's condition over its whole span is in force from its opening on.
+      std::size_t const in_force = name == std::string("hq") ? 1 : 0;
+      EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
       ASSERT_TRUE(full->tn_->consistent) << what;
       ASSERT_TRUE(viewed->tn_->consistent) << what;
       if (s->path_ != nullptr && name == std::string("wq")) {
