@@ -191,18 +191,29 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     std::size_t lists = 0;
     for (auto const& list : state->todo_) {
       bool const in_view = lists++ < known_lists;
-      // The own list, known as such: each of its instances is of the same
-      // occurrence as the start, which keeps its offsets' places.
-      bool const own_list = opening != nullptr && &list == own;
+      if (opening != nullptr && &list == own) {
+        // The own instances, known as such: of the same occurrence as the
+        // start, so none is separated from it. One placed at the start's
+        // offset or later already follows it by that placement, which holds
+        // its time within the tolerance of the start's plus the offset:
+        // this ordering would never raise it, so it is left out.
+        auto step = opening->steps.begin();
+        for (EventInstance const& p : list) {
+          while (step->in_force) ++step;
+          bool const placed_after = step->from_start && step->offset >= 0;
+          ++step;
+          if (!placed_after) tn.add_le(start_id, tn_interpreter_.get_id(p), zero);
+        }
+        continue;
+      }
       for (EventInstance const& p : list) {
         unsigned p_id = StatePath::kNoId;
         if (in_view) p_id = *known++;
         if (p_id == StatePath::kNoId) p_id = tn_interpreter_.get_id(p);
         tn.add_le(start_id, p_id,
-                  (in_view && apart) || own_list
-                      ? zero
-                      : separation_after_read(start.first, p.first, true, zero, minus_epsilon,
-                                              free_vars));
+                  in_view && apart ? zero
+                                   : separation_after_read(start.first, p.first, true, zero,
+                                                           minus_epsilon, free_vars));
       }
     }
     return;
