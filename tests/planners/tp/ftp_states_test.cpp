@@ -372,6 +372,7 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
       "action wq() { duration := 2; [start] q := true; };\n"
       "action hq() { duration := 3; [start, end] not q; [end - 1] r := false; };\n"
+      "action ve() { duration := 1; [end - 2] q := false; };\n"
       "goal [end] p;\n");
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
@@ -383,7 +384,7 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       s.reset(planner.get_new_state(s.get(), problem->actions.at(name), free_vars, false));
       ASSERT_TRUE(s != nullptr) << name;
     }
-    for (char const* name : {"wp", "wr", "rp", "rq", "wq", "hq"}) {
+    for (char const* name : {"wp", "wr", "rp", "rq", "wq", "hq", "ve"}) {
       std::string const what = std::to_string(names.size()) + " opened, then " + name;
       auto const action = problem->actions.at(name);
       std::unique_ptr<State> full(new State(*s));
@@ -406,6 +407,15 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
         planner.order_opening(opened.back().get(), start, free_vars, &view, &opening);
       }
       ASSERT_EQ(full->todo_, opened.back()->todo_) << what;
+      ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
+      // hq's condition over its whole span is in force from its opening on.
+      std::size_t const in_force = name == std::string("hq") ? 1 : 0;
+      EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
+      // ve's effect falls before its start, which no opening can have.
+      EXPECT_EQ(full->tn_->consistent, name != std::string("ve")) << what;
+      ASSERT_EQ(viewed->tn_->consistent, full->tn_->consistent) << what;
+      for (auto const& o : opened) ASSERT_EQ(o->tn_->consistent, full->tn_->consistent) << what;
+      if (!full->tn_->consistent) continue;
       // Each pending instance of the action at its offset from its anchor.
       EventInstance const end(planner.start_end_events(action).second, start.second + 1);
       for (EventInstance const& x : full->todo_.back()) {
@@ -414,12 +424,6 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
         double const offset = t.from_start ? t.offset_double : -t.offset_double;
         EXPECT_EQ(time_of(planner, *full, x), anchor + offset) << what;
       }
-      ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
-      // hq's condition over its whole span is in force from its opening on.
-      std::size_t const in_force = name == std::string("hq") ? 1 : 0;
-      EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
-      ASSERT_TRUE(full->tn_->consistent) << what;
-      ASSERT_TRUE(viewed->tn_->consistent) << what;
       if (s->path_ != nullptr && name == std::string("wq")) {
         // The own effect writes q at the start; after rq's start, which
         // read q, it comes epsilon later, not at that instant.
