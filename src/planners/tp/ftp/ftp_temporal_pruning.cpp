@@ -16,7 +16,8 @@ namespace {
 
 // What to_prune_opening reuses from one call to the next.
 struct OpeningScratch {
-  std::vector<unsigned> changed;
+  std::vector<unsigned long> met;
+  unsigned long call = 0;
   std::vector<std::pair<double, unsigned>> moved;
   std::vector<double> candidates;
   std::vector<unsigned> group;
@@ -115,21 +116,20 @@ bool FtpPlanner::to_prune_opening(SearchState<double>* state, ExpansionView cons
   auto const& tn = *state->tn_;
   if (!tn.consistent) refuse_inconsistent_network();
   // The effect-like points the opening added or moved, by (potential now,
-  // id). The points changed are told apart by their ids, sorted: an
-  // opening changes a few dozen, and a table indexed by id spans every
-  // point the search ever numbered, each look a cache miss.
+  // id); a point is marked with the number of this call once met.
   // The scratch is kept from call to call (the check runs at every
   // opening) in one thread-local, looked up once: in a shared library each
   // lookup of a thread-local is a call, and the loops below would repeat it.
   OpeningScratch& scratch = opening_scratch();
-  std::vector<unsigned>& changed = scratch.changed;
-  changed.clear();
-  for (auto const& change : changes.potentials) changed.push_back(std::get<0>(change));
-  std::sort(changed.begin(), changed.end());
-  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  std::vector<unsigned long>& met = scratch.met;
+  unsigned long const call = ++scratch.call;
   std::vector<std::pair<double, unsigned>>& moved = scratch.moved;
   moved.clear();
-  for (unsigned const id : changed) {
+  for (auto const& change : changes.potentials) {
+    unsigned const id = std::get<0>(change);
+    if (id >= met.size()) met.resize(std::max<std::size_t>(id + 1, 2 * met.size()), 0);
+    if (met[id] == call) continue;
+    met[id] = call;
     if (!effect_like_id(id)) continue;
     auto const at = tn.potentials.find(id);
     if (at != tn.potentials.end()) moved.emplace_back(at->second, id);
@@ -149,7 +149,7 @@ bool FtpPlanner::to_prune_opening(SearchState<double>* state, ExpansionView cons
     auto const key = std::make_pair(potential, 0u);
     for (auto at = std::lower_bound(view.effects.begin(), view.effects.end(), key);
          at != view.effects.end() && at->first == potential; ++at) {
-      bool const was_moved = std::binary_search(changed.begin(), changed.end(), at->second);
+      bool const was_moved = at->second < met.size() && met[at->second] == call;
       if (!was_moved) group.push_back(at->second);
     }
     for (auto at = std::lower_bound(moved.begin(), moved.end(), key);
