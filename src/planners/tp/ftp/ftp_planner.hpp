@@ -290,8 +290,8 @@ class FtpPlanner : public TpPlanner {
   bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
                         SearchState<double>::Network::Journal const& changes,
                         model::ExpressionFreeVars& free_vars);
-  // What opening an action reads of the tables above, found at its first
-  // opening: one lookup per opening instead of four. Duration bounds that
+  // What opening an action reads of the planner's tables, found at its
+  // first opening: one lookup per opening instead of four. Duration bounds that
   // no fluent decides are worked out then too, in both number forms, and
   // not evaluated again at every opening. An expansion opens hundreds of
   // actions, each read once between heuristic runs that push it out of the
