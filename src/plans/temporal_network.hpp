@@ -94,6 +94,13 @@ struct TNInterpreter {
     return entry.id_plus_one - 1;
   }
 
+  // Asks the memory system for the slot where a probe for `key` begins;
+  // only a hint, numbering nothing. Always inlined: GCC takes a function
+  // that only prefetches for one without effects and drops its calls.
+  [[gnu::always_inline]] void prefetch(K const& key) const noexcept {
+    if (!key_to_id.empty()) __builtin_prefetch(&key_to_id[home(hash(key), key_to_id.size() - 1)]);
+  }
+
   // The reference lasts until the next key is numbered.
   K const& get_key(unsigned id) const {
     if (id >= id_to_key.size()) {

@@ -27,6 +27,9 @@ using State = tp::ftp::SearchState<double>;
 struct Expanding : FtpPlanner {
   using FtpPlanner::FtpPlanner;
   using FtpPlanner::ExpansionView;
+  using FtpPlanner::Opening;
+  using FtpPlanner::add_action;
+  using FtpPlanner::opening_of;
   using FtpPlanner::order_opening;
   using FtpPlanner::to_prune_opening;
 };
@@ -368,6 +371,8 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       "action rp() { duration := 2; [start] not p; [start + 1] r := false; };\n"
       "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
       "action wq() { duration := 2; [start] q := true; };\n"
+      "action hq() { duration := 3; [start, end] not q; [end - 1] r := false; };\n"
+      "action ve() { duration := 1; [end - 2] q := false; };\n"
       "goal [end] p;\n");
   Expanding planner(env, problem, nullptr);
   model::ExpressionFreeVars free_vars(env);
@@ -379,7 +384,7 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       s.reset(planner.get_new_state(s.get(), problem->actions.at(name), free_vars, false));
       ASSERT_TRUE(s != nullptr) << name;
     }
-    for (char const* name : {"wp", "wr", "rp", "rq", "wq"}) {
+    for (char const* name : {"wp", "wr", "rp", "rq", "wq", "hq", "ve"}) {
       std::string const what = std::to_string(names.size()) + " opened, then " + name;
       auto const action = problem->actions.at(name);
       std::unique_ptr<State> full(new State(*s));
@@ -391,8 +396,34 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
         ASSERT_EQ(planner.add_action(viewed.get(), action), start) << what;
         planner.order_opening(viewed.get(), start, free_vars, &view);
       }
-      ASSERT_TRUE(full->tn_->consistent) << what;
-      ASSERT_TRUE(viewed->tn_->consistent) << what;
+      // As the search opens it: from the action's opening, twice over (the
+      // second time with the fluent summaries the first one kept).
+      std::vector<std::unique_ptr<State>> opened;
+      for (int round = 0; round < 2; ++round) {
+        opened.emplace_back(new State(*s));
+        Expanding::Opening const& opening = planner.opening_of(action, *s);
+        Expanding::ExpansionView view(planner, s.get());
+        ASSERT_EQ(planner.add_action(opened.back().get(), opening), start) << what;
+        planner.order_opening(opened.back().get(), start, free_vars, &view, &opening);
+      }
+      ASSERT_EQ(full->todo_, opened.back()->todo_) << what;
+      ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
+      // hq's condition over its whole span is in force from its opening on.
+      std::size_t const in_force = name == std::string("hq") ? 1 : 0;
+      EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
+      // ve's effect falls before its start, which no opening can have.
+      EXPECT_EQ(full->tn_->consistent, name != std::string("ve")) << what;
+      ASSERT_EQ(viewed->tn_->consistent, full->tn_->consistent) << what;
+      for (auto const& o : opened) ASSERT_EQ(o->tn_->consistent, full->tn_->consistent) << what;
+      if (!full->tn_->consistent) continue;
+      // Each pending instance of the action at its offset from its anchor.
+      EventInstance const end(planner.start_end_events(action).second, start.second + 1);
+      for (EventInstance const& x : full->todo_.back()) {
+        tp::EventTime const& t = x.first->time();
+        double const anchor = time_of(planner, *full, t.from_start ? start : end);
+        double const offset = t.from_start ? t.offset_double : -t.offset_double;
+        EXPECT_EQ(time_of(planner, *full, x), anchor + offset) << what;
+      }
       if (s->path_ != nullptr && name == std::string("wq")) {
         // The own effect writes q at the start; after rq's start, which
         // read q, it comes epsilon later, not at that instant.
@@ -403,6 +434,7 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
             << what;
       }
       EXPECT_EQ(viewed->tn_->potentials, full->tn_->potentials) << what;
+      for (auto const& o : opened) EXPECT_EQ(o->tn_->potentials, full->tn_->potentials) << what;
       // Every point against every other, at the same instant and epsilon
       // before: the orderings that separate events show here.
       double const minus_epsilon = -full->tn_->epsilon;
@@ -415,6 +447,10 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
             bool const answer = full->tn_->admits_le(planner.tn_interpreter_, kx, ky, value);
             EXPECT_EQ(viewed->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
                 << what;
+            for (auto const& o : opened) {
+              EXPECT_EQ(o->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
+                  << what;
+            }
           }
         }
       }

@@ -10,6 +10,7 @@
 // for the planner's life; the search only reads it.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,7 +86,8 @@ class FtpPlanner : public TpPlanner {
   // state's last todo list (none when it has no pending event) and its own
   // constraints enter the network. Returns its start instance.
   template <class T>
-  EventInstance add_action(SearchState<T>* state, std::shared_ptr<model::ActionImpl> action);
+  EventInstance add_action(SearchState<T>* state,
+                           std::shared_ptr<model::ActionImpl> const& action);
 
   // Successors. None changes the state given; each returns a new state the
   // caller owns, or null when the step is impossible. `evaluate` asks for
@@ -291,12 +293,62 @@ class FtpPlanner : public TpPlanner {
   bool to_prune_opening(SearchState<double>* state, ExpansionView const& view,
                         SearchState<double>::Network::Journal const& changes,
                         model::ExpressionFreeVars& free_vars);
+  // What opening an action reads of the planner's tables, found at its
+  // first opening: one lookup per opening instead of four. Duration bounds that
+  // no fluent decides are worked out then too, in both number forms, and
+  // not evaluated again at every opening. An expansion opens hundreds of
+  // actions, each read once between heuristic runs that push it out of the
+  // caches, so what an opening reads per event sits here too rather than
+  // behind the event's pointers.
+  struct Opening {
+    Event* start;
+    Event* end;
+    // Per event of the action, in time order.
+    struct Step {
+      Event* event;
+      // Its place in double form: t(event) = t(anchor) + offset, the
+      // anchor the start when from_start, else the end.
+      double offset;
+      bool from_start;
+      // A condition closed at the action's start, in force from the
+      // opening on rather than pending.
+      bool in_force;
+    };
+    std::vector<Step> steps;
+    bool pending = false;  // some step is not in force
+    Span<Node*> const* constraints;  // to evaluate per opening; null: fixed
+    Bound<rational> lower;
+    Bound<rational> upper;  // value -1: none
+    double lower_double;
+    double upper_double;
+    bool bounded;  // an upper bound
+    // The summaries of the start's fluents and of the pending effects'
+    // fluents, or-ed; worked out at the first ordering that needs them.
+    mutable std::uint64_t start_fluents = 0;
+    mutable std::uint64_t own_effects = 0;
+    mutable bool start_fluents_known = false;
+    mutable bool own_effects_known = false;
+  };
+  template <class T>
+  Opening const& opening_of(std::shared_ptr<model::ActionImpl> const& action,
+                            SearchState<T> const& state);
+  // Asks the memory system for the numbering's slots of the instances an
+  // opening in `state` names: they lie anywhere in a table of millions,
+  // and asked together the misses overlap instead of following each other.
+  template <class T>
+  void prefetch_ids(Opening const& opening, SearchState<T> const& state) const;
+  // add_action() given the action's opening.
+  template <class T>
+  EventInstance add_action(SearchState<T>* state, Opening const& opening);
   // add_temporal_constraints_in_action_opening(), for a state whose first
   // lists are those of the view's state (an opening from the expanded
   // state) when `view` is not null.
+  // `opening`, when not null, is the opened action's, whose pending
+  // events are the state's last list when it has any.
   template <class T>
   void order_opening(SearchState<T>* state, EventInstance start,
-                     model::ExpressionFreeVars& free_vars, ExpansionView* view);
+                     model::ExpressionFreeVars& free_vars, ExpansionView* view,
+                     Opening const* opening = nullptr);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;
@@ -309,6 +361,8 @@ class FtpPlanner : public TpPlanner {
     std::vector<std::pair<unsigned long, Node*>> literals;
     std::vector<Node*> rest;
     bool never = false;
+    // The action's opening once known, for an action's test.
+    mutable Opening const* opening = nullptr;
   };
   // Kept per action of the compiled problem; null for any other action.
   StartTest const* start_test_of(model::ActionImpl const& action);
@@ -392,28 +446,10 @@ class FtpPlanner : public TpPlanner {
   CompiledEffect const& compiled_effect(Event const* event);
   std::unordered_map<Event const*, CompiledEffect> compiled_effects_;
 
-  // What opening an action reads of the tables above, found at its first
-  // opening: one lookup per opening instead of four. Duration bounds that
-  // no fluent decides are worked out then too, in both number forms, and
-  // not evaluated again at every opening.
-  struct Opening {
-    Event* start;
-    Event* end;
-    Span<Event*> const* events;                // null: none
-    // Per event: a condition closed at the action's start, in force from
-    // the opening on rather than pending.
-    std::vector<char> in_force;
-    Span<Node*> const* constraints;            // to evaluate per opening; null: fixed
-    Bound<rational> lower;
-    Bound<rational> upper;  // value -1: none
-    double lower_double;
-    double upper_double;
-    bool bounded;  // an upper bound
-  };
-  template <class T>
-  Opening const& opening_of(std::shared_ptr<model::ActionImpl> const& action,
-                            SearchState<T> const& state);
-  std::unordered_map<model::ActionImpl const*, Opening> openings_;
+  // The openings made so far, in the order of first openings (a deque's
+  // entries stay put), and each one's place there by action.
+  std::deque<Opening> openings_;
+  ActionIndex opening_rows_;
   // The time-point id of the plan's end, which every opening orders its
   // action's end against: kept once numbered, as ids never change.
   unsigned end_plan_id_ = StatePath::kNoId;
@@ -438,8 +474,8 @@ extern template bool FtpPlanner::is_applicable<rational>(SearchState<rational> c
 
 #define RIDAZ_FTP_DECLARE(T)                                                                   \
   extern template SearchState<T>* FtpPlanner::initial_state<T>();                              \
-  extern template EventInstance FtpPlanner::add_action<T>(SearchState<T>*,                     \
-                                                          std::shared_ptr<model::ActionImpl>); \
+  extern template EventInstance FtpPlanner::add_action<T>(                                      \
+      SearchState<T>*, std::shared_ptr<model::ActionImpl> const&);                             \
   extern template SearchState<T>* FtpPlanner::get_new_state<T>(                                \
       SearchState<T>*, EventInstance, model::ExpressionFreeVars&, bool);                       \
   extern template SearchState<T>* FtpPlanner::get_new_state<T>(                                \

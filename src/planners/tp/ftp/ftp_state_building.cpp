@@ -45,17 +45,34 @@ rational bound_value<rational>(Bound<rational> const& bound, double) {
   return bound.value;
 }
 
+// An event's offset from its anchor, signed, in the network's number form:
+// the double one kept at hand, the exact one from the event's time.
+template <class T>
+T signed_offset(Event const* event, double offset);
+
+template <>
+double signed_offset<double>(Event const*, double offset) {
+  return offset;
+}
+
+template <>
+rational signed_offset<rational>(Event const* event, double) {
+  EventTime const& t = event->time();
+  return t.from_start ? t.offset : -t.offset;
+}
+
 }  // namespace
 
 template <class T>
 FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionImpl> const& action,
                                                   SearchState<T> const& state) {
-  auto known = openings_.find(action.get());
-  if (known != openings_.end()) return known->second;
+  std::uint32_t const known = opening_rows_.find(action.get());
+  if (known != ActionIndex::kNone) return openings_[known];
   model::ExpressionFactory& f = env.expression_factory;
   ActionLayout const& layout = layout_at(action);
-  Opening opening{layout.start, layout.end(), &layout.events, {}, nullptr, {rational(0), false},
+  Opening opening{layout.start, layout.end(), {}, false, nullptr, {rational(0), false},
                   {rational(-1), false}, 0.0, 0.0, false};
+  opening.steps.reserve(layout.events.size());
   for (Event* e : layout.events) {
     EventTime const& t = e->time();
     bool open = false;
@@ -65,8 +82,12 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
     }
     // Closed at the action's start: checked there with the other start
     // conditions.
-    opening.in_force.push_back(!open && t.from_start && t.offset == rational(0) &&
-                               e->is_start_durative());
+    bool const in_force =
+        !open && t.from_start && t.offset == rational(0) && e->is_start_durative();
+    double const offset = offset_of<double>(t);
+    opening.steps.push_back(Opening::Step{e, t.from_start ? offset : -offset, t.from_start,
+                                          in_force});
+    opening.pending = opening.pending || !in_force;
   }
   auto bounds = duration_bounds_.find(action);
   if (bounds != duration_bounds_.end()) {
@@ -95,7 +116,21 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
   opening.lower_double = static_cast<double>(opening.lower.value);
   opening.upper_double = static_cast<double>(opening.upper.value);
   opening.bounded = opening.upper.value != rational(-1);
-  return openings_.emplace(action.get(), opening).first->second;
+  auto const row = static_cast<std::uint32_t>(openings_.size());
+  openings_.push_back(std::move(opening));
+  opening_rows_.insert(action.get(), row);
+  return openings_.back();
+}
+
+template <class T>
+void FtpPlanner::prefetch_ids(Opening const& opening, SearchState<T> const& state) const {
+  unsigned long n = state.next_instance_;
+  tn_interpreter_.prefetch(EventInstance(opening.end, n + 1));
+  tn_interpreter_.prefetch(EventInstance(opening.start, n));
+  n += 2;
+  for (Opening::Step const& step : opening.steps) {
+    if (!step.in_force) tn_interpreter_.prefetch(EventInstance(step.event, n++));
+  }
 }
 
 bool FtpPlanner::may_change(Node* fluent) {
@@ -195,9 +230,13 @@ SearchState<T>* FtpPlanner::initial_state() {
 
 template <class T>
 EventInstance FtpPlanner::add_action(SearchState<T>* state,
-                                     std::shared_ptr<model::ActionImpl> action) {
+                                     std::shared_ptr<model::ActionImpl> const& action) {
+  return add_action(state, opening_of(action, *state));
+}
+
+template <class T>
+EventInstance FtpPlanner::add_action(SearchState<T>* state, Opening const& opening) {
   model::ExpressionFactory& f = env.expression_factory;
-  Opening const& opening = opening_of(action, *state);
   unsigned long const n = state->next_instance_;
   state->next_instance_ += 2;
   EventInstance const start(opening.start, n);
@@ -242,12 +281,11 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
   if (bounded) tn.add_le(end_id, start_id, upper_strict ? u - epsilon : u);
 
   typename SearchState<T>::TodoList pending = state->take_list();
-  if (opening.events != nullptr) {
-    Span<Event*> const& events = *opening.events;
-    pending.reserve(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      Event* const e = events[i];
-      if (opening.in_force[i]) {
+  if (!opening.steps.empty()) {
+    pending.reserve(opening.steps.size());
+    for (Opening::Step const& step : opening.steps) {
+      Event* const e = step.event;
+      if (step.in_force) {
         state->active_conditions_.insert(e);
         continue;
       }
@@ -255,9 +293,8 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
       pending.push_back(x);
       unsigned const x_id = tn_interpreter_.get_id(x);
       // t(x) = t(anchor) + c.
-      EventTime const& t = e->time();
-      unsigned const anchor = t.from_start ? start_id : end_id;
-      T const c = t.from_start ? offset_of<T>(t) : -offset_of<T>(t);
+      unsigned const anchor = step.from_start ? start_id : end_id;
+      T const c = signed_offset<T>(e, step.offset);
       tn.add_le(anchor, x_id, -c);
       tn.add_le(x_id, anchor, c);
     }
@@ -268,10 +305,14 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state,
   return start;
 }
 
-#define RIDAZ_FTP_STATE_BUILDING(T)                                 \
-  template SearchState<T>* FtpPlanner::initial_state<T>();          \
-  template EventInstance FtpPlanner::add_action<T>(SearchState<T>*, \
-                                                   std::shared_ptr<model::ActionImpl>)
+#define RIDAZ_FTP_STATE_BUILDING(T)                                                       \
+  template SearchState<T>* FtpPlanner::initial_state<T>();                                \
+  template EventInstance FtpPlanner::add_action<T>(SearchState<T>*,                       \
+                                                   std::shared_ptr<model::ActionImpl> const&); \
+  template EventInstance FtpPlanner::add_action<T>(SearchState<T>*, Opening const&);      \
+  template FtpPlanner::Opening const& FtpPlanner::opening_of<T>(                          \
+      std::shared_ptr<model::ActionImpl> const&, SearchState<T> const&);                  \
+  template void FtpPlanner::prefetch_ids<T>(Opening const&, SearchState<T> const&) const
 
 RIDAZ_FTP_STATE_BUILDING(double);
 RIDAZ_FTP_STATE_BUILDING(rational);

@@ -306,6 +306,14 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     }
   }
 
+  Opening const* opening = start_test.opening;
+  if (opening == nullptr) {
+    opening = &opening_of(action, *state);
+    start_test.opening = opening;
+  }
+  // Asked now, the numbering's slots arrive while the state is copied.
+  prefetch_ids(*opening, *state);
+
   // A successor of an expansion is valued and let go (its queue entry keeps
   // the move), so it borrows its parent's network. With simultaneity the
   // successor goes on to be copied itself, so it gets its own network.
@@ -330,13 +338,9 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   });
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
-  EventInstance const start = add_action(next.get(), action);
-  if (expanded) {
-    // Its first lists are the expanded state's, copied.
-    order_opening(next.get(), start, free_vars, view);
-  } else {
-    add_temporal_constraints_in_action_opening(next.get(), start, free_vars);
-  }
+  EventInstance const start = add_action(next.get(), *opening);
+  // From the expanded state its first lists are the view's, copied.
+  order_opening(next.get(), start, free_vars, expanded ? view : nullptr, opening);
   if (!next->tn_->consistent) return nullptr;
   bool const simultaneity = option_simultaneity();
   if (!simultaneity) {

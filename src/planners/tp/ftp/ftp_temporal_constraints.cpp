@@ -95,7 +95,8 @@ void FtpPlanner::add_temporal_constraints_in_action_opening(SearchState<T>* stat
 
 template <class T>
 void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
-                               model::ExpressionFreeVars& free_vars, ExpansionView* view) {
+                               model::ExpressionFreeVars& free_vars, ExpansionView* view,
+                               Opening const* opening) {
   auto& tn = *state->tn_;
   T const zero = zero_separation<T>();
   T const minus_epsilon = -tn.epsilon;
@@ -103,8 +104,10 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
 
   // The opened action's own pending instances, when it has any.
   typename SearchState<T>::TodoList const* own = nullptr;
-  if (!state->todo_.empty() && state->todo_.back().front().first->action_ptr() ==
-                                   start.first->action_ptr()) {
+  if (opening != nullptr) {
+    if (opening->pending) own = &state->todo_.back();
+  } else if (!state->todo_.empty() && state->todo_.back().front().first->action_ptr() ==
+                                          start.first->action_ptr()) {
     own = &state->todo_.back();
   }
 
@@ -116,8 +119,20 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     // whose fluents meet none of them is separated from none of them.
     std::uint64_t own_effects = 0;
     if (own != nullptr) {
-      for (EventInstance const& p : *own) {
-        if (p.first->is_effect_like()) own_effects |= fluent_set(p.first, free_vars).summary();
+      if (opening != nullptr) {
+        if (!opening->own_effects_known) {
+          for (Opening::Step const& step : opening->steps) {
+            if (!step.in_force && step.event->is_effect_like()) {
+              opening->own_effects |= fluent_set(step.event, free_vars).summary();
+            }
+          }
+          opening->own_effects_known = true;
+        }
+        own_effects = opening->own_effects;
+      } else {
+        for (EventInstance const& p : *own) {
+          if (p.first->is_effect_like()) own_effects |= fluent_set(p.first, free_vars).summary();
+        }
       }
     }
     // The walk ends at the newest applied effect. Without deordering every
@@ -161,11 +176,36 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
         }
         view->pending_effects_known = true;
       }
-      apart = (fluent_set(start.first, free_vars).summary() & view->pending_effects) == 0;
+      std::uint64_t start_fluents = 0;
+      if (opening != nullptr) {
+        if (!opening->start_fluents_known) {
+          opening->start_fluents = fluent_set(start.first, free_vars).summary();
+          opening->start_fluents_known = true;
+        }
+        start_fluents = opening->start_fluents;
+      } else {
+        start_fluents = fluent_set(start.first, free_vars).summary();
+      }
+      apart = (start_fluents & view->pending_effects) == 0;
     }
     std::size_t lists = 0;
     for (auto const& list : state->todo_) {
       bool const in_view = lists++ < known_lists;
+      if (opening != nullptr && &list == own) {
+        // The own instances, known as such: of the same occurrence as the
+        // start, so none is separated from it. One placed at the start's
+        // offset or later already follows it by that placement, which holds
+        // its time within the tolerance of the start's plus the offset:
+        // this ordering would never raise it, so it is left out.
+        auto step = opening->steps.begin();
+        for (EventInstance const& p : list) {
+          while (step->in_force) ++step;
+          bool const placed_after = step->from_start && step->offset >= 0;
+          ++step;
+          if (!placed_after) tn.add_le(start_id, tn_interpreter_.get_id(p), zero);
+        }
+        continue;
+      }
       for (EventInstance const& p : list) {
         unsigned p_id = StatePath::kNoId;
         if (in_view) p_id = *known++;
@@ -239,7 +279,8 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
   template void FtpPlanner::add_temporal_constraints_in_action_opening<T>(                     \
       SearchState<T>*, EventInstance, model::ExpressionFreeVars&);                             \
   template void FtpPlanner::order_opening<T>(SearchState<T>*, EventInstance,                   \
-                                             model::ExpressionFreeVars&, ExpansionView*)
+                                             model::ExpressionFreeVars&, ExpansionView*,       \
+                                             Opening const*)
 
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(double);
 RIDAZ_FTP_TEMPORAL_CONSTRAINTS(rational);
