@@ -599,6 +599,11 @@ class HAdd : public Heuristic {
   // frontier_ and the disjuncts ready at the start.
   void settle_supported(bool complete, bool starting);
 
+  // The ordered run's scratch: the action disjuncts that a settled
+  // predicate leaves without an unsettled literal, fired once its
+  // occurrences are walked; as long as the most occurrences met so far.
+  std::vector<std::uint32_t> ready_now_;
+
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;
