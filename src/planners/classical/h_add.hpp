@@ -458,7 +458,7 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> adders_begin_;
   std::vector<std::uint32_t> adders_;
   // Per action disjunct, its action's range in added_pool_ (every list is
-  // taken by then), or in reference_pool_ when reference_filtered_: the
+  // taken by then), or in ordered_pool_ when reference_filtered_: the
   // walks read it without going through the action.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reference_adds_;
   // Scratch of a run from the reference: marks by predicate (a number per
@@ -602,16 +602,13 @@ class HAdd : public Heuristic {
 
   // The walks' add lists without the common seeds: a common seed the
   // reference and the state both have costs 0, which no action lowers and
-  // no seed change raises. Per action disjunct its range in
-  // reference_pool_ (which holds each action's list so filtered, then its
-  // whole list when that differs), and the whole range of each action; a
-  // walk points the disjuncts of the actions adding a common seed that the
-  // reference or the state lacks at their whole lists, logged in
-  // reference_overrides_ and put back when the next walk starts. Used when
-  // the runs take the common seeds as settled (reference_filtered_).
+  // no seed change raises. Per action disjunct its filtered range in
+  // ordered_pool_; a walk points the disjuncts of the actions adding a
+  // common seed that the reference or the state lacks at their whole lists
+  // (whole_adds_), logged in reference_overrides_ and put back when the
+  // next walk starts. Used when the runs take the common seeds as settled
+  // (reference_filtered_).
   bool reference_filtered_ = false;
-  std::vector<std::uint32_t> reference_pool_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> reference_whole_;
   std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>>
       reference_overrides_;
   void prepare_reference_filter();

@@ -60,28 +60,17 @@ void HAdd::prepare_reference_tables() {
 
 void HAdd::prepare_reference_filter() {
   // The filtered lists exist once a run has taken the common seeds as
-  // settled under this numbering.
+  // settled under this numbering. In ordered_pool_ an action's filtered
+  // list comes first, its whole list after it when that is longer.
   if (!common_usable_ || filtered_numbering_ != numbering_) return;
   reference_filtered_ = true;
-  reference_pool_.clear();
-  reference_whole_.assign(costed_.size(), {0, 0});
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> filtered(costed_.size());
-  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
-    std::pair<std::uint32_t, std::uint32_t> const range = filtered_range_[k];
-    auto const first = static_cast<std::uint32_t>(reference_pool_.size());
-    reference_pool_.insert(reference_pool_.end(), filtered_pool_.begin() + range.first,
-                           filtered_pool_.begin() + range.second);
-    filtered[k] = {first, static_cast<std::uint32_t>(reference_pool_.size())};
-    reference_whole_[k] = filtered[k];
-    std::pair<std::uint32_t, std::uint32_t> const added = added_by(k);
-    if (added.second - added.first == range.second - range.first) continue;
-    auto const whole = static_cast<std::uint32_t>(reference_pool_.size());
-    reference_pool_.insert(reference_pool_.end(), added_pool_.begin() + added.first,
-                           added_pool_.begin() + added.second);
-    reference_whole_[k] = {whole, static_cast<std::uint32_t>(reference_pool_.size())};
-  }
   for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
-    reference_adds_[d] = filtered[disjunct_action_[d]];
+    std::uint32_t const k = disjunct_action_[d];
+    std::pair<std::uint32_t, std::uint32_t> const whole = whole_adds_[k];
+    std::uint32_t const length = filtered_range_[k].second - filtered_range_[k].first;
+    std::uint32_t const first =
+        whole.second - whole.first == length ? whole.first : whole.first - length;
+    reference_adds_[d] = {first, first + length};
   }
 }
 
@@ -98,7 +87,7 @@ void HAdd::unfilter_lacked_seeds(std::vector<SeedChange> const& changes) {
       std::uint32_t const k = common_adders_[i];
       for (std::uint32_t d = costed_[k].first_disjunct; d < costed_[k].end_disjunct; ++d) {
         reference_overrides_.emplace_back(d, reference_adds_[d]);
-        reference_adds_[d] = reference_whole_[k];
+        reference_adds_[d] = whole_adds_[k];
       }
     }
   };
@@ -183,7 +172,7 @@ void HAdd::restore_reference() {
 template <class Visit>
 void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
   std::uint32_t const* const pool =
-      reference_filtered_ ? reference_pool_.data() : added_pool_.data();
+      reference_filtered_ ? ordered_pool_.data() : added_pool_.data();
   for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
     std::uint32_t const d = occurrences_[i];
     if (d >= goal_first_disjunct_) continue;
