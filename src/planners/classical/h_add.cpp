@@ -973,6 +973,8 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
   // bucket may grow while it is read (an action may add at the cost of
   // the bucket only if it costs nothing, which none does).
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
+  std::uint32_t* ready_now = ready_now_.data();
+  auto ready_room = static_cast<std::uint32_t>(ready_now_.size());
   std::size_t goals_left = goals_left_;
   std::size_t settled = 0;
   settled_for_goals_ = 0;
@@ -986,13 +988,27 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
       ++settled;
       std::uint32_t const end = occurrence_begin[p + 1];
       if (!goal_literal[p]) {
-        // Occurs in action disjuncts only.
-        for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
+        // Occurs in action disjuncts only. Whether a disjunct is left
+        // without an unsettled literal follows no pattern a branch could
+        // predict: the disjuncts are listed without a branch and fired
+        // after the loop, in the same order. Firing changes costs only,
+        // which the loop does not read, and a disjunct in which p occurs
+        // twice is listed at its last occurrence alone.
+        std::uint32_t const first = occurrence_begin[p];
+        if (end - first > ready_room) {
+          ready_now_.resize(end - first);
+          ready_now = ready_now_.data();
+          ready_room = end - first;
+        }
+        std::uint32_t count = 0;
+        for (std::uint32_t i = first; i < end; ++i) {
           std::uint32_t const d = occurrences[i];
           Tally& tally = tallies[d];
           tally.sum += cost;
-          if (--tally.unsettled == 0) fire(d);
+          ready_now[count] = d;
+          count += --tally.unsettled == 0;
         }
+        for (std::uint32_t i = 0; i < count; ++i) fire(ready_now[i]);
         continue;
       }
       if (--goals_left == 0) settled_for_goals_ = settled;

@@ -458,7 +458,8 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> adders_begin_;
   std::vector<std::uint32_t> adders_;
   // Per action disjunct, its action's range in added_pool_ (every list is
-  // taken by then): the walks read it without going through the action.
+  // taken by then), or in ordered_pool_ when reference_filtered_: the
+  // walks read it without going through the action.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reference_adds_;
   // Scratch of a run from the reference: marks by predicate (a number per
   // run), the costs changed with their reference values, and the queue.
@@ -598,6 +599,27 @@ class HAdd : public Heuristic {
   // `complete`, every reachable one is; `starting`, from the seeds in
   // frontier_ and the disjuncts ready at the start.
   void settle_supported(bool complete, bool starting);
+
+  // The walks' add lists without the common seeds: a common seed the
+  // reference and the state both have costs 0, which no action lowers and
+  // no seed change raises. Per action disjunct its filtered range in
+  // ordered_pool_; a walk points the disjuncts of the actions adding a
+  // common seed that the reference or the state lacks at their whole lists
+  // (whole_adds_), logged in reference_overrides_ and put back when the
+  // next walk starts. Used when the runs take the common seeds as settled
+  // (reference_filtered_).
+  bool reference_filtered_ = false;
+  std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>>
+      reference_overrides_;
+  void prepare_reference_filter();
+  // The whole lists for the adders of the common seeds that cost more than
+  // 0 in the reference or after `changes`.
+  void unfilter_lacked_seeds(std::vector<SeedChange> const& changes);
+
+  // The ordered run's scratch: the action disjuncts that a settled
+  // predicate leaves without an unsettled literal, fired once its
+  // occurrences are walked; as long as the most occurrences met so far.
+  std::vector<std::uint32_t> ready_now_;
 
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.

@@ -43,6 +43,9 @@ void HAdd::prepare_reference_tables() {
   for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
     reference_adds_[d] = added_range_[disjunct_action_[d]];
   }
+  reference_overrides_.clear();
+  reference_filtered_ = false;
+  prepare_reference_filter();
   // Marks compare with run numbers that only grow, so zeros never match.
   lacked_mark_.assign(n, 0);
   added_mark_.assign(n, 0);
@@ -53,6 +56,47 @@ void HAdd::prepare_reference_tables() {
   tally_logged_.assign(goal_end_disjunct_, 0);
   changed_mark_.assign(n, 0);
   change_index_.assign(n, 0);
+}
+
+void HAdd::prepare_reference_filter() {
+  // The filtered lists exist once a run has taken the common seeds as
+  // settled under this numbering. In ordered_pool_ an action's filtered
+  // list comes first, its whole list after it when that is longer.
+  if (!common_usable_ || filtered_numbering_ != numbering_) return;
+  reference_filtered_ = true;
+  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
+    std::uint32_t const k = disjunct_action_[d];
+    std::pair<std::uint32_t, std::uint32_t> const whole = whole_adds_[k];
+    std::uint32_t const length = filtered_range_[k].second - filtered_range_[k].first;
+    std::uint32_t const first =
+        whole.second - whole.first == length ? whole.first : whole.first - length;
+    reference_adds_[d] = {first, first + length};
+  }
+}
+
+void HAdd::unfilter_lacked_seeds(std::vector<SeedChange> const& changes) {
+  // Backwards: a disjunct overridden twice gets its first range back.
+  for (auto it = reference_overrides_.rbegin(); it != reference_overrides_.rend(); ++it) {
+    reference_adds_[it->first] = it->second;
+  }
+  reference_overrides_.clear();
+  if (!reference_filtered_) return;
+  Reference const& r = reference_;
+  auto unfilter = [&](std::uint32_t id) {
+    for (std::uint32_t i = common_adders_begin_[id]; i < common_adders_begin_[id + 1]; ++i) {
+      std::uint32_t const k = common_adders_[i];
+      for (std::uint32_t d = costed_[k].first_disjunct; d < costed_[k].end_disjunct; ++d) {
+        reference_overrides_.emplace_back(d, reference_adds_[d]);
+        reference_adds_[d] = whole_adds_[k];
+      }
+    }
+  };
+  for (std::uint32_t const id : r.extra_changes) {
+    if (common_seed_[id] && !r.extra[id]) unfilter(id);
+  }
+  for (SeedChange const& change : changes) {
+    if (common_seed_[change.id] && change.after != 0.0) unfilter(change.id);
+  }
 }
 
 void HAdd::keep_reference(SearchState const& state) {
@@ -127,13 +171,15 @@ void HAdd::restore_reference() {
 
 template <class Visit>
 void HAdd::through_disjuncts_of(std::uint32_t p, Visit visit) {
+  std::uint32_t const* const pool =
+      reference_filtered_ ? ordered_pool_.data() : added_pool_.data();
   for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
     std::uint32_t const d = occurrences_[i];
     if (d >= goal_first_disjunct_) continue;
     double const cost = disjunct_cost(d);
     if (cost == kUncosted) continue;
     std::pair<std::uint32_t, std::uint32_t> const added = reference_adds_[d];
-    for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], cost);
+    for (std::uint32_t j = added.first; j < added.second; ++j) visit(pool[j], cost);
   }
 }
 
@@ -207,6 +253,7 @@ bool HAdd::walk_seed_changes(std::vector<SeedChange> const& changes, std::size_t
   undo_.clear();
   tally_undo_.clear();
   queue_.clear();
+  unfilter_lacked_seeds(changes);
   // First the seeds gained, which only lower costs. Lost first, the
   // predicates that an action opened now gives at less would be raised
   // only to be lowered again, often below what they were.

@@ -1,6 +1,7 @@
 #include "planners/tp/h_add.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 
@@ -83,6 +84,7 @@ void HAdd::take_ids() {
     negation_ids_.push_back(predicate_id(literals[i].negation));
   }
   open_seeds_.clear();
+  for (RecentSeeds& recent : recent_) recent = RecentSeeds{};
   ids_numbering_ = numbering();
 }
 
@@ -93,7 +95,7 @@ HAdd::OpenSeeds const& HAdd::open_seeds(std::shared_ptr<model::ActionImpl> const
   constexpr unsigned long kMostKept = 256;
   OpenSeeds* kept = &uncached_;
   if (pending < kMostKept) {
-    std::vector<OpenSeeds>& by_pending = open_seeds_[action.get()];
+    std::vector<OpenSeeds>& by_pending = seeds_of(action.get());
     if (pending >= by_pending.size()) by_pending.resize(pending + 1);
     kept = &by_pending[pending];
   } else {
@@ -114,6 +116,19 @@ HAdd::OpenSeeds const& HAdd::open_seeds(std::shared_ptr<model::ActionImpl> const
   }
   seeds.known = true;
   return seeds;
+}
+
+std::vector<HAdd::OpenSeeds>& HAdd::seeds_of(model::ActionImpl const* action) {
+  // The multiplier spreads the address's middle bits into the top ones.
+  auto const bits = reinterpret_cast<std::uintptr_t>(action);
+  std::size_t const place =
+      static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+  RecentSeeds& recent = recent_[place];
+  if (recent.action != action) {
+    recent.action = action;
+    recent.seeds = &open_seeds_[action];
+  }
+  return *recent.seeds;
 }
 
 void HAdd::common_initial_ids(std::vector<std::uint32_t>& out) {

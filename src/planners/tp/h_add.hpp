@@ -27,6 +27,9 @@ class HAdd : public ridaz::HAdd {
        Interpretation const& interpretation, Dnf const& goals,
        std::vector<ClassicalAction> actions);
   ~HAdd() override;
+  // The recent lists point into this object's own map.
+  HAdd(HAdd const&) = delete;
+  HAdd& operator=(HAdd const&) = delete;
 
   using ridaz::HAdd::operator();
 
@@ -86,6 +89,18 @@ class HAdd : public ridaz::HAdd {
   // becomes one of its.
   std::unordered_map<model::ActionImpl const*, std::vector<OpenSeeds>> open_seeds_;
   OpenSeeds uncached_;
+  // The map's lists for recently met actions, one place per hash of the
+  // address: a state is costed for each successor of an expansion, and
+  // each time asks for the same few open actions, which then cost a load
+  // and a compare instead of a hash lookup. The map's values stay where
+  // they are as it grows; cleared with it.
+  struct RecentSeeds {
+    model::ActionImpl const* action = nullptr;
+    std::vector<OpenSeeds>* seeds = nullptr;
+  };
+  static constexpr unsigned kRecentBits = 6;
+  RecentSeeds recent_[std::size_t{1} << kRecentBits];
+  std::vector<OpenSeeds>& seeds_of(model::ActionImpl const* action);
 };
 
 }  // namespace tp

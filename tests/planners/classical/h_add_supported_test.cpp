@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "planners/classical/h_add.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "relaxation_fixture.hpp"
 
@@ -259,6 +261,71 @@ TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
   }
   EXPECT_GT(swept, 2000u);
   EXPECT_GT(planned, 500u);
+}
+
+// The additive relaxation with the common seeds of CommonFF, but lacked
+// and added as the caller sets, whatever the state's values: states with
+// the same values and other seeds are costed from a reference.
+class SwitchedAdd : public HAdd {
+ public:
+  SwitchedAdd(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+              std::vector<ClassicalAction> actions, std::vector<Node*> common, Node* extra)
+      : HAdd(env, interpretation, goals, std::move(actions)),
+        common_(std::move(common)),
+        extra_(extra) {}
+  // Bit i lacks common seed i; the bit past them adds the extra seed.
+  unsigned seeds = 0;
+
+ protected:
+  void common_initial_ids(std::vector<std::uint32_t>& out) override {
+    for (Node* p : common_) out.push_back(predicate_id(p));
+  }
+  void initial_id_changes(SearchState const&, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override {
+    for (std::size_t i = 0; i < common_.size(); ++i) {
+      if ((seeds >> i) & 1u) lacking.push_back(predicate_id(common_[i]));
+    }
+    if ((seeds >> common_.size()) & 1u) added.push_back(predicate_id(extra_));
+  }
+
+ private:
+  std::vector<Node*> common_;
+  Node* extra_;
+};
+
+// One relaxation valuing each state under every way of lacking the common
+// seeds and adding the extra one, in an order that goes back and forth:
+// the runs from a reference, which skip what the adders give a common seed
+// both the reference and the state have, give the estimates of fresh
+// relaxations by passes.
+TEST_F(HAddSupportedTest, RunsFromAReferenceWithCommonSeedsLackedGiveTheFreshEstimates) {
+  std::mt19937 random(6060);
+  Node* extra = app(phases[kPhases - 1]);
+  unsigned const ways = 1u << kPhases;
+  std::size_t differ = 0;
+  for (int problem_number = 0; problem_number < 400; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    SwitchedAdd along(env, interpretation, goals, actions, common(), extra);
+    along.set_memo_capacity(0);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      std::vector<double> values;
+      for (unsigned round = 0; round < 2 * ways; ++round) {
+        unsigned const way = round < ways ? round * 3 % ways : (ways - 1 - round % ways) * 5 % ways;
+        SwitchedAdd fresh(env, interpretation, goals, actions, common(), extra);
+        fresh.seeds = way;
+        double const expected = fresh(states[i], true);
+        along.seeds = way;
+        EXPECT_EQ(along(states[i]), expected)
+            << "problem " << problem_number << " state " << i << " seeds " << way;
+        values.push_back(expected);
+      }
+      differ += std::set<double>(values.begin(), values.end()).size() > 1;
+    }
+  }
+  // The seeds change many estimates.
+  EXPECT_GT(differ, 500u);
 }
 
 }  // namespace

@@ -571,6 +571,31 @@ TEST_F(LongChainHeuristicsTest, WalksThatGiveUpLeaveTheEstimatesAsTheyWere) {
   }
 }
 
+// Every one of the sixty steps opened in turn, at its end or in its middle,
+// next to another step, three times over: the open actions' seeds, found
+// again for actions met before (many more than the places of the recent
+// ones, so that actions share places), are those of a fresh relaxation.
+TEST_F(LongChainHeuristicsTest, OpenStepsMetAgainGiveTheFreshEstimates) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  tp::HAdd hadd(env, table, index, goals, actions);
+  hadd.set_memo_capacity(0);
+  std::set<double> values;
+  for (std::size_t round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < kSteps; ++i) {
+      std::vector<unsigned long> pending(kSteps, 0);
+      pending[i] = 1 + (i + round) % 2;
+      std::size_t const other = (i * 7 + round + 1) % kSteps;
+      if (other != i) pending[other] = 2;
+      auto made = state(i / 2, 0u, pending);
+      tp::HAdd fresh(env, table, index, goals, actions);
+      double const expected = fresh(*made, true);
+      EXPECT_EQ(hadd(*made), expected) << "round " << round << ", step " << i;
+      values.insert(expected);
+    }
+  }
+  EXPECT_GE(values.size(), 20u);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
