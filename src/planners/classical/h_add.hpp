@@ -599,6 +599,82 @@ class HAdd : public Heuristic {
   // frontier_ and the disjuncts ready at the start.
   void settle_supported(bool complete, bool starting);
 
+  // Supporters' runs from a reference (h_add_supported_reference.cpp). A
+  // search costs many states that share their values and differ from the
+  // last costed one in a few extra seeds. The tables of the last complete
+  // supporters' run (costs_, supports_) are kept as they stand for that
+  // state; the next state with the same values has them brought to its own
+  // seeds in place, touching only the predicates whose cost, pass or
+  // support can change, and becomes the reference in turn. Each predicate
+  // ends with the least (cost, pass, disjunct) among its supports, as in a
+  // fresh run, so the estimates are the same.
+  struct SweptReference {
+    bool valid = false;
+    unsigned long numbering = 0;
+    SearchStateLayout const* layout = nullptr;
+    SearchState::Row row;
+    // Per predicate: its seed by value and evaluation (the same for every
+    // state with these values; uncosted for none), and whether it is an
+    // extra seed at 0 of the reference's state. The ids whose base seed is
+    // set, and those whose extra flag differs from common_seed_.
+    std::vector<double> base;
+    std::vector<std::uint32_t> base_ids;
+    std::vector<char> extra;
+    std::vector<std::uint32_t> off_common;
+    // Runs tried from a reference and given up; off for good once the
+    // walks mostly give up.
+    unsigned long tried = 0;
+    unsigned long given_up = 0;
+    bool off = false;
+  };
+  SweptReference swept_reference_;
+  // A predicate's (cost, pass << 32 | disjunct) in the swept tables.
+  struct SweptKey {
+    double cost;
+    std::uint64_t support;
+  };
+  // Per predicate: a number per state (marks of the seeds it lacks and
+  // adds), and per walk step (settled, decided, affected).
+  unsigned long swept_stamp_ = 0;
+  std::vector<unsigned long> swept_state_mark_;
+  std::vector<unsigned long> swept_step_mark_;
+  std::vector<unsigned long> swept_affected_;
+  struct SweptChange {
+    std::uint32_t id;
+    double before;
+    double after;
+  };
+  std::vector<SweptChange> swept_changes_;
+  std::vector<std::uint32_t> swept_raised_;
+  std::vector<std::uint32_t> swept_resupport_;
+  BucketQueue swept_queue_;
+  // Whether supporters' runs are kept as references.
+  bool swept_references_on() const { return !swept_reference_.off; }
+  // Keeps the supporters' run just made as the reference, for the state
+  // whose seeds were taken (it is completed when first used).
+  void keep_swept_reference(SearchState const& state);
+  // Whether `state` was costed from the reference (then the reference is
+  // its run); the cheapest goal disjunct in `result`.
+  bool supported_from_reference(SearchState const& state,
+                                std::pair<std::uint32_t, double>& result);
+  // The extra seeds of the state taken, against the reference's: the
+  // changes into swept_changes_ and the reference's flags moved to them.
+  void take_swept_changes();
+  SweptKey swept_key(std::uint32_t p) const;
+  void set_swept_key(std::uint32_t p, SweptKey key);
+  double swept_seed(std::uint32_t p) const;
+  // The support action disjunct d offers under the swept tables; false if
+  // some literal is unreached.
+  bool swept_offer(std::uint32_t d, SweptKey& key) const;
+  // The least support of p (its seed included); cost uncosted for none.
+  // With `unaffected`, disjuncts with a literal affected in step `step` are
+  // skipped.
+  SweptKey least_swept_support(std::uint32_t p, bool unaffected, unsigned long step) const;
+  // Settles the queued predicates in order of cost, offering what they
+  // support; false when that takes more than `budget` steps.
+  bool spread_swept(std::size_t& budget, unsigned long step);
+  bool walk_swept_changes(std::size_t& budget);
+
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.
   std::vector<std::uint32_t> plan_stack_;
