@@ -124,6 +124,8 @@ class HAdd : public Heuristic {
   // Whether the runs that keep supporters settle the predicates in order
   // of cost instead of by passes (same supporters; see SupportTally).
   bool sweeps_supporters() const { return supported_exact_; }
+  // How many supporters' runs were brought from a reference's tables.
+  unsigned long runs_from_swept_reference() const { return swept_reference_.used; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -621,10 +623,11 @@ class HAdd : public Heuristic {
     std::vector<std::uint32_t> base_ids;
     std::vector<char> extra;
     std::vector<std::uint32_t> off_common;
-    // Runs tried from a reference and given up; off for good once the
-    // walks mostly give up.
+    // Runs tried from a reference, given up and used; off for good once
+    // the walks mostly give up.
     unsigned long tried = 0;
     unsigned long given_up = 0;
+    unsigned long used = 0;
     bool off = false;
   };
   SweptReference swept_reference_;

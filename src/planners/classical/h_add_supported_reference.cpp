@@ -323,6 +323,7 @@ bool HAdd::supported_from_reference(SearchState const& state,
     return false;
   }
   r.valid = true;
+  ++r.used;
   // As the run picks: the first cheapest goal disjunct with every literal
   // reached.
   std::uint32_t best = 0;

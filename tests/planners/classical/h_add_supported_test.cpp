@@ -90,6 +90,36 @@ class CommonFF : public OpenFF {
   Node* extra_;
 };
 
+// Extra seeds set from outside, as open actions are, which the state's
+// values do not decide: states with the same values differ in them, and
+// are costed from the last state's tables.
+class SettableFF : public OpenFF {
+ public:
+  SettableFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+             std::vector<ClassicalAction> actions, std::vector<Node*> common)
+      : OpenFF(env, interpretation, goals, std::move(actions)), common_(std::move(common)) {}
+  void set_seeds(std::vector<Node*> lacking, std::vector<Node*> added) {
+    lacking_ = std::move(lacking);
+    added_ = std::move(added);
+  }
+  unsigned long from_reference() const { return runs_from_swept_reference(); }
+
+ protected:
+  void common_initial_ids(std::vector<std::uint32_t>& out) override {
+    for (Node* p : common_) out.push_back(predicate_id(p));
+  }
+  void initial_id_changes(SearchState const&, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override {
+    for (Node* p : lacking_) lacking.push_back(predicate_id(p));
+    for (Node* p : added_) added.push_back(predicate_id(p));
+  }
+
+ private:
+  std::vector<Node*> common_;
+  std::vector<Node*> lacking_;
+  std::vector<Node*> added_;
+};
+
 class HAddSupportedTest : public RelaxationTest {
  protected:
   static constexpr std::size_t kFluents = 7;
@@ -259,6 +289,48 @@ TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
   }
   EXPECT_GT(swept, 2000u);
   EXPECT_GT(planned, 500u);
+}
+
+// States sharing their values but not their extra seeds, costed one after
+// the other by one relaxation: each from the last one's tables, seeds
+// gained and lost, give what a fresh relaxation by passes gives, supporters
+// of every literal included.
+TEST_F(HAddSupportedTest, StatesCostedFromTheLastOnesTablesKeepThePassesSupporters) {
+  std::mt19937 random(6060);
+  std::size_t planned = 0;
+  unsigned long reused = 0;
+  std::bernoulli_distribution coin;
+  std::uniform_int_distribution<int> few(0, 3);
+  for (int problem_number = 0; problem_number < 300; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    auto make = [&] {
+      return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+    };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::unique_ptr<SettableFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < 24; ++i) {
+      // Mostly the values of the last state, now and then others.
+      zovezud::SearchState const& s0 = states[few(random) == 0 ? few(random) : 0];
+      std::vector<Node*> lacking;
+      for (Node* p : common()) {
+        if (coin(random)) lacking.push_back(p);
+      }
+      std::vector<Node*> added;
+      for (int n = few(random); n > 0; --n) added.push_back(literal(random));
+      std::unique_ptr<SettableFF> fresh = make();
+      fresh->set_seeds(lacking, added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(lacking, added);
+      Outcome const got = along->outcome(s0, false, literals);
+      EXPECT_EQ(got, expected) << mismatch(problem_number, i, got, expected);
+      planned += expected.plan > 0.0;
+    }
+    reused += along->from_reference();
+  }
+  EXPECT_GT(reused, 4000u);
+  EXPECT_GT(planned, 1000u);
 }
 
 }  // namespace
