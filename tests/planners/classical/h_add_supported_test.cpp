@@ -323,14 +323,61 @@ TEST_F(HAddSupportedTest, StatesCostedFromTheLastOnesTablesKeepThePassesSupporte
       fresh->set_seeds(lacking, added);
       Outcome const expected = fresh->outcome(s0, true, literals);
       along->set_seeds(lacking, added);
-      Outcome const got = along->outcome(s0, false, literals);
-      EXPECT_EQ(got, expected) << mismatch(problem_number, i, got, expected);
+      if (coin(random)) {
+        Outcome const got = along->outcome(s0, false, literals);
+        EXPECT_EQ(got, expected) << mismatch(problem_number, i, got, expected);
+      } else {
+        // The estimate alone: the run stops at the goals, and the next one
+        // starts from its tables.
+        EXPECT_EQ((*along)(s0), expected.plan) << "problem " << problem_number << " state " << i;
+      }
       planned += expected.plan > 0.0;
     }
     reused += along->from_reference();
   }
   EXPECT_GT(reused, 4000u);
   EXPECT_GT(planned, 1000u);
+}
+
+// A seed that only lowers a pass: b2 costs 3 either way, by a chain of
+// three actions or, with c2, by one joining two literals at cost 1. Its
+// pass decides b4's supporter among two at cost 4, and so the relaxed
+// plan: 3 actions without c2, 4 with it. Costed in turn, c2 gained then
+// lost, as fresh relaxations do.
+TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
+  auto b = [&](std::size_t i) { return app(bits[i]); };
+  Node* c0 = app(phases[0]);
+  Node* c2 = app(phases[2]);
+  actions.clear();
+  add_action("x1", {when(c0), set(bits[0], truth(true))});
+  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
+  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
+  add_action("x4", {when(c2), set(bits[3], truth(true))});
+  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
+  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
+  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+  Dnf const goals{{b(4)}};
+  auto make = [&] {
+    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+  };
+  std::vector<Node*> values(kFluents, truth(false));
+  zovezud::SearchState const s0 = state(values);
+  std::unique_ptr<SettableFF> along = make();
+  along->set_memo_capacity(0);
+  struct Case {
+    std::vector<Node*> added;
+    double plan;
+  };
+  for (Case const& c : {Case{{}, 3.0}, Case{{c2}, 4.0}, Case{{}, 3.0}, Case{{c2}, 4.0}}) {
+    std::unique_ptr<SettableFF> fresh = make();
+    fresh->set_seeds({}, c.added);
+    Outcome const expected = fresh->outcome(s0, true, literals);
+    EXPECT_EQ(expected.plan, c.plan);
+    along->set_seeds({}, c.added);
+    Outcome const got = along->outcome(s0, false, literals);
+    EXPECT_EQ(got, expected) << describe(got) << "\n" << describe(expected);
+  }
+  EXPECT_EQ(along->from_reference(), 3u);
 }
 
 }  // namespace
