@@ -623,6 +623,22 @@ class HAdd : public Heuristic {
     std::vector<std::uint32_t> base_ids;
     std::vector<char> extra;
     std::vector<std::uint32_t> off_common;
+    // Whether the goal tallies below follow the tables: taken once the
+    // reference's run is complete, then kept in step with every change.
+    bool goals_ready = false;
+    // Per goal disjunct, the summed costs of its reached literals and how
+    // many are unreached.
+    std::vector<double> goal_sums;
+    std::vector<std::uint32_t> goal_unreached;
+    // The goal literals that do not cost 0, and where each stands in that
+    // list (kNone: not in it): with one goal disjunct, the relaxed plan is
+    // walked from them alone (a literal at 0 has no supporter).
+    std::vector<std::uint32_t> goals_due;
+    std::vector<std::uint32_t> due_at;
+    // Per predicate, the goal disjuncts it occurs in (once per occurrence):
+    // goal_occurrences[goal_occurrence_begin[p] .. goal_occurrence_begin[p + 1]).
+    std::vector<std::uint32_t> goal_occurrence_begin;
+    std::vector<std::uint32_t> goal_occurrences;
     // Runs tried from a reference, given up and used; off for good once
     // the walks mostly give up.
     unsigned long tried = 0;
@@ -663,6 +679,10 @@ class HAdd : public Heuristic {
   // The extra seeds of the state taken, against the reference's: the
   // changes into swept_changes_ and the reference's flags moved to them.
   void take_swept_changes();
+  // The goal tallies of the complete tables, taken anew.
+  void take_swept_goals();
+  // Whether the relaxed plan may be walked from SweptReference::goals_due.
+  bool walks_due_goals() const;
   SweptKey swept_key(std::uint32_t p) const;
   void set_swept_key(std::uint32_t p, SweptKey key);
   double swept_seed(std::uint32_t p) const;

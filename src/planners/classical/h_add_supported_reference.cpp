@@ -58,7 +58,24 @@ void HAdd::keep_swept_reference(SearchState const& state) {
     swept_stamp_ = 0;
     // The adders of each predicate, numbered anew with the predicates.
     prepare_reference_tables();
+    r.due_at.assign(n, kNone);
+    r.goals_due.clear();
+    r.goal_occurrence_begin.assign(n + 1, 0);
+    for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+      for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+        ++r.goal_occurrence_begin[literals_[i] + 1];
+      }
+    }
+    for (std::size_t p = 0; p < n; ++p) r.goal_occurrence_begin[p + 1] += r.goal_occurrence_begin[p];
+    r.goal_occurrences.assign(r.goal_occurrence_begin[n], 0);
+    std::vector<std::uint32_t> fill(r.goal_occurrence_begin.begin(), r.goal_occurrence_begin.end() - 1);
+    for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
+      for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+        r.goal_occurrences[fill[literals_[i]]++] = d - goal_first_disjunct_;
+      }
+    }
   }
+  r.goals_ready = false;
   r.numbering = numbering_;
   r.layout = state.layout();
   r.row = state.row();
@@ -102,7 +119,70 @@ inline HAdd::SweptKey HAdd::swept_key(std::uint32_t p) const {
   return {x < 0.0 ? -x - 1.0 : x, supports_[p]};
 }
 
+void HAdd::take_swept_goals() {
+  SweptReference& r = swept_reference_;
+  for (std::uint32_t const p : r.goals_due) r.due_at[p] = kNone;
+  r.goals_due.clear();
+  std::uint32_t const goals = goal_end_disjunct_ - goal_first_disjunct_;
+  r.goal_sums.assign(goals, 0.0);
+  r.goal_unreached.assign(goals, 0);
+  for (std::uint32_t g = 0; g < goals; ++g) {
+    std::uint32_t const d = goal_first_disjunct_ + g;
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
+      std::uint32_t const p = literals_[i];
+      double const cost = swept_key(p).cost;
+      if (cost == kUncosted) {
+        ++r.goal_unreached[g];
+      } else {
+        r.goal_sums[g] += cost;
+      }
+      if (cost != 0.0 && r.due_at[p] == kNone) {
+        r.due_at[p] = static_cast<std::uint32_t>(r.goals_due.size());
+        r.goals_due.push_back(p);
+      }
+    }
+  }
+  r.goals_ready = true;
+}
+
+bool HAdd::walks_due_goals() const {
+  SweptReference const& r = swept_reference_;
+  return r.valid && r.goals_ready && goal_end_disjunct_ - goal_first_disjunct_ == 1;
+}
+
 inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
+  SweptReference& r = swept_reference_;
+  if (r.goals_ready && r.goal_occurrence_begin[p] != r.goal_occurrence_begin[p + 1]) {
+    double const before = swept_key(p).cost;
+    double const after = key.cost;
+    for (std::uint32_t i = r.goal_occurrence_begin[p]; i < r.goal_occurrence_begin[p + 1]; ++i) {
+      std::uint32_t const g = r.goal_occurrences[i];
+      if (before == kUncosted) {
+        --r.goal_unreached[g];
+      } else {
+        r.goal_sums[g] -= before;
+      }
+      if (after == kUncosted) {
+        ++r.goal_unreached[g];
+      } else {
+        r.goal_sums[g] += after;
+      }
+    }
+    if ((before == 0.0) != (after == 0.0)) {
+      if (after != 0.0) {
+        r.due_at[p] = static_cast<std::uint32_t>(r.goals_due.size());
+        r.goals_due.push_back(p);
+      } else {
+        // Out of the list, its last entry taking its place.
+        std::uint32_t const place = r.due_at[p];
+        std::uint32_t const last = r.goals_due.back();
+        r.goals_due[place] = last;
+        r.due_at[last] = place;
+        r.goals_due.pop_back();
+        r.due_at[p] = kNone;
+      }
+    }
+  }
   costs_[p] = key.cost == kUncosted ? kUncosted : -key.cost - 1.0;
   supports_[p] = key.support;
 }
@@ -316,6 +396,7 @@ bool HAdd::supported_from_reference(SearchState const& state,
   ++r.tried;
   // The run kept stopped at the goals: it settles the rest first.
   if (supported_unfinished_) settle_supported(true, false);
+  if (!r.goals_ready) take_swept_goals();
   std::size_t budget = std::max<std::size_t>(64, predicates_.size() / 4);
   if (!walk_swept_changes(budget)) {
     ++r.given_up;
@@ -328,15 +409,11 @@ bool HAdd::supported_from_reference(SearchState const& state,
   // reached.
   std::uint32_t best = 0;
   double best_cost = goal_first_disjunct_ == goal_end_disjunct_ ? 0.0 : -1.0;
-  for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
-    double sum = 0.0;
-    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1] && sum != kUncosted; ++i) {
-      sum += swept_key(literals_[i]).cost;
-    }
-    if (sum == kUncosted) continue;
-    if (best_cost == -1.0 || sum < best_cost) {
-      best = d - goal_first_disjunct_;
-      best_cost = sum;
+  for (std::uint32_t g = 0; g < r.goal_sums.size(); ++g) {
+    if (r.goal_unreached[g] != 0) continue;
+    if (best_cost == -1.0 || r.goal_sums[g] < best_cost) {
+      best = g;
+      best_cost = r.goal_sums[g];
     }
   }
   result = {best, best_cost};
