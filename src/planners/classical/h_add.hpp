@@ -693,6 +693,10 @@ class HAdd : public Heuristic {
   // With `unaffected`, disjuncts with a literal affected in step `step` are
   // skipped.
   SweptKey least_swept_support(std::uint32_t p, bool unaffected, unsigned long step) const;
+  // Calls visit(q, key) for every predicate q added by an action disjunct
+  // in which p occurs, with the support that disjunct offers (if any).
+  template <class Visit>
+  void through_swept_offers(std::uint32_t p, Visit visit);
   // Settles the queued predicates in order of cost, offering what they
   // support; false when that takes more than `budget` steps.
   bool spread_swept(std::size_t& budget, unsigned long step);

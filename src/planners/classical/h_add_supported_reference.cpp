@@ -227,6 +227,18 @@ HAdd::SweptKey HAdd::least_swept_support(std::uint32_t p, bool unaffected,
   return best;
 }
 
+template <class Visit>
+void HAdd::through_swept_offers(std::uint32_t p, Visit visit) {
+  for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
+    std::uint32_t const d = occurrences_[i];
+    if (d >= goal_first_disjunct_) continue;
+    SweptKey key{};
+    if (!swept_offer(d, key)) continue;
+    std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
+    for (std::uint32_t j = added.first; j < added.second; ++j) visit(added_pool_[j], key);
+  }
+}
+
 bool HAdd::spread_swept(std::size_t& budget, unsigned long step) {
   while (!swept_queue_.empty()) {
     if (budget == 0) return false;
@@ -235,21 +247,13 @@ bool HAdd::spread_swept(std::size_t& budget, unsigned long step) {
     std::uint32_t const p = top.second;
     if (swept_step_mark_[p] == step || swept_key(p).cost != top.first) continue;
     swept_step_mark_[p] = step;
-    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (d >= goal_first_disjunct_) continue;
-      SweptKey key{};
-      if (!swept_offer(d, key)) continue;
-      std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
-      for (std::uint32_t j = added.first; j < added.second; ++j) {
-        std::uint32_t const q = added_pool_[j];
-        SweptKey const current = swept_key(q);
-        if (!less(key, current)) continue;
-        set_swept_key(q, key);
-        // A new supporter at the same label changes nothing beyond q.
-        if (!same_label(key, current)) swept_queue_.push(key.cost, q);
-      }
-    }
+    through_swept_offers(p, [&](std::uint32_t q, SweptKey const& key) {
+      SweptKey const current = swept_key(q);
+      if (!less(key, current)) return;
+      set_swept_key(q, key);
+      // A new supporter at the same label changes nothing beyond q.
+      if (!same_label(key, current)) swept_queue_.push(key.cost, q);
+    });
   }
   return true;
 }
@@ -336,34 +340,31 @@ bool HAdd::walk_swept_changes(std::size_t& budget) {
     if (swept_step_mark_[p] == raising) continue;
     swept_step_mark_[p] = raising;
     SweptKey const current = swept_key(p);
-    SweptKey const kept = least_swept_support(p, true, raising);
-    if (same_label(kept, current)) {
-      // The label stays; its supporter too unless that one's literals rise.
-      auto const d = static_cast<std::uint32_t>(current.support);
-      if (d == kNoDisjunct) continue;
-      for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
-        if (swept_affected_[literals_[i]] == raising) {
-          swept_resupport_.push_back(p);
-          break;
-        }
+    // Most often the supporter stands (its seed, or no literal of its
+    // disjunct rose): label and supporter stay.
+    auto const d = static_cast<std::uint32_t>(current.support);
+    if (d == kNoDisjunct) {
+      if (swept_seed(p) == current.cost) continue;
+    } else {
+      bool stands = true;
+      for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1] && stands; ++i) {
+        stands = swept_affected_[literals_[i]] != raising;
       }
+      if (stands) continue;
+    }
+    if (same_label(least_swept_support(p, true, raising), current)) {
+      // Another supporter keeps the label: the least one is chosen once
+      // the labels are known.
+      if (d != kNoDisjunct) swept_resupport_.push_back(p);
       continue;
     }
     swept_affected_[p] = raising;
     swept_raised_.push_back(p);
-    for (std::uint32_t i = occurrence_begin_[p]; i < occurrence_begin_[p + 1]; ++i) {
-      std::uint32_t const d = occurrences_[i];
-      if (d >= goal_first_disjunct_) continue;
-      SweptKey key{};
-      if (!swept_offer(d, key)) continue;
-      std::pair<std::uint32_t, std::uint32_t> const added = added_by(disjunct_action_[d]);
-      for (std::uint32_t j = added.first; j < added.second; ++j) {
-        std::uint32_t const q = added_pool_[j];
-        if (swept_step_mark_[q] == raising) continue;
-        SweptKey const label = swept_key(q);
-        if (same_label(key, label)) swept_queue_.push(label.cost, q);
-      }
-    }
+    through_swept_offers(p, [&](std::uint32_t q, SweptKey const& key) {
+      if (swept_step_mark_[q] == raising) return;
+      SweptKey const label = swept_key(q);
+      if (same_label(key, label)) swept_queue_.push(label.cost, q);
+    });
   }
   // The risen predicates labelled again from what supports them now, and
   // spread.
