@@ -700,6 +700,9 @@ class HAdd : public Heuristic {
   // Settles the queued predicates in order of cost, offering what they
   // support; false when that takes more than `budget` steps.
   bool spread_swept(std::size_t& budget, unsigned long step);
+  // Brings the tables to the seeds of swept_changes_: the gains spread
+  // first, then the losses are undone; false when that takes more than
+  // `budget` steps (the tables are then left to a fresh run).
   bool walk_swept_changes(std::size_t& budget);
 
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
