@@ -536,6 +536,15 @@ double HAdd::run(SearchState const& state, bool collect) {
   // The runs that keep supporters settle predicates in order of cost too,
   // when that gives the passes' supporters.
   bool const supported = !ordered && !collect && supported_usable();
+  if (supported && swept_references_on()) {
+    std::pair<std::uint32_t, double> reused;
+    if (supported_from_reference(state, reused)) {
+      swept_ = true;
+      supporters_recorded_ = true;
+      chosen_goal_disjunct_ = reused.first;
+      return reused.second;
+    }
+  }
   swept_ = supported;
   supported_unfinished_ = false;
   if (complete) {
@@ -546,6 +555,9 @@ double HAdd::run(SearchState const& state, bool collect) {
       return reused.second;
     }
   }
+  // The tables change from here: a supporters' reference is kept again
+  // only after a supporters' run.
+  swept_reference_.valid = false;
   if (slot_seeds_due_) {
     slot_seeds_due_ = false;
     take_slot_seeds(state, false);
@@ -670,6 +682,7 @@ double HAdd::run(SearchState const& state, bool collect) {
     if (complete) keep_reference(state);
   } else if (supported) {
     result = run_supported();
+    if (swept_references_on()) keep_swept_reference(state);
   } else {
     std::fill(supporter_action_.begin(), supporter_action_.end(), kNone);
     run_passes(collect, from_common);

@@ -124,6 +124,8 @@ class HAdd : public Heuristic {
   // Whether the runs that keep supporters settle the predicates in order
   // of cost instead of by passes (same supporters; see SupportTally).
   bool sweeps_supporters() const { return supported_exact_; }
+  // How many supporters' runs were brought from a reference's tables.
+  unsigned long runs_from_swept_reference() const { return swept_reference_.used; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -620,6 +622,110 @@ class HAdd : public Heuristic {
   // predicate leaves without an unsettled literal, fired once its
   // occurrences are walked; as long as the most occurrences met so far.
   std::vector<std::uint32_t> ready_now_;
+
+  // Supporters' runs from a reference (h_add_supported_reference.cpp). A
+  // search costs many states that share their values and differ from the
+  // last costed one in a few extra seeds. The tables of the last complete
+  // supporters' run (costs_, supports_) are kept as they stand for that
+  // state; the next state with the same values has them brought to its own
+  // seeds in place, touching only the predicates whose cost, pass or
+  // support can change, and becomes the reference in turn. Each predicate
+  // ends with the least (cost, pass, disjunct) among its supports, as in a
+  // fresh run, so the estimates are the same.
+  struct SweptReference {
+    bool valid = false;
+    unsigned long numbering = 0;
+    SearchStateLayout const* layout = nullptr;
+    SearchState::Row row;
+    // Per predicate: its seed by value and evaluation (the same for every
+    // state with these values; uncosted for none), and whether it is an
+    // extra seed at 0 of the reference's state. The ids whose base seed is
+    // set, and those whose extra flag differs from common_seed_.
+    std::vector<double> base;
+    std::vector<std::uint32_t> base_ids;
+    std::vector<char> extra;
+    std::vector<std::uint32_t> off_common;
+    // Whether the goal tallies below follow the tables: taken once the
+    // reference's run is complete, then kept in step with every change.
+    bool goals_ready = false;
+    // Per goal disjunct, the summed costs of its reached literals and how
+    // many are unreached.
+    std::vector<double> goal_sums;
+    std::vector<std::uint32_t> goal_unreached;
+    // The goal literals that do not cost 0, and where each stands in that
+    // list (kNone: not in it): with one goal disjunct, the relaxed plan is
+    // walked from them alone (a literal at 0 has no supporter).
+    std::vector<std::uint32_t> goals_due;
+    std::vector<std::uint32_t> due_at;
+    // Per predicate, the goal disjuncts it occurs in (once per occurrence):
+    // goal_occurrences[goal_occurrence_begin[p] .. goal_occurrence_begin[p + 1]).
+    std::vector<std::uint32_t> goal_occurrence_begin;
+    std::vector<std::uint32_t> goal_occurrences;
+    // Runs tried from a reference, given up and used; off for good once
+    // the walks mostly give up.
+    unsigned long tried = 0;
+    unsigned long given_up = 0;
+    unsigned long used = 0;
+    bool off = false;
+  };
+  SweptReference swept_reference_;
+  // A predicate's (cost, pass << 32 | disjunct) in the swept tables.
+  struct SweptKey {
+    double cost;
+    std::uint64_t support;
+  };
+  // Per predicate: a number per state (marks of the seeds it lacks and
+  // adds), and per walk step (settled, decided, affected).
+  unsigned long swept_stamp_ = 0;
+  std::vector<unsigned long> swept_state_mark_;
+  std::vector<unsigned long> swept_step_mark_;
+  std::vector<unsigned long> swept_affected_;
+  struct SweptChange {
+    std::uint32_t id;
+    double before;
+    double after;
+  };
+  std::vector<SweptChange> swept_changes_;
+  std::vector<std::uint32_t> swept_raised_;
+  std::vector<std::uint32_t> swept_resupport_;
+  BucketQueue swept_queue_;
+  // Whether supporters' runs are kept as references.
+  bool swept_references_on() const { return !swept_reference_.off; }
+  // Keeps the supporters' run just made as the reference, for the state
+  // whose seeds were taken (it is completed when first used).
+  void keep_swept_reference(SearchState const& state);
+  // Whether `state` was costed from the reference (then the reference is
+  // its run); the cheapest goal disjunct in `result`.
+  bool supported_from_reference(SearchState const& state,
+                                std::pair<std::uint32_t, double>& result);
+  // The extra seeds of the state taken, against the reference's: the
+  // changes into swept_changes_ and the reference's flags moved to them.
+  void take_swept_changes();
+  // The goal tallies of the complete tables, taken anew.
+  void take_swept_goals();
+  // Whether the relaxed plan may be walked from SweptReference::goals_due.
+  bool walks_due_goals() const;
+  SweptKey swept_key(std::uint32_t p) const;
+  void set_swept_key(std::uint32_t p, SweptKey key);
+  double swept_seed(std::uint32_t p) const;
+  // The support action disjunct d offers under the swept tables; false if
+  // some literal is unreached.
+  bool swept_offer(std::uint32_t d, SweptKey& key) const;
+  // The least support of p (its seed included); cost uncosted for none.
+  // With `unaffected`, disjuncts with a literal affected in step `step` are
+  // skipped.
+  SweptKey least_swept_support(std::uint32_t p, bool unaffected, unsigned long step) const;
+  // Calls visit(q, key) for every predicate q added by an action disjunct
+  // in which p occurs, with the support that disjunct offers (if any).
+  template <class Visit>
+  void through_swept_offers(std::uint32_t p, Visit visit);
+  // Settles the queued predicates in order of cost, offering what they
+  // support; false when that takes more than `budget` steps.
+  bool spread_swept(std::size_t& budget, unsigned long step);
+  // Brings the tables to the seeds of swept_changes_: the gains spread
+  // first, then the losses are undone; false when that takes more than
+  // `budget` steps (the tables are then left to a fresh run).
+  bool walk_swept_changes(std::size_t& budget);
 
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.

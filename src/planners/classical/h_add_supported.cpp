@@ -217,9 +217,15 @@ double HAdd::swept_plan_cost() {
     }
     plan_stack_.push_back(d);
   };
-  std::uint32_t const goal =
-      goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
-  for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
+  // The plan is the same whatever the order of the walk. From a reference,
+  // the goal literals at 0 are skipped at once: they have no supporter.
+  if (walks_due_goals()) {
+    for (std::uint32_t const p : swept_reference_.goals_due) visit(p);
+  } else {
+    std::uint32_t const goal =
+        goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
+    for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
+  }
   while (!plan_stack_.empty()) {
     std::uint32_t const d = plan_stack_.back();
     plan_stack_.pop_back();

@@ -92,6 +92,36 @@ class CommonFF : public OpenFF {
   Node* extra_;
 };
 
+// Extra seeds set from outside, as open actions are, which the state's
+// values do not decide: states with the same values differ in them, and
+// are costed from the last state's tables.
+class SettableFF : public OpenFF {
+ public:
+  SettableFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
+             std::vector<ClassicalAction> actions, std::vector<Node*> common)
+      : OpenFF(env, interpretation, goals, std::move(actions)), common_(std::move(common)) {}
+  void set_seeds(std::vector<Node*> lacking, std::vector<Node*> added) {
+    lacking_ = std::move(lacking);
+    added_ = std::move(added);
+  }
+  unsigned long from_reference() const { return runs_from_swept_reference(); }
+
+ protected:
+  void common_initial_ids(std::vector<std::uint32_t>& out) override {
+    for (Node* p : common_) out.push_back(predicate_id(p));
+  }
+  void initial_id_changes(SearchState const&, std::vector<std::uint32_t>& lacking,
+                          std::vector<std::uint32_t>& added) override {
+    for (Node* p : lacking_) lacking.push_back(predicate_id(p));
+    for (Node* p : added_) added.push_back(predicate_id(p));
+  }
+
+ private:
+  std::vector<Node*> common_;
+  std::vector<Node*> lacking_;
+  std::vector<Node*> added_;
+};
+
 class HAddSupportedTest : public RelaxationTest {
  protected:
   static constexpr std::size_t kFluents = 7;
@@ -326,6 +356,95 @@ TEST_F(HAddSupportedTest, RunsFromAReferenceWithCommonSeedsLackedGiveTheFreshEst
   }
   // The seeds change many estimates.
   EXPECT_GT(differ, 500u);
+}
+
+// States sharing their values but not their extra seeds, costed one after
+// the other by one relaxation: each from the last one's tables, seeds
+// gained and lost, give what a fresh relaxation by passes gives, supporters
+// of every literal included.
+TEST_F(HAddSupportedTest, StatesCostedFromTheLastOnesTablesKeepThePassesSupporters) {
+  std::mt19937 random(6060);
+  std::size_t planned = 0;
+  unsigned long reused = 0;
+  std::bernoulli_distribution coin;
+  std::uniform_int_distribution<int> few(0, 3);
+  for (int problem_number = 0; problem_number < 300; ++problem_number) {
+    random_actions(random);
+    Dnf const goals = random_goals(random);
+    auto make = [&] {
+      return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+    };
+    std::vector<zovezud::SearchState> const states = random_states(random);
+    std::unique_ptr<SettableFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < 24; ++i) {
+      // Mostly the values of the last state, now and then others.
+      zovezud::SearchState const& s0 = states[few(random) == 0 ? few(random) : 0];
+      std::vector<Node*> lacking;
+      for (Node* p : common()) {
+        if (coin(random)) lacking.push_back(p);
+      }
+      std::vector<Node*> added;
+      for (int n = few(random); n > 0; --n) added.push_back(literal(random));
+      std::unique_ptr<SettableFF> fresh = make();
+      fresh->set_seeds(lacking, added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(lacking, added);
+      if (coin(random)) {
+        Outcome const got = along->outcome(s0, false, literals);
+        EXPECT_EQ(got, expected) << mismatch(problem_number, i, got, expected);
+      } else {
+        // The estimate alone: the run stops at the goals, and the next one
+        // starts from its tables.
+        EXPECT_EQ((*along)(s0), expected.plan) << "problem " << problem_number << " state " << i;
+      }
+      planned += expected.plan > 0.0;
+    }
+    reused += along->from_reference();
+  }
+  EXPECT_GT(reused, 4000u);
+  EXPECT_GT(planned, 1000u);
+}
+
+// A seed that only lowers a pass: b2 costs 3 either way, by a chain of
+// three actions or, with c2, by one joining two literals at cost 1. Its
+// pass decides b4's supporter among two at cost 4, and so the relaxed
+// plan: 3 actions without c2, 4 with it. Costed in turn, c2 gained then
+// lost, as fresh relaxations do.
+TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
+  auto b = [&](std::size_t i) { return app(bits[i]); };
+  Node* c0 = app(phases[0]);
+  Node* c2 = app(phases[2]);
+  actions.clear();
+  add_action("x1", {when(c0), set(bits[0], truth(true))});
+  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
+  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
+  add_action("x4", {when(c2), set(bits[3], truth(true))});
+  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
+  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
+  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+  Dnf const goals{{b(4)}};
+  auto make = [&] {
+    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+  };
+  std::vector<Node*> values(kFluents, truth(false));
+  zovezud::SearchState const s0 = state(values);
+  std::unique_ptr<SettableFF> along = make();
+  along->set_memo_capacity(0);
+  struct Case {
+    std::vector<Node*> added;
+    double plan;
+  };
+  for (Case const& c : {Case{{}, 3.0}, Case{{c2}, 4.0}, Case{{}, 3.0}, Case{{c2}, 4.0}}) {
+    std::unique_ptr<SettableFF> fresh = make();
+    fresh->set_seeds({}, c.added);
+    Outcome const expected = fresh->outcome(s0, true, literals);
+    EXPECT_EQ(expected.plan, c.plan);
+    along->set_seeds({}, c.added);
+    Outcome const got = along->outcome(s0, false, literals);
+    EXPECT_EQ(got, expected) << describe(got) << "\n" << describe(expected);
+  }
+  EXPECT_EQ(along->from_reference(), 3u);
 }
 
 }  // namespace
