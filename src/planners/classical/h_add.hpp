@@ -125,7 +125,7 @@ class HAdd : public Heuristic {
   // of cost instead of by passes (same supporters; see SupportTally).
   bool sweeps_supporters() const { return supported_exact_; }
   // How many supporters' runs were brought from a reference's tables.
-  unsigned long runs_from_swept_reference() const { return swept_reference_.used; }
+  unsigned long runs_from_swept_reference() const { return swept_reference_.stats.used; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -416,18 +416,27 @@ class HAdd : public Heuristic {
   // reference moves to the common seed for good first: what its states
   // share stays in it. Costs are the least ones either way, so the
   // estimates are those of a full run.
-  struct Reference {
+  // What a kept run was made for (an ordered run's here, a supporters'
+  // run's below): the state's values under one numbering, the seeds by
+  // value and evaluation (the same for every state with these values;
+  // uncosted for none) with the ids that have one, and whether each
+  // predicate was an extra seed at 0.
+  struct ReferenceHead {
     bool valid = false;
     unsigned long numbering = 0;
     SearchStateLayout const* layout = nullptr;
     SearchState::Row row;
-    // The complete run's costs, and the seeds it started from: by value
-    // and evaluation (the same for every state with these values), and
-    // whether each predicate was an extra seed at 0.
-    std::vector<double> costs;
     std::vector<double> base_seeds;
     std::vector<std::uint32_t> base_ids;
     std::vector<char> extra;
+  };
+  // `extra` as the state taken has it: the common seeds but those lacked,
+  // and those added; the ids lacked, then those added, appended to
+  // `changed`.
+  void take_extra_flags(std::vector<char>& extra, std::vector<std::uint32_t>& changed) const;
+  struct Reference : ReferenceHead {
+    // The complete run's costs.
+    std::vector<double> costs;
     // The extra seeds that differ from the common ones.
     std::vector<std::uint32_t> extra_changes;
     // Per disjunct, goals included: the summed costs of its reached
@@ -632,18 +641,8 @@ class HAdd : public Heuristic {
   // support can change, and becomes the reference in turn. Each predicate
   // ends with the least (cost, pass, disjunct) among its supports, as in a
   // fresh run, so the estimates are the same.
-  struct SweptReference {
-    bool valid = false;
-    unsigned long numbering = 0;
-    SearchStateLayout const* layout = nullptr;
-    SearchState::Row row;
-    // Per predicate: its seed by value and evaluation (the same for every
-    // state with these values; uncosted for none), and whether it is an
-    // extra seed at 0 of the reference's state. The ids whose base seed is
-    // set, and those whose extra flag differs from common_seed_.
-    std::vector<double> base;
-    std::vector<std::uint32_t> base_ids;
-    std::vector<char> extra;
+  struct SweptReference : ReferenceHead {
+    // The ids whose extra flag differs from common_seed_.
     std::vector<std::uint32_t> off_common;
     // Whether the goal tallies below follow the tables: taken once the
     // reference's run is complete, then kept in step with every change.
@@ -661,12 +660,8 @@ class HAdd : public Heuristic {
     // goal_occurrences[goal_occurrence_begin[p] .. goal_occurrence_begin[p + 1]).
     std::vector<std::uint32_t> goal_occurrence_begin;
     std::vector<std::uint32_t> goal_occurrences;
-    // Runs tried from a reference, given up and used; off for good once
-    // the walks mostly give up.
-    unsigned long tried = 0;
-    unsigned long given_up = 0;
-    unsigned long used = 0;
-    bool off = false;
+    // Off for good once the walks mostly give up.
+    ReferenceStats stats;
   };
   SweptReference swept_reference_;
   // A predicate's (cost, pass << 32 | disjunct) in the swept tables.
@@ -690,7 +685,7 @@ class HAdd : public Heuristic {
   std::vector<std::uint32_t> swept_resupport_;
   BucketQueue swept_queue_;
   // Whether supporters' runs are kept as references.
-  bool swept_references_on() const { return !swept_reference_.off; }
+  bool swept_references_on() const { return !swept_reference_.stats.off; }
   // Keeps the supporters' run just made as the reference, for the state
   // whose seeds were taken (it is completed when first used).
   void keep_swept_reference(SearchState const& state);

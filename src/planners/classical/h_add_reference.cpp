@@ -99,6 +99,21 @@ void HAdd::unfilter_lacked_seeds(std::vector<SeedChange> const& changes) {
   }
 }
 
+void HAdd::take_extra_flags(std::vector<char>& extra,
+                            std::vector<std::uint32_t>& changed) const {
+  extra.assign(common_seed_.begin(), common_seed_.end());
+  for (std::uint32_t const id : lacking_ids_) {
+    if (id == kNone) continue;
+    extra[id] = 0;
+    changed.push_back(id);
+  }
+  for (std::uint32_t const id : added_ids_) {
+    if (id == kNone) continue;
+    extra[id] = 1;
+    changed.push_back(id);
+  }
+}
+
 void HAdd::keep_reference(SearchState const& state) {
   Reference& r = reference_;
   if (r.numbering != numbering_ || adders_begin_.size() != predicates_.size() + 1) {
@@ -110,19 +125,8 @@ void HAdd::keep_reference(SearchState const& state) {
   // The run's scratch becomes the reference; the next run fills it anew.
   r.costs.swap(costs_);
   r.tallies.swap(tallies_);
-  // The extra seeds: the common ones but those lacked, and those added.
-  r.extra.assign(common_seed_.begin(), common_seed_.end());
   r.extra_changes.clear();
-  for (std::uint32_t const id : lacking_ids_) {
-    if (id == kNone) continue;
-    r.extra[id] = 0;
-    r.extra_changes.push_back(id);
-  }
-  for (std::uint32_t const id : added_ids_) {
-    if (id == kNone) continue;
-    r.extra[id] = 1;
-    r.extra_changes.push_back(id);
-  }
+  take_extra_flags(r.extra, r.extra_changes);
   // The complete run settled every reached predicate: each tally holds the
   // summed costs of its reached literals, and the unreached ones unsettled.
   r.valid = true;

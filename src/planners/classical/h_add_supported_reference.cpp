@@ -49,8 +49,8 @@ bool same_label(Key const& a, Key const& b) {
 void HAdd::keep_swept_reference(SearchState const& state) {
   SweptReference& r = swept_reference_;
   std::size_t const n = predicates_.size();
-  if (r.numbering != numbering_ || r.base.size() != n) {
-    r.base.assign(n, kUncosted);
+  if (r.numbering != numbering_ || r.base_seeds.size() != n) {
+    r.base_seeds.assign(n, kUncosted);
     r.base_ids.clear();
     swept_state_mark_.assign(n, 0);
     swept_step_mark_.assign(n, 0);
@@ -79,35 +79,25 @@ void HAdd::keep_swept_reference(SearchState const& state) {
   r.numbering = numbering_;
   r.layout = state.layout();
   r.row = state.row();
-  for (std::uint32_t const id : r.base_ids) r.base[id] = kUncosted;
+  for (std::uint32_t const id : r.base_ids) r.base_seeds[id] = kUncosted;
   r.base_ids.clear();
   // As the run seeds them: the slots' seeds at 0, then the evaluations.
   for (std::uint32_t const id : slot_ids_) {
     if (id == kNone) continue;
-    r.base[id] = 0.0;
+    r.base_seeds[id] = 0.0;
     r.base_ids.push_back(id);
   }
   for (std::size_t i = 0; i < evaluated_ids_.size(); ++i) {
     std::uint32_t const id = evaluated_ids_[i];
     if (id == kNone) continue;
-    r.base[id] = evaluated_costs_[i];
+    r.base_seeds[id] = evaluated_costs_[i];
     r.base_ids.push_back(id);
   }
-  r.extra.assign(common_seed_.begin(), common_seed_.end());
   r.off_common.clear();
-  for (std::uint32_t const id : lacking_ids_) {
-    if (id == kNone) continue;
-    r.extra[id] = 0;
-  }
-  for (std::uint32_t const id : added_ids_) {
-    if (id == kNone) continue;
-    r.extra[id] = 1;
-  }
-  for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
-    for (std::uint32_t const id : *ids) {
-      if (id != kNone && r.extra[id] != common_seed_[id]) r.off_common.push_back(id);
-    }
-  }
+  take_extra_flags(r.extra, r.off_common);
+  r.off_common.erase(std::remove_if(r.off_common.begin(), r.off_common.end(),
+                                    [&](std::uint32_t id) { return r.extra[id] == common_seed_[id]; }),
+                     r.off_common.end());
   r.valid = true;
 }
 
@@ -189,7 +179,7 @@ inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
 
 inline double HAdd::swept_seed(std::uint32_t p) const {
   SweptReference const& r = swept_reference_;
-  return r.extra[p] ? 0.0 : r.base[p];
+  return r.extra[p] ? 0.0 : r.base_seeds[p];
 }
 
 inline bool HAdd::swept_offer(std::uint32_t d, SweptKey& key) const {
@@ -394,18 +384,18 @@ bool HAdd::supported_from_reference(SearchState const& state,
   // leaves the tables to a fresh run.
   r.valid = false;
   if (swept_changes_.size() > kMaxSeedChanges) return false;
-  ++r.tried;
+  ++r.stats.tried;
   // The run kept stopped at the goals: it settles the rest first.
   if (supported_unfinished_) settle_supported(true, false);
   if (!r.goals_ready) take_swept_goals();
   std::size_t budget = std::max<std::size_t>(64, predicates_.size() / 4);
   if (!walk_swept_changes(budget)) {
-    ++r.given_up;
-    if (r.tried >= 32 && r.given_up * 2 > r.tried) r.off = true;
+    ++r.stats.given_up;
+    if (r.stats.tried >= 32 && r.stats.given_up * 2 > r.stats.tried) r.stats.off = true;
     return false;
   }
   r.valid = true;
-  ++r.used;
+  ++r.stats.used;
   // As the run picks: the first cheapest goal disjunct with every literal
   // reached.
   std::uint32_t best = 0;
