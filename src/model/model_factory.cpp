@@ -60,8 +60,8 @@ void combine_names(std::uint64_t& h, const Map& table) {
   }
   auto front = table.begin();
   for (std::size_t i = 0; i < kEnd; ++i, ++front) hash_combine(h, string_hash(front->first));
-  auto back = table.rbegin();
-  for (std::size_t i = 0; i < kEnd; ++i, ++back) hash_combine(h, string_hash(back->first));
+  auto back = table.end();
+  for (std::size_t i = 0; i < kEnd; ++i) hash_combine(h, string_hash((--back)->first));
 }
 
 // What registration does to an object beside recording it: the shared flag,
@@ -402,7 +402,7 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   }
   for (const auto& a : actions) {
     const std::string& name = a->name();
-    if (!p.actions.empty() && !(p.actions.rbegin()->first < name)) {
+    if (!p.actions.empty() && !(p.actions.back().first < name)) {
       p.add_action(a);
     } else {
       p.actions.emplace_hint(p.actions.end(), name, a);

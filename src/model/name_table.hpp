@@ -27,19 +27,13 @@ class NameTable {
   using size_type = std::size_t;
   using iterator = typename std::vector<value_type>::iterator;
   using const_iterator = typename std::vector<value_type>::const_iterator;
-  using reverse_iterator = typename std::vector<value_type>::reverse_iterator;
-  using const_reverse_iterator = typename std::vector<value_type>::const_reverse_iterator;
 
   iterator begin() noexcept { return entries_.begin(); }
   iterator end() noexcept { return entries_.end(); }
   const_iterator begin() const noexcept { return entries_.begin(); }
   const_iterator end() const noexcept { return entries_.end(); }
-  const_iterator cbegin() const noexcept { return entries_.cbegin(); }
-  const_iterator cend() const noexcept { return entries_.cend(); }
-  reverse_iterator rbegin() noexcept { return entries_.rbegin(); }
-  reverse_iterator rend() noexcept { return entries_.rend(); }
-  const_reverse_iterator rbegin() const noexcept { return entries_.rbegin(); }
-  const_reverse_iterator rend() const noexcept { return entries_.rend(); }
+  // The last entry by name; the table must not be empty.
+  const value_type& back() const { return entries_.back(); }
 
   size_type size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }

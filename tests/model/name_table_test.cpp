@@ -78,7 +78,7 @@ TEST(NameTableTest, FindsByName) {
     auto bound = table.lower_bound(entry.first);
     EXPECT_EQ(bound == table.end() ? std::string() : bound->first, entry.second);
   }
-  EXPECT_EQ(table.rbegin()->first, "f");
+  EXPECT_EQ(table.back().first, "f");
 }
 
 // Indexing makes a missing entry with an empty value, in its place, and

@@ -61,35 +61,47 @@ class OpenFF : public HFF {
 };
 
 // Extra seeds beyond the state's slots: predicates every state starts
-// from, as phases do in a temporal relaxation, which a state may lack (the
-// first ones whose slot holds) and one it may add.
-class CommonFF : public OpenFF {
+// from, as phases do in a temporal relaxation, which a state may lack, and
+// one it may add. `switched(state, i)`: whether the state lacks common seed
+// i or, past them, adds the extra one.
+template <class Relaxation>
+class WithCommonSeeds : public Relaxation {
  public:
-  CommonFF(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-           std::vector<ClassicalAction> actions, std::vector<Node*> common, Node* extra)
-      : OpenFF(env, interpretation, goals, std::move(actions)),
+  WithCommonSeeds(Environment& env, Interpretation const& interpretation,
+                  typename Relaxation::Dnf const& goals, std::vector<ClassicalAction> actions,
+                  std::vector<Node*> common, Node* extra)
+      : Relaxation(env, interpretation, goals, std::move(actions)),
         common_(std::move(common)),
         extra_(extra) {}
 
  protected:
+  virtual bool switched(SearchState const& state, std::size_t i) const = 0;
   void common_initial_ids(std::vector<std::uint32_t>& out) override {
-    for (Node* p : common_) out.push_back(predicate_id(p));
+    for (Node* p : common_) out.push_back(this->predicate_id(p));
   }
   void initial_id_changes(SearchState const& state, std::vector<std::uint32_t>& lacking,
                           std::vector<std::uint32_t>& added) override {
     for (std::size_t i = 0; i < common_.size(); ++i) {
-      if (state.value(i) == env.expression_factory.make_boolean_constant(true)) {
-        lacking.push_back(predicate_id(common_[i]));
-      }
+      if (switched(state, i)) lacking.push_back(this->predicate_id(common_[i]));
     }
-    if (state.value(common_.size()) == env.expression_factory.make_boolean_constant(true)) {
-      added.push_back(predicate_id(extra_));
-    }
+    if (switched(state, common_.size())) added.push_back(this->predicate_id(extra_));
   }
 
  private:
   std::vector<Node*> common_;
   Node* extra_;
+};
+
+// The common seeds switched by the state's values: it lacks the first ones
+// whose slot holds and adds the extra one when the slot past them holds.
+class CommonFF : public WithCommonSeeds<OpenFF> {
+ public:
+  using WithCommonSeeds<OpenFF>::WithCommonSeeds;
+
+ protected:
+  bool switched(SearchState const& state, std::size_t i) const override {
+    return state.value(i) == env.expression_factory.make_boolean_constant(true);
+  }
 };
 
 // Extra seeds set from outside, as open actions are, which the state's
@@ -296,31 +308,14 @@ TEST_F(HAddSupportedTest, ExtraSeedsLackedOrAddedKeepThePassesSupporters) {
 // The additive relaxation with the common seeds of CommonFF, but lacked
 // and added as the caller sets, whatever the state's values: states with
 // the same values and other seeds are costed from a reference.
-class SwitchedAdd : public HAdd {
+class SwitchedAdd : public WithCommonSeeds<HAdd> {
  public:
-  SwitchedAdd(Environment& env, Interpretation const& interpretation, Dnf const& goals,
-              std::vector<ClassicalAction> actions, std::vector<Node*> common, Node* extra)
-      : HAdd(env, interpretation, goals, std::move(actions)),
-        common_(std::move(common)),
-        extra_(extra) {}
+  using WithCommonSeeds<HAdd>::WithCommonSeeds;
   // Bit i lacks common seed i; the bit past them adds the extra seed.
   unsigned seeds = 0;
 
  protected:
-  void common_initial_ids(std::vector<std::uint32_t>& out) override {
-    for (Node* p : common_) out.push_back(predicate_id(p));
-  }
-  void initial_id_changes(SearchState const&, std::vector<std::uint32_t>& lacking,
-                          std::vector<std::uint32_t>& added) override {
-    for (std::size_t i = 0; i < common_.size(); ++i) {
-      if ((seeds >> i) & 1u) lacking.push_back(predicate_id(common_[i]));
-    }
-    if ((seeds >> common_.size()) & 1u) added.push_back(predicate_id(extra_));
-  }
-
- private:
-  std::vector<Node*> common_;
-  Node* extra_;
+  bool switched(SearchState const&, std::size_t i) const override { return (seeds >> i) & 1u; }
 };
 
 // One relaxation valuing each state under every way of lacking the common
