@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "compilers/borrowed_map_substituter.hpp"
@@ -211,6 +212,7 @@ class Grounder::Run {
         actions_.size() < 2) {
       return std::move(actions_);
     }
+    if (made_in_name_order()) return std::move(actions_);
     std::vector<Block> blocks;
     blocks.reserve(made.size());
     for (std::size_t b = 0; b < made.size(); ++b) {
@@ -242,6 +244,25 @@ class Grounder::Run {
     for (std::size_t i : order) ordered.push_back(std::move(actions_[i]));
     actions_.clear();
     return ordered;
+  }
+
+  // Whether the actions were made in name order already: each block's
+  // numbers in the order of their spellings, and each block's last name
+  // before the next one's first.
+  bool made_in_name_order() const {
+    const std::vector<LiftedBlock>& made = g_.blocks_;
+    for (std::size_t b = 0; b < made.size(); ++b) {
+      const std::size_t first = made[b].first_record;
+      const std::size_t end = b + 1 < made.size() ? made[b + 1].first_record : actions_.size();
+      for (std::size_t i = first; i + 1 < end; ++i) {
+        if (numbers_[i] == kNoNumber || !Grounder::spelled_before(numbers_[i], numbers_[i + 1])) {
+          return false;
+        }
+      }
+      if (end - first > 1 && numbers_[end - 1] == kNoNumber) return false;
+      if (b > 0 && !(actions_[first - 1]->name() < actions_[first]->name())) return false;
+    }
+    return true;
   }
 
   // Appends to `order` the positions of a block's actions in the order of
@@ -704,6 +725,30 @@ class Grounder::Run {
     reserve_more(numbers_, kept.size());
     reserve_more(g_.records_, kept.size());
     reserve_more(g_.record_values_, kept.size() * w.values.size());
+    // The rank-th number that no name of the source problem takes, for
+    // each kept combination.
+    std::vector<std::uint64_t> numbers;
+    numbers.reserve(kept.size());
+    for (const auto& entry : kept) {
+      std::uint64_t number = entry.second;
+      for (unsigned long t : taken) {
+        if (t > number) break;
+        ++number;
+      }
+      numbers.push_back(number);
+    }
+    // Made in the plain walk's order, each put at its place in the order of
+    // the names, which the problem's table takes them in: the list is then
+    // handed over as it is, where moving the actions into that order read
+    // them all once more, scattered.
+    std::vector<std::size_t> place(numbers.size());
+    const std::vector<std::size_t> spelled = Grounder::spelling_order(numbers);
+    for (std::size_t k = 0; k < place.size(); ++k) {
+      place[spelled.size() == place.size() ? spelled[k] : k] = k;
+    }
+    const std::size_t first = actions_.size();
+    actions_.resize(first + kept.size());
+    numbers_.resize(first + kept.size());
     std::vector<Node*> body;
     std::vector<Node*> chosen(w.values.size());
     CombinationWalk::Digits digits;
@@ -711,9 +756,8 @@ class Grounder::Run {
     // each spelled afresh would take memory of its own.
     std::string name;
     name.reserve(prefix.size() + 20);
-    for (const auto& entry : kept) {
-      w.walk->digits_of(entry.first, digits);
-      const std::uint64_t rank = entry.second;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      w.walk->digits_of(kept[k].first, digits);
       body.clear();
       for (std::size_t i = 0; i < body_size; ++i) {
         const BoundOutcome* out = w.caches[i].find(digits);
@@ -721,12 +765,7 @@ class Grounder::Run {
         if (out->truth != TRUE) body.push_back(out->result);
       }
       for (std::size_t p = 0; p < chosen.size(); ++p) chosen[p] = w.values[p][digits[p]];
-      // The rank-th number that no name of the source problem takes.
-      std::uint64_t number = rank;
-      for (unsigned long t : taken) {
-        if (t > number) break;
-        ++number;
-      }
+      const std::uint64_t number = numbers[k];
       name.assign(prefix);
       name += std::to_string(number);
       auto ground = mf_.make_action(name, {}, action->is_process(), {}, body, {});
@@ -736,7 +775,9 @@ class Grounder::Run {
           ground_costs_->add_cost(ground, out->result);
         }
       }
-      record(std::move(ground), action, chosen, number);
+      g_.record(ground, action, chosen);
+      actions_[first + place[k]] = std::move(ground);
+      numbers_[first + place[k]] = number;
     }
     if (w.walk->first_undefined() != nullptr) {
       const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
@@ -1186,6 +1227,23 @@ std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_
   order.reserve(keys.size());
   for (const Key& key : keys) order.push_back(key.position);
   return order;
+}
+
+bool Grounder::spelled_before(std::uint64_t a, std::uint64_t b) {
+  // The shorter spelling, padded with zeros to the other's width, orders
+  // as its number; equal after padding, it is a prefix and comes first.
+  std::size_t a_digits = 1;
+  std::size_t b_digits = 1;
+  for (std::uint64_t n = a; n >= 10; n /= 10) ++a_digits;
+  for (std::uint64_t n = b; n >= 10; n /= 10) ++b_digits;
+  if (a_digits == b_digits) return a < b;
+  // Twenty digits do not widen within 64 bits.
+  if (std::max(a_digits, b_digits) > 19) return std::to_string(a) < std::to_string(b);
+  std::uint64_t x = a;
+  std::uint64_t y = b;
+  for (std::size_t d = a_digits; d < b_digits; ++d) x *= 10;
+  for (std::size_t d = b_digits; d < a_digits; ++d) y *= 10;
+  return x != y ? x < y : a_digits < b_digits;
 }
 
 std::string Grounder::fresh_name(const std::string& lifted, unsigned long& counter) const {

@@ -78,6 +78,8 @@ class Grounder : public BasicTransformer {
   // one lifted action; equal numbers keep their order. Empty when a
   // number has more than 19 digits.
   static std::vector<std::size_t> spelling_order(const std::vector<std::uint64_t>& numbers);
+  // Whether the decimal spelling of `a` comes before that of `b`.
+  static bool spelled_before(std::uint64_t a, std::uint64_t b);
 
  private:
   class Run;

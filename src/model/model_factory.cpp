@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/hash_combine.hpp"
 #include "model/action.hpp"
@@ -29,11 +30,27 @@ std::uint64_t string_hash(const std::string& s) {
 
 // Name, scope path and parameter names: the part of the key that fluents,
 // constants and actions share.
+std::uint64_t declaration_hash(const std::string& name, const std::vector<std::string>& path,
+                               const std::vector<std::shared_ptr<ParameterImpl>>& parameters) {
+  std::uint64_t h = string_hash(name);
+  for (const std::string& component : path) hash_combine(h, string_hash(component));
+  for (const auto& parameter : parameters) hash_combine(h, string_hash(parameter->name()));
+  return h;
+}
+
 template <typename T>
 std::uint64_t declaration_hash(const T& object) {
-  std::uint64_t h = string_hash(object.name());
-  for (const std::string& component : object.path()) hash_combine(h, string_hash(component));
-  for (const auto& parameter : object.parameters()) hash_combine(h, string_hash(parameter->name()));
+  return declaration_hash(object.name(), object.path(), object.parameters());
+}
+
+// An action's key from its parts, the body distinct and in creation order
+// (that of its expression set).
+template <typename Body>
+std::uint64_t action_hash(const std::string& name, const std::vector<std::string>& path,
+                          const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+                          const Body& body) {
+  std::uint64_t h = declaration_hash(name, path, parameters);
+  for (const Node* e : body) hash_combine(h, e->id);
   return h;
 }
 
@@ -125,9 +142,7 @@ bool ConstantEquality::operator()(const ConstantImpl* a, const ConstantImpl* b) 
 }
 
 std::size_t ActionHash::operator()(const ActionImpl* a) const {
-  std::uint64_t h = declaration_hash(*a);
-  for (const Node* e : a->expressions) hash_combine(h, e->id);
-  return h;
+  return action_hash(a->name(), a->path(), a->parameters(), a->expressions);
 }
 
 bool ActionEquality::operator()(const ActionImpl* a, const ActionImpl* b) const {
@@ -331,12 +346,28 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
   // pool: a grounding makes them by the hundred thousand. The interning
   // protocol is that of intern(); a candidate met already dies with its
   // shared flag clear.
+  //
+  // The key is known before the candidate is made, from the body put in
+  // the set's order here, so that the registry's slot arrives while the
+  // candidate is made: the table of a large grounding misses the cache at
+  // nearly every lookup. A null node is left to the candidate to refuse.
+  const bool keyed_first =
+      std::find(expressions.begin(), expressions.end(), nullptr) == expressions.end();
+  std::size_t hash = 0;
+  if (keyed_first) {
+    body_.assign(expressions.begin(), expressions.end());
+    std::sort(body_.begin(), body_.end(), ExpressionLt());
+    body_.erase(std::unique(body_.begin(), body_.end()), body_.end());
+    hash = action_hash(name, path, parameters, body_);
+    action_registry_.prefetch(hash);
+  }
   auto candidate = std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_),
                                                     env, name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
-  candidate->add_expressions(expressions);
+  // Sorted, the body goes into the set without another sort.
+  candidate->add_expressions(keyed_first ? body_ : expressions);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
-  const std::size_t hash = ActionHash()(candidate.get());
+  if (!keyed_first) hash = ActionHash()(candidate.get());
   if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
     return existing;
   }
@@ -365,7 +396,11 @@ namespace {
 // then sorted first, on copies held side by side, since comparing through
 // the actions misses the cache at every step. A clash takes the checked
 // way, which reports the first one met.
-void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<ActionImpl>>& actions) {
+// From a list the caller drops (not const), the references in order go in
+// moved out of it, and are given back should the names be out of order.
+template <typename Actions>
+void add_actions(ProblemInstanceImpl& p, Actions& actions) {
+  constexpr bool kTake = !std::is_const<Actions>::value;
   auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
     return a->name() < b->name();
   };
@@ -379,10 +414,18 @@ void add_actions(ProblemInstanceImpl& p, const std::vector<std::shared_ptr<Actio
   for (; next < actions.size(); ++next) {
     const std::string& name = actions[next]->name();
     if (last != nullptr && !(*last < name)) break;
-    p.actions.emplace_hint(p.actions.end(), name, actions[next]);
+    if constexpr (kTake) {
+      p.actions.emplace_hint(p.actions.end(), name, std::move(actions[next]));
+    } else {
+      p.actions.emplace_hint(p.actions.end(), name, actions[next]);
+    }
     last = &name;
   }
   if (next == actions.size()) return;
+  if constexpr (kTake) {
+    auto entry = p.actions.begin();
+    for (std::size_t i = 0; i < next; ++i, ++entry) actions[i] = std::move(entry->second);
+  }
   p.actions.clear();
   if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
     std::vector<std::pair<std::string, std::size_t>> names;
@@ -422,8 +465,36 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::pair<Node*, Node*>>& label_orderings,
     const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
+  add_actions(*candidate, actions);
+  return complete_problem_instance(std::move(candidate), fluents, constants, instances, user_types,
+                                   expressions, label_orderings, metrics);
+}
+
+std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
+    std::vector<std::shared_ptr<ActionImpl>>&& actions,
+    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+    const std::vector<Node*>& expressions,
+    const std::vector<std::pair<Node*, Node*>>& label_orderings,
+    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
+  std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
+  add_actions(*candidate, actions);
+  return complete_problem_instance(std::move(candidate), fluents, constants, instances, user_types,
+                                   expressions, label_orderings, metrics);
+}
+
+std::shared_ptr<ProblemInstanceImpl> ModelFactory::complete_problem_instance(
+    std::unique_ptr<ProblemInstanceImpl> candidate,
+    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+    const std::vector<Node*>& expressions,
+    const std::vector<std::pair<Node*, Node*>>& label_orderings,
+    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   ProblemInstanceImpl& p = *candidate;
-  add_actions(p, actions);
   for (const auto& f : fluents) p.add_fluent(f);
   for (const auto& c : constants) p.add_constant(c);
   for (const auto& i : instances) p.add_instance(i);

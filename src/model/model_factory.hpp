@@ -142,6 +142,18 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<Node*>& expressions,
       const std::vector<std::pair<Node*, Node*>>& label_orderings,
       const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
+  // The same, taking the references of the actions out of `actions`: a
+  // ground problem's million would each be counted up here and down again
+  // when the caller drops its list.
+  std::shared_ptr<ProblemInstanceImpl> make_problem_instance(
+      std::vector<std::shared_ptr<ActionImpl>>&& actions,
+      const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+      const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+      const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+      const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+      const std::vector<Node*>& expressions,
+      const std::vector<std::pair<Node*, Node*>>& label_orderings,
+      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
   // The live problem of this factory that `problem` would be interned as
   // (equal in every part the interning compares), or null. A compiler that
   // would rebuild its source unchanged asks this first: the rebuilt
@@ -164,6 +176,17 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   // The interning protocol for a complete candidate: return a live equal
   // object (the candidate is then destroyed untouched), else give the
   // candidate its first owner, register it and mark it shared.
+  // Everything but the actions, which `candidate` holds already; then
+  // interned.
+  std::shared_ptr<ProblemInstanceImpl> complete_problem_instance(
+      std::unique_ptr<ProblemInstanceImpl> candidate,
+      const std::vector<std::shared_ptr<FluentImpl>>& fluents,
+      const std::vector<std::shared_ptr<ConstantImpl>>& constants,
+      const std::vector<std::shared_ptr<InstanceImpl>>& instances,
+      const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
+      const std::vector<Node*>& expressions,
+      const std::vector<std::pair<Node*, Node*>>& label_orderings,
+      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
   template <typename T, typename Hash, typename Equality, bool kByAddress>
   std::shared_ptr<T> intern(std::unique_ptr<T> candidate,
                             WeakRegistry<T, Hash, Equality, kByAddress>& registry);
@@ -195,6 +218,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::shared_ptr<UserTypeImpl> object_type_;
   // Where actions are made; held until the factory goes (see BlockPool).
   BlockPool* action_pool_;
+  // make_action's copy of a body, sorted (kept for its room).
+  std::vector<Node*> body_;
 };
 
 }  // namespace model

@@ -55,6 +55,13 @@ class WeakRegistry {
     return nullptr;
   }
 
+  // Starts fetching the slot a lookup by `hash` begins at, for a caller
+  // with other work to do before it looks up: in a table of millions that
+  // slot is seldom in the cache.
+  void prefetch(std::size_t hash) const noexcept {
+    if (!entries_.empty()) __builtin_prefetch(&entries_[slot_of(hash)]);
+  }
+
   // Registers `object`, owned by `owner`, under the hash computed for it.
   void insert(std::size_t hash, const std::shared_ptr<T>& owner) {
     T* object = owner.get();

@@ -354,6 +354,35 @@ TEST_F(GrounderTest, TheRunIsLoggedAtDebugLevel) {
                                       "Grounding completed! (4 actions resulting)"}));
 }
 
+TEST(GrounderNameOrderTest, SpellingsCompareAsTheirStrings) {
+  struct Case {
+    std::uint64_t a;
+    std::uint64_t b;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {1, 10, true},
+      {10, 1, false},
+      {9, 10, false},
+      {10, 9, true},
+      {5, 5, false},
+      {12, 123, true},
+      {123, 12, false},
+      {18446744073709551615ull, 2, true},
+      {99, 18446744073709551615ull, false},
+      {1844674407370955161ull, 18446744073709551615ull, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model::Grounder::spelled_before(c.a, c.b), c.expected) << c.a << " " << c.b;
+  }
+  for (std::uint64_t a = 0; a < 1200; a += 7) {
+    for (std::uint64_t b = 0; b < 12000; b += 11) {
+      ASSERT_EQ(model::Grounder::spelled_before(a, b), std::to_string(a) < std::to_string(b))
+          << a << " " << b;
+    }
+  }
+}
+
 TEST(GrounderNameOrderTest, NumbersComeInTheOrderOfTheirSpelling) {
   struct Case {
     std::vector<std::uint64_t> numbers;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -499,6 +500,35 @@ TEST_F(ProblemAssemblyTest, NumberedActionsInCreationOrderAreTabledByName) {
   EXPECT_EQ(names, (std::vector<std::string>{"a_0", "a_1", "a_10", "a_11", "a_2", "a_3", "a_4",
                                              "a_5", "a_6", "a_7", "a_8", "a_9"}));
   EXPECT_EQ(p->actions.at("a_10"), actions[10]);
+}
+
+// A list handed over gives its references to the table when its names come
+// in order, and keeps them when they do not; the table is the same.
+TEST_F(ProblemAssemblyTest, AHandedOverListGivesItsReferencesToTheTable) {
+  struct Case {
+    std::vector<std::string> names;
+    bool taken;
+  };
+  for (const Case& c : {Case{{"a_0", "a_1", "a_10", "a_2"}, true},
+                        Case{{"a_0", "a_10", "a_1", "a_2"}, false}, Case{{"b_7"}, true}}) {
+    std::vector<std::shared_ptr<ActionImpl>> list;
+    std::vector<std::weak_ptr<ActionImpl>> made;
+    for (const std::string& name : c.names) {
+      list.push_back(mf.make_action(name, {}, false, {}, {}, {}));
+      made.push_back(list.back());
+    }
+    auto p = mf.make_problem_instance(std::move(list), {}, {}, {}, {}, {}, {}, {});
+    std::vector<std::string> sorted = c.names;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> names;
+    for (const auto& entry : p->actions) names.push_back(entry.first);
+    EXPECT_EQ(names, sorted);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(p->actions.at(c.names[i]), made[i].lock()) << c.names[i];
+      // Held by the table alone when taken, by the list too otherwise.
+      EXPECT_EQ(made[i].use_count(), c.taken ? 1 : 2) << c.names[i];
+    }
+  }
 }
 
 TEST_F(ProblemAssemblyTest, FindsTheLiveProblemAnEqualOneWouldBeInternedAs) {
