@@ -28,9 +28,6 @@ constexpr std::size_t kMaxCapacity = std::size_t(1) << 32;
 // high bits of a product and the slot's filter bits the middle ones.
 constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15ULL;
 
-std::uint32_t home_bits_of(std::uint64_t mixed) noexcept {
-  return static_cast<std::uint32_t>(mixed >> 32);
-}
 std::uint64_t tag_of(std::uint64_t mixed) noexcept { return (mixed >> 16) & 0xffff; }
 
 bool needs_room(std::uint64_t stored, std::size_t capacity) noexcept {
@@ -55,14 +52,18 @@ std::uint64_t hash_of(const Payload* payload, Node* const* children, std::size_t
   return h;
 }
 
-std::uint64_t hash_of_ids(const Payload* payload, std::uint64_t const* child_ids,
-                          std::size_t count) noexcept {
+// The table's hash: the addresses alone, spread. Unlike an id, an address
+// is known without reading the child (on ground problems, a cache miss per
+// child), and a node's own block holds all it needs when the table moves.
+std::uint64_t mixed_of(const Payload* payload, Node* const* children, std::size_t count) noexcept {
   std::uint64_t h = reinterpret_cast<std::uintptr_t>(payload);
-  for (std::size_t i = 0; i < count; ++i) hash_combine(h, child_ids[i]);
-  return h;
+  for (std::size_t i = 0; i < count; ++i) {
+    hash_combine(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(children[i])));
+  }
+  return h * kMix;
 }
 
-std::size_t block_bytes(std::size_t count) { return sizeof(Node) + count * sizeof(Node*); }
+constexpr std::size_t block_bytes(std::size_t count) { return NodeManager::block_bytes(count); }
 
 }  // namespace
 
@@ -138,7 +139,7 @@ void NodeManager::release(Node* node, std::size_t bytes) noexcept {
 }
 
 Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
-  if (num_children > UINT32_MAX) throw std::bad_alloc();
+  if (num_children > Node::kMaxChildren) throw std::bad_alloc();
   const std::size_t count = static_cast<std::size_t>(num_children);
   void* block = allocate(block_bytes(count));
   Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
@@ -148,8 +149,9 @@ Node* NodeManager::alloc(Payload* payload, unsigned long num_children) {
   return node;
 }
 
-inline std::size_t NodeManager::slot_index(std::uint32_t home_bits) const noexcept {
-  return static_cast<std::size_t>(home_bits >> shift_);
+// The position takes the hash's high 32 bits.
+inline std::size_t NodeManager::slot_index(std::uint64_t mixed) const noexcept {
+  return static_cast<std::size_t>(static_cast<std::uint32_t>(mixed >> 32) >> shift_);
 }
 
 void NodeManager::grow() { rehash(capacity_ == 0 ? kInitialCapacity : capacity_ * 2); }
@@ -182,8 +184,8 @@ void NodeManager::rehash(std::size_t new_capacity) {
   capacity_ = new_capacity;
   shift_ = new_shift;
   const std::size_t mask = capacity_ - 1;
-  // Each node is read for its position bits; asking for the nodes some
-  // slots ahead overlaps those reads.
+  // Each node is read for its hash; asking for the nodes some slots ahead
+  // overlaps those reads.
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < old_capacity; ++i) {
     if (i + kAhead < old_capacity && old_slots[i + kAhead] != 0) {
@@ -192,7 +194,8 @@ void NodeManager::rehash(std::size_t new_capacity) {
     const Slot slot = old_slots[i];
     if (slot == 0) continue;
     const Node* node = reinterpret_cast<const Node*>(slot & kAddressMask);
-    std::size_t j = slot_index(node->home_bits_);
+    std::size_t j = slot_index(
+        mixed_of(node->payload, node->child_array(), static_cast<std::size_t>(node->num_children)));
     while (slots_[j] != 0) j = (j + 1) & mask;
     slots_[j] = slot;
   }
@@ -203,15 +206,14 @@ inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payloa
                                             Node* const* children,
                                             std::size_t count) const noexcept {
   const std::size_t mask = capacity_ - 1;
-  const std::uint32_t home_bits = home_bits_of(mixed);
   const std::uint64_t tag = tag_of(mixed);
-  std::size_t i = slot_index(home_bits);
+  std::size_t i = slot_index(mixed);
   for (;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot == 0) return &slot;
     if ((slot >> kTagShift) != tag) continue;
     const Node* n = reinterpret_cast<const Node*>(slot & kAddressMask);
-    if (n->home_bits_ != home_bits || n->payload != payload || n->num_children != count) continue;
+    if (n->payload != payload || n->num_children != count) continue;
     Node* const* stored = n->child_array();
     std::size_t k = 0;
     while (k < count && stored[k] == children[k]) ++k;
@@ -222,20 +224,18 @@ inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payloa
 Node* NodeManager::lookup(Payload* payload, Node* const* children,
                           std::size_t count) const noexcept {
   if (capacity_ == 0) return nullptr;
-  const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
+  const std::uint64_t mixed = mixed_of(payload, children, count);
   const Slot slot = *find(mixed, payload, children, count);
   return reinterpret_cast<Node*>(slot & kAddressMask);
 }
 
-void NodeManager::prefetch(Payload* payload, std::uint64_t const* child_ids,
+void NodeManager::prefetch(Payload* payload, Node* const* children,
                            std::size_t count) const noexcept {
   if (capacity_ == 0) return;
-  const std::uint64_t mixed = hash_of_ids(payload, child_ids, count) * kMix;
-  __builtin_prefetch(&slots_[slot_index(home_bits_of(mixed))]);
+  __builtin_prefetch(&slots_[slot_index(mixed_of(payload, children, count))]);
 }
 
 inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
-  node->home_bits_ = home_bits_of(mixed);
   *slot = (tag_of(mixed) << kTagShift) | static_cast<Slot>(reinterpret_cast<std::uintptr_t>(node));
   node->id = next_id_++;
 }
@@ -245,10 +245,10 @@ inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noex
 // allocation at all.
 inline Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
   if (needs_room(next_id_, capacity_)) grow();
-  const std::uint64_t mixed = hash_of(payload, children, count) * kMix;
+  const std::uint64_t mixed = mixed_of(payload, children, count);
   Slot* slot = find(mixed, payload, children, count);
   if (*slot != 0) return reinterpret_cast<Node*>(*slot & kAddressMask);
-  if (count > UINT32_MAX) throw std::bad_alloc();
+  if (count > Node::kMaxChildren) throw std::bad_alloc();
   void* block = allocate(block_bytes(count));
   Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
   char* child_block = static_cast<char*>(block) + sizeof(Node);
@@ -270,7 +270,7 @@ Node* NodeManager::cache_node(Node* node) {
       throw;
     }
   }
-  const std::uint64_t mixed = NodeHash()(node) * kMix;
+  const std::uint64_t mixed = mixed_of(node->payload, node->child_array(), count);
   Slot* slot = find(mixed, node->payload, node->child_array(), count);
   if (*slot != 0) {
     release(node, block_bytes(count));

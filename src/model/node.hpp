@@ -45,6 +45,9 @@ class Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
+  // Children beyond this many are refused (std::bad_alloc).
+  static constexpr std::uint64_t kMaxChildren = (std::uint64_t(1) << 28) - 1;
+
   NodeChildren children() const noexcept {
     return NodeChildren(child_array(), static_cast<std::size_t>(num_children));
   }
@@ -53,20 +56,19 @@ class Node {
     return std::launder(reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + sizeof(Node)));
   }
 
-  std::uint64_t id = 0;  // set by the manager when the node is stored
   Payload* const payload;
-  const std::uint32_t num_children;
+  // Ground problems hold tens of millions of nodes: the id and the child
+  // count share one word, a 16-byte header. A manager stores fewer than
+  // 2^32 nodes, so 36 bits hold every id.
+  std::uint64_t id : 36;  // set by the manager when the node is stored
+  const std::uint64_t num_children : 28;
 
  private:
   friend class NodeManager;
   // Only NodeManager::alloc builds nodes: a node without the block that
   // holds its children would read past its own end.
   Node(Payload* payload, std::uint32_t num_children) noexcept
-      : payload(payload), num_children(num_children) {}
-
-  // The manager's table position bits, kept here so that its slots need
-  // not hold them (they fill the header's padding).
-  std::uint32_t home_bits_ = 0;
+      : payload(payload), id(0), num_children(num_children) {}
 
   Node* const* child_array() const noexcept {
     return std::launder(
@@ -78,7 +80,7 @@ class Node {
 // header size keeps pointer alignment.
 static_assert(sizeof(Node) % alignof(Node*) == 0, "node header must keep child alignment");
 static_assert(alignof(Node) >= alignof(Node*), "node alignment must cover its children");
-static_assert(sizeof(void*) != 8 || sizeof(Node) == 24, "a node header grew");
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 16, "a node header grew");
 
 // Interns nodes: equal (payload, children) give one node. Ids are dense and
 // follow creation order, so ordering by id is ordering by creation.
@@ -123,19 +125,30 @@ class NodeManager {
   // The stored node equal to (payload, children), or null; stores nothing.
   Node* lookup(Payload* payload, Node* const* children, std::size_t count) const noexcept;
   // Asks the memory system for the table slot where a node of `payload`
-  // over children with the given ids is looked for, ids of nodes yet to be
-  // made included. On ground problems nearly every look-up misses the
-  // cache: a caller about to make several nodes can overlap those misses
-  // instead of waiting for each in turn. Only a hint: nothing changes.
-  void prefetch(Payload* payload, std::uint64_t const* child_ids,
-                std::size_t count) const noexcept;
+  // over `children` is looked for. The children are not read: addresses
+  // of nodes yet to be made (see next_block) may stand for them. On ground
+  // problems nearly every look-up misses the cache: a caller about to make
+  // several nodes can overlap those misses instead of waiting for each in
+  // turn. Only a hint: nothing changes.
+  void prefetch(Payload* payload, Node* const* children, std::size_t count) const noexcept;
+  // Where the next new node goes when the current arena chunk has room for
+  // it: each new node of `count` children moves it on by
+  // block_bytes(count). A guess for prefetch, never to be read.
+  std::uintptr_t next_block() const noexcept {
+    return reinterpret_cast<std::uintptr_t>(arena_next_);
+  }
+  static constexpr std::size_t block_bytes(std::size_t count) noexcept {
+    return sizeof(Node) + count * sizeof(Node*);
+  }
 
  private:
   // A stored node's address with 16 more bits of its hash on top (0: an
   // empty slot). Half the room of an address beside a full hash: the table
   // is most of the memory touched at random on ground problems, and these
-  // bits still filter nearly every probe before a node is read. A table
-  // that moves reads each node's position bits from the node instead.
+  // bits still filter nearly every probe before a node is read. Positions
+  // hash the addresses of the payload and the children, not their ids, so
+  // neither a look-up nor a move of the table reads any node but the one
+  // compared or moved (ids and results do not depend on positions).
   using Slot = std::uint64_t;
   static constexpr unsigned kTagShift = 48;
   static constexpr std::uint64_t kAddressMask = (std::uint64_t(1) << kTagShift) - 1;
@@ -151,7 +164,7 @@ class NodeManager {
   // Moves the table to `new_capacity` slots (a power of two that holds
   // every stored node).
   void rehash(std::size_t new_capacity);
-  std::size_t slot_index(std::uint32_t home_bits) const noexcept;
+  std::size_t slot_index(std::uint64_t mixed) const noexcept;
   void* allocate(std::size_t bytes);
   void* allocate_slow(std::size_t bytes);
   // Gives the block of `node` back if it was the last one handed out; any

@@ -111,7 +111,7 @@ std::shared_ptr<model::ProblemInstanceImpl> PddlParser::complete_initial_state(
   // The ids are sorted beside their nodes, so that the sort reads no node.
   std::vector<std::pair<std::uint64_t, Node*>> missing;
   for (Node* f : resolved->ground_fluents_in_order(true)) {
-    if (f->id >= is_set.size() || !is_set[f->id]) missing.emplace_back(f->id, f);
+    if (f->id >= is_set.size() || !is_set[f->id]) missing.emplace_back(std::uint64_t{f->id}, f);
   }
   std::sort(missing.begin(), missing.end());
   Node* no = ef.make_boolean_constant(false);

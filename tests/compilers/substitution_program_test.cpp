@@ -95,7 +95,7 @@ void collect(Node* root, std::unordered_set<Node*>& seen,
              std::vector<std::pair<std::uint64_t, std::string>>& out) {
   if (!seen.insert(root).second) return;
   for (Node* child : root->children()) collect(child, seen, out);
-  out.emplace_back(root->id, text(root));
+  out.emplace_back(std::uint64_t{root->id}, text(root));
 }
 
 // Runs over several combinations (one repeated, and the parameter-free

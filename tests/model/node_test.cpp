@@ -286,21 +286,51 @@ TEST_F(NodeManagerTest, LookupFindsStoredNodesAndMakesNone) {
   EXPECT_EQ(manager.size(), size);
 }
 
-// Asking ahead for slots, of stored nodes or of nodes yet to be made (ids
-// beyond the last), and on a manager without a table, changes nothing.
+// Asking ahead for slots, of stored nodes or of nodes yet to be made (their
+// expected addresses), and on a manager without a table, changes nothing.
 TEST_F(NodeManagerTest, PrefetchChangesNothing) {
   NodeManager empty;
-  const std::uint64_t none[1] = {0};
+  Node* const none[1] = {nullptr};
   empty.prefetch(&p, none, 1);
   EXPECT_EQ(empty.size(), 0u);
   EXPECT_EQ(empty.capacity(), 0u);
   Node* leaf = manager.make_node(&p);
   Node* pair = manager.make_node(&q, leaf, leaf);
-  const std::uint64_t ids[3] = {leaf->id, pair->id, 1000};
-  for (std::size_t count = 0; count <= 3; ++count) manager.prefetch(&q, ids, count);
+  Node* const children[3] = {leaf, pair, reinterpret_cast<Node*>(manager.next_block())};
+  for (std::size_t count = 0; count <= 3; ++count) manager.prefetch(&q, children, count);
   EXPECT_EQ(manager.size(), 2u);
   EXPECT_EQ(manager.make_node(&q, leaf, leaf), pair);
   EXPECT_EQ(manager.make_node(&q, pair)->id, 2u);
+}
+
+// A new node is made where next_block said while its chunk has room, and
+// a node found again moves nothing on.
+TEST_F(NodeManagerTest, NextBlockIsWhereTheNextNewNodeGoes) {
+  Node* leaf = manager.make_node(&p);
+  for (int i = 0; i < 50; ++i) {
+    const std::uintptr_t expected = manager.next_block();
+    Node* made = manager.make_node(i % 2 == 0 ? &q : &p, leaf, leaf);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(made), expected) << i;
+    ASSERT_EQ(manager.next_block(), expected + NodeManager::block_bytes(2)) << i;
+    ASSERT_EQ(manager.make_node(i % 2 == 0 ? &q : &p, leaf, leaf), made);
+    ASSERT_EQ(manager.next_block(), expected + NodeManager::block_bytes(2)) << i;
+    leaf = made;
+  }
+}
+
+// The id and the child count share one word: neither spills into the
+// other, however large the id or the count.
+TEST_F(NodeManagerTest, IdsAndChildCountsKeepApart) {
+  std::vector<Node*> leaves;
+  leaves.push_back(manager.make_node(&p));
+  for (int i = 1; i < 3000; ++i) leaves.push_back(manager.make_node(&p, leaves.back()));
+  Node* wide = manager.make_node(&q, leaves.data(), leaves.size());
+  EXPECT_EQ(wide->id, 3000u);
+  EXPECT_EQ(wide->num_children, 3000u);
+  EXPECT_EQ(wide->child(2999), leaves.back());
+  EXPECT_EQ(sizeof(Node), 2 * sizeof(void*));
+  EXPECT_THROW(manager.alloc(&q, Node::kMaxChildren + 1), std::bad_alloc);
+  EXPECT_EQ(manager.size(), 3001u);
 }
 
 TEST(NodeManagerLifetime, DestroyingTheManagerFreesNodesButNoPayload) {

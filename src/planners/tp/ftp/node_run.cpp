@@ -66,16 +66,16 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
   for (Request const& r : requests_) {
     Payload* const payload = payloads_[r.head];
     if (payload == nullptr) continue;
-    scratch_ids_.clear();
+    scratch_.clear();
     for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
       if (children_[i].node == nullptr) break;
-      scratch_ids_.push_back(children_[i].node->id);
+      scratch_.push_back(children_[i].node);
     }
-    if (scratch_ids_.size() == r.count) table.prefetch(payload, scratch_ids_.data(), r.count);
+    if (scratch_.size() == r.count) table.prefetch(payload, scratch_.data(), r.count);
   }
   stored_.assign(n, nullptr);
-  ids_.resize(n);
-  std::uint64_t next = table.size();
+  guesses_.resize(n);
+  std::uintptr_t next = table.next_block();
   for (std::size_t k = 0; k < n; ++k) {
     Request const& r = requests_[k];
     Payload* const payload = payloads_[r.head];
@@ -87,18 +87,16 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
       children_of(r, stored_);
       if (Node* found = table.lookup(payload, scratch_.data(), scratch_.size())) {
         stored_[k] = found;
-        ids_[k] = found->id;
+        guesses_[k] = found;
         continue;
       }
     }
-    ids_[k] = next++;
+    // Only compared as an address, never read.
+    guesses_[k] = reinterpret_cast<Node*>(next);
+    next += NodeManager::block_bytes(r.count);
     if (!over_new || payload == nullptr) continue;
-    scratch_ids_.clear();
-    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
-      Child const& c = children_[i];
-      scratch_ids_.push_back(c.node != nullptr ? c.node->id : ids_[c.ref]);
-    }
-    table.prefetch(payload, scratch_ids_.data(), r.count);
+    children_of(r, guesses_);
+    table.prefetch(payload, scratch_.data(), r.count);
   }
 }
 

@@ -59,9 +59,10 @@ class NodeRun {
   };
 
   Ref add(Head head, std::uint32_t first);
-  // Asks for the slots of the run's nodes, predicting which are new and the
-  // ids they will get: a node over a new node is new; one over stored
-  // nodes is looked up. A wrong guess costs a miss, never a wrong node.
+  // Asks for the slots of the run's nodes, predicting which are new and
+  // where they will be made: a node over a new node is new; one over
+  // stored nodes is looked up. A wrong guess costs a miss, never a wrong
+  // node.
   void prefetch(model::ExpressionFactory const& f);
   // The children of the request, as nodes: those of the run from `nodes`.
   void children_of(Request const& r, std::vector<Node*> const& nodes);
@@ -71,11 +72,11 @@ class NodeRun {
   // Per request, by the last make(): its node.
   std::vector<Node*> made_;
   // Per request, while predicting: the node it will be when it is stored
-  // already, else null; the id it is expected to get.
+  // already, else null; the node, or the address a new one is expected
+  // at (never read).
   std::vector<Node*> stored_;
-  std::vector<std::uint64_t> ids_;
+  std::vector<Node*> guesses_;
   std::vector<Node*> scratch_;
-  std::vector<std::uint64_t> scratch_ids_;
   // The payload of each head, as the first node made with it shows it:
   // until then, its nodes are not asked for ahead.
   Payload* payloads_[2] = {nullptr, nullptr};
