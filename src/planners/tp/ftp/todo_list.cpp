@@ -71,7 +71,8 @@ TodoList::~TodoList() {
 }
 
 void TodoList::push_back(EventInstance const& entry) {
-  if (size_ == capacity_) {
+  // A list of a block (no capacity) takes entries of its own first.
+  if (size_ >= capacity_) {
     // The entry may be one of this list's own.
     EventInstance const copy = entry;
     grow_to(std::max<std::size_t>(4, 2 * std::size_t(size_)));
@@ -83,7 +84,7 @@ void TodoList::push_back(EventInstance const& entry) {
 }
 
 void TodoList::reserve(std::size_t n) {
-  if (n > capacity_) grow_to(n);
+  if (n > capacity_) grow_to(std::max<std::size_t>(n, size_));
 }
 
 void TodoList::grow_to(std::size_t n) {
