@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/errors.hpp"
 
@@ -55,14 +56,11 @@ TodoList& TodoList::operator=(TodoList const& other) {
 }
 
 TodoList& TodoList::operator=(TodoList&& other) noexcept {
-  if (this == &other) return *this;
-  if (capacity_ != 0) std::free(data_);
-  data_ = other.data_;
-  size_ = other.size_;
-  capacity_ = other.capacity_;
-  other.data_ = nullptr;
-  other.size_ = 0;
-  other.capacity_ = 0;
+  // The taken list leaves with this one's former entries.
+  TodoList taken(std::move(other));
+  std::swap(data_, taken.data_);
+  std::swap(size_, taken.size_);
+  std::swap(capacity_, taken.capacity_);
   return *this;
 }
 
