@@ -88,6 +88,16 @@ TEST(FtpTodoListsTest, ACopyIntoABlockWithTheRoomKeepsTheBlock) {
   EXPECT_EQ(reused.front().data(), again);
   EXPECT_EQ(reused.list_room(), 5u);
   EXPECT_EQ(reused.entry_room(), 7u);
+  // Short of one kind of room, it gets a block with the room of both.
+  TodoLists const many{{{ev(3), 9}}, {}, {}, {}, {}, {}};
+  reused = many;
+  EXPECT_EQ(reused, many);
+  EXPECT_EQ(reused.list_room(), 6u);
+  EXPECT_EQ(reused.entry_room(), 7u);
+  reused.push_back(TodoList(7, EventInstance(ev(4), 10)));
+  EXPECT_EQ(reused.size(), 7u);
+  EXPECT_EQ(reused.list_room(), 7u);
+  EXPECT_EQ(reused.entry_room(), 8u);
 }
 
 TEST(FtpTodoListsTest, AddedListsGoAtTheEndAndAListOfTheBlockCanBeAddedAgain) {

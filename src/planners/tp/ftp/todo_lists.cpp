@@ -98,13 +98,8 @@ void TodoLists::push_back(TodoList const& list) {
     append(list.data(), n);
     return;
   }
-  std::size_t const n_lists = size() + 1;
-  std::size_t const n_entries = entries_of(*this) + n;
-  void* memory = std::malloc(sizeof(Block) + n_lists * sizeof(TodoList) +
-                             n_entries * sizeof(EventInstance));
-  if (memory == nullptr) throw std::bad_alloc();
-  block_ = static_cast<Block*>(memory);
-  *block_ = Block{0, counted(n_lists), 0, counted(n_entries)};
+  block_ = new_block(std::max<std::size_t>(size() + 1, list_room()),
+                     std::max<std::size_t>(entries_of(*this) + n, entry_room()));
   if (old != nullptr) {
     auto const* kept = reinterpret_cast<TodoList const*>(old + 1);
     for (std::uint32_t i = 0; i < old->lists; ++i) append(kept[i].data(), kept[i].size());
@@ -139,13 +134,20 @@ void TodoLists::reset_to(std::size_t n_lists, std::size_t n_entries) {
     clear();
     return;
   }
+  // A reused block never shrinks: the room it had serves the next copy.
+  Block* const fresh =
+      n_lists != 0 ? new_block(std::max(n_lists, list_room()), std::max(n_entries, entry_room()))
+                   : nullptr;
   release();
-  if (n_lists == 0) return;
+  block_ = fresh;
+}
+
+TodoLists::Block* TodoLists::new_block(std::size_t n_lists, std::size_t n_entries) {
+  Block const header{0, counted(n_lists), 0, counted(n_entries)};
   void* memory = std::malloc(sizeof(Block) + n_lists * sizeof(TodoList) +
                              n_entries * sizeof(EventInstance));
   if (memory == nullptr) throw std::bad_alloc();
-  block_ = static_cast<Block*>(memory);
-  *block_ = Block{0, counted(n_lists), 0, counted(n_entries)};
+  return ::new (memory) Block(header);
 }
 
 void TodoLists::append(EventInstance const* first, std::size_t n) {

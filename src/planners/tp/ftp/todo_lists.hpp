@@ -86,10 +86,10 @@ class TodoLists {
   EventInstance* entries() const noexcept {
     return reinterpret_cast<EventInstance*>(lists() + block_->list_room);
   }
-  // Room for `n_lists` lists and `n_entries` entries, the lists held kept.
-  void make_room(std::size_t n_lists, std::size_t n_entries);
-  // Empties the block when it has the room, else replaces it by one of
-  // exactly that room.
+  // An empty block of exactly that room.
+  static Block* new_block(std::size_t n_lists, std::size_t n_entries);
+  // Empties the block when it has the room, else replaces it by one with
+  // that room and at least the room it had.
   void reset_to(std::size_t n_lists, std::size_t n_entries);
   // Appends a list of `n` entries from `first`; the room must be there.
   void append(EventInstance const* first, std::size_t n);
