@@ -302,28 +302,25 @@ TYPED_TEST(FtpSearchStateTest, AStateMadeInPlaceEqualsTheSharingCopyWhateverItHe
   }
 }
 
-TYPED_TEST(FtpSearchStateTest, ListsDroppedByAReusedStateComeBackEmptyForNewLists) {
+TYPED_TEST(FtpSearchStateTest, AReusedStateKeepsTheRoomOfItsLists) {
   using State = typename TestFixture::State;
   using Sharing = typename State::SharingNetwork;
   auto parent = this->root();  // four lists, three once e0 is applied
   Event* const x = this->e(3);
   for (Event* applied : {static_cast<Event*>(nullptr), this->e(0)}) {
     State reused(2, 1, rational("1/100"));
-    EXPECT_TRUE(reused.take_list().empty());  // nothing dropped yet: a new list
+    EXPECT_TRUE(reused.take_list().empty());
     reused.todo_ = {{{x, 1}}, {{x, 2}}, {{x, 3}}, {{x, 4}}, {{x, 5}}, {{x, 6}, {x, 7}, {x, 8}}};
+    tp::EventInstance const* const place = reused.todo_.front().data();
     if (applied == nullptr) {
       reused.assign(*parent, Sharing{});
     } else {
       reused.assign(*parent, applied, Sharing{});
     }
-    std::size_t const dropped = 6 - reused.todo_.size();
-    ASSERT_EQ(dropped, applied == nullptr ? 2u : 3u);
-    for (std::size_t i = 0; i < dropped; ++i) {
-      auto const list = reused.take_list();
-      EXPECT_TRUE(list.empty()) << i;
-      EXPECT_GT(list.capacity(), 0u) << i;
-    }
-    EXPECT_EQ(reused.take_list().capacity(), 0u);
+    ASSERT_EQ(reused.todo_.size(), applied == nullptr ? 4u : 3u);
+    EXPECT_EQ(reused.todo_.front().data(), place);
+    EXPECT_EQ(reused.todo_.list_room(), 6u);
+    EXPECT_EQ(reused.todo_.entry_room(), 8u);
   }
 }
 

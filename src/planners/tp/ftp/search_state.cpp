@@ -26,13 +26,9 @@ SearchState<T>::SearchState(SearchState& other, std::shared_ptr<Network> tn)
     : tp::SearchState(other),
       next_instance_(other.next_instance_),
       tn_(std::move(tn)),
+      todo_(other.todo_),
       active_conditions_(other.active_conditions_),
-      path_(other.path_) {
-  // Room for the list of an action opened next, the usual change of a
-  // plain copy: copied at its exact size, the first list moves them all.
-  todo_.reserve(other.todo_.size() + 1);
-  todo_.insert(todo_.end(), other.todo_.begin(), other.todo_.end());
-}
+      path_(other.path_) {}
 
 template <class T>
 SearchState<T>::SearchState(SearchState& other, Event* applied)
@@ -49,41 +45,19 @@ SearchState<T>::SearchState(SearchState& other, Event* applied, std::shared_ptr<
       tn_(std::move(tn)),
       active_conditions_(other.active_conditions_),
       path_(other.path_) {
-  todo_.reserve(other.todo_.size());
-  for (TodoList const& list : other.todo_) {
-    if (list.empty()) continue;
-    TodoList kept;
-    kept.reserve(list.size());
-    for (EventInstance const& entry : list) {
-      if (entry.first != applied) kept.push_back(entry);
-    }
-    if (!kept.empty()) todo_.push_back(std::move(kept));
-  }
+  todo_.assign_without(other.todo_, applied);
 }
 
 template <class T>
 void SearchState<T>::assign(SearchState& other, SharingNetwork) {
   assign_all_but_lists(other);
-  std::size_t const n = other.todo_.size();
-  keep_lists(std::min(n, todo_.size()));
-  for (std::size_t i = 0; i < todo_.size(); ++i) todo_[i] = other.todo_[i];
-  for (std::size_t i = todo_.size(); i < n; ++i) append_list() = other.todo_[i];
+  todo_ = other.todo_;
 }
 
 template <class T>
 void SearchState<T>::assign(SearchState& other, Event* applied, SharingNetwork) {
   assign_all_but_lists(other);
-  std::size_t kept = 0;
-  for (TodoList const& list : other.todo_) {
-    if (list.empty()) continue;
-    TodoList& into = kept < todo_.size() ? todo_[kept] : append_list();
-    into.clear();
-    for (EventInstance const& entry : list) {
-      if (entry.first != applied) into.push_back(entry);
-    }
-    if (!into.empty()) ++kept;
-  }
-  keep_lists(kept);
+  todo_.assign_without(other.todo_, applied);
 }
 
 template <class T>
@@ -93,15 +67,6 @@ inline void SearchState<T>::assign_all_but_lists(SearchState& other) {
   tn_ = other.tn_;
   active_conditions_ = other.active_conditions_;
   path_ = other.path_;
-}
-
-template <class T>
-inline void SearchState<T>::keep_lists(std::size_t n) {
-  while (todo_.size() > n) {
-    todo_.back().clear();
-    spare_lists_.push_back(std::move(todo_.back()));
-    todo_.pop_back();
-  }
 }
 
 template <class T>
@@ -122,20 +87,6 @@ template <class T>
 void SearchState<T>::let_go_shared() noexcept {
   tn_.reset();
   path_.reset();
-}
-
-template <class T>
-typename SearchState<T>::TodoList SearchState<T>::take_list() {
-  if (spare_lists_.empty()) return TodoList();
-  TodoList list = std::move(spare_lists_.back());
-  spare_lists_.pop_back();
-  return list;
-}
-
-template <class T>
-typename SearchState<T>::TodoList& SearchState<T>::append_list() {
-  todo_.push_back(take_list());
-  return todo_.back();
 }
 
 template <class T>

@@ -16,6 +16,8 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/ftp/condition_set.hpp"
 #include "planners/tp/ftp/state_path.hpp"
+#include "planners/tp/ftp/todo_list.hpp"
+#include "planners/tp/ftp/todo_lists.hpp"
 #include "planners/tp/search_state.hpp"
 #include "plans/temporal_network.hpp"
 #include "plans/tn_dormant_network.hpp"
@@ -28,7 +30,7 @@ template <class T>
 class SearchState : public tp::SearchState {
  public:
   using Network = TemporalNetwork<EventInstance, T>;
-  using TodoList = std::vector<EventInstance>;
+  using TodoList = ftp::TodoList;
 
   // A root: n_values unset values, n_f slots at 0, g = 0, the instance
   // counter at 2 (0 is the plan's start and end, 1 is never handed out), a
@@ -52,16 +54,16 @@ class SearchState : public tp::SearchState {
   // What the two sharing copies above make, made in this state: its lists
   // and rows are copied into the room they already have. The search values
   // its successors one after another and lets each go, so one spent
-  // successor takes the next one's place instead of a fresh allocation per
-  // list, per value row and per condition. `other` must not be this state.
+  // successor takes the next one's place instead of a fresh allocation for
+  // its lists, per value row and per condition. `other` must not be this
+  // state.
   void assign(SearchState& other, SharingNetwork);
   void assign(SearchState& other, Event* applied, SharingNetwork);
   // Lets go of the network and the path, which belong to relatives; the
   // storage stays for the next assign().
   void let_go_shared() noexcept;
-  // An empty list for a new todo list, with the room of one this state
-  // dropped when it is reused.
-  TodoList take_list();
+  // An empty list for a new todo list.
+  TodoList take_list() { return TodoList(); }
 
   unsigned long open_actions() const override { return todo_.size(); }
   void todo_sizes(OpenActions& out) const override;
@@ -92,7 +94,7 @@ class SearchState : public tp::SearchState {
   std::shared_ptr<Network> tn_;
   // The pending instances of each open action and of the plan, each list in
   // the order its instances must happen.
-  std::vector<TodoList> todo_;
+  TodoLists todo_;
   // The opening events of the interval conditions in force.
   ConditionSet active_conditions_;
   // The newest applied instance; null in a root.
@@ -104,12 +106,6 @@ class SearchState : public tp::SearchState {
   // A network of its own, equal to this state's.
   std::shared_ptr<Network> network_copy() const;
 
-  // Lists dropped by assign(), emptied, kept for their room.
-  std::vector<TodoList> spare_lists_;
-  // Puts a list with `spare_lists_`'s room, if any, at the end of todo_.
-  TodoList& append_list();
-  // The first n lists stay, the others go to `spare_lists_`.
-  void keep_lists(std::size_t n);
   // What assign() copies besides the todo lists.
   void assign_all_but_lists(SearchState& other);
 
