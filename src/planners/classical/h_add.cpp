@@ -387,11 +387,15 @@ double HAdd::operator()(SearchState const& state) {
     // states of other values. The miss counts as the final one.
     slot_seeds_due_ = true;
     hit = memo_.find();
-  } else if (hit == nullptr) {
+  } else if (hit == nullptr && seeds_key_.pays()) {
     memo_.hold_key();
     take_slot_seeds(state, true);
     hit = memo_.find();
+    seeds_key_.count(hit != nullptr);
     if (hit != nullptr) memo_.insert(RelaxationMemo::Result(*hit));
+  } else if (hit == nullptr) {
+    // Kept under the values' key alone; the run takes the slots' seeds.
+    slot_seeds_due_ = true;
   }
   if (hit != nullptr) {
     chosen_goal_disjunct_ = hit->disjunct;

@@ -11,6 +11,7 @@
 #include "planners/classical/bucket_queue.hpp"
 #include "planners/classical/classical_action.hpp"
 #include "planners/classical/heuristic.hpp"
+#include "planners/classical/lookup_trial.hpp"
 #include "planners/classical/relaxation_memo.hpp"
 #include "plans/search_state.hpp"
 
@@ -58,6 +59,9 @@ class HAdd : public Heuristic {
   // the same at any capacity.
   void set_memo_capacity(std::size_t bytes) { memo_.set_capacity(bytes); }
   RelaxationMemo const& memo() const { return memo_; }
+  // How the seeds' key is tried (see seeds_key_); results are the same
+  // whether it is written or not.
+  void set_seeds_key_trial(LookupTrial const& trial) { seeds_key_ = trial; }
 
   // The subgoal fluents: those the goal literals mention, duplicates kept.
   virtual std::vector<std::shared_ptr<model::FluentImpl>> subgoals(
@@ -197,6 +201,12 @@ class HAdd : public Heuristic {
   // memo: they also gather the reachable actions.
   static constexpr std::size_t kMemoBytes = std::size_t{32} << 20;
   RelaxationMemo memo_{kMemoBytes};
+  // Whether the seeds' key is still written for a state the values' key
+  // missed: where states of other values hardly ever share their seeds,
+  // those keys cost their writing and fill the memo for nothing, and the
+  // memo then drops the entries that do hit sooner. Decided on trials
+  // made after the memo's own (each is a final lookup of the memo).
+  LookupTrial seeds_key_{8192, 64};
   // The ids the costed action adds, added_pool_[first .. second), asked of
   // the action once, when first costed.
   std::pair<std::uint32_t, std::uint32_t> added_by(std::uint32_t costed);

@@ -410,6 +410,47 @@ TEST_F(HAddTest, RepeatedStatesGiveTheEstimatesOfFreshRuns) {
   }
 }
 
+// Where the seeds' key hardly ever hits, it stops being written once its
+// trial ends: a state the values' key misses is then run, with the
+// estimate a fresh relaxation gives it, and kept under its values alone.
+TEST_F(HAddTest, StatesAreKeptByTheirValuesAloneOnceTheSeedsKeyDoesNotPay) {
+  add_action("a", {when(no(s)), set(p, truth(true))});
+  add_action("b", {when(app(p)), when(no(q)), set(r, truth(true))});
+  add_action("go", {when(in(hall)), set(at, inst(kitchen))});
+  add_action("d", {when(in(kitchen)), when(app(r)), set(s, truth(true))});
+  add_action("e", {when(f.make_gt(app(counter), num(5))), set(q, truth(true))});
+  Dnf const goals{{app(s), app(q)}, {in(garden), no(p)}};
+  std::vector<zovezud::SearchState> const states = every_state(32);
+  std::vector<double> const additive = fresh_estimates(goals, states, false);
+  // The counted state has the seeds of states[0] but other values.
+  zovezud::SearchState const counted = start({{5, num(3)}});
+  struct TrialCase {
+    std::string name;
+    LookupTrial trial;
+    // The memo's entries once every state was valued.
+    std::size_t entries;
+  };
+  // Distinct states have distinct seeds: every seeds' key misses. Under
+  // the second trial the first four are written and the trial ends.
+  std::vector<TrialCase> const cases{
+      {"written", LookupTrial(10000, 2), 2 * states.size()},
+      {"tried and dropped", LookupTrial(4, 8), 4 * 2 + (states.size() - 4)},
+  };
+  for (TrialCase const& c : cases) {
+    HAdd h(env, interpretation, goals, actions);
+    h.set_seeds_key_trial(c.trial);
+    for (std::size_t round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        EXPECT_EQ(h(states[i]), additive[i]) << c.name << ", state " << i;
+      }
+      EXPECT_EQ(h.memo().size(), c.entries) << c.name << ", round " << round;
+    }
+    // Found by its seeds, or run, it adds its values.
+    EXPECT_EQ(h(counted), additive[0]) << c.name;
+    EXPECT_EQ(h.memo().size(), c.entries + 1) << c.name;
+  }
+}
+
 // Numbering the predicates again (once only the reachable actions are
 // costed) drops what the memo holds: a state valued before and after gets
 // each time what a fresh relaxation in the same stage gives it, though the
