@@ -337,6 +337,12 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     if (recycled != nullptr) recycle(*recycled);
   });
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
+  if constexpr (std::is_same<T, double>::value) {
+    if (borrowing && expanded && doomed_opening(*view, *opening, free_vars)) {
+      number_opening(*state, *opening, *view);
+      return nullptr;
+    }
+  }
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), *opening);
   // From the expanded state its first lists are the view's, copied.
