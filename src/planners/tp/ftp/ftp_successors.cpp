@@ -319,6 +319,13 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   // successor goes on to be copied itself, so it gets its own network.
   BorrowedNetwork<T> borrowed;
   bool const borrowing = view != nullptr && evaluate && !option_simultaneity();
+  // One that would only be found inconsistent is not made at all.
+  if constexpr (std::is_same<T, double>::value) {
+    if (borrowing && expanded && doomed_opening(*view, *opening, free_vars)) {
+      number_opening(*state, *opening, *view);
+      return nullptr;
+    }
+  }
   Owned<T> next;
   Owned<double>* recycled = nullptr;
   if constexpr (std::is_same<T, double>::value) {
@@ -337,12 +344,6 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     if (recycled != nullptr) recycle(*recycled);
   });
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
-  if constexpr (std::is_same<T, double>::value) {
-    if (borrowing && expanded && doomed_opening(*view, *opening, free_vars)) {
-      number_opening(*state, *opening, *view);
-      return nullptr;
-    }
-  }
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), *opening);
   // From the expanded state its first lists are the view's, copied.
