@@ -277,6 +277,12 @@ class FtpPlanner : public TpPlanner {
     // meets none of them is separated from none of them.
     std::uint64_t pending_effects = 0;
     bool pending_effects_known = false;
+    // What dooms an opening (see doomed_opening), worked out at the first
+    // opening: every one, or one separated by epsilon from any of these
+    // pending events.
+    bool doom_known = false;
+    bool doom_always = false;
+    std::vector<Event*> doom_if_separated;
   };
   // The lists of the last view, emptied, for the next.
   struct ViewLists {
@@ -349,6 +355,21 @@ class FtpPlanner : public TpPlanner {
   void order_opening(SearchState<T>* state, EventInstance start,
                      model::ExpressionFreeVars& free_vars, ExpansionView* view,
                      Opening const* opening = nullptr);
+  // Whether the start of an opening from the view's state, ordered after
+  // the path and before every pending instance as order_opening orders it,
+  // closes a cycle of constraints that the network cannot satisfy even
+  // within its tolerance: the opening is then inconsistent whatever else
+  // it adds, and is spared the making of its network.
+  bool doomed_opening(ExpansionView& view, Opening const& opening,
+                      model::ExpressionFreeVars& free_vars);
+  void find_doom(ExpansionView& view);
+  // Whether the start's fluents meet no pending effect's of the view.
+  bool apart_from_view(ExpansionView& view, Opening const* opening, Event* start,
+                       model::ExpressionFreeVars& free_vars);
+  // Numbers the keys an opening in `state` numbers, in its order, for an
+  // opening that is not made.
+  void number_opening(SearchState<double> const& state, Opening const& opening,
+                      ExpansionView const& view);
   // The conditions that must hold when the action opens, for the actions
   // of the compiled problem; null for any other action.
   std::vector<Node*> const* start_conditions_of(model::ActionImpl const& action) const;

@@ -319,6 +319,13 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   // successor goes on to be copied itself, so it gets its own network.
   BorrowedNetwork<T> borrowed;
   bool const borrowing = view != nullptr && evaluate && !option_simultaneity();
+  // One that would only be found inconsistent is not made at all.
+  if constexpr (std::is_same<T, double>::value) {
+    if (borrowing && expanded && doomed_opening(*view, *opening, free_vars)) {
+      number_opening(*state, *opening, *view);
+      return nullptr;
+    }
+  }
   Owned<T> next;
   Owned<double>* recycled = nullptr;
   if constexpr (std::is_same<T, double>::value) {

@@ -164,30 +164,8 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     // weigh when the start's fluents meet none of their effects'.
     std::size_t const known_lists = view != nullptr ? view->state->todo_.size() : 0;
     unsigned const* known = view != nullptr ? view->pending_ids.data() : nullptr;
-    bool apart = false;
-    if (view != nullptr) {
-      if (!view->pending_effects_known) {
-        for (auto const& list : view->state->todo_) {
-          for (EventInstance const& p : list) {
-            if (p.first->is_effect_like()) {
-              view->pending_effects |= fluent_set(p.first, free_vars).summary();
-            }
-          }
-        }
-        view->pending_effects_known = true;
-      }
-      std::uint64_t start_fluents = 0;
-      if (opening != nullptr) {
-        if (!opening->start_fluents_known) {
-          opening->start_fluents = fluent_set(start.first, free_vars).summary();
-          opening->start_fluents_known = true;
-        }
-        start_fluents = opening->start_fluents;
-      } else {
-        start_fluents = fluent_set(start.first, free_vars).summary();
-      }
-      apart = (start_fluents & view->pending_effects) == 0;
-    }
+    bool const apart =
+        view != nullptr && apart_from_view(*view, opening, start.first, free_vars);
     std::size_t lists = 0;
     for (auto const& list : state->todo_) {
       bool const in_view = lists++ < known_lists;
@@ -272,6 +250,9 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     }
   }
 }
+
+template double const& FtpPlanner::separation_after_read<double>(
+    Event*, Event*, bool, double const&, double const&, model::ExpressionFreeVars&);
 
 #define RIDAZ_FTP_TEMPORAL_CONSTRAINTS(T)                                                      \
   template void FtpPlanner::add_temporal_constraints<T>(SearchState<T>*, EventInstance,        \

@@ -1,0 +1,167 @@
+#include "plans/tn_distances_to.hpp"
+
+#include "plans/temporal_network.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace ridaz {
+namespace {
+
+// Points named by small numbers.
+using Key = std::pair<int, int>;
+using Network = TemporalNetwork<Key, double>;
+using Edge = std::tuple<int, int, double>;  // time(x) - time(y) <= w
+
+Key key(int n) { return Key(n, 0); }
+
+struct Fixture {
+  TNInterpreter<Key> names;
+  Network tn{rational(integer(1), integer(100))};
+
+  void le(Network& n, int x, int y, double w) { n.add_le(names, key(x), key(y), w); }
+  void add(std::vector<Edge> const& edges) {
+    for (auto const& e : edges) le(tn, std::get<0>(e), std::get<1>(e), std::get<2>(e));
+  }
+  unsigned id(int n) { return names.get_id(key(n)); }
+  std::vector<std::pair<unsigned, double>> targets(
+      std::vector<std::pair<int, double>> const& keys) {
+    std::vector<std::pair<unsigned, double>> out;
+    for (auto const& k : keys) out.emplace_back(id(k.first), k.second);
+    return out;
+  }
+};
+
+struct DistanceCase {
+  std::vector<Edge> edges;
+  std::vector<std::pair<int, double>> targets;
+  int from;
+  bool reached;
+  double value;
+  unsigned edges_walked;
+};
+
+class TNDistancesToCases : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(TNDistancesToCases, LeastSumOfTheWalkToATarget) {
+  DistanceCase const& c = GetParam();
+  Fixture f;
+  f.add(c.edges);
+  ASSERT_TRUE(f.tn.consistent);
+  TNDistancesTo<double> distances;
+  ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets)));
+  auto const* d = distances.find(f.id(c.from));
+  ASSERT_EQ(d != nullptr, c.reached);
+  if (!c.reached) return;
+  EXPECT_DOUBLE_EQ(d->value, c.value);
+  EXPECT_EQ(d->edges, c.edges_walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, TNDistancesToCases,
+    ::testing::Values(
+        // A target itself: its starting value, one edge (the one to come).
+        DistanceCase{{{0, 1, -2}}, {{1, -0.5}}, 1, true, -0.5, 1},
+        // One edge on: its value added.
+        DistanceCase{{{0, 1, -2}}, {{1, -0.5}}, 0, true, -2.5, 2},
+        // The cheaper of two targets.
+        DistanceCase{{{0, 1, -2}, {0, 2, 1}}, {{1, 0}, {2, -4}}, 0, true, -3, 2},
+        // A longer walk of smaller sum wins over a direct edge.
+        DistanceCase{{{0, 2, 5}, {0, 1, -1}, {1, 2, -1}}, {{2, 0}}, 0, true, -2, 3},
+        // Edges lead from the source only: the target's successors reach
+        // nothing.
+        DistanceCase{{{0, 1, -2}}, {{0, 0}}, 1, false, 0, 0},
+        // A point with no edge at all.
+        DistanceCase{{{0, 1, -2}, {3, 4, -1}}, {{1, 0}}, 3, false, 0, 0},
+        // A target that is not a point of the network counts for nothing.
+        DistanceCase{{{0, 1, -2}}, {{7, -9}}, 0, false, 0, 0},
+        // Upper bounds lead back to older points: both directions are walked.
+        DistanceCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, 2, false, 0, 0},
+        DistanceCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, 1, true, 3, 2}));
+
+TEST(TNDistancesTo, ANegativeCycleLeavesNothingKnown) {
+  Fixture f;
+  f.add({{0, 1, -2}, {1, 2, -2}, {2, 0, 1}});  // inconsistent: the sum is -3
+  ASSERT_FALSE(f.tn.consistent);
+  TNDistancesTo<double> distances;
+  EXPECT_FALSE(distances.compute(f.tn.potentials, f.targets({{0, 0}})));
+  EXPECT_EQ(distances.find(f.id(1)), nullptr);
+}
+
+TEST(TNDistancesTo, ComputedAgainForAnotherNetwork) {
+  Fixture a;
+  a.add({{0, 1, -2}});
+  Fixture b;
+  b.add({{0, 1, -7}, {1, 2, 0}});
+  TNDistancesTo<double> distances;
+  ASSERT_TRUE(distances.compute(a.tn.potentials, a.targets({{1, 0}})));
+  ASSERT_TRUE(distances.compute(b.tn.potentials, b.targets({{2, 0}})));
+  auto const* d = distances.find(b.id(0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->value, -7);
+  EXPECT_EQ(d->edges, 3u);
+}
+
+// The planner's use: a new point s after some points (edges t -> s) and
+// before others (edges s -> p). A cycle through s whose sum is below its
+// edges' tolerances must make the network inconsistent, in whatever order
+// the edges come; the test asserts it on random networks, and that such
+// cycles do occur among them.
+TEST(TNDistancesTo, ACycleBeyondTheTolerancesIsAlwaysInconsistent) {
+  std::mt19937 random(7);
+  int doomed = 0;
+  for (int round = 0; round < 400; ++round) {
+    Fixture f;
+    int const points = 6 + static_cast<int>(random() % 6);
+    for (int k = 0; k < 3 * points; ++k) {
+      int const x = static_cast<int>(random() % points);
+      int const y = static_cast<int>(random() % points);
+      if (x == y) continue;
+      // Orderings (negative) and upper bounds (positive), in hundredths.
+      double const w = (static_cast<int>(random() % 9) - 6) / 100.0;
+      Network copy(f.tn);
+      f.le(copy, x, y, w);
+      if (copy.consistent) f.le(f.tn, x, y, w);
+    }
+    ASSERT_TRUE(f.tn.consistent);
+    std::vector<std::pair<int, double>> after;
+    std::vector<std::pair<int, double>> before;
+    for (int k = 0; k < points; ++k) {
+      int const choice = static_cast<int>(random() % 4);
+      if (choice == 0) after.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+      if (choice == 1) before.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+    }
+    TNDistancesTo<double> distances;
+    ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(after)));
+    bool predicted = false;
+    for (auto const& p : before) {
+      auto const* d = distances.find(f.id(p.first));
+      if (d == nullptr) continue;
+      double const sum = p.second + d->value;
+      predicted = predicted || sum < -(static_cast<double>(d->edges) + 2) * f.tn.tolerance;
+    }
+    if (!predicted) continue;
+    ++doomed;
+    int const s = 1000;
+    for (int order = 0; order < 2; ++order) {
+      Network copy(f.tn);
+      if (order == 0) {
+        for (auto const& t : after) f.le(copy, t.first, s, t.second);
+        for (auto const& p : before) f.le(copy, s, p.first, p.second);
+      } else {
+        for (auto const& p : before) f.le(copy, s, p.first, p.second);
+        for (auto const& t : after) f.le(copy, t.first, s, t.second);
+      }
+      EXPECT_FALSE(copy.consistent) << "round " << round << " order " << order;
+    }
+  }
+  EXPECT_GT(doomed, 20);
+}
+
+}  // namespace
+}  // namespace ridaz
