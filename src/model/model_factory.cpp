@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <type_traits>
 
 #include "core/hash_combine.hpp"
 #include "model/action.hpp"
@@ -396,11 +395,9 @@ namespace {
 // then sorted first, on copies held side by side, since comparing through
 // the actions misses the cache at every step. A clash takes the checked
 // way, which reports the first one met.
-// From a list the caller drops (not const), the references in order go in
-// moved out of it, and are given back should the names be out of order.
-template <typename Actions>
-void add_actions(ProblemInstanceImpl& p, Actions& actions) {
-  constexpr bool kTake = !std::is_const<Actions>::value;
+// The references in order go in moved out of the list (the caller's own
+// copy), and are given back should the names be out of order.
+void add_actions(ProblemInstanceImpl& p, std::vector<std::shared_ptr<ActionImpl>>& actions) {
   auto by_name = [](const std::shared_ptr<ActionImpl>& a, const std::shared_ptr<ActionImpl>& b) {
     return a->name() < b->name();
   };
@@ -414,18 +411,12 @@ void add_actions(ProblemInstanceImpl& p, Actions& actions) {
   for (; next < actions.size(); ++next) {
     const std::string& name = actions[next]->name();
     if (last != nullptr && !(*last < name)) break;
-    if constexpr (kTake) {
-      p.actions.emplace_hint(p.actions.end(), name, std::move(actions[next]));
-    } else {
-      p.actions.emplace_hint(p.actions.end(), name, actions[next]);
-    }
+    p.actions.emplace_hint(p.actions.end(), name, std::move(actions[next]));
     last = &name;
   }
   if (next == actions.size()) return;
-  if constexpr (kTake) {
-    auto entry = p.actions.begin();
-    for (std::size_t i = 0; i < next; ++i, ++entry) actions[i] = std::move(entry->second);
-  }
+  auto entry = p.actions.begin();
+  for (std::size_t i = 0; i < next; ++i, ++entry) actions[i] = std::move(entry->second);
   p.actions.clear();
   if (!std::is_sorted(actions.begin(), actions.end(), by_name)) {
     std::vector<std::pair<std::string, std::size_t>> names;
@@ -456,7 +447,7 @@ void add_actions(ProblemInstanceImpl& p, Actions& actions) {
 }  // namespace
 
 std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
-    const std::vector<std::shared_ptr<ActionImpl>>& actions,
+    std::vector<std::shared_ptr<ActionImpl>> actions,
     const std::vector<std::shared_ptr<FluentImpl>>& fluents,
     const std::vector<std::shared_ptr<ConstantImpl>>& constants,
     const std::vector<std::shared_ptr<InstanceImpl>>& instances,
@@ -466,34 +457,6 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
   add_actions(*candidate, actions);
-  return complete_problem_instance(std::move(candidate), fluents, constants, instances, user_types,
-                                   expressions, label_orderings, metrics);
-}
-
-std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
-    std::vector<std::shared_ptr<ActionImpl>>&& actions,
-    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
-    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
-    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
-    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
-    const std::vector<Node*>& expressions,
-    const std::vector<std::pair<Node*, Node*>>& label_orderings,
-    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
-  std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
-  add_actions(*candidate, actions);
-  return complete_problem_instance(std::move(candidate), fluents, constants, instances, user_types,
-                                   expressions, label_orderings, metrics);
-}
-
-std::shared_ptr<ProblemInstanceImpl> ModelFactory::complete_problem_instance(
-    std::unique_ptr<ProblemInstanceImpl> candidate,
-    const std::vector<std::shared_ptr<FluentImpl>>& fluents,
-    const std::vector<std::shared_ptr<ConstantImpl>>& constants,
-    const std::vector<std::shared_ptr<InstanceImpl>>& instances,
-    const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
-    const std::vector<Node*>& expressions,
-    const std::vector<std::pair<Node*, Node*>>& label_orderings,
-    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   ProblemInstanceImpl& p = *candidate;
   for (const auto& f : fluents) p.add_fluent(f);
   for (const auto& c : constants) p.add_constant(c);

@@ -133,20 +133,11 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   void reserve_actions(std::size_t count);
   std::shared_ptr<InstanceImpl> make_instance(const std::string& name,
                                               std::shared_ptr<UserTypeImpl> type);
+  // `actions` by value: a grounder hands its list over with std::move, so
+  // that a ground problem's million references are not each counted up here
+  // and down again when it drops its list.
   std::shared_ptr<ProblemInstanceImpl> make_problem_instance(
-      const std::vector<std::shared_ptr<ActionImpl>>& actions,
-      const std::vector<std::shared_ptr<FluentImpl>>& fluents,
-      const std::vector<std::shared_ptr<ConstantImpl>>& constants,
-      const std::vector<std::shared_ptr<InstanceImpl>>& instances,
-      const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
-      const std::vector<Node*>& expressions,
-      const std::vector<std::pair<Node*, Node*>>& label_orderings,
-      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
-  // The same, taking the references of the actions out of `actions`: a
-  // ground problem's million would each be counted up here and down again
-  // when the caller drops its list.
-  std::shared_ptr<ProblemInstanceImpl> make_problem_instance(
-      std::vector<std::shared_ptr<ActionImpl>>&& actions,
+      std::vector<std::shared_ptr<ActionImpl>> actions,
       const std::vector<std::shared_ptr<FluentImpl>>& fluents,
       const std::vector<std::shared_ptr<ConstantImpl>>& constants,
       const std::vector<std::shared_ptr<InstanceImpl>>& instances,
@@ -176,17 +167,6 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   // The interning protocol for a complete candidate: return a live equal
   // object (the candidate is then destroyed untouched), else give the
   // candidate its first owner, register it and mark it shared.
-  // Everything but the actions, which `candidate` holds already; then
-  // interned.
-  std::shared_ptr<ProblemInstanceImpl> complete_problem_instance(
-      std::unique_ptr<ProblemInstanceImpl> candidate,
-      const std::vector<std::shared_ptr<FluentImpl>>& fluents,
-      const std::vector<std::shared_ptr<ConstantImpl>>& constants,
-      const std::vector<std::shared_ptr<InstanceImpl>>& instances,
-      const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
-      const std::vector<Node*>& expressions,
-      const std::vector<std::pair<Node*, Node*>>& label_orderings,
-      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
   template <typename T, typename Hash, typename Equality, bool kByAddress>
   std::shared_ptr<T> intern(std::unique_ptr<T> candidate,
                             WeakRegistry<T, Hash, Equality, kByAddress>& registry);
