@@ -502,22 +502,26 @@ TEST_F(ProblemAssemblyTest, NumberedActionsInCreationOrderAreTabledByName) {
   EXPECT_EQ(p->actions.at("a_10"), actions[10]);
 }
 
-// A list handed over gives its references to the table when its names come
-// in order, and keeps them when they do not; the table is the same.
+// A list handed over (moved in) leaves the table the only holder of its
+// references, whether its names come in order or not; a list passed as it
+// stands keeps its own. The table is the same either way.
 TEST_F(ProblemAssemblyTest, AHandedOverListGivesItsReferencesToTheTable) {
   struct Case {
     std::vector<std::string> names;
-    bool taken;
+    bool handed_over;
   };
   for (const Case& c : {Case{{"a_0", "a_1", "a_10", "a_2"}, true},
-                        Case{{"a_0", "a_10", "a_1", "a_2"}, false}, Case{{"b_7"}, true}}) {
+                        Case{{"a_0", "a_10", "a_1", "a_2"}, true}, Case{{"b_7"}, true},
+                        Case{{"c_0", "c_1", "c_10", "c_2"}, false},
+                        Case{{"c_0", "c_10", "c_1", "c_2"}, false}}) {
     std::vector<std::shared_ptr<ActionImpl>> list;
     std::vector<std::weak_ptr<ActionImpl>> made;
     for (const std::string& name : c.names) {
       list.push_back(mf.make_action(name, {}, false, {}, {}, {}));
       made.push_back(list.back());
     }
-    auto p = mf.make_problem_instance(std::move(list), {}, {}, {}, {}, {}, {}, {});
+    auto p = c.handed_over ? mf.make_problem_instance(std::move(list), {}, {}, {}, {}, {}, {}, {})
+                           : mf.make_problem_instance(list, {}, {}, {}, {}, {}, {}, {});
     std::vector<std::string> sorted = c.names;
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> names;
@@ -525,8 +529,10 @@ TEST_F(ProblemAssemblyTest, AHandedOverListGivesItsReferencesToTheTable) {
     EXPECT_EQ(names, sorted);
     for (std::size_t i = 0; i < made.size(); ++i) {
       EXPECT_EQ(p->actions.at(c.names[i]), made[i].lock()) << c.names[i];
-      // Held by the table alone when taken, by the list too otherwise.
-      EXPECT_EQ(made[i].use_count(), c.taken ? 1 : 2) << c.names[i];
+      EXPECT_EQ(made[i].use_count(), c.handed_over ? 1 : 2) << c.names[i];
+      if (!c.handed_over) {
+        EXPECT_EQ(list[i], made[i].lock()) << c.names[i];
+      }
     }
   }
 }
