@@ -90,6 +90,9 @@ class Event {
     auto const* owner = simulated_effect_owner();
     return owner != nullptr ? *owner : nullptr;
   }
+  // The owner's own pointer, null for none: held by reference, it costs no
+  // count.
+  std::shared_ptr<model::ActionImpl> const* action_holder() const noexcept { return action_owner(); }
   // The hot paths compare actions by identity; no reference count traffic.
   model::ActionImpl* action_ptr() const noexcept {
     auto const* owner = action_owner();

@@ -61,7 +61,7 @@ void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector
   bool moved = false;
   for (auto const& open : open_) {
     if (!open.first) continue;
-    auto const phase = PhaseLiterals::open_phase(phase_fluents_, open.first, open.second);
+    auto const phase = PhaseLiterals::open_phase(phase_fluents_, *open.first, open.second);
     if (phase.first == nullptr) continue;
     out[first + seed_position_.at(phase.first)] = nullptr;
     out[first + seed_position_.at(phase.second)] = nullptr;
@@ -144,7 +144,7 @@ void HAdd::initial_id_changes(ridaz::SearchState const& state, std::vector<std::
   static_cast<tp::SearchState const&>(state).todo_sizes(open_);
   for (auto const& open : open_) {
     if (!open.first) continue;
-    OpenSeeds const& seeds = open_seeds(open.first, open.second);
+    OpenSeeds const& seeds = open_seeds(*open.first, open.second);
     if (!seeds.changes) continue;
     lacking.push_back(seeds.lacking[0]);
     lacking.push_back(seeds.lacking[1]);

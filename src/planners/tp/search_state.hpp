@@ -31,8 +31,11 @@ class SearchState : public ridaz::SearchState {
   // Each open action with the number of its pending events, once (an
   // action with several lists has its last one counted), into `out`, which
   // is cleared first. The heuristics ask for it on every state: a vector
-  // they keep spares the allocation and hashing of a map per state.
-  using OpenActions = std::vector<std::pair<std::shared_ptr<model::ActionImpl>, unsigned long>>;
+  // they keep spares the allocation and hashing of a map per state, and an
+  // action is named by its owner's own pointer (see Event::action_holder),
+  // which spares two count changes per open action.
+  using OpenActions =
+      std::vector<std::pair<std::shared_ptr<model::ActionImpl> const*, unsigned long>>;
   virtual void todo_sizes(OpenActions& out) const = 0;
 };
 

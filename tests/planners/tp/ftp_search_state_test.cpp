@@ -87,7 +87,7 @@ TYPED_TEST(FtpSearchStateTest, TheCopyForAnAppliedEventDropsItAndTheListsLeftEmp
   EXPECT_EQ(after_last.open_actions(), 2u);
   tp::SearchState::OpenActions open;
   after_last.todo_sizes(open);
-  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 2}}));
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{&this->actions[0], 2}}));
   // The parent is untouched.
   EXPECT_EQ(parent->open_actions(), 4u);
   EXPECT_EQ(parent->todo_[1].size(), 3u);
@@ -106,11 +106,11 @@ TYPED_TEST(FtpSearchStateTest, TodoSizesCountTheListsOfActionsOnly) {
   auto state = this->root();
   tp::SearchState::OpenActions open;
   state->todo_sizes(open);
-  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 3}, {this->actions[1], 1}}));
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{&this->actions[0], 3}, {&this->actions[1], 1}}));
   // A second list of a: a is named once, with its last list's size.
   state->todo_.push_back({{this->e(2), 7}, {this->e(4), 8}});
   state->todo_sizes(open);
-  EXPECT_EQ(open, (tp::SearchState::OpenActions{{this->actions[0], 2}, {this->actions[1], 1}}));
+  EXPECT_EQ(open, (tp::SearchState::OpenActions{{&this->actions[0], 2}, {&this->actions[1], 1}}));
 }
 
 TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {

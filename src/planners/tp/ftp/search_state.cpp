@@ -101,15 +101,17 @@ template <class T>
 void SearchState<T>::todo_sizes(OpenActions& out) const {
   out.clear();
   for (TodoList const& list : todo_) {
-    if (list.empty() || list.back().first->action_ptr() == nullptr) continue;
-    model::ActionImpl* const action = list.back().first->action_ptr();
-    // Few actions are open at once: a scan finds a repeated one.
+    if (list.empty()) continue;
+    std::shared_ptr<model::ActionImpl> const* const action = list.back().first->action_holder();
+    if (action == nullptr || *action == nullptr) continue;
+    // Few actions are open at once: a scan finds a repeated one (an action
+    // has one owner's pointer, the problem's).
     auto found = std::find_if(out.begin(), out.end(),
-                              [&](auto const& open) { return open.first.get() == action; });
+                              [&](auto const& open) { return open.first->get() == action->get(); });
     if (found != out.end()) {
       found->second = list.size();
     } else {
-      out.emplace_back(list.back().first->action(), list.size());
+      out.emplace_back(action, list.size());
     }
   }
 }
