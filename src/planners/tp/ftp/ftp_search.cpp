@@ -83,6 +83,8 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   struct ActionEntry {
     std::shared_ptr<model::ActionImpl> action;
     StartTest const* start_test;
+    // The test's literal list, read first when the action is tried.
+    void const* literals;
   };
   std::vector<ActionEntry> openable;
   openable.reserve(actions_.size());
@@ -94,7 +96,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       others.push_back(make_start_test(compute_start_conditions(*action)));
       test = &others.back();
     }
-    openable.push_back(ActionEntry{action, test});
+    openable.push_back(ActionEntry{action, test, test->literals.data()});
   }
   // Only the actions whose tests a state's values leave open are tried.
   std::unique_ptr<OpeningCandidates> candidates;
@@ -222,7 +224,17 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       ExpansionView view(*this, s.get());
       SearchState<double> const& values = *s;
       candidates->collect([&](unsigned long slot) { return values.value(slot); }, tried);
-      for (std::uint32_t k : tried) {
+      for (std::size_t j = 0; j < tried.size(); ++j) {
+        // A try reads the action's test and its literals first, and many
+        // tries stop there; with many actions these are rarely in cache,
+        // so the next one's are asked for while this one is tried.
+        if (j + 1 < tried.size()) {
+          ActionEntry const& next = openable[tried[j + 1]];
+          __builtin_prefetch(next.start_test);
+          __builtin_prefetch(reinterpret_cast<char const*>(next.start_test + 1) - 1);
+          __builtin_prefetch(next.literals);
+        }
+        std::uint32_t const k = tried[j];
         ActionEntry const& entry = openable[k];
         queue(open_action(s.get(), entry.action, *entry.start_test, free_vars, true, &view),
               SuccessorMove{SuccessorMove::OPEN, {}, k});
