@@ -6,8 +6,10 @@
 // with NaN values), so the standard heap algorithms, which require one, are
 // not used: sifting here only ever compares two items and moves one step,
 // which terminates and keeps the heap usable whatever the comparisons answer.
+// `Alloc` holds the items: a search's queues grow to millions of them.
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,14 +17,14 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
-template <class Item, class After>
+template <class Item, class After, class Alloc = std::allocator<Item>>
 class BinaryHeap {
  public:
   explicit BinaryHeap(After after) : after_(std::move(after)) {}
 
   bool empty() const { return heap_.empty(); }
   std::size_t size() const { return heap_.size(); }
-  std::vector<Item> const& items() const { return heap_; }
+  std::vector<Item, Alloc> const& items() const { return heap_; }
 
   void push(Item item) {
     // The new item is compared where it would go, as a swap at each step
@@ -66,7 +68,7 @@ class BinaryHeap {
 
  private:
   After after_;
-  std::vector<Item> heap_;
+  std::vector<Item, Alloc> heap_;
 };
 
 }  // namespace ftp

@@ -30,6 +30,7 @@
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/ftp/binary_heap.hpp"
 #include "planners/tp/ftp/deferred_entry_store.hpp"
+#include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/open_queue.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 #include "planners/tp/ftp/state_container.hpp"
@@ -90,7 +91,9 @@ class DeferredQueueSet {
       }
     };
     unsigned long index_;
-    BinaryHeap<Key, After> heap_;
+    // Sifting reads keys all over a heap of millions: on huge pages, they
+    // cost far fewer page walks and page faults.
+    BinaryHeap<Key, After, HugePageAllocator<Key>> heap_;
   };
 
   bool empty() const { return queues_.empty(); }

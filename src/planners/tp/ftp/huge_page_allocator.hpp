@@ -1,10 +1,11 @@
 #pragma once
 
 // An allocator for the planner's large tables that are filled once, front
-// to back, as soon as they are made (a row per ground action): their
-// memory is offered for huge pages, so that filling a table of tens of
-// megabytes faults in a few dozen pages rather than thousands of small
-// ones. Small tables get plain malloc memory.
+// to back, as soon as they are made (a row per ground action), and for
+// those read all over (the search's heaps): their memory is offered for
+// huge pages, so that filling a table of tens of megabytes faults in a few
+// dozen pages rather than thousands of small ones, and reading it costs
+// few page walks. Small tables get plain malloc memory.
 
 #include <cstddef>
 #include <cstdlib>
