@@ -16,6 +16,8 @@
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/opening_candidates.hpp"
+#include "planners/tp/ftp/state_block_allocator.hpp"
+#include "planners/tp/ftp/state_block_pool.hpp"
 #include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
@@ -75,6 +77,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   // Declared before the space: the nodes of the search's networks come
   // back to this pool while the space is released.
   TNNodePoolScope<double> const node_pool;
+  StateBlockPool::Scope const state_blocks;
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
   std::unordered_set<ridaz::SearchState::Row, RowHash> end_assignments;
@@ -150,7 +153,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
         break;
     }
     if (made == nullptr) throw InternalError("a queued successor could not be made again");
-    Shared state(made);
+    // Its count is kept as long as the state: from the pool, as its parts.
+    Shared state(made, std::default_delete<SearchState<double>>(),
+                 StateBlockAllocator<SearchState<double>>());
     for (std::size_t k = 0; k < entry.f_.size(); ++k) state->set_f(entry.f_[k], k);
     return state;
   };

@@ -6,6 +6,7 @@
 
 #include "core/errors.hpp"
 #include "planners/tp/event.hpp"
+#include "planners/tp/ftp/state_block_allocator.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -118,7 +119,8 @@ void SearchState<T>::todo_sizes(OpenActions& out) const {
 
 template <class T>
 void SearchState<T>::add_to_path(EventInstance const& event_instance, unsigned tn_id) {
-  path_ = std::make_shared<StatePath>(event_instance, std::move(path_), tn_id);
+  path_ = std::allocate_shared<StatePath>(StateBlockAllocator<StatePath>(), event_instance,
+                                         std::move(path_), tn_id);
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/errors.hpp"
+#include "planners/tp/ftp/state_block_pool.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -108,7 +109,7 @@ void TodoLists::push_back(TodoList const& list) {
   if (old != nullptr) {
     auto* gone = reinterpret_cast<TodoList*>(old + 1);
     for (std::uint32_t i = 0; i < old->lists; ++i) gone[i].~TodoList();
-    std::free(old);
+    free_block(old);
   }
 }
 
@@ -142,12 +143,25 @@ void TodoLists::reset_to(std::size_t n_lists, std::size_t n_entries) {
   block_ = fresh;
 }
 
+std::size_t TodoLists::block_bytes(std::size_t n_lists, std::size_t n_entries) noexcept {
+  return sizeof(Block) + n_lists * sizeof(TodoList) + n_entries * sizeof(EventInstance);
+}
+
 TodoLists::Block* TodoLists::new_block(std::size_t n_lists, std::size_t n_entries) {
-  Block const header{0, counted(n_lists), 0, counted(n_entries)};
-  void* memory = std::malloc(sizeof(Block) + n_lists * sizeof(TodoList) +
-                             n_entries * sizeof(EventInstance));
+  TNNodePool* const pool = StateBlockPool::current();
+  Block const header{pool, 0, counted(n_lists), 0, counted(n_entries)};
+  std::size_t const bytes = block_bytes(n_lists, n_entries);
+  void* memory = pool != nullptr ? pool->allocate(bytes, alignof(Block)) : std::malloc(bytes);
   if (memory == nullptr) throw std::bad_alloc();
   return ::new (memory) Block(header);
+}
+
+void TodoLists::free_block(Block* block) noexcept {
+  if (block->pool == nullptr) {
+    std::free(block);
+    return;
+  }
+  block->pool->deallocate(block, block_bytes(block->list_room, block->entry_room), alignof(Block));
 }
 
 void TodoLists::append(EventInstance const* first, std::size_t n) {
@@ -166,7 +180,7 @@ void TodoLists::destroy_lists() noexcept {
 void TodoLists::release() noexcept {
   if (block_ == nullptr) return;
   destroy_lists();
-  std::free(block_);
+  free_block(block_);
   block_ = nullptr;
 }
 

@@ -4,8 +4,9 @@
 // the entries they read. The search keeps a state for every expansion whose
 // successors wait, and a vector of vectors cost each of them an allocation
 // per list and three words per list and for the outer vector; here a state
-// holds one pointer, and a copy is one allocation of the exact size. A
-// state reused for successor after successor keeps its block's room.
+// holds one pointer, and a copy is one allocation of the exact size, from
+// the state block pool when there is one. A state reused for successor
+// after successor keeps its block's room.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include "planners/tp/ftp/todo_list.hpp"
 
 namespace ridaz {
+
+class TNNodePool;
+
 namespace tp {
 
 class Event;
@@ -71,6 +75,8 @@ class TodoLists {
 
  private:
   struct Block {
+    // The pool it came from, null for malloc (see StateBlockPool).
+    TNNodePool* pool;
     std::uint32_t lists;
     std::uint32_t list_room;
     // Entries written so far, and room for entries.
@@ -88,6 +94,9 @@ class TodoLists {
   }
   // An empty block of exactly that room.
   static Block* new_block(std::size_t n_lists, std::size_t n_entries);
+  static std::size_t block_bytes(std::size_t n_lists, std::size_t n_entries) noexcept;
+  // Gives the memory of a block whose lists are gone back.
+  static void free_block(Block* block) noexcept;
   // Empties the block when it has the room, else replaces it by one with
   // that room and at least the room it had.
   void reset_to(std::size_t n_lists, std::size_t n_entries);
