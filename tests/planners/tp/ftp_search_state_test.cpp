@@ -2,6 +2,7 @@
 
 #include "planners/tp/event.hpp"
 #include "planners/tp/ftp/search_state.hpp"
+#include "planners/tp/ftp/state_block_pool.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
 namespace ridaz {
@@ -111,6 +112,24 @@ TYPED_TEST(FtpSearchStateTest, TodoSizesCountTheListsOfActionsOnly) {
   state->todo_.push_back({{this->e(2), 7}, {this->e(4), 8}});
   state->todo_sizes(open);
   EXPECT_EQ(open, (tp::SearchState::OpenActions{{&this->actions[0], 2}, {&this->actions[1], 1}}));
+}
+
+// While a state block pool is current, a new path node comes from it, with
+// its instance, its id and the path it extends.
+TYPED_TEST(FtpSearchStateTest, PathNodesComeFromTheCurrentStatePool) {
+  auto state = this->root();
+  state->add_to_path({this->e(3), 1});
+  tp::ftp::StateBlockPool::Scope const scope;
+  TNNodePool* const pool = tp::ftp::StateBlockPool::current();
+  std::size_t const before = pool->live();
+  state->add_to_path({this->e(5), 8}, 4);
+  EXPECT_EQ(pool->live(), before + 1);
+  EXPECT_EQ(TNNodePool::owner_of(state->path_.get()), pool);
+  EXPECT_EQ(state->path_->event_instance(), EventInstance(this->e(5), 8));
+  EXPECT_EQ(state->path_->tn_id(), 4u);
+  EXPECT_EQ(state->path_->parent_ptr()->event_instance(), EventInstance(this->e(3), 1));
+  state->path_.reset();
+  EXPECT_EQ(pool->live(), before);
 }
 
 TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "planners/tp/ftp/state_block_pool.hpp"
 #include "planners/tp/ftp/todo_lists.hpp"
 
 namespace ridaz {
@@ -148,6 +149,36 @@ TEST(FtpTodoListsTest, AListCopiedOutOwnsItsEntries) {
   copy.clear();
   EXPECT_TRUE(copy.empty());
   EXPECT_EQ(copy.capacity(), room);
+}
+
+// While a state block pool is current, every block (a copy, one grown by an
+// added list, one left by an applied event) comes from it and goes back to
+// it; a block made outside every scope lives on in one and still goes.
+TEST(FtpTodoListsTest, BlocksComeFromTheCurrentStatePoolAndGoBackToIt) {
+  TodoLists const outside(sample());
+  tp::ftp::StateBlockPool::Scope const scope;
+  TNNodePool* const pool = tp::ftp::StateBlockPool::current();
+  std::size_t const before = pool->live();
+  {
+    TodoLists copy(outside);
+    EXPECT_EQ(pool->live(), before + 1);
+    EXPECT_EQ(TNNodePool::owner_of(&copy.front()), pool);
+    copy.push_back(TodoList{{ev(3), 9}});
+    EXPECT_EQ(pool->live(), before + 1);
+    EXPECT_EQ(TNNodePool::owner_of(&copy.front()), pool);
+    TodoLists without;
+    without.assign_without(copy, ev(2));
+    EXPECT_EQ(pool->live(), before + 2);
+    EXPECT_EQ(without, (Table{{{ev(0), 2}, {ev(0), 3}}, {{ev(1), 4}}, {{ev(0), 5}}, {{ev(3), 9}}}));
+    Table grown = sample();
+    grown.push_back({{ev(3), 9}});
+    EXPECT_EQ(copy, grown);
+    TodoLists moved(outside);
+    moved = TodoLists(sample());
+    EXPECT_EQ(moved, sample());
+  }
+  EXPECT_EQ(pool->live(), before);
+  EXPECT_EQ(outside, sample());
 }
 
 }  // namespace
