@@ -123,7 +123,7 @@ TYPED_TEST(FtpSearchStateTest, PathNodesComeFromTheCurrentStatePool) {
   TNNodePool* const pool = tp::ftp::StateBlockPool::current();
   std::size_t const before = pool->live();
   state->add_to_path({this->e(5), 8}, 4);
-  EXPECT_EQ(pool->live(), before + 1);
+  ASSERT_EQ(pool->live(), before + 1);
   EXPECT_EQ(TNNodePool::owner_of(state->path_.get()), pool);
   EXPECT_EQ(state->path_->event_instance(), EventInstance(this->e(5), 8));
   EXPECT_EQ(state->path_->tn_id(), 4u);

@@ -32,7 +32,7 @@ TEST(FtpStateBlockAllocatorTest, DrawsFromThePoolOfItsMakingAndGivesBackThere) {
     StateBlockAllocator<Item> allocator;
     EXPECT_EQ(allocator.pool(), pool);
     Item* items = allocator.allocate(3);
-    EXPECT_EQ(pool->live(), before + 1);
+    ASSERT_EQ(pool->live(), before + 1);
     EXPECT_EQ(TNNodePool::owner_of(items), pool);
     for (int i = 0; i < 3; ++i) items[i] = Item{i * 1.5, i};
     EXPECT_EQ(items[2].value, 3.0);

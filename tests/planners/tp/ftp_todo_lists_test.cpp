@@ -161,7 +161,7 @@ TEST(FtpTodoListsTest, BlocksComeFromTheCurrentStatePoolAndGoBackToIt) {
   std::size_t const before = pool->live();
   {
     TodoLists copy(outside);
-    EXPECT_EQ(pool->live(), before + 1);
+    ASSERT_EQ(pool->live(), before + 1);
     EXPECT_EQ(TNNodePool::owner_of(&copy.front()), pool);
     copy.push_back(TodoList{{ev(3), 9}});
     EXPECT_EQ(pool->live(), before + 1);
