@@ -13,7 +13,6 @@
 // these sums to tell, before adding a new point's edges, that they will
 // close such a cycle.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -44,10 +43,11 @@ class TNDistancesTo {
 
   // The same for the points of `sources` alone (ids that are not points
   // of the table are passed over): only the points their edges lead to are
-  // walked, which every walk from them to a target stays among, and the
-  // sums found for them are the ones the whole table gives. False when
-  // those sums do not settle. The forward planner asks for a few pending
-  // points of a network that holds the whole path behind them.
+  // walked, which every walk from them to a target stays among, so where
+  // the whole table's sums settle, the sums found for the sources are the
+  // ones it gives. False when the walked points' sums do not settle. The
+  // forward planner asks for a few pending points of a network that holds
+  // the whole path behind them.
   bool compute(detail::TNPointTable<T> const& points,
                std::vector<std::pair<unsigned, T>> const& targets,
                std::vector<unsigned> const& sources) {
@@ -60,13 +60,8 @@ class TNDistancesTo {
     while (!stack_.empty()) {
       std::uint32_t const from = stack_.back();
       stack_.pop_back();
-      std::size_t const first = all_.size();
       walk_list(from);
-      for (std::size_t e = first; e < all_.size(); ++e) want(all_[e].to);
     }
-    // Each list's edges in table order, as a walk of the whole table would
-    // put them: the order the sums are passed on in stays that one.
-    std::sort(lists_.begin(), lists_.end());
     return settle(targets);
   }
 
@@ -97,12 +92,10 @@ class TNDistancesTo {
     std::uint32_t to;
     Edge edge;
   };
-  // A walked list's edges: all_[begin, end), of the point at `from`.
+  // A walked list's edges: all_[begin, end).
   struct List {
-    std::uint32_t from;
     std::uint32_t begin;
     std::uint32_t end;
-    bool operator<(List const& other) const noexcept { return from < other.from; }
   };
 
   void begin(detail::TNPointTable<T> const& points) {
@@ -110,7 +103,7 @@ class TNDistancesTo {
     std::size_t const n = points.size();
     wanted_.assign(n, 0);
     all_.clear();
-    lists_.clear();
+    lists_.resize(n);
     first_into_.assign(n + 2, 0);
   }
 
@@ -123,7 +116,8 @@ class TNDistancesTo {
     __builtin_prefetch(points_->begin()[at].head.get());
   }
 
-  // The edges of the list of the point at `i` onto all_, counted by target.
+  // The edges of the list of the point at `i` onto all_, counted by
+  // target, their targets wanted in turn.
   void walk_list(std::size_t i) {
     std::size_t const first = all_.size();
     for (auto const* node = points_->begin()[i].head.get(); node; node = node->next.get()) {
@@ -132,20 +126,22 @@ class TNDistancesTo {
       all_.push_back(Targeted{static_cast<std::uint32_t>(to),
                               Edge{static_cast<std::uint32_t>(i), node->value}});
       ++first_into_[to + 2];
+      want(to);
     }
-    lists_.push_back(List{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(first),
-                          static_cast<std::uint32_t>(all_.size())});
+    lists_[i] = List{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(all_.size())};
   }
 
   // The walked edges by target, those into point j in
-  // into_[first_into_[j], first_into_[j + 1]), each target's in the order
-  // of lists_; then the sums, from the wanted targets.
+  // into_[first_into_[j], first_into_[j + 1]), each target's by their
+  // sources' places in the table, whatever order the lists were walked in;
+  // then the sums, from the wanted targets.
   bool settle(std::vector<std::pair<unsigned, T>> const& targets) {
     std::size_t const n = points_->size();
     for (std::size_t j = 2; j < n + 2; ++j) first_into_[j] += first_into_[j - 1];
     into_.resize(all_.size());
-    for (List const& list : lists_) {
-      for (std::uint32_t e = list.begin; e < list.end; ++e) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!wanted_[i]) continue;
+      for (std::uint32_t e = lists_[i].begin; e < lists_[i].end; ++e) {
         Targeted const& t = all_[e];
         into_[first_into_[t.to + 1]++] = t.edge;
       }

@@ -107,6 +107,107 @@ TEST(TNDistancesTo, ComputedAgainForAnotherNetwork) {
   EXPECT_EQ(d->edges, 3u);
 }
 
+// Summed for some sources only, every source's sum and walk are the ones
+// the whole table gives, on random networks with upper bounds leading back.
+TEST(TNDistancesTo, SourcesAloneGetTheSumsOfTheWholeTable) {
+  std::mt19937 random(11);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    Fixture f;
+    int const points = 5 + static_cast<int>(random() % 10);
+    for (int k = 0; k < 3 * points; ++k) {
+      int const x = static_cast<int>(random() % points);
+      int const y = static_cast<int>(random() % points);
+      if (x == y) continue;
+      double const w = (static_cast<int>(random() % 9) - 5) / 100.0;
+      Network copy(f.tn);
+      f.le(copy, x, y, w);
+      if (copy.consistent) f.le(f.tn, x, y, w);
+    }
+    std::vector<std::pair<int, double>> targets;
+    std::vector<unsigned> sources;
+    for (int k = 0; k < points; ++k) {
+      int const choice = static_cast<int>(random() % 5);
+      if (choice == 0) targets.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+      if (choice == 1) sources.push_back(f.id(k));
+    }
+    TNDistancesTo<double> whole;
+    TNDistancesTo<double> some;
+    // Rounding can leave a cycle a hair below zero: then nothing settles.
+    if (!whole.compute(f.tn.potentials, f.targets(targets))) continue;
+    ASSERT_TRUE(some.compute(f.tn.potentials, f.targets(targets), sources));
+    for (unsigned const id : sources) {
+      auto const* expected = whole.find(id);
+      auto const* got = some.find(id);
+      ASSERT_EQ(got != nullptr, expected != nullptr) << "round " << round;
+      if (got == nullptr) continue;
+      ++compared;
+      EXPECT_EQ(got->value, expected->value) << "round " << round;
+      EXPECT_EQ(got->edges, expected->edges) << "round " << round;
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+struct SourcesCase {
+  std::vector<Edge> edges;
+  std::vector<std::pair<int, double>> targets;
+  std::vector<int> sources;
+  int from;
+  bool reached;
+  double value;
+  unsigned edges_walked;
+};
+
+class TNDistancesToSources : public ::testing::TestWithParam<SourcesCase> {};
+
+TEST_P(TNDistancesToSources, OnlyWhatTheSourcesReachIsSummed) {
+  SourcesCase const& c = GetParam();
+  Fixture f;
+  f.add(c.edges);
+  std::vector<unsigned> sources;
+  for (int k : c.sources) sources.push_back(f.id(k));
+  TNDistancesTo<double> distances;
+  ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets), sources));
+  auto const* d = distances.find(f.id(c.from));
+  ASSERT_EQ(d != nullptr, c.reached);
+  if (!c.reached) return;
+  EXPECT_DOUBLE_EQ(d->value, c.value);
+  EXPECT_EQ(d->edges, c.edges_walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, TNDistancesToSources,
+    ::testing::Values(
+        // A source two edges from the target.
+        SourcesCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, {0}, 0, true, -3, 3},
+        // A point between them is summed too.
+        SourcesCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, {0}, 1, true, -2, 2},
+        // A point no source reaches is not, though it reaches the target.
+        SourcesCase{{{0, 2, -1}, {3, 2, -5}}, {{2, 0}}, {0}, 3, false, 0, 0},
+        // The walk may lead back through an upper bound.
+        SourcesCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, {2, 1}, 1, true, 3, 2},
+        // Nor is a target no source reaches.
+        SourcesCase{{{0, 1, -2}, {3, 4, -1}}, {{1, 0}, {4, 0}}, {0}, 4, false, 0, 0},
+        // A source that is not a point of the network is passed over.
+        SourcesCase{{{0, 1, -2}}, {{1, 0}}, {7, 0}, 0, true, -2, 2}));
+
+// A cycle of negative sum that no source reaches leaves the sources' sums
+// known; the whole table's do not settle.
+TEST(TNDistancesTo, ACycleTheSourcesDoNotReachLeavesTheirSumsKnown) {
+  Fixture f;
+  f.add({{0, 1, -2}, {5, 6, -2}, {6, 7, -2}, {7, 5, 1}});
+  ASSERT_FALSE(f.tn.consistent);
+  auto const targets = f.targets({{1, 0}, {5, 0}});
+  TNDistancesTo<double> distances;
+  EXPECT_FALSE(distances.compute(f.tn.potentials, targets));
+  ASSERT_TRUE(distances.compute(f.tn.potentials, targets, {f.id(0)}));
+  auto const* d = distances.find(f.id(0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->value, -2);
+  EXPECT_EQ(d->edges, 2u);
+}
+
 // The planner's use: a new point s after some points (edges t -> s) and
 // before others (edges s -> p). A cycle through s whose sum is below its
 // edges' tolerances must make the network inconsistent, in whatever order
