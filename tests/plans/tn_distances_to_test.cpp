@@ -28,6 +28,20 @@ struct Fixture {
   void add(std::vector<Edge> const& edges) {
     for (auto const& e : edges) le(tn, std::get<0>(e), std::get<1>(e), std::get<2>(e));
   }
+  // 3 * points random edges among the points, each of a value in
+  // hundredths from `lowest` to `lowest` + 8 (orderings negative, upper
+  // bounds positive), kept only when the network stays consistent.
+  void add_random(std::mt19937& random, int points, int lowest) {
+    for (int k = 0; k < 3 * points; ++k) {
+      int const x = static_cast<int>(random() % points);
+      int const y = static_cast<int>(random() % points);
+      if (x == y) continue;
+      double const w = (static_cast<int>(random() % 9) + lowest) / 100.0;
+      Network copy(tn);
+      le(copy, x, y, w);
+      if (copy.consistent) le(tn, x, y, w);
+    }
+  }
   unsigned id(int n) { return names.get_id(key(n)); }
   std::vector<std::pair<unsigned, double>> targets(
       std::vector<std::pair<int, double>> const& keys) {
@@ -44,6 +58,9 @@ struct DistanceCase {
   bool reached;
   double value;
   unsigned edges_walked;
+  // When summed for some sources only: those.
+  std::vector<int> sources = {};
+  bool some = false;
 };
 
 class TNDistancesToCases : public ::testing::TestWithParam<DistanceCase> {};
@@ -54,7 +71,13 @@ TEST_P(TNDistancesToCases, LeastSumOfTheWalkToATarget) {
   f.add(c.edges);
   ASSERT_TRUE(f.tn.consistent);
   TNDistancesTo<double> distances;
-  ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets)));
+  if (c.some) {
+    std::vector<unsigned> sources;
+    for (int k : c.sources) sources.push_back(f.id(k));
+    ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets), sources));
+  } else {
+    ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets)));
+  }
   auto const* d = distances.find(f.id(c.from));
   ASSERT_EQ(d != nullptr, c.reached);
   if (!c.reached) return;
@@ -115,15 +138,7 @@ TEST(TNDistancesTo, SourcesAloneGetTheSumsOfTheWholeTable) {
   for (int round = 0; round < 300; ++round) {
     Fixture f;
     int const points = 5 + static_cast<int>(random() % 10);
-    for (int k = 0; k < 3 * points; ++k) {
-      int const x = static_cast<int>(random() % points);
-      int const y = static_cast<int>(random() % points);
-      if (x == y) continue;
-      double const w = (static_cast<int>(random() % 9) - 5) / 100.0;
-      Network copy(f.tn);
-      f.le(copy, x, y, w);
-      if (copy.consistent) f.le(f.tn, x, y, w);
-    }
+    f.add_random(random, points, -5);
     std::vector<std::pair<int, double>> targets;
     std::vector<unsigned> sources;
     for (int k = 0; k < points; ++k) {
@@ -149,48 +164,22 @@ TEST(TNDistancesTo, SourcesAloneGetTheSumsOfTheWholeTable) {
   EXPECT_GT(compared, 200);
 }
 
-struct SourcesCase {
-  std::vector<Edge> edges;
-  std::vector<std::pair<int, double>> targets;
-  std::vector<int> sources;
-  int from;
-  bool reached;
-  double value;
-  unsigned edges_walked;
-};
-
-class TNDistancesToSources : public ::testing::TestWithParam<SourcesCase> {};
-
-TEST_P(TNDistancesToSources, OnlyWhatTheSourcesReachIsSummed) {
-  SourcesCase const& c = GetParam();
-  Fixture f;
-  f.add(c.edges);
-  std::vector<unsigned> sources;
-  for (int k : c.sources) sources.push_back(f.id(k));
-  TNDistancesTo<double> distances;
-  ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets), sources));
-  auto const* d = distances.find(f.id(c.from));
-  ASSERT_EQ(d != nullptr, c.reached);
-  if (!c.reached) return;
-  EXPECT_DOUBLE_EQ(d->value, c.value);
-  EXPECT_EQ(d->edges, c.edges_walked);
-}
-
+// Summed for some sources only.
 INSTANTIATE_TEST_SUITE_P(
-    Reach, TNDistancesToSources,
+    Reach, TNDistancesToCases,
     ::testing::Values(
         // A source two edges from the target.
-        SourcesCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, {0}, 0, true, -3, 3},
+        DistanceCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, 0, true, -3, 3, {0}, true},
         // A point between them is summed too.
-        SourcesCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, {0}, 1, true, -2, 2},
+        DistanceCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, 1, true, -2, 2, {0}, true},
         // A point no source reaches is not, though it reaches the target.
-        SourcesCase{{{0, 2, -1}, {3, 2, -5}}, {{2, 0}}, {0}, 3, false, 0, 0},
-        // The walk may lead back through an upper bound.
-        SourcesCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, {2, 1}, 1, true, 3, 2},
+        DistanceCase{{{0, 2, -1}, {3, 2, -5}}, {{2, 0}}, 3, false, 0, 0, {0}, true},
         // Nor is a target no source reaches.
-        SourcesCase{{{0, 1, -2}, {3, 4, -1}}, {{1, 0}, {4, 0}}, {0}, 4, false, 0, 0},
+        DistanceCase{{{0, 1, -2}, {3, 4, -1}}, {{1, 0}, {4, 0}}, 4, false, 0, 0, {0}, true},
+        // The walk may lead back through an upper bound.
+        DistanceCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, 1, true, 3, 2, {2, 1}, true},
         // A source that is not a point of the network is passed over.
-        SourcesCase{{{0, 1, -2}}, {{1, 0}}, {7, 0}, 0, true, -2, 2}));
+        DistanceCase{{{0, 1, -2}}, {{1, 0}}, 0, true, -2, 2, {7, 0}, true}));
 
 // A cycle of negative sum that no source reaches leaves the sources' sums
 // known; the whole table's do not settle.
@@ -219,16 +208,7 @@ TEST(TNDistancesTo, ACycleBeyondTheTolerancesIsAlwaysInconsistent) {
   for (int round = 0; round < 400; ++round) {
     Fixture f;
     int const points = 6 + static_cast<int>(random() % 6);
-    for (int k = 0; k < 3 * points; ++k) {
-      int const x = static_cast<int>(random() % points);
-      int const y = static_cast<int>(random() % points);
-      if (x == y) continue;
-      // Orderings (negative) and upper bounds (positive), in hundredths.
-      double const w = (static_cast<int>(random() % 9) - 6) / 100.0;
-      Network copy(f.tn);
-      f.le(copy, x, y, w);
-      if (copy.consistent) f.le(f.tn, x, y, w);
-    }
+    f.add_random(random, points, -6);
     ASSERT_TRUE(f.tn.consistent);
     std::vector<std::pair<int, double>> after;
     std::vector<std::pair<int, double>> before;
