@@ -35,7 +35,7 @@ class TNDistancesTo {
   // negative sum): nothing is known then.
   bool compute(detail::TNPointTable<T> const& points,
                std::vector<std::pair<unsigned, T>> const& targets) {
-    begin(points);
+    restart(points);
     for (std::size_t i = 0; i < points.size(); ++i) wanted_[i] = 1;
     for (std::size_t i = 0; i < points.size(); ++i) walk_list(i);
     return settle(targets);
@@ -51,7 +51,7 @@ class TNDistancesTo {
   bool compute(detail::TNPointTable<T> const& points,
                std::vector<std::pair<unsigned, T>> const& targets,
                std::vector<unsigned> const& sources) {
-    begin(points);
+    restart(points);
     stack_.clear();
     for (unsigned const id : sources) {
       std::size_t const at = index_of(id, kUnknown);
@@ -98,7 +98,8 @@ class TNDistancesTo {
     std::uint32_t end;
   };
 
-  void begin(detail::TNPointTable<T> const& points) {
+  // Everything of the last computation dropped, for `points`.
+  void restart(detail::TNPointTable<T> const& points) {
     points_ = &points;
     std::size_t const n = points.size();
     wanted_.assign(n, 0);
