@@ -28,6 +28,20 @@ struct Fixture {
   void add(std::vector<Edge> const& edges) {
     for (auto const& e : edges) le(tn, std::get<0>(e), std::get<1>(e), std::get<2>(e));
   }
+  // 3 * points random edges among the points, each of a value in
+  // hundredths from `lowest` to `lowest` + 8 (orderings negative, upper
+  // bounds positive), kept only when the network stays consistent.
+  void add_random(std::mt19937& random, int points, int lowest) {
+    for (int k = 0; k < 3 * points; ++k) {
+      int const x = static_cast<int>(random() % points);
+      int const y = static_cast<int>(random() % points);
+      if (x == y) continue;
+      double const w = (static_cast<int>(random() % 9) + lowest) / 100.0;
+      Network copy(tn);
+      le(copy, x, y, w);
+      if (copy.consistent) le(tn, x, y, w);
+    }
+  }
   unsigned id(int n) { return names.get_id(key(n)); }
   std::vector<std::pair<unsigned, double>> targets(
       std::vector<std::pair<int, double>> const& keys) {
@@ -44,6 +58,9 @@ struct DistanceCase {
   bool reached;
   double value;
   unsigned edges_walked;
+  // When summed for some sources only: those.
+  std::vector<int> sources = {};
+  bool some = false;
 };
 
 class TNDistancesToCases : public ::testing::TestWithParam<DistanceCase> {};
@@ -54,7 +71,13 @@ TEST_P(TNDistancesToCases, LeastSumOfTheWalkToATarget) {
   f.add(c.edges);
   ASSERT_TRUE(f.tn.consistent);
   TNDistancesTo<double> distances;
-  ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets)));
+  if (c.some) {
+    std::vector<unsigned> sources;
+    for (int k : c.sources) sources.push_back(f.id(k));
+    ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets), sources));
+  } else {
+    ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(c.targets)));
+  }
   auto const* d = distances.find(f.id(c.from));
   ASSERT_EQ(d != nullptr, c.reached);
   if (!c.reached) return;
@@ -107,6 +130,73 @@ TEST(TNDistancesTo, ComputedAgainForAnotherNetwork) {
   EXPECT_EQ(d->edges, 3u);
 }
 
+// Summed for some sources only, every source's sum and walk are the ones
+// the whole table gives, on random networks with upper bounds leading back.
+TEST(TNDistancesTo, SourcesAloneGetTheSumsOfTheWholeTable) {
+  std::mt19937 random(11);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    Fixture f;
+    int const points = 5 + static_cast<int>(random() % 10);
+    f.add_random(random, points, -5);
+    std::vector<std::pair<int, double>> targets;
+    std::vector<unsigned> sources;
+    for (int k = 0; k < points; ++k) {
+      int const choice = static_cast<int>(random() % 5);
+      if (choice == 0) targets.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+      if (choice == 1) sources.push_back(f.id(k));
+    }
+    TNDistancesTo<double> whole;
+    TNDistancesTo<double> some;
+    // Rounding can leave a cycle a hair below zero: then nothing settles.
+    if (!whole.compute(f.tn.potentials, f.targets(targets))) continue;
+    ASSERT_TRUE(some.compute(f.tn.potentials, f.targets(targets), sources));
+    for (unsigned const id : sources) {
+      auto const* expected = whole.find(id);
+      auto const* got = some.find(id);
+      ASSERT_EQ(got != nullptr, expected != nullptr) << "round " << round;
+      if (got == nullptr) continue;
+      ++compared;
+      EXPECT_EQ(got->value, expected->value) << "round " << round;
+      EXPECT_EQ(got->edges, expected->edges) << "round " << round;
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+// Summed for some sources only.
+INSTANTIATE_TEST_SUITE_P(
+    Reach, TNDistancesToCases,
+    ::testing::Values(
+        // A source two edges from the target.
+        DistanceCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, 0, true, -3, 3, {0}, true},
+        // A point between them is summed too.
+        DistanceCase{{{0, 1, -1}, {1, 2, -2}}, {{2, 0}}, 1, true, -2, 2, {0}, true},
+        // A point no source reaches is not, though it reaches the target.
+        DistanceCase{{{0, 2, -1}, {3, 2, -5}}, {{2, 0}}, 3, false, 0, 0, {0}, true},
+        // Nor is a target no source reaches.
+        DistanceCase{{{0, 1, -2}, {3, 4, -1}}, {{1, 0}, {4, 0}}, 4, false, 0, 0, {0}, true},
+        // The walk may lead back through an upper bound.
+        DistanceCase{{{0, 1, -3}, {1, 0, 4}, {1, 2, -1}}, {{0, -1}}, 1, true, 3, 2, {2, 1}, true},
+        // A source that is not a point of the network is passed over.
+        DistanceCase{{{0, 1, -2}}, {{1, 0}}, 0, true, -2, 2, {7, 0}, true}));
+
+// A cycle of negative sum that no source reaches leaves the sources' sums
+// known; the whole table's do not settle.
+TEST(TNDistancesTo, ACycleTheSourcesDoNotReachLeavesTheirSumsKnown) {
+  Fixture f;
+  f.add({{0, 1, -2}, {5, 6, -2}, {6, 7, -2}, {7, 5, 1}});
+  ASSERT_FALSE(f.tn.consistent);
+  auto const targets = f.targets({{1, 0}, {5, 0}});
+  TNDistancesTo<double> distances;
+  EXPECT_FALSE(distances.compute(f.tn.potentials, targets));
+  ASSERT_TRUE(distances.compute(f.tn.potentials, targets, {f.id(0)}));
+  auto const* d = distances.find(f.id(0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->value, -2);
+  EXPECT_EQ(d->edges, 2u);
+}
+
 // The planner's use: a new point s after some points (edges t -> s) and
 // before others (edges s -> p). A cycle through s whose sum is below its
 // edges' tolerances must make the network inconsistent, in whatever order
@@ -118,16 +208,7 @@ TEST(TNDistancesTo, ACycleBeyondTheTolerancesIsAlwaysInconsistent) {
   for (int round = 0; round < 400; ++round) {
     Fixture f;
     int const points = 6 + static_cast<int>(random() % 6);
-    for (int k = 0; k < 3 * points; ++k) {
-      int const x = static_cast<int>(random() % points);
-      int const y = static_cast<int>(random() % points);
-      if (x == y) continue;
-      // Orderings (negative) and upper bounds (positive), in hundredths.
-      double const w = (static_cast<int>(random() % 9) - 6) / 100.0;
-      Network copy(f.tn);
-      f.le(copy, x, y, w);
-      if (copy.consistent) f.le(f.tn, x, y, w);
-    }
+    f.add_random(random, points, -6);
     ASSERT_TRUE(f.tn.consistent);
     std::vector<std::pair<int, double>> after;
     std::vector<std::pair<int, double>> before;

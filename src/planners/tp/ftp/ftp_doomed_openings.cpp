@@ -79,7 +79,8 @@ void FtpPlanner::find_doom(ExpansionView& view) {
   if (auto const plan_start = tn_interpreter_.find_id(EventInstance(start_plan_, 0))) {
     before.emplace_back(*plan_start, 0.0);
   }
-  if (!distances.compute(tn.potentials, before)) return;
+  // Only the pending instances' sums are read.
+  if (!distances.compute(tn.potentials, before, view.pending_ids)) return;
 
   // A pending instance p closes the cycle start -> p -> ... -> before ->
   // start, whose sum is the value of the edge start -> p (0 or -epsilon)
