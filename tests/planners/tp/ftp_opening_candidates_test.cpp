@@ -116,37 +116,5 @@ TEST_F(OpeningCandidatesTest, NeverLosesAnActionWhoseLiteralsHoldAcrossManyWords
   }
 }
 
-struct PrefetchCase {
-  std::size_t tried;
-  std::size_t at;
-  std::vector<std::uint32_t> asked;  // the actions whose tests are read
-};
-
-class PrefetchStartTests : public ::testing::TestWithParam<PrefetchCase> {};
-
-// The tests of the two actions after the one being opened are asked for,
-// never one beyond the list.
-TEST_P(PrefetchStartTests, AsksOnlyForTheNextTwoTests) {
-  PrefetchCase const& c = GetParam();
-  struct Test {
-    std::vector<Literal> literals;
-  };
-  std::vector<Test> tests(10, Test{{Literal(0, nullptr)}});
-  std::vector<std::uint32_t> tried;
-  for (std::size_t k = 0; k < c.tried; ++k) tried.push_back(static_cast<std::uint32_t>(9 - k));
-  std::vector<std::uint32_t> asked;
-  tp::ftp::prefetch_start_tests(tried, c.at, [&](std::uint32_t k) {
-    asked.push_back(k);
-    return &tests.at(k);
-  });
-  EXPECT_EQ(asked, c.asked);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ahead, PrefetchStartTests,
-    ::testing::Values(PrefetchCase{5, 0, {7, 8}}, PrefetchCase{5, 2, {5, 6}},
-                      PrefetchCase{5, 3, {5}}, PrefetchCase{5, 4, {}}, PrefetchCase{1, 0, {}},
-                      PrefetchCase{0, 0, {}}));
-
 }  // namespace
 }  // namespace ridaz

@@ -24,19 +24,6 @@ namespace ridaz {
 namespace tp {
 namespace ftp {
 
-// Asks the memory system, while the action tried[i] is opened, for what
-// opening the next ones reads first: the start test of tried[i + 2], and
-// the literal list of tried[i + 1], whose test was asked for one step
-// before. `test_of(k)`: action k's start test (a pointer); its `literals`
-// a vector. In a problem of many actions both are far from each other and
-// from the cache, and the opening stalls on them otherwise.
-template <class TestOf>
-[[gnu::always_inline]] inline void prefetch_start_tests(std::vector<std::uint32_t> const& tried,
-                                                        std::size_t i, TestOf const& test_of) {
-  if (i + 2 < tried.size()) __builtin_prefetch(test_of(tried[i + 2]));
-  if (i + 1 < tried.size()) __builtin_prefetch(test_of(tried[i + 1])->literals.data());
-}
-
 class OpeningCandidates {
  public:
   using Literal = std::pair<unsigned long, Node*>;  // (value slot, value)
