@@ -197,6 +197,29 @@ TEST_F(FtpPlannerEventsTest, AStartConditionAndAnEndEffectMakeOneEffectEvent) {
   EXPECT_EQ(pl.duration_bounds_.count(a), 0u);
 }
 
+// The start event checks the conditions at the start point: no expression
+// is made for them on their own, while those elsewhere keep theirs.
+TEST_F(FtpPlannerEventsTest, StartConditionsMakeNoTimedExpressionOfTheirOwn) {
+  auto built = planner({action("a", {duration_is(2), at_start(app(p)), at_start(app(q)),
+                                     at_end(app(p)), at_end(assign(q, truth(true)))})});
+  FtpPlanner& pl = *built;
+  Node* start_expression = ends_of(pl, "a").first->expression();
+  Node* both = f.make_and(std::vector<Node*>{app(p), app(q)});
+  ASSERT_EQ(start_expression, at_start(f.make_and(std::vector<Node*>{both})));
+  Payload* temporal = start_expression->payload;
+  Node* const alone[2] = {start_expression->child(0), both};
+  EXPECT_EQ(f.nodes().lookup(temporal, alone, 2), nullptr);
+  Node* const at_the_end[2] = {point(f.make_end_anchor()),
+                               f.make_and(std::vector<Node*>{app(p)})};
+  Node* end_condition = f.nodes().lookup(temporal, at_the_end, 2);
+  ASSERT_NE(end_condition, nullptr);
+  EXPECT_EQ(printed(events_of(pl, "a")),
+            (std::vector<std::string>{
+                event_text(tp::CONDITION, end_condition, "a"),
+                event_text(tp::EFFECT, at_end(f.make_and(std::vector<Node*>{assign(q, truth(true))})),
+                           "a")}));
+}
+
 TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
   Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
   Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));

@@ -330,6 +330,14 @@ bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
          !f.is_open_interval(interval);
 }
 
+// Whether a condition over the interval is checked by its action's start
+// event: the interval is the start point itself.
+bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* interval) {
+  if (!f.is_point_interval(interval)) return false;
+  TimePoint const& point = shared.point(interval->child(0));
+  return point.time.from_start && point.zero;
+}
+
 // A row per ground action: it stays three words.
 static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 24, "an action's row grew");
 
@@ -654,6 +662,12 @@ void FtpPlanner::build_action_events() {
     std::size_t group = 0;
     for (auto const& entry : conditions) {
       NodeRun::Ref const conjunction = conjunctions[group++];
+      // A group checked at the start point is part of the start event and
+      // has no event, nor expression, of its own.
+      if (rides_on_start(f, shared, entry.second.interval)) {
+        condition_expressions.push_back(NodeRun::kNone);
+        continue;
+      }
       condition_expressions.push_back(run.timed(
           entry.second.interval,
           conjunction != NodeRun::kNone ? conjunction : run.conjunction(entry.second.bodies)));
@@ -679,11 +693,11 @@ void FtpPlanner::build_action_events() {
     group = 0;
     for (auto const& entry : conditions) {
       Node* interval = entry.second.interval;
-      Node* expression = run[condition_expressions[group++]];
+      NodeRun::Ref const expression_ref = condition_expressions[group++];
+      if (expression_ref == NodeRun::kNone) continue;  // part of START_ACTION
+      Node* expression = run[expression_ref];
       if (f.is_point_interval(interval)) {
-        TimePoint const& point = shared.point(interval->child(0));
-        EventTime const& t = point.time;
-        if (t.from_start && point.zero) continue;  // part of START_ACTION
+        EventTime const& t = shared.point(interval->child(0)).time;
         Event* e = events_.make(CONDITION, expression, &a, nullptr, p++, false, nullptr, &t);
         table.add_condition(key(t), e);
         continue;
