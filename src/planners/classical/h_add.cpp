@@ -204,6 +204,13 @@ void HAdd::build(std::vector<std::uint32_t> const& costed) {
   }
   for (std::size_t p = 0; p < n; ++p) occurrence_begin_[p + 1] += occurrence_begin_[p];
   occurrences_.assign(occurrence_begin_[n], 0);
+  // The ordered run lists the disjuncts a settled predicate makes ready in
+  // ready_now_, at most one per occurrence.
+  std::uint32_t most_occurrences = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    most_occurrences = std::max(most_occurrences, occurrence_begin_[p + 1] - occurrence_begin_[p]);
+  }
+  ready_now_.assign(most_occurrences, 0);
   std::vector<std::uint32_t> next(occurrence_begin_.begin(), occurrence_begin_.end() - 1);
   for (std::uint32_t d = 0; d < goal_end_disjunct_; ++d) {
     for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
@@ -926,13 +933,12 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
   // the predicates wait in buckets by cost instead of a heap; and the sums
   // of whole numbers are exact in any order, so each disjunct's sum grows
   // as its literals settle and is the one the passes would compute.
-  for (auto& bucket : buckets_) bucket.clear();
-  std::vector<std::uint32_t>* buckets = buckets_.data();
-  std::size_t bucket_count = buckets_.size();
-  // A cost is below the number of buckets (each has one), far below 2^63:
+  CostBuckets& buckets = buckets_;
+  buckets.clear();
+  // A cost is below the number of lists (each has one), far below 2^63:
   // the signed conversion needs no test for larger values.
-  auto push = [&](double cost, std::uint32_t p) {
-    push_bucket(buckets_, buckets, bucket_count, cost, p);
+  auto bucket_of = [](double cost) {
+    return static_cast<std::size_t>(static_cast<std::int64_t>(cost));
   };
   // The tables as plain pointers: the buckets' stores could otherwise
   // alias them for the compiler, which then reloads every one per step.
@@ -947,7 +953,7 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
   std::uint32_t const* const disjunct_action = disjunct_action_.data();
   std::pair<std::uint32_t, std::uint32_t> const* const disjunct_adds = disjunct_adds_.data();
   std::uint32_t const* const pool = ordered_pool_.data();
-  for (std::uint32_t p : frontier_) push(costs[p], p);
+  for (std::uint32_t p : frontier_) buckets.push(bucket_of(costs[p]), p);
   frontier_.clear();
 
   // An action disjunct is costed once all its literals are settled. Kept
@@ -972,11 +978,13 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
     } else {
       end = adds_of(k, first);
     }
+    // Every predicate it lowers waits in the list of the candidate's cost.
+    std::size_t const bucket = bucket_of(candidate);
     for (; first != end; ++first) {
       std::uint32_t const p = *first;
       if (!(costs[p] > candidate)) continue;
       costs[p] = candidate;
-      push(candidate, p);
+      buckets.push(bucket, p);
     }
   };
   // The caller started the tallies and goals_left_ from the seeds settled
@@ -990,61 +998,62 @@ std::pair<std::uint32_t, double> HAdd::run_ordered_with(bool complete,
   // bucket may grow while it is read (an action may add at the cost of
   // the bucket only if it costs nothing, which none does).
   std::uint32_t const action_disjuncts = goal_first_disjunct_;
-  std::uint32_t* ready_now = ready_now_.data();
-  auto ready_room = static_cast<std::uint32_t>(ready_now_.size());
+  // Room for the most occurrences of a predicate (see build()).
+  std::uint32_t* const ready_now = ready_now_.data();
   std::size_t goals_left = goals_left_;
   std::size_t settled = 0;
   settled_for_goals_ = 0;
-  for (std::size_t b = 0; b < bucket_count && (complete || goals_left != 0); ++b) {
-    auto const cost = static_cast<double>(b);
-    double const mark = -cost - 1.0;
-    for (std::size_t j = 0; j < buckets[b].size() && (complete || goals_left != 0); ++j) {
-      std::uint32_t const p = buckets[b][j];
-      if (costs[p] != cost) continue;
-      costs[p] = mark;
-      ++settled;
-      std::uint32_t const end = occurrence_begin[p + 1];
-      if (!goal_literal[p]) {
-        // Occurs in action disjuncts only. Whether a disjunct is left
-        // without an unsettled literal follows no pattern a branch could
-        // predict: the disjuncts are listed without a branch and fired
-        // after the loop, in the same order. Firing changes costs only,
-        // which the loop does not read, and a disjunct in which p occurs
-        // twice is listed at its last occurrence alone.
+  if (complete || goals_left != 0) {
+    for (std::size_t b = 0; b < buckets.count(); ++b) {
+      auto const cost = static_cast<double>(b);
+      double const mark = -cost - 1.0;
+      for (std::uint32_t j = 0; j < buckets.size(b); ++j) {
+        std::uint32_t const p = buckets.at(b, j);
+        if (costs[p] != cost) continue;
+        costs[p] = mark;
+        ++settled;
         std::uint32_t const first = occurrence_begin[p];
-        if (end - first > ready_room) {
-          ready_now_.resize(end - first);
-          ready_now = ready_now_.data();
-          ready_room = end - first;
+        std::uint32_t const end = occurrence_begin[p + 1];
+        if (!goal_literal[p]) {
+          // Occurs in action disjuncts only. Whether a disjunct is left
+          // without an unsettled literal follows no pattern a branch could
+          // predict: the disjuncts are listed without a branch and fired
+          // after the loop, in the same order. Firing changes costs only,
+          // which the loop does not read, and a disjunct in which p occurs
+          // twice is listed at its last occurrence alone.
+          std::uint32_t count = 0;
+          for (std::uint32_t i = first; i < end; ++i) {
+            std::uint32_t const d = occurrences[i];
+            Tally& tally = tallies[d];
+            tally.sum += cost;
+            ready_now[count] = d;
+            count += --tally.unsettled == 0;
+          }
+          for (std::uint32_t i = 0; i < count; ++i) fire(ready_now[i]);
+          continue;
         }
-        std::uint32_t count = 0;
+        if (--goals_left == 0) settled_for_goals_ = settled;
         for (std::uint32_t i = first; i < end; ++i) {
           std::uint32_t const d = occurrences[i];
           Tally& tally = tallies[d];
           tally.sum += cost;
-          ready_now[count] = d;
-          count += --tally.unsettled == 0;
+          if (--tally.unsettled == 0 && d < action_disjuncts) fire(d);
         }
-        for (std::uint32_t i = 0; i < count; ++i) fire(ready_now[i]);
-        continue;
-      }
-      if (--goals_left == 0) settled_for_goals_ = settled;
-      for (std::uint32_t i = occurrence_begin[p]; i < end; ++i) {
-        std::uint32_t const d = occurrences[i];
-        Tally& tally = tallies[d];
-        tally.sum += cost;
-        if (--tally.unsettled == 0 && d < action_disjuncts) fire(d);
+        // Only a goal literal settles the last goal.
+        if (goals_left == 0 && !complete) goto goals_settled;
       }
     }
   }
+goals_settled:
   // The settled costs back; only a complete run's costs are read after it
   // (it becomes the reference). Each settled predicate waits in the bucket
   // of its cost, maybe in others too, where its mark does not match.
   if (complete) {
-    for (std::size_t b = 0; b < bucket_count; ++b) {
+    for (std::size_t b = 0; b < buckets.count(); ++b) {
       auto const cost = static_cast<double>(b);
       double const mark = -cost - 1.0;
-      for (std::uint32_t const p : buckets[b]) {
+      for (std::uint32_t j = 0; j < buckets.size(b); ++j) {
+        std::uint32_t const p = buckets.at(b, j);
         if (costs[p] == mark) costs[p] = cost;
       }
     }

@@ -10,6 +10,7 @@
 
 #include "planners/classical/bucket_queue.hpp"
 #include "planners/classical/classical_action.hpp"
+#include "planners/classical/cost_buckets.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/lookup_trial.hpp"
 #include "planners/classical/relaxation_memo.hpp"
@@ -339,7 +340,7 @@ class HAdd : public Heuristic {
   };
   static constexpr std::uint32_t kManyAdds = std::uint32_t{1} << 31;
   std::vector<Tally> tallies_;
-  std::vector<std::vector<std::uint32_t>> buckets_;
+  CostBuckets buckets_;
   // Whether a predicate is a literal of a goal disjunct; how many are.
   std::vector<char> goal_literal_;
   std::size_t goal_literals_ = 0;
