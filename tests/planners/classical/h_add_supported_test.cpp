@@ -442,6 +442,63 @@ TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
   EXPECT_EQ(along->from_reference(), 3u);
 }
 
+// The problem above costed under runs of extra seeds that leave the common
+// ones and come back to them: a state costed from the reference after one
+// that lacked c0 or added c2 gives what a fresh relaxation gives, whether
+// it keeps, drops or swaps those seeds.
+TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxations) {
+  auto b = [&](std::size_t i) { return app(bits[i]); };
+  Node* c0 = app(phases[0]);
+  Node* c2 = app(phases[2]);
+  actions.clear();
+  add_action("x1", {when(c0), set(bits[0], truth(true))});
+  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
+  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
+  add_action("x4", {when(c2), set(bits[3], truth(true))});
+  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
+  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
+  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+  add_action("x8", {when(c2), set(bits[0], truth(true))});
+  Dnf const goals{{b(4)}};
+  auto make = [&] {
+    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+  };
+  std::vector<Node*> values(kFluents, truth(false));
+  zovezud::SearchState const s0 = state(values);
+  struct Seeds {
+    std::vector<Node*> lacking;
+    std::vector<Node*> added;
+  };
+  Seeds const none{{}, {}};
+  Seeds const gains{{}, {c2}};
+  Seeds const lacks{{c0}, {}};
+  Seeds const swaps{{c0}, {c2}};
+  std::vector<std::vector<Seeds>> const runs{
+      {none, gains, none, gains, gains},   {none, lacks, none, lacks},
+      {none, gains, lacks, swaps, none},   {lacks, none, lacks, gains, lacks},
+      {swaps, gains, lacks, swaps, swaps}, {gains, none, swaps, none, gains},
+  };
+  std::set<double> plans;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::unique_ptr<SettableFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < runs[r].size(); ++i) {
+      Seeds const& seeds = runs[r][i];
+      std::unique_ptr<SettableFF> fresh = make();
+      fresh->set_seeds(seeds.lacking, seeds.added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(seeds.lacking, seeds.added);
+      Outcome const got = along->outcome(s0, false, literals);
+      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
+                               << describe(got) << "\n" << describe(expected);
+      plans.insert(expected.plan);
+    }
+    EXPECT_EQ(along->from_reference(), runs[r].size() - 1) << "run " << r;
+  }
+  // The seeds matter: lacking c0 and adding c2 each change the plan.
+  EXPECT_GE(plans.size(), 3u);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
