@@ -238,6 +238,23 @@ class HAddSupportedTest : public RelaxationTest {
     }
     return outcomes;
   }
+  // b2 by a chain of three actions from c0 (x1 to x3), or by x5 joining b3
+  // (x4, from c2) and b0; b4, the goal, from b2 (x6) or from b1 and b0 (x7).
+  Dnf pass_chain() {
+    auto b = [&](std::size_t i) { return app(bits[i]); };
+    actions.clear();
+    add_action("x1", {when(app(phases[0])), set(bits[0], truth(true))});
+    add_action("x2", {when(b(0)), set(bits[1], truth(true))});
+    add_action("x3", {when(b(1)), set(bits[2], truth(true))});
+    add_action("x4", {when(app(phases[2])), set(bits[3], truth(true))});
+    add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
+    add_action("x6", {when(b(2)), set(bits[4], truth(true))});
+    add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+    return Dnf{{b(4)}};
+  }
+  std::unique_ptr<SettableFF> settable(Dnf const& goals) {
+    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+  }
   static std::string mismatch(int problem_number, std::size_t state, Outcome const& got,
                               Outcome const& expected) {
     return "problem " + std::to_string(problem_number) + " state " + std::to_string(state) +
@@ -407,23 +424,10 @@ TEST_F(HAddSupportedTest, StatesCostedFromTheLastOnesTablesKeepThePassesSupporte
 // plan: 3 actions without c2, 4 with it. Costed in turn, c2 gained then
 // lost, as fresh relaxations do.
 TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
-  auto b = [&](std::size_t i) { return app(bits[i]); };
-  Node* c0 = app(phases[0]);
   Node* c2 = app(phases[2]);
-  actions.clear();
-  add_action("x1", {when(c0), set(bits[0], truth(true))});
-  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
-  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
-  add_action("x4", {when(c2), set(bits[3], truth(true))});
-  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
-  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
-  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
-  Dnf const goals{{b(4)}};
-  auto make = [&] {
-    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
-  };
-  std::vector<Node*> values(kFluents, truth(false));
-  zovezud::SearchState const s0 = state(values);
+  Dnf const goals = pass_chain();
+  auto make = [&] { return settable(goals); };
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
   std::unique_ptr<SettableFF> along = make();
   along->set_memo_capacity(0);
   struct Case {
@@ -447,24 +451,13 @@ TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
 // that lacked c0 or added c2 gives what a fresh relaxation gives, whether
 // it keeps, drops or swaps those seeds.
 TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxations) {
-  auto b = [&](std::size_t i) { return app(bits[i]); };
   Node* c0 = app(phases[0]);
   Node* c2 = app(phases[2]);
-  actions.clear();
-  add_action("x1", {when(c0), set(bits[0], truth(true))});
-  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
-  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
-  add_action("x4", {when(c2), set(bits[3], truth(true))});
-  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
-  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
-  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+  Dnf const goals = pass_chain();
+  // c2 also gives b0 at once, without c0.
   add_action("x8", {when(c2), set(bits[0], truth(true))});
-  Dnf const goals{{b(4)}};
-  auto make = [&] {
-    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
-  };
-  std::vector<Node*> values(kFluents, truth(false));
-  zovezud::SearchState const s0 = state(values);
+  auto make = [&] { return settable(goals); };
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
   struct Seeds {
     std::vector<Node*> lacking;
     std::vector<Node*> added;
