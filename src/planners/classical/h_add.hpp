@@ -130,6 +130,9 @@ class HAdd : public Heuristic {
   bool sweeps_supporters() const { return supported_exact_; }
   // How many supporters' runs were brought from a reference's tables.
   unsigned long runs_from_swept_reference() const { return swept_reference_.stats.used; }
+  // How many of those started from the tables before the last state's
+  // moves away from the common seeds.
+  unsigned long swept_restores() const { return swept_restores_; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -710,6 +713,15 @@ class HAdd : public Heuristic {
   // changes into swept_changes_ and swept_moves_, and the reference's flags
   // moved to them, those away from the common seeds listed in swept_flags_.
   void take_swept_changes();
+  // Marks the state's lacked and added extra seeds (swept_state_stamp_),
+  // which swept_state_extra() reads as the state's flags.
+  void mark_swept_state();
+  bool swept_state_extra(std::uint32_t id) const;
+  unsigned long swept_state_stamp_ = 0;
+  // Whether the marked state is fewer seed changes away from the tables
+  // before the last state's moves than from the tables as they stand.
+  bool restoring_pays() const;
+  unsigned long swept_restores_ = 0;
   // A state's seeds away from the common ones are walked with an undo log,
   // and the reference goes back to its own seeds before the next walk:
   // siblings differ from their parent in the action each opens, and from

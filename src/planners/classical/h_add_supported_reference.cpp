@@ -185,8 +185,6 @@ inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
 }
 
 void HAdd::restore_swept_reference() {
-  if (!swept_restore_due_) return;
-  swept_restore_due_ = false;
   SweptReference& r = swept_reference_;
   for (SweptUndo const& undo : swept_undo_) {
     // Through the key, for the goal tallies; then the entries as they were.
@@ -274,9 +272,9 @@ bool HAdd::spread_swept(std::size_t& budget, unsigned long step) {
   return true;
 }
 
-void HAdd::take_swept_changes() {
-  SweptReference& r = swept_reference_;
+void HAdd::mark_swept_state() {
   unsigned long const stamp = ++swept_stamp_ << kMarkBits;
+  swept_state_stamp_ = stamp;
   for (std::uint32_t const id : lacking_ids_) {
     if (id != kNone) swept_state_mark_[id] = stamp | kLacked;
   }
@@ -285,11 +283,29 @@ void HAdd::take_swept_changes() {
     unsigned long& mark = swept_state_mark_[id];
     mark = (mark & ~((1UL << kMarkBits) - 1)) == stamp ? mark | kAdded : stamp | kAdded;
   }
-  auto state_extra = [&](std::uint32_t id) {
-    unsigned long const mark = swept_state_mark_[id];
-    unsigned long const bits = (mark >> kMarkBits) << kMarkBits == stamp ? mark : 0;
-    return (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed_[id]);
-  };
+}
+
+inline bool HAdd::swept_state_extra(std::uint32_t id) const {
+  unsigned long const mark = swept_state_mark_[id];
+  unsigned long const bits = (mark >> kMarkBits) << kMarkBits == swept_state_stamp_ ? mark : 0;
+  return (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed_[id]);
+}
+
+bool HAdd::restoring_pays() const {
+  // Each flag the last state moved away from the common seeds is one
+  // change less from the tables before it when the state has it back at
+  // the common seed, and one more when the state keeps it.
+  long gain = 0;
+  for (std::uint32_t const id : swept_flags_) {
+    gain += swept_state_extra(id) == static_cast<bool>(common_seed_[id]) ? 1 : -1;
+  }
+  return gain > 0;
+}
+
+void HAdd::take_swept_changes() {
+  SweptReference& r = swept_reference_;
+  unsigned long const stamp = swept_state_stamp_;
+  auto state_extra = [&](std::uint32_t id) { return swept_state_extra(id); };
   swept_changes_.clear();
   swept_moves_.clear();
   swept_flags_.clear();
@@ -409,7 +425,18 @@ bool HAdd::supported_from_reference(SearchState const& state,
   if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
     return false;
   }
-  restore_swept_reference();
+  mark_swept_state();
+  // Siblings differ from their parent in the action each opens: from the
+  // tables before the last state's moves, a state is one action away
+  // instead of two. A state that keeps those moves (a child of the last
+  // state) is walked from the last state's tables, which are then kept.
+  if (swept_restore_due_) {
+    swept_restore_due_ = false;
+    if (restoring_pays()) {
+      restore_swept_reference();
+      ++swept_restores_;
+    }
+  }
   take_swept_changes();
   // From here the reference's flags are the state's: a walk given up
   // leaves the tables to a fresh run.

@@ -117,6 +117,7 @@ class SettableFF : public OpenFF {
     added_ = std::move(added);
   }
   unsigned long from_reference() const { return runs_from_swept_reference(); }
+  unsigned long restored() const { return swept_restores(); }
 
  protected:
   void common_initial_ids(std::vector<std::uint32_t>& out) override {
@@ -489,6 +490,64 @@ TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxa
     EXPECT_EQ(along->from_reference(), runs[r].size() - 1) << "run " << r;
   }
   // The seeds matter: lacking c0 and adding c2 each change the plan.
+  EXPECT_GE(plans.size(), 3u);
+}
+
+// States costed from the reference after one that moved seeds away from
+// the common ones: a sibling of that state (which has them back) starts
+// from the tables before its moves, a child of it (which keeps them) from
+// its own tables; which of the two is fewer seeds away decides, a tie
+// keeping the tables. Either way each gives what a fresh relaxation gives.
+TEST_F(HAddSupportedTest, SiblingsStartFromTheirParentsTablesAndChildrenFromTheLastOnes) {
+  Node* c0 = app(phases[0]);
+  Node* c1 = app(phases[1]);
+  Node* c2 = app(phases[2]);
+  Dnf const goals = pass_chain();
+  // c2 gives b0 and c1 gives b1 at once, without c0.
+  add_action("x8", {when(c2), set(bits[0], truth(true))});
+  add_action("x9", {when(c1), set(bits[1], truth(true))});
+  auto make = [&] { return settable(goals); };
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
+  struct Seeds {
+    std::vector<Node*> lacking;
+    std::vector<Node*> added;
+  };
+  Seeds const none{{}, {}};
+  Seeds const lacks0{{c0}, {}};
+  Seeds const lacks1{{c1}, {}};
+  Seeds const lacks01{{c0, c1}, {}};
+  Seeds const gains{{}, {c2}};
+  Seeds const lacks0_gains{{c0}, {c2}};
+  Seeds const lacks01_gains{{c0, c1}, {c2}};
+  struct Run {
+    std::vector<Seeds> states;
+    unsigned long restored;
+  };
+  std::vector<Run> const runs{
+      {{none, lacks0, lacks1, gains, lacks0}, 3},
+      {{none, lacks0, lacks01, lacks01_gains}, 0},
+      {{none, lacks0, lacks0_gains, lacks01, none}, 2},
+      {{none, lacks01, lacks0, lacks1, gains}, 1},
+      {{none, gains, lacks0_gains, lacks01, gains, lacks1}, 2},
+  };
+  std::set<double> plans;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::unique_ptr<SettableFF> along = make();
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < runs[r].states.size(); ++i) {
+      Seeds const& seeds = runs[r].states[i];
+      std::unique_ptr<SettableFF> fresh = make();
+      fresh->set_seeds(seeds.lacking, seeds.added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(seeds.lacking, seeds.added);
+      Outcome const got = along->outcome(s0, false, literals);
+      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
+                               << describe(got) << "\n" << describe(expected);
+      plans.insert(expected.plan);
+    }
+    EXPECT_EQ(along->from_reference(), runs[r].states.size() - 1) << "run " << r;
+    EXPECT_EQ(along->restored(), runs[r].restored) << "run " << r;
+  }
   EXPECT_GE(plans.size(), 3u);
 }
 
