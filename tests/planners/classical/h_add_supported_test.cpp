@@ -551,6 +551,40 @@ TEST_F(HAddSupportedTest, SiblingsStartFromTheirParentsTablesAndChildrenFromTheL
   EXPECT_GE(plans.size(), 3u);
 }
 
+// Common seeds the state lacks are costed like any predicate, and the
+// relaxed plan takes their supporters: b4 needs c0, which needs c1, which
+// needs b0, from the added seed c2: five actions with b5. The state lists c1 before
+// c0, so c1 is only seen to be needed once c0's supporter is in the plan.
+TEST_F(HAddSupportedTest, TheRelaxedPlanTakesTheSupportersOfLackedCommonSeeds) {
+  Node* c0 = app(phases[0]);
+  Node* c1 = app(phases[1]);
+  Node* c2 = app(phases[2]);
+  actions.clear();
+  add_action("y1", {when(c2), set(bits[0], truth(true))});
+  add_action("y2", {when(app(bits[0])), set(phases[1], truth(true))});
+  add_action("y3", {when(c1), set(phases[0], truth(true))});
+  add_action("y4", {when(f.make_and({c0, app(bits[5])})), set(bits[4], truth(true))});
+  add_action("y5", {when(c2), set(bits[5], truth(true))});
+  Dnf const goals{{app(bits[4])}};
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
+  struct Case {
+    std::vector<Node*> lacking;
+    double plan;
+  };
+  for (Case const& c : {Case{{c1, c0}, 5.0}, Case{{c0, c1}, 5.0}, Case{{c0}, 3.0},
+                        Case{{c1}, 2.0}, Case{{}, 2.0}}) {
+    std::unique_ptr<SettableFF> fresh = settable(goals);
+    fresh->set_seeds(c.lacking, {c2});
+    Outcome const expected = fresh->outcome(s0, true, literals);
+    EXPECT_EQ(expected.plan, c.plan);
+    std::unique_ptr<SettableFF> swept = settable(goals);
+    swept->set_seeds(c.lacking, {c2});
+    Outcome const got = swept->outcome(s0, false, literals);
+    ASSERT_TRUE(swept->swept());
+    EXPECT_EQ(got, expected) << describe(got) << "\n" << describe(expected);
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz
