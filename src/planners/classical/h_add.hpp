@@ -773,17 +773,6 @@ class HAdd : public Heuristic {
   std::vector<unsigned long> plan_visited_;
   std::vector<unsigned long> in_plan_;
   unsigned long walk_ = 0;
-  // The walk after a supporters' run reads, per action disjunct, its
-  // literals but the common seeds:
-  // plan_literals_[plan_literal_begin_[d] .. plan_literal_begin_[d + 1]),
-  // taken with the numbering; and marks the disjuncts it took with its
-  // number, to find the common seeds the state lacks that they read.
-  std::vector<std::uint32_t> plan_literal_begin_;
-  std::vector<std::uint32_t> plan_literals_;
-  std::vector<unsigned long> plan_disjunct_walk_;
-  unsigned long plan_literals_numbering_ = 0;
-  bool plan_literals_ready_ = false;
-  void prepare_plan_literals();
 };
 
 inline std::pair<std::uint32_t, std::uint32_t> HAdd::added_by(std::uint32_t costed) {

@@ -190,28 +190,11 @@ std::uint32_t HAdd::swept_support(std::uint32_t p) {
   return d == kNoDisjunct ? kNone : d;
 }
 
-void HAdd::prepare_plan_literals() {
-  plan_literals_numbering_ = numbering_;
-  plan_literals_ready_ = true;
-  plan_literal_begin_.assign(goal_first_disjunct_ + 1, 0);
-  plan_literals_.clear();
-  // Common seeds taken under another numbering say nothing of these ids.
-  bool const filtered = common_numbering_ == numbering_;
-  for (std::uint32_t d = 0; d < goal_first_disjunct_; ++d) {
-    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
-      if (!filtered || !common_seed_[literals_[i]]) plan_literals_.push_back(literals_[i]);
-    }
-    plan_literal_begin_[d + 1] = static_cast<std::uint32_t>(plan_literals_.size());
-  }
-  plan_disjunct_walk_.assign(goal_first_disjunct_, 0);
-}
-
 double HAdd::swept_plan_cost() {
   if (plan_visited_.size() != predicates_.size() || in_plan_.size() != costed_.size()) {
     plan_visited_.assign(predicates_.size(), 0);
     in_plan_.assign(costed_.size(), 0);
   }
-  if (!plan_literals_ready_ || plan_literals_numbering_ != numbering_) prepare_plan_literals();
   unsigned long const walk = ++walk_;
   // Every predicate the walk reaches was settled (supports cost less than
   // what they support), or is a common seed. Only those with a supporter
@@ -222,7 +205,6 @@ double HAdd::swept_plan_cost() {
   double const* const costs = costs_.data();
   std::uint64_t const* const supports = supports_.data();
   unsigned long* const visited = plan_visited_.data();
-  unsigned long* const pushed = plan_disjunct_walk_.data();
   auto visit = [&](std::uint32_t q) {
     if (!(costs[q] < 0.0) || visited[q] == walk) return;
     visited[q] = walk;
@@ -233,19 +215,7 @@ double HAdd::swept_plan_cost() {
       in_plan_[k] = walk;
       total += actions_[costed_[k].action].cost();
     }
-    pushed[d] = walk;
     plan_stack_.push_back(d);
-  };
-  // The supporting disjuncts' literals but the common seeds: a state has
-  // those at 0, without a supporter, except the ones it lacks.
-  auto drain = [&] {
-    while (!plan_stack_.empty()) {
-      std::uint32_t const d = plan_stack_.back();
-      plan_stack_.pop_back();
-      for (std::uint32_t i = plan_literal_begin_[d]; i < plan_literal_begin_[d + 1]; ++i) {
-        visit(plan_literals_[i]);
-      }
-    }
   };
   // The plan is the same whatever the order of the walk. From a reference,
   // the goal literals at 0 are skipped at once: they have no supporter.
@@ -256,23 +226,10 @@ double HAdd::swept_plan_cost() {
         goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
     for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
   }
-  drain();
-  // A common seed the state lacks joins the walk when a disjunct it took
-  // reads it; what that brings may read another.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::uint32_t const c : lacking_ids_) {
-      if (c == kNone || visited[c] == walk || !(costs[c] < 0.0)) continue;
-      bool read = false;
-      for (std::uint32_t i = occurrence_begin_[c]; i < occurrence_begin_[c + 1] && !read; ++i) {
-        std::uint32_t const o = occurrences_[i];
-        read = o < goal_first_disjunct_ && pushed[o] == walk;
-      }
-      if (!read) continue;
-      visit(c);
-      drain();
-      grew = true;
-    }
+  while (!plan_stack_.empty()) {
+    std::uint32_t const d = plan_stack_.back();
+    plan_stack_.pop_back();
+    for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) visit(literals_[i]);
   }
   return total;
 }
