@@ -256,6 +256,31 @@ class HAddSupportedTest : public RelaxationTest {
   std::unique_ptr<SettableFF> settable(Dnf const& goals) {
     return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
   }
+  struct Seeds {
+    std::vector<Node*> lacking;
+    std::vector<Node*> added;
+  };
+  // Costs the states of run r in turn on one relaxation without its memo,
+  // all with the values of s0, each as a fresh relaxation costs it, and
+  // gives that relaxation; the plans met join `plans`.
+  std::unique_ptr<SettableFF> cost_in_turn(Dnf const& goals, std::vector<Seeds> const& run,
+                                           std::size_t r, std::set<double>& plans) {
+    zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
+    std::unique_ptr<SettableFF> along = settable(goals);
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      std::unique_ptr<SettableFF> fresh = settable(goals);
+      fresh->set_seeds(run[i].lacking, run[i].added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(run[i].lacking, run[i].added);
+      Outcome const got = along->outcome(s0, false, literals);
+      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
+                               << describe(got) << "\n" << describe(expected);
+      plans.insert(expected.plan);
+    }
+    EXPECT_EQ(along->from_reference(), run.size() - 1) << "run " << r;
+    return along;
+  }
   static std::string mismatch(int problem_number, std::size_t state, Outcome const& got,
                               Outcome const& expected) {
     return "problem " + std::to_string(problem_number) + " state " + std::to_string(state) +
@@ -457,12 +482,6 @@ TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxa
   Dnf const goals = pass_chain();
   // c2 also gives b0 at once, without c0.
   add_action("x8", {when(c2), set(bits[0], truth(true))});
-  auto make = [&] { return settable(goals); };
-  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
-  struct Seeds {
-    std::vector<Node*> lacking;
-    std::vector<Node*> added;
-  };
   Seeds const none{{}, {}};
   Seeds const gains{{}, {c2}};
   Seeds const lacks{{c0}, {}};
@@ -473,22 +492,7 @@ TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxa
       {swaps, gains, lacks, swaps, swaps}, {gains, none, swaps, none, gains},
   };
   std::set<double> plans;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    std::unique_ptr<SettableFF> along = make();
-    along->set_memo_capacity(0);
-    for (std::size_t i = 0; i < runs[r].size(); ++i) {
-      Seeds const& seeds = runs[r][i];
-      std::unique_ptr<SettableFF> fresh = make();
-      fresh->set_seeds(seeds.lacking, seeds.added);
-      Outcome const expected = fresh->outcome(s0, true, literals);
-      along->set_seeds(seeds.lacking, seeds.added);
-      Outcome const got = along->outcome(s0, false, literals);
-      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
-                               << describe(got) << "\n" << describe(expected);
-      plans.insert(expected.plan);
-    }
-    EXPECT_EQ(along->from_reference(), runs[r].size() - 1) << "run " << r;
-  }
+  for (std::size_t r = 0; r < runs.size(); ++r) cost_in_turn(goals, runs[r], r, plans);
   // The seeds matter: lacking c0 and adding c2 each change the plan.
   EXPECT_GE(plans.size(), 3u);
 }
@@ -506,12 +510,6 @@ TEST_F(HAddSupportedTest, SiblingsStartFromTheirParentsTablesAndChildrenFromTheL
   // c2 gives b0 and c1 gives b1 at once, without c0.
   add_action("x8", {when(c2), set(bits[0], truth(true))});
   add_action("x9", {when(c1), set(bits[1], truth(true))});
-  auto make = [&] { return settable(goals); };
-  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
-  struct Seeds {
-    std::vector<Node*> lacking;
-    std::vector<Node*> added;
-  };
   Seeds const none{{}, {}};
   Seeds const lacks0{{c0}, {}};
   Seeds const lacks1{{c1}, {}};
@@ -532,20 +530,7 @@ TEST_F(HAddSupportedTest, SiblingsStartFromTheirParentsTablesAndChildrenFromTheL
   };
   std::set<double> plans;
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    std::unique_ptr<SettableFF> along = make();
-    along->set_memo_capacity(0);
-    for (std::size_t i = 0; i < runs[r].states.size(); ++i) {
-      Seeds const& seeds = runs[r].states[i];
-      std::unique_ptr<SettableFF> fresh = make();
-      fresh->set_seeds(seeds.lacking, seeds.added);
-      Outcome const expected = fresh->outcome(s0, true, literals);
-      along->set_seeds(seeds.lacking, seeds.added);
-      Outcome const got = along->outcome(s0, false, literals);
-      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
-                               << describe(got) << "\n" << describe(expected);
-      plans.insert(expected.plan);
-    }
-    EXPECT_EQ(along->from_reference(), runs[r].states.size() - 1) << "run " << r;
+    std::unique_ptr<SettableFF> const along = cost_in_turn(goals, runs[r].states, r, plans);
     EXPECT_EQ(along->restored(), runs[r].restored) << "run " << r;
   }
   EXPECT_GE(plans.size(), 3u);
