@@ -131,6 +131,9 @@ class HAdd : public Heuristic {
   bool sweeps_supporters() const { return supported_exact_; }
   // How many supporters' runs were brought from a reference's tables.
   unsigned long runs_from_swept_reference() const { return swept_reference_.stats.used; }
+  // How many of those started from the tables before the last state's
+  // moves away from the common seeds.
+  unsigned long swept_restores() const { return swept_restores_; }
 
   Dnf goals_;
   std::size_t chosen_goal_disjunct_ = 0;
@@ -691,7 +694,10 @@ class HAdd : public Heuristic {
     double before;
     double after;
   };
+  // The changes of the state taken: those back to the common seeds, and
+  // (swept_moves_) those away from them.
   std::vector<SweptChange> swept_changes_;
+  std::vector<SweptChange> swept_moves_;
   std::vector<std::uint32_t> swept_raised_;
   std::vector<std::uint32_t> swept_resupport_;
   BucketQueue swept_queue_;
@@ -705,8 +711,37 @@ class HAdd : public Heuristic {
   bool supported_from_reference(SearchState const& state,
                                 std::pair<std::uint32_t, double>& result);
   // The extra seeds of the state taken, against the reference's: the
-  // changes into swept_changes_ and the reference's flags moved to them.
+  // changes into swept_changes_ and swept_moves_, and the reference's flags
+  // moved to them, those away from the common seeds listed in swept_flags_.
   void take_swept_changes();
+  // Marks the state's lacked and added extra seeds (swept_state_stamp_),
+  // which swept_state_extra() reads as the state's flags.
+  void mark_swept_state();
+  bool swept_state_extra(std::uint32_t id) const;
+  unsigned long swept_state_stamp_ = 0;
+  // Whether the marked state is fewer seed changes away from the tables
+  // before the last state's moves than from the tables as they stand.
+  bool restoring_pays() const;
+  unsigned long swept_restores_ = 0;
+  // A state's seeds away from the common ones are walked with an undo log,
+  // and the reference goes back to its own seeds before the next walk:
+  // siblings differ from their parent in the action each opens, and from
+  // each other in two. Those back to the common seeds stay: what its
+  // states share stays in the reference. Per predicate changed, its
+  // entries as they were; the log's number marks those logged.
+  struct SweptUndo {
+    std::uint32_t id;
+    double cost;
+    std::uint64_t support;
+  };
+  std::vector<SweptUndo> swept_undo_;
+  std::vector<unsigned long> swept_logged_;
+  unsigned long swept_log_ = 0;
+  bool swept_logging_ = false;
+  std::vector<std::uint32_t> swept_flags_;
+  // Whether the tables and flags are the last state's, to be put back.
+  bool swept_restore_due_ = false;
+  void restore_swept_reference();
   // The goal tallies of the complete tables, taken anew.
   void take_swept_goals();
   // Whether the relaxed plan may be walked from SweptReference::goals_due.
@@ -728,10 +763,10 @@ class HAdd : public Heuristic {
   // Settles the queued predicates in order of cost, offering what they
   // support; false when that takes more than `budget` steps.
   bool spread_swept(std::size_t& budget, unsigned long step);
-  // Brings the tables to the seeds of swept_changes_: the gains spread
+  // Brings the tables to the seeds of `changes`: the gains spread
   // first, then the losses are undone; false when that takes more than
   // `budget` steps (the tables are then left to a fresh run).
-  bool walk_swept_changes(std::size_t& budget);
+  bool walk_swept_changes(std::vector<SweptChange> const& changes, std::size_t& budget);
 
   // Scratch of the relaxed-plan walk: predicate ids to follow, and the walk
   // that last visited each predicate and took each costed action into the plan.

@@ -75,6 +75,9 @@ void HAdd::keep_swept_reference(SearchState const& state) {
       }
     }
   }
+  if (swept_logged_.size() != n) swept_logged_.assign(n, 0);
+  swept_undo_.clear();
+  swept_restore_due_ = false;
   r.goals_ready = false;
   r.numbering = numbering_;
   r.layout = state.layout();
@@ -173,8 +176,29 @@ inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
       }
     }
   }
+  if (swept_logging_ && swept_logged_[p] != swept_log_) {
+    swept_logged_[p] = swept_log_;
+    swept_undo_.push_back({p, costs_[p], supports_[p]});
+  }
   costs_[p] = key.cost == kUncosted ? kUncosted : -key.cost - 1.0;
   supports_[p] = key.support;
+}
+
+void HAdd::restore_swept_reference() {
+  SweptReference& r = swept_reference_;
+  for (SweptUndo const& undo : swept_undo_) {
+    // Through the key, for the goal tallies; then the entries as they were.
+    double const x = undo.cost;
+    set_swept_key(undo.id, x == 0.0 ? SweptKey{0.0, kSeedSupport}
+                                    : SweptKey{x < 0.0 ? -x - 1.0 : x, undo.support});
+    costs_[undo.id] = undo.cost;
+    supports_[undo.id] = undo.support;
+  }
+  swept_undo_.clear();
+  for (std::uint32_t const id : swept_flags_) r.extra[id] = !r.extra[id];
+  r.off_common.erase(std::remove_if(r.off_common.begin(), r.off_common.end(),
+                                    [&](std::uint32_t id) { return r.extra[id] == common_seed_[id]; }),
+                     r.off_common.end());
 }
 
 inline double HAdd::swept_seed(std::uint32_t p) const {
@@ -248,9 +272,9 @@ bool HAdd::spread_swept(std::size_t& budget, unsigned long step) {
   return true;
 }
 
-void HAdd::take_swept_changes() {
-  SweptReference& r = swept_reference_;
+void HAdd::mark_swept_state() {
   unsigned long const stamp = ++swept_stamp_ << kMarkBits;
+  swept_state_stamp_ = stamp;
   for (std::uint32_t const id : lacking_ids_) {
     if (id != kNone) swept_state_mark_[id] = stamp | kLacked;
   }
@@ -259,12 +283,32 @@ void HAdd::take_swept_changes() {
     unsigned long& mark = swept_state_mark_[id];
     mark = (mark & ~((1UL << kMarkBits) - 1)) == stamp ? mark | kAdded : stamp | kAdded;
   }
-  auto state_extra = [&](std::uint32_t id) {
-    unsigned long const mark = swept_state_mark_[id];
-    unsigned long const bits = (mark >> kMarkBits) << kMarkBits == stamp ? mark : 0;
-    return (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed_[id]);
-  };
+}
+
+inline bool HAdd::swept_state_extra(std::uint32_t id) const {
+  unsigned long const mark = swept_state_mark_[id];
+  unsigned long const bits = (mark >> kMarkBits) << kMarkBits == swept_state_stamp_ ? mark : 0;
+  return (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed_[id]);
+}
+
+bool HAdd::restoring_pays() const {
+  // Each flag the last state moved away from the common seeds is one
+  // change less from the tables before it when the state has it back at
+  // the common seed, and one more when the state keeps it.
+  long gain = 0;
+  for (std::uint32_t const id : swept_flags_) {
+    gain += swept_state_extra(id) == static_cast<bool>(common_seed_[id]) ? 1 : -1;
+  }
+  return gain > 0;
+}
+
+void HAdd::take_swept_changes() {
+  SweptReference& r = swept_reference_;
+  unsigned long const stamp = swept_state_stamp_;
+  auto state_extra = [&](std::uint32_t id) { return swept_state_extra(id); };
   swept_changes_.clear();
+  swept_moves_.clear();
+  swept_flags_.clear();
   auto consider = [&](std::uint32_t id) {
     if (id == kNone) return;
     unsigned long& mark = swept_state_mark_[id];
@@ -279,7 +323,9 @@ void HAdd::take_swept_changes() {
     double const before = swept_seed(id);
     r.extra[id] = extra;
     double const after = swept_seed(id);
-    if (before != after) swept_changes_.push_back({id, before, after});
+    bool const common = extra == static_cast<bool>(common_seed_[id]);
+    if (!common) swept_flags_.push_back(id);
+    if (before != after) (common ? swept_changes_ : swept_moves_).push_back({id, before, after});
   };
   for (std::uint32_t const id : r.off_common) consider(id);
   for (std::uint32_t const id : lacking_ids_) consider(id);
@@ -297,7 +343,7 @@ void HAdd::take_swept_changes() {
   }
 }
 
-bool HAdd::walk_swept_changes(std::size_t& budget) {
+bool HAdd::walk_swept_changes(std::vector<SweptChange> const& changes, std::size_t& budget) {
   // A step number for what the gains settle, what the losses decide and
   // affect, and what the relabelling settles.
   swept_stamp_ += 3;
@@ -305,7 +351,7 @@ bool HAdd::walk_swept_changes(std::size_t& budget) {
   unsigned long const raising = swept_stamp_ - 1;
   unsigned long const relabelling = swept_stamp_;
   swept_queue_.clear();
-  for (SweptChange const& change : swept_changes_) {
+  for (SweptChange const& change : changes) {
     if (change.after >= change.before) continue;
     SweptKey const key{change.after, kSeedSupport};
     if (less(key, swept_key(change.id))) {
@@ -319,7 +365,7 @@ bool HAdd::walk_swept_changes(std::size_t& budget) {
   // label is above its literals', so theirs are decided first.
   swept_raised_.clear();
   swept_resupport_.clear();
-  for (SweptChange const& change : swept_changes_) {
+  for (SweptChange const& change : changes) {
     if (change.after <= change.before) continue;
     swept_queue_.push(swept_key(change.id).cost, change.id);
   }
@@ -379,21 +425,46 @@ bool HAdd::supported_from_reference(SearchState const& state,
   if (!r.valid || r.numbering != numbering_ || r.layout != state.layout() || r.row != state.row()) {
     return false;
   }
+  mark_swept_state();
+  // Siblings differ from their parent in the action each opens: from the
+  // tables before the last state's moves, a state is one action away
+  // instead of two. A state that keeps those moves (a child of the last
+  // state) is walked from the last state's tables, which are then kept.
+  if (swept_restore_due_) {
+    swept_restore_due_ = false;
+    if (restoring_pays()) {
+      restore_swept_reference();
+      ++swept_restores_;
+    }
+  }
   take_swept_changes();
   // From here the reference's flags are the state's: a walk given up
   // leaves the tables to a fresh run.
   r.valid = false;
-  if (swept_changes_.size() > kMaxSeedChanges) return false;
+  if (swept_changes_.size() + swept_moves_.size() > kMaxSeedChanges) return false;
   ++r.stats.tried;
   // The run kept stopped at the goals: it settles the rest first.
   if (supported_unfinished_) settle_supported(true, false);
   if (!r.goals_ready) take_swept_goals();
   std::size_t budget = std::max<std::size_t>(64, predicates_.size() / 4);
-  if (!walk_swept_changes(budget)) {
+  // The changes back to the common seeds first, for good, under the flags
+  // they leave; then the others, logged.
+  for (std::uint32_t const id : swept_flags_) r.extra[id] = !r.extra[id];
+  bool walked = walk_swept_changes(swept_changes_, budget);
+  for (std::uint32_t const id : swept_flags_) r.extra[id] = !r.extra[id];
+  if (walked) {
+    swept_undo_.clear();
+    ++swept_log_;
+    swept_logging_ = true;
+    walked = walk_swept_changes(swept_moves_, budget);
+    swept_logging_ = false;
+  }
+  if (!walked) {
     ++r.stats.given_up;
     if (r.stats.tried >= 32 && r.stats.given_up * 2 > r.stats.tried) r.stats.off = true;
     return false;
   }
+  swept_restore_due_ = true;
   r.valid = true;
   ++r.stats.used;
   // As the run picks: the first cheapest goal disjunct with every literal

@@ -117,6 +117,7 @@ class SettableFF : public OpenFF {
     added_ = std::move(added);
   }
   unsigned long from_reference() const { return runs_from_swept_reference(); }
+  unsigned long restored() const { return swept_restores(); }
 
  protected:
   void common_initial_ids(std::vector<std::uint32_t>& out) override {
@@ -237,6 +238,48 @@ class HAddSupportedTest : public RelaxationTest {
       outcomes.push_back(make()->outcome(s0, true, literals));
     }
     return outcomes;
+  }
+  // b2 by a chain of three actions from c0 (x1 to x3), or by x5 joining b3
+  // (x4, from c2) and b0; b4, the goal, from b2 (x6) or from b1 and b0 (x7).
+  Dnf pass_chain() {
+    auto b = [&](std::size_t i) { return app(bits[i]); };
+    actions.clear();
+    add_action("x1", {when(app(phases[0])), set(bits[0], truth(true))});
+    add_action("x2", {when(b(0)), set(bits[1], truth(true))});
+    add_action("x3", {when(b(1)), set(bits[2], truth(true))});
+    add_action("x4", {when(app(phases[2])), set(bits[3], truth(true))});
+    add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
+    add_action("x6", {when(b(2)), set(bits[4], truth(true))});
+    add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
+    return Dnf{{b(4)}};
+  }
+  std::unique_ptr<SettableFF> settable(Dnf const& goals) {
+    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
+  }
+  struct Seeds {
+    std::vector<Node*> lacking;
+    std::vector<Node*> added;
+  };
+  // Costs the states of run r in turn on one relaxation without its memo,
+  // all with the values of s0, each as a fresh relaxation costs it, and
+  // gives that relaxation; the plans met join `plans`.
+  std::unique_ptr<SettableFF> cost_in_turn(Dnf const& goals, std::vector<Seeds> const& run,
+                                           std::size_t r, std::set<double>& plans) {
+    zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
+    std::unique_ptr<SettableFF> along = settable(goals);
+    along->set_memo_capacity(0);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      std::unique_ptr<SettableFF> fresh = settable(goals);
+      fresh->set_seeds(run[i].lacking, run[i].added);
+      Outcome const expected = fresh->outcome(s0, true, literals);
+      along->set_seeds(run[i].lacking, run[i].added);
+      Outcome const got = along->outcome(s0, false, literals);
+      EXPECT_EQ(got, expected) << "run " << r << " state " << i << "\n"
+                               << describe(got) << "\n" << describe(expected);
+      plans.insert(expected.plan);
+    }
+    EXPECT_EQ(along->from_reference(), run.size() - 1) << "run " << r;
+    return along;
   }
   static std::string mismatch(int problem_number, std::size_t state, Outcome const& got,
                               Outcome const& expected) {
@@ -407,23 +450,10 @@ TEST_F(HAddSupportedTest, StatesCostedFromTheLastOnesTablesKeepThePassesSupporte
 // plan: 3 actions without c2, 4 with it. Costed in turn, c2 gained then
 // lost, as fresh relaxations do.
 TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
-  auto b = [&](std::size_t i) { return app(bits[i]); };
-  Node* c0 = app(phases[0]);
   Node* c2 = app(phases[2]);
-  actions.clear();
-  add_action("x1", {when(c0), set(bits[0], truth(true))});
-  add_action("x2", {when(b(0)), set(bits[1], truth(true))});
-  add_action("x3", {when(b(1)), set(bits[2], truth(true))});
-  add_action("x4", {when(c2), set(bits[3], truth(true))});
-  add_action("x5", {when(f.make_and({b(3), b(0)})), set(bits[2], truth(true))});
-  add_action("x6", {when(b(2)), set(bits[4], truth(true))});
-  add_action("x7", {when(f.make_and({b(1), b(0)})), set(bits[4], truth(true))});
-  Dnf const goals{{b(4)}};
-  auto make = [&] {
-    return std::make_unique<SettableFF>(env, interpretation, goals, actions, common());
-  };
-  std::vector<Node*> values(kFluents, truth(false));
-  zovezud::SearchState const s0 = state(values);
+  Dnf const goals = pass_chain();
+  auto make = [&] { return settable(goals); };
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
   std::unique_ptr<SettableFF> along = make();
   along->set_memo_capacity(0);
   struct Case {
@@ -440,6 +470,104 @@ TEST_F(HAddSupportedTest, APassAloneChangedByASeedMovesTheSupportersAfterIt) {
     EXPECT_EQ(got, expected) << describe(got) << "\n" << describe(expected);
   }
   EXPECT_EQ(along->from_reference(), 3u);
+}
+
+// The problem above costed under runs of extra seeds that leave the common
+// ones and come back to them: a state costed from the reference after one
+// that lacked c0 or added c2 gives what a fresh relaxation gives, whether
+// it keeps, drops or swaps those seeds.
+TEST_F(HAddSupportedTest, StatesAfterOnesLeavingTheCommonSeedsGiveTheFreshRelaxations) {
+  Node* c0 = app(phases[0]);
+  Node* c2 = app(phases[2]);
+  Dnf const goals = pass_chain();
+  // c2 also gives b0 at once, without c0.
+  add_action("x8", {when(c2), set(bits[0], truth(true))});
+  Seeds const none{{}, {}};
+  Seeds const gains{{}, {c2}};
+  Seeds const lacks{{c0}, {}};
+  Seeds const swaps{{c0}, {c2}};
+  std::vector<std::vector<Seeds>> const runs{
+      {none, gains, none, gains, gains},   {none, lacks, none, lacks},
+      {none, gains, lacks, swaps, none},   {lacks, none, lacks, gains, lacks},
+      {swaps, gains, lacks, swaps, swaps}, {gains, none, swaps, none, gains},
+  };
+  std::set<double> plans;
+  for (std::size_t r = 0; r < runs.size(); ++r) cost_in_turn(goals, runs[r], r, plans);
+  // The seeds matter: lacking c0 and adding c2 each change the plan.
+  EXPECT_GE(plans.size(), 3u);
+}
+
+// States costed from the reference after one that moved seeds away from
+// the common ones: a sibling of that state (which has them back) starts
+// from the tables before its moves, a child of it (which keeps them) from
+// its own tables; which of the two is fewer seeds away decides, a tie
+// keeping the tables. Either way each gives what a fresh relaxation gives.
+TEST_F(HAddSupportedTest, SiblingsStartFromTheirParentsTablesAndChildrenFromTheLastOnes) {
+  Node* c0 = app(phases[0]);
+  Node* c1 = app(phases[1]);
+  Node* c2 = app(phases[2]);
+  Dnf const goals = pass_chain();
+  // c2 gives b0 and c1 gives b1 at once, without c0.
+  add_action("x8", {when(c2), set(bits[0], truth(true))});
+  add_action("x9", {when(c1), set(bits[1], truth(true))});
+  Seeds const none{{}, {}};
+  Seeds const lacks0{{c0}, {}};
+  Seeds const lacks1{{c1}, {}};
+  Seeds const lacks01{{c0, c1}, {}};
+  Seeds const gains{{}, {c2}};
+  Seeds const lacks0_gains{{c0}, {c2}};
+  Seeds const lacks01_gains{{c0, c1}, {c2}};
+  struct Run {
+    std::vector<Seeds> states;
+    unsigned long restored;
+  };
+  std::vector<Run> const runs{
+      {{none, lacks0, lacks1, gains, lacks0}, 3},
+      {{none, lacks0, lacks01, lacks01_gains}, 0},
+      {{none, lacks0, lacks0_gains, lacks01, none}, 2},
+      {{none, lacks01, lacks0, lacks1, gains}, 1},
+      {{none, gains, lacks0_gains, lacks01, gains, lacks1}, 2},
+  };
+  std::set<double> plans;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::unique_ptr<SettableFF> const along = cost_in_turn(goals, runs[r].states, r, plans);
+    EXPECT_EQ(along->restored(), runs[r].restored) << "run " << r;
+  }
+  EXPECT_GE(plans.size(), 3u);
+}
+
+// Common seeds the state lacks are costed like any predicate, and the
+// relaxed plan takes their supporters: b4 needs c0, which needs c1, which
+// needs b0, from the added seed c2: five actions with b5. The state lists c1 before
+// c0, so c1 is only seen to be needed once c0's supporter is in the plan.
+TEST_F(HAddSupportedTest, TheRelaxedPlanTakesTheSupportersOfLackedCommonSeeds) {
+  Node* c0 = app(phases[0]);
+  Node* c1 = app(phases[1]);
+  Node* c2 = app(phases[2]);
+  actions.clear();
+  add_action("y1", {when(c2), set(bits[0], truth(true))});
+  add_action("y2", {when(app(bits[0])), set(phases[1], truth(true))});
+  add_action("y3", {when(c1), set(phases[0], truth(true))});
+  add_action("y4", {when(f.make_and({c0, app(bits[5])})), set(bits[4], truth(true))});
+  add_action("y5", {when(c2), set(bits[5], truth(true))});
+  Dnf const goals{{app(bits[4])}};
+  zovezud::SearchState const s0 = state(std::vector<Node*>(kFluents, truth(false)));
+  struct Case {
+    std::vector<Node*> lacking;
+    double plan;
+  };
+  for (Case const& c : {Case{{c1, c0}, 5.0}, Case{{c0, c1}, 5.0}, Case{{c0}, 3.0},
+                        Case{{c1}, 2.0}, Case{{}, 2.0}}) {
+    std::unique_ptr<SettableFF> fresh = settable(goals);
+    fresh->set_seeds(c.lacking, {c2});
+    Outcome const expected = fresh->outcome(s0, true, literals);
+    EXPECT_EQ(expected.plan, c.plan);
+    std::unique_ptr<SettableFF> swept = settable(goals);
+    swept->set_seeds(c.lacking, {c2});
+    Outcome const got = swept->outcome(s0, false, literals);
+    ASSERT_TRUE(swept->swept());
+    EXPECT_EQ(got, expected) << describe(got) << "\n" << describe(expected);
+  }
 }
 
 }  // namespace
