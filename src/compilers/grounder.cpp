@@ -1263,9 +1263,10 @@ void for_each_name_with_prefix(const ProblemInstanceImpl& p, const std::string& 
                                Visit&& visit) {
   bool more = true;
   auto scan = [&](const auto& map) {
-    for (auto it = map.lower_bound(prefix);
-         more && it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-      more = visit(it->first);
+    for (auto it = map.lower_bound(prefix); more && it != map.end(); ++it) {
+      const std::string& name = it->first;
+      if (name.compare(0, prefix.size(), prefix) != 0) break;
+      more = visit(name);
     }
   };
   scan(p.actions);

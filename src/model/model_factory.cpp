@@ -57,7 +57,10 @@ template <typename Map>
 bool same_names_and_objects(const Map& a, const Map& b) {
   if (a.size() != b.size()) return false;
   for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-    if (i->first != j->first || i->second != j->second) return false;
+    // The action table's names are references to the actions' own.
+    const std::string& a_name = i->first;
+    const std::string& b_name = j->first;
+    if (i->second != j->second || a_name != b_name) return false;
   }
   return true;
 }
@@ -436,7 +439,7 @@ void add_actions(ProblemInstanceImpl& p, std::vector<std::shared_ptr<ActionImpl>
   }
   for (const auto& a : actions) {
     const std::string& name = a->name();
-    if (!p.actions.empty() && !(p.actions.back().first < name)) {
+    if (!p.actions.empty() && !(p.actions.back().first.get() < name)) {
       p.add_action(a);
     } else {
       p.actions.emplace_hint(p.actions.end(), name, a);

@@ -98,8 +98,7 @@ bool UserTypeImpl::is_derived_from(std::shared_ptr<TypeBase> type, bool transiti
 }
 
 void UserTypeImpl::resolve_action(std::shared_ptr<ActionImpl> action) {
-  const std::string key = action->name();
-  actions[key] = std::move(action);
+  actions.insert_or_assign(std::move(action));
 }
 
 void UserTypeImpl::resolve_user_type(std::shared_ptr<UserTypeImpl> user_type) {

@@ -251,7 +251,7 @@ TEST_F(GrounderMappingTest, ActionTablesHoldEveryGroundActionWhenFirstReadEarly)
   for (const auto& entry : actions) {
     SCOPED_TRACE(entry.first);
     const auto& origin = back.at(entry.second);
-    EXPECT_EQ(origin.first, entry.first.rfind("move", 0) == 0 ? move : go);
+    EXPECT_EQ(origin.first, entry.first.get().rfind("move", 0) == 0 ? move : go);
     EXPECT_EQ(origin.second.size(), origin.first == move ? 3u : 1u);
     EXPECT_EQ(forward.at(origin), entry.second);
   }

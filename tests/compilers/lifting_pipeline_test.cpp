@@ -103,11 +103,11 @@ TEST_F(LiftingPipelineTest, PlansMapBackThroughTheWholeChain) {
     const auto& body = entry.second->expressions;
     Node* room = ref(source->all_instances().at("kitchen"));
     Node* hall = ref(source->all_instances().at("hall"));
-    if (entry.first.rfind("sweep", 0) == 0 &&
+    if (entry.first.get().rfind("sweep", 0) == 0 &&
         body.count(at_end(f.make_assign(app(last()->fluents.at("clean"), {room}), truth(true))))) {
       sweep_kitchen = entry.second;
     }
-    if (entry.first.rfind("follow", 0) == 0 &&
+    if (entry.first.get().rfind("follow", 0) == 0 &&
         body.count(at_start(f.make_equals(app(last()->fluents.at("next"), {hall}), room)))) {
       follow_hall = entry.second;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,10 +12,24 @@ namespace ridaz {
 namespace model {
 namespace {
 
-using Table = NameTable<int>;
+// An object that holds its own name, as the tabled actions do.
+struct Named {
+  Named(std::string n, int v) : name_(std::move(n)), value(v) {}
+  const std::string& name() const { return name_; }
+  std::string name_;
+  int value;
+};
+using Ref = std::shared_ptr<const Named>;
+using Table = NameTable<Ref>;
+
+Ref named(const std::string& name, int value) { return std::make_shared<Named>(name, value); }
+
+int value_of(const Ref& r) { return r ? r->value : 0; }
 
 std::vector<std::pair<std::string, int>> entries(const Table& table) {
-  return std::vector<std::pair<std::string, int>>(table.begin(), table.end());
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& entry : table) out.emplace_back(entry.first, value_of(entry.second));
+  return out;
 }
 
 // Whatever the order of the names, with or without the end as hint, the
@@ -38,15 +53,15 @@ TEST(NameTableTest, HoldsWhatAMapHoldsInItsOrder) {
         ++value;
         expected.emplace(name, value);
         if (hinted) {
-          auto at = table.emplace_hint(table.end(), name, value);
-          EXPECT_EQ(at->first, name);
-          EXPECT_EQ(at->second, expected.at(name));
+          auto at = table.emplace_hint(table.end(), name, named(name, value));
+          EXPECT_EQ(at->first.get(), name);
+          EXPECT_EQ(value_of(at->second), expected.at(name));
         } else {
           const bool fresh = table.count(name) == 0;
-          auto made = table.emplace(name, value);
+          auto made = table.emplace(name, named(name, value));
           EXPECT_EQ(made.second, fresh);
-          EXPECT_EQ(made.first->first, name);
-          EXPECT_EQ(made.first->second, expected.at(name));
+          EXPECT_EQ(made.first->first.get(), name);
+          EXPECT_EQ(value_of(made.first->second), expected.at(name));
         }
       }
       const std::vector<std::pair<std::string, int>> in_map(expected.begin(), expected.end());
@@ -57,17 +72,33 @@ TEST(NameTableTest, HoldsWhatAMapHoldsInItsOrder) {
   }
 }
 
+// An entry's name is the object's own, not a copy, wherever the entry has
+// moved to since; a name given apart from the object only places it.
+TEST(NameTableTest, EntriesReferToTheObjectsOwnNames) {
+  Table table;
+  const std::vector<Ref> objects = {named("m", 1), named("c", 2), named("x", 3), named("a", 4)};
+  for (const Ref& r : objects) table.emplace(std::string(r->name()), r);
+  for (const auto& entry : table) EXPECT_EQ(&entry.first.get(), &entry.second->name());
+  EXPECT_EQ(entries(table), (std::vector<std::pair<std::string, int>>{
+                                {"a", 4}, {"c", 2}, {"m", 1}, {"x", 3}}));
+  const Table copy = table;
+  EXPECT_TRUE(copy == table);
+  Table other;
+  for (const Ref& r : objects) other.emplace(r->name(), named(r->name(), r->value));
+  EXPECT_FALSE(other == table);
+}
+
 // Lookups by name: found, missing below, between and above every name.
 TEST(NameTableTest, FindsByName) {
   Table table;
-  for (const char* name : {"b", "d", "f"}) table.emplace(std::string(name), name[0] - 'a');
+  for (const char* name : {"b", "d", "f"}) table.emplace(name, named(name, name[0] - 'a'));
   const std::vector<std::pair<std::string, int>> present = {{"b", 1}, {"d", 3}, {"f", 5}};
   for (const auto& entry : present) {
     ASSERT_NE(table.find(entry.first), table.end());
-    EXPECT_EQ(table.find(entry.first)->second, entry.second);
-    EXPECT_EQ(table.at(entry.first), entry.second);
+    EXPECT_EQ(value_of(table.find(entry.first)->second), entry.second);
+    EXPECT_EQ(value_of(table.at(entry.first)), entry.second);
     EXPECT_EQ(table.count(entry.first), 1u);
-    EXPECT_EQ(table.lower_bound(entry.first)->first, entry.first);
+    EXPECT_EQ(table.lower_bound(entry.first)->first.get(), entry.first);
   }
   const std::vector<std::pair<std::string, std::string>> missing = {
       {"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", ""}, {"bb", "d"}};
@@ -76,21 +107,23 @@ TEST(NameTableTest, FindsByName) {
     EXPECT_EQ(table.count(entry.first), 0u);
     EXPECT_THROW(table.at(entry.first), std::out_of_range);
     auto bound = table.lower_bound(entry.first);
-    EXPECT_EQ(bound == table.end() ? std::string() : bound->first, entry.second);
+    EXPECT_EQ(bound == table.end() ? std::string() : bound->first.get(), entry.second);
   }
-  EXPECT_EQ(table.back().first, "f");
+  EXPECT_EQ(table.back().first.get(), "f");
 }
 
-// Indexing makes a missing entry with an empty value, in its place, and
-// writes through to an existing one.
-TEST(NameTableTest, IndexingMakesOrWrites) {
+// Insertion or assignment makes a missing entry in its place, and replaces
+// an existing one, whose name is then the new object's.
+TEST(NameTableTest, InsertsOrReplaces) {
   Table table;
-  table["m"] = 1;
-  table["c"] = 2;
-  table["m"] = 3;
-  EXPECT_EQ(table["x"], 0);
+  table.insert_or_assign(named("m", 1));
+  table.insert_or_assign(named("c", 2));
+  Ref replacement = named("m", 3);
+  table.insert_or_assign(replacement);
+  table.insert_or_assign(named("x", 0));
   EXPECT_EQ(entries(table),
             (std::vector<std::pair<std::string, int>>{{"c", 2}, {"m", 3}, {"x", 0}}));
+  EXPECT_EQ(&table.find("m")->first.get(), &replacement->name());
   table.clear();
   EXPECT_TRUE(table.empty());
   EXPECT_EQ(table.find("m"), table.end());

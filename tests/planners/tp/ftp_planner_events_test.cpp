@@ -231,7 +231,7 @@ TEST_F(FtpPlannerEventsTest, OffsetsOnBothSidesAreOrderedByTheMiddleDuration) {
   std::map<std::string, int> variants;
   for (auto const& entry : pl.problem->actions) {
     std::shared_ptr<ActionImpl> const& a = entry.second;
-    std::string const source = entry.first.rfind("bounded", 0) == 0 ? "bounded" : "late";
+    std::string const source = entry.first.get().rfind("bounded", 0) == 0 ? "bounded" : "late";
     ++variants[source];
     auto const& bounds = pl.duration_bounds_.at(a);
     EXPECT_TRUE(pl.duration_constraints(a).empty()) << entry.first;

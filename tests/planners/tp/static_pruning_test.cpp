@@ -39,8 +39,8 @@ class StaticPruningTest : public TpTest {
   static std::pair<int, int> drive_and_fly(FtpPlanner const& planner) {
     std::pair<int, int> counts{0, 0};
     for (auto const& entry : planner.problem->actions) {
-      if (entry.first.find("drive") != std::string::npos) ++counts.first;
-      if (entry.first.find("fly") != std::string::npos) ++counts.second;
+      if (entry.first.get().find("drive") != std::string::npos) ++counts.first;
+      if (entry.first.get().find("fly") != std::string::npos) ++counts.second;
     }
     return counts;
   }
