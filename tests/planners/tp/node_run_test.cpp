@@ -120,39 +120,6 @@ TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
   EXPECT_EQ(f.nodes().size(), size);
 }
 
-// Every slot is asked for once, all together, as if every node were new;
-// a node found stored moves the new nodes after it, and those over new
-// nodes are asked for again. Before a head's first node its slots are not
-// asked for at all.
-TEST(NodeRunTest, AsksForEachSlotOnceUnlessAStoredNodeMovesTheGuesses) {
-  struct Case {
-    std::vector<Step> steps;
-    std::size_t asked;
-  };
-  std::vector<Case> const cases = {
-      // The first run knows no payload.
-      {{{{1, 2}, {}, -1}, {{}, {0}, 0}}, 0},
-      {{{{3, 4}, {}, -1}, {{}, {0}, -1}, {{}, {1}, 0}}, 3},
-      // Stored first: both nodes over new ones after it are asked again.
-      {{{{7}, {}, -1}, {{8, 9}, {}, -1}, {{}, {1}, -1}, {{}, {2}, 1}}, 6},
-      // Stored last: nothing after it to move.
-      {{{{5, 6}, {}, -1}, {{}, {0}, 1}, {{7}, {}, -1}}, 3},
-      // Stored in the middle: of the new nodes after it, only the one over
-      // a new node is asked again.
-      {{{{0, 6}, {}, -1}, {{}, {0}, 0}, {{1, 2}, {}, -1}, {{}, {2}, -1}, {{}, {3}, 1}}, 6},
-  };
-  Environment env;
-  model::ExpressionFactory& f = env.expression_factory;
-  Parts const parts(f);
-  f.make_and(nodes_of(parts, {7}));
-  NodeRun run;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(i);
-    by_run(run, f, parts, cases[i].steps);
-    EXPECT_EQ(run.asked(), cases[i].asked);
-  }
-}
-
 // A run refers only to nodes described before it, and never to a null node.
 TEST(NodeRunTest, RefusesNodesNotDescribedBefore) {
   Environment env;

@@ -62,30 +62,20 @@ void NodeRun::children_of(Request const& r, std::vector<Node*> const& nodes) {
 void NodeRun::prefetch(model::ExpressionFactory const& f) {
   NodeManager const& table = f.nodes();
   std::size_t const n = requests_.size();
-  // First every slot at once, as if every node of the run were new (most
-  // are): the slots of nodes over new nodes need not wait for the look-ups
-  // that tell which nodes are new.
-  guesses_.resize(n);
-  asked_ = 0;
-  std::uintptr_t next = table.next_block();
-  for (std::size_t k = 0; k < n; ++k) {
-    Request const& r = requests_[k];
-    // Only compared as an address, never read.
-    guesses_[k] = reinterpret_cast<Node*>(next);
-    next += NodeManager::block_bytes(r.count);
+  // First the slots of the nodes over stored nodes only: they are known now.
+  for (Request const& r : requests_) {
     Payload* const payload = payloads_[r.head];
     if (payload == nullptr) continue;
-    children_of(r, guesses_);
-    table.prefetch(payload, scratch_.data(), r.count);
-    ++asked_;
+    scratch_.clear();
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      if (children_[i].node == nullptr) break;
+      scratch_.push_back(children_[i].node);
+    }
+    if (scratch_.size() == r.count) table.prefetch(payload, scratch_.data(), r.count);
   }
-  // Then the look-ups of the nodes over stored nodes only. A node found
-  // stored moves every new node after it back in the arena: from there on
-  // the slots asked for above are the wrong ones, and the right ones are
-  // asked for.
   stored_.assign(n, nullptr);
-  next = table.next_block();
-  bool asked = true;
+  guesses_.resize(n);
+  std::uintptr_t next = table.next_block();
   for (std::size_t k = 0; k < n; ++k) {
     Request const& r = requests_[k];
     Payload* const payload = payloads_[r.head];
@@ -98,16 +88,15 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
       if (Node* found = table.lookup(payload, scratch_.data(), scratch_.size())) {
         stored_[k] = found;
         guesses_[k] = found;
-        asked = false;
         continue;
       }
     }
+    // Only compared as an address, never read.
     guesses_[k] = reinterpret_cast<Node*>(next);
     next += NodeManager::block_bytes(r.count);
-    if (asked || !over_new || payload == nullptr) continue;
+    if (!over_new || payload == nullptr) continue;
     children_of(r, guesses_);
     table.prefetch(payload, scratch_.data(), r.count);
-    ++asked_;
   }
 }
 

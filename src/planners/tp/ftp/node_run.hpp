@@ -42,10 +42,6 @@ class NodeRun {
   // A node made by the last make().
   Node* operator[](Ref r) const noexcept { return made_[r]; }
   std::size_t size() const noexcept { return requests_.size(); }
-  // The slots the last make() asked for ahead: one per node once its
-  // payload is known, and again for each node over a new one that follows
-  // a node found stored.
-  std::size_t asked() const noexcept { return asked_; }
   // Forgets the run; the room stays for the next.
   void clear() noexcept;
 
@@ -64,9 +60,8 @@ class NodeRun {
 
   Ref add(Head head, std::uint32_t first);
   // Asks for the slots of the run's nodes, predicting which are new and
-  // where they will be made: first all at once as if every node were new,
-  // then, once the nodes over stored nodes are looked up, again for those
-  // the guess was wrong for. A wrong guess costs a miss, never a wrong
+  // where they will be made: a node over a new node is new; one over
+  // stored nodes is looked up. A wrong guess costs a miss, never a wrong
   // node.
   void prefetch(model::ExpressionFactory const& f);
   // The children of the request, as nodes: those of the run from `nodes`.
@@ -85,7 +80,6 @@ class NodeRun {
   // The payload of each head, as the first node made with it shows it:
   // until then, its nodes are not asked for ahead.
   Payload* payloads_[2] = {nullptr, nullptr};
-  std::size_t asked_ = 0;
 };
 
 }  // namespace ftp
