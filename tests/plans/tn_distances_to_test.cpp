@@ -28,10 +28,12 @@ struct Fixture {
   void add(std::vector<Edge> const& edges) {
     for (auto const& e : edges) le(tn, std::get<0>(e), std::get<1>(e), std::get<2>(e));
   }
-  // 3 * points random edges among the points, each of a value in
-  // hundredths from `lowest` to `lowest` + 8 (orderings negative, upper
-  // bounds positive), kept only when the network stays consistent.
-  void add_random(std::mt19937& random, int points, int lowest) {
+  // Between `least` and `least` + `spread` - 1 points (returned), with
+  // 3 * points random edges among them, each of a value in hundredths
+  // from `lowest` to `lowest` + 8 (orderings negative, upper bounds
+  // positive), kept only when the network stays consistent.
+  int add_random(std::mt19937& random, int least, int spread, int lowest) {
+    int const points = least + static_cast<int>(random() % spread);
     for (int k = 0; k < 3 * points; ++k) {
       int const x = static_cast<int>(random() % points);
       int const y = static_cast<int>(random() % points);
@@ -41,6 +43,11 @@ struct Fixture {
       le(copy, x, y, w);
       if (copy.consistent) le(tn, x, y, w);
     }
+    return points;
+  }
+  // A target's or a bound's value: 0 or just below.
+  static double slack(std::mt19937& random) {
+    return -static_cast<double>(random() % 2) / 100.0;
   }
   unsigned id(int n) { return names.get_id(key(n)); }
   std::vector<std::pair<unsigned, double>> targets(
@@ -137,13 +144,12 @@ TEST(TNDistancesTo, SourcesAloneGetTheSumsOfTheWholeTable) {
   int compared = 0;
   for (int round = 0; round < 300; ++round) {
     Fixture f;
-    int const points = 5 + static_cast<int>(random() % 10);
-    f.add_random(random, points, -5);
+    int const points = f.add_random(random, 5, 10, -5);
     std::vector<std::pair<int, double>> targets;
     std::vector<unsigned> sources;
     for (int k = 0; k < points; ++k) {
       int const choice = static_cast<int>(random() % 5);
-      if (choice == 0) targets.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+      if (choice == 0) targets.emplace_back(k, Fixture::slack(random));
       if (choice == 1) sources.push_back(f.id(k));
     }
     TNDistancesTo<double> whole;
@@ -207,15 +213,14 @@ TEST(TNDistancesTo, ACycleBeyondTheTolerancesIsAlwaysInconsistent) {
   int doomed = 0;
   for (int round = 0; round < 400; ++round) {
     Fixture f;
-    int const points = 6 + static_cast<int>(random() % 6);
-    f.add_random(random, points, -6);
+    int const points = f.add_random(random, 6, 6, -6);
     ASSERT_TRUE(f.tn.consistent);
     std::vector<std::pair<int, double>> after;
     std::vector<std::pair<int, double>> before;
     for (int k = 0; k < points; ++k) {
       int const choice = static_cast<int>(random() % 4);
-      if (choice == 0) after.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
-      if (choice == 1) before.emplace_back(k, -static_cast<double>(random() % 2) / 100.0);
+      if (choice == 0) after.emplace_back(k, Fixture::slack(random));
+      if (choice == 1) before.emplace_back(k, Fixture::slack(random));
     }
     TNDistancesTo<double> distances;
     ASSERT_TRUE(distances.compute(f.tn.potentials, f.targets(after)));
