@@ -458,25 +458,35 @@ void HAdd::put_extra_seeds(char*& out) {
   // order of the seeds) do not depend on that order.
   // The ids are written whole, four bytes each after their count: ids are
   // large numbers, which put() would split byte by byte. A state has few,
-  // most often in order already: sorted by insertion.
+  // most often in order already: sorted by insertion, in the key itself.
   constexpr std::size_t kInsertionMost = 32;
+  constexpr std::size_t kIdBytes = sizeof(std::uint32_t);
   for (std::vector<std::uint32_t> const* ids : {&lacking_ids_, &added_ids_}) {
-    sorted_ids_.assign(ids->begin(), ids->end());
-    std::size_t const n = sorted_ids_.size();
-    std::uint32_t* const a = sorted_ids_.data();
-    if (n > kInsertionMost) {
-      std::sort(a, a + n);
-    } else {
-      for (std::size_t i = 1; i < n; ++i) {
-        std::uint32_t const v = a[i];
-        std::size_t j = i;
-        for (; j > 0 && a[j - 1] > v; --j) a[j] = a[j - 1];
-        a[j] = v;
-      }
-    }
+    std::size_t const n = ids->size();
     RelaxationMemo::put(out, static_cast<std::uint32_t>(n));
-    if (n != 0) std::memcpy(out, a, n * sizeof *a);
-    out += n * sizeof *a;
+    if (n > kInsertionMost) {
+      sorted_ids_.assign(ids->begin(), ids->end());
+      std::sort(sorted_ids_.begin(), sorted_ids_.end());
+      std::memcpy(out, sorted_ids_.data(), n * kIdBytes);
+      out += n * kIdBytes;
+      continue;
+    }
+    // The key's bytes need not be aligned: each id is moved by memcpy,
+    // which compiles to a plain load or store.
+    char* const sorted = out;
+    std::uint32_t const* const from = ids->data();
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t const v = from[i];
+      std::size_t j = i;
+      for (; j > 0; --j) {
+        std::uint32_t before;
+        std::memcpy(&before, sorted + (j - 1) * kIdBytes, kIdBytes);
+        if (before <= v) break;
+        std::memcpy(sorted + j * kIdBytes, &before, kIdBytes);
+      }
+      std::memcpy(sorted + j * kIdBytes, &v, kIdBytes);
+    }
+    out += n * kIdBytes;
   }
 }
 

@@ -88,11 +88,34 @@ void HAdd::take_ids() {
   ids_numbering_ = numbering();
 }
 
+std::vector<HAdd::OpenSeeds>& HAdd::seeds_of(model::ActionImpl const* action) {
+  // The multiplier spreads the address's middle bits into the top ones.
+  auto const bits = reinterpret_cast<std::uintptr_t>(action);
+  std::size_t const place =
+      static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+  RecentSeeds& recent = recent_[place];
+  if (recent.action != action) remember(recent, action);
+  return *recent.seeds;
+}
+
+void HAdd::remember(RecentSeeds& recent, model::ActionImpl const* action) {
+  recent.action = action;
+  recent.seeds = &open_seeds_[action];
+}
+
 HAdd::OpenSeeds const& HAdd::open_seeds(std::shared_ptr<model::ActionImpl> const& action,
                                         unsigned long pending) {
-  // Pending counts are the events an action has left, a handful; a larger
-  // one is found each time rather than kept.
-  constexpr unsigned long kMostKept = 256;
+  // The pair met before, as most are: a place in the recent lists and a
+  // flag; the rest is kept out of line, so that this part is inlined.
+  if (pending < kMostKept) {
+    std::vector<OpenSeeds> const& by_pending = seeds_of(action.get());
+    if (pending < by_pending.size() && by_pending[pending].known) return by_pending[pending];
+  }
+  return find_open_seeds(action, pending);
+}
+
+HAdd::OpenSeeds const& HAdd::find_open_seeds(std::shared_ptr<model::ActionImpl> const& action,
+                                             unsigned long pending) {
   OpenSeeds* kept = &uncached_;
   if (pending < kMostKept) {
     std::vector<OpenSeeds>& by_pending = seeds_of(action.get());
@@ -116,19 +139,6 @@ HAdd::OpenSeeds const& HAdd::open_seeds(std::shared_ptr<model::ActionImpl> const
   }
   seeds.known = true;
   return seeds;
-}
-
-std::vector<HAdd::OpenSeeds>& HAdd::seeds_of(model::ActionImpl const* action) {
-  // The multiplier spreads the address's middle bits into the top ones.
-  auto const bits = reinterpret_cast<std::uintptr_t>(action);
-  std::size_t const place =
-      static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
-  RecentSeeds& recent = recent_[place];
-  if (recent.action != action) {
-    recent.action = action;
-    recent.seeds = &open_seeds_[action];
-  }
-  return *recent.seeds;
 }
 
 void HAdd::common_initial_ids(std::vector<std::uint32_t>& out) {

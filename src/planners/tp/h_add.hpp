@@ -82,8 +82,13 @@ class HAdd : public ridaz::HAdd {
     std::uint32_t lacking[2] = {0, 0};
     std::uint32_t added[2] = {0, 0};
   };
-  OpenSeeds const& open_seeds(std::shared_ptr<model::ActionImpl> const& action,
-                              unsigned long pending);
+  // Pending counts are the events an action has left, a handful; a larger
+  // one is found each time rather than kept.
+  static constexpr unsigned long kMostKept = 256;
+  [[gnu::always_inline]] inline OpenSeeds const& open_seeds(
+      std::shared_ptr<model::ActionImpl> const& action, unsigned long pending);
+  [[gnu::noinline]] OpenSeeds const& find_open_seeds(
+      std::shared_ptr<model::ActionImpl> const& action, unsigned long pending);
   // Keyed by address: the phase table keeps its actions alive, so an
   // address it holds is never another action's, and one it lacks never
   // becomes one of its.
@@ -98,9 +103,11 @@ class HAdd : public ridaz::HAdd {
     model::ActionImpl const* action = nullptr;
     std::vector<OpenSeeds>* seeds = nullptr;
   };
-  static constexpr unsigned kRecentBits = 6;
+  static constexpr unsigned kRecentBits = 8;
   RecentSeeds recent_[std::size_t{1} << kRecentBits];
-  std::vector<OpenSeeds>& seeds_of(model::ActionImpl const* action);
+  [[gnu::always_inline]] inline std::vector<OpenSeeds>& seeds_of(model::ActionImpl const* action);
+  // The place taken by `action`, its list found in the map.
+  [[gnu::noinline]] void remember(RecentSeeds& recent, model::ActionImpl const* action);
 };
 
 }  // namespace tp

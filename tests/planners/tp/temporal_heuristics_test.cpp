@@ -573,8 +573,8 @@ TEST_F(LongChainHeuristicsTest, WalksThatGiveUpLeaveTheEstimatesAsTheyWere) {
 
 // Every one of the sixty steps opened in turn, at its end or in its middle,
 // next to another step, three times over: the open actions' seeds, found
-// again for actions met before (many more than the places of the recent
-// ones, so that actions share places), are those of a fresh relaxation.
+// again for actions met before (enough of them for some to share places
+// among the recent ones), are those of a fresh relaxation.
 TEST_F(LongChainHeuristicsTest, OpenStepsMetAgainGiveTheFreshEstimates) {
   tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
   tp::HAdd hadd(env, table, index, goals, actions);
@@ -594,6 +594,41 @@ TEST_F(LongChainHeuristicsTest, OpenStepsMetAgainGiveTheFreshEstimates) {
     }
   }
   EXPECT_GE(values.size(), 20u);
+}
+
+// Twenty steps: a state may have more open steps than most states have,
+// whose seeds are then put in order another way.
+class WideChainHeuristicsTest : public ChainHeuristicsTest {
+ protected:
+  WideChainHeuristicsTest() : ChainHeuristicsTest(20) {}
+};
+
+// States with few and with many open steps, each valued again with its
+// todo lists reversed: the reversed one is answered from the entry of the
+// first (the memo gains none), and both get the fresh estimates.
+TEST_F(WideChainHeuristicsTest, OpenStepsInAnotherOrderShareTheirEntry) {
+  tp::PhaseFluentTable const& table = relaxer->get_new_fluent();
+  std::set<double> values;
+  for (std::size_t open : {3u, 17u, 20u}) {
+    tp::HAdd hadd(env, table, index, goals, actions);
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      // Steps shift .. shift + open - 1 (wrapping) open, at their end or in
+      // their middle.
+      std::vector<unsigned long> pending(kSteps, 0);
+      for (std::size_t i = 0; i < open; ++i) pending[(shift + i) % kSteps] = 1 + (i + shift) % 2;
+      auto made = state(shift, 0u, pending);
+      tp::HAdd fresh(env, table, index, goals, actions);
+      double const expected = fresh(*made, true);
+      values.insert(expected);
+      EXPECT_EQ(hadd(*made), expected) << open << " open, shift " << shift;
+      std::size_t const entries = hadd.memo().size();
+      auto reversed = state(shift, 0u, pending);
+      std::reverse(reversed->todo_.begin(), reversed->todo_.end());
+      EXPECT_EQ(hadd(*reversed), expected) << open << " open, shift " << shift;
+      EXPECT_EQ(hadd.memo().size(), entries) << open << " open, shift " << shift;
+    }
+  }
+  EXPECT_GE(values.size(), 4u);
 }
 
 }  // namespace
