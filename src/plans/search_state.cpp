@@ -21,7 +21,7 @@ namespace {
 
 }  // namespace
 
-SearchState::SearchState(std::uint64_t n, std::uint64_t m) : g_(0), f_(m, 0.0) {
+SearchState::SearchState(std::uint64_t n, std::uint64_t m) : g_(0), f_(m) {
   if (n > row_.max_size() / sizeof(Node*)) throw std::length_error("SearchState: too many values");
   row_.assign(n * sizeof(Node*), 0);
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plans/evaluation_slots.hpp"
 #include "plans/search_state_layout.hpp"
 #include "plans/state_value_allocator.hpp"
 
@@ -105,7 +106,7 @@ class SearchState {
   std::shared_ptr<SearchStateLayout const> layout_;
   Row row_;
   double g_;
-  mutable std::vector<double> f_;
+  mutable EvaluationSlots f_;
 
  private:
   unsigned long index_of(FluentIndex const& map, Node* fluent) const;

@@ -132,6 +132,35 @@ TYPED_TEST(FtpSearchStateTest, PathNodesComeFromTheCurrentStatePool) {
   EXPECT_EQ(pool->live(), before);
 }
 
+// While a state block pool is current, a state, its conditions and the
+// network of a plain copy come from it, and go back when the copy goes;
+// outside every scope they come from the heap.
+TYPED_TEST(FtpSearchStateTest, StatesAndTheirNetworksComeFromTheCurrentStatePool) {
+  auto const state = this->root();
+  using State = typename TestFixture::State;
+  std::unique_ptr<State> plain(new State(*state));
+  EXPECT_EQ(plain->todo_, state->todo_);
+  tp::ftp::StateBlockPool::Scope const scope;
+  TNNodePool* const pool = tp::ftp::StateBlockPool::current();
+  std::size_t const before = pool->live();
+  std::unique_ptr<State> copy(new State(*state));
+  // The state, its todo block, its conditions and its network.
+  ASSERT_EQ(pool->live(), before + 4);
+  EXPECT_EQ(TNNodePool::owner_of(copy.get()), pool);
+  EXPECT_EQ(copy->todo_, state->todo_);
+  EXPECT_EQ(copy->active_conditions_, state->active_conditions_);
+  EXPECT_EQ(copy->f(0), 2.5);
+  EXPECT_NE(copy->tn_, state->tn_);
+  EXPECT_EQ(copy->tn_->epsilon, state->tn_->epsilon);
+  std::unique_ptr<State> sharing(new State(*state, typename State::SharingNetwork{}));
+  EXPECT_EQ(pool->live(), before + 7);
+  EXPECT_EQ(sharing->tn_, state->tn_);
+  copy.reset();
+  sharing.reset();
+  EXPECT_EQ(pool->live(), before);
+  plain.reset();
+}
+
 TYPED_TEST(FtpSearchStateTest, SiblingNetworksDoNotSeeEachOthersConstraints) {
   auto parent = this->root();
   EventInstance const s{this->e(0), 0};

@@ -3,8 +3,9 @@
 // The opening events of the interval conditions in force in a search state,
 // as a sorted vector: in the order of a std::set<Event*> (by address), with
 // its lookups, but one block of a few pointers per state instead of a tree
-// node each. Every successor copies its parent's set, and a reused spare
-// state copies into the room it has.
+// node each, from the state block pool as the state's other parts. Every
+// successor copies its parent's set, and a reused spare state copies into
+// the room it has.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <initializer_list>
 #include <utility>
 #include <vector>
+
+#include "planners/tp/ftp/named_state_block_allocator.hpp"
 
 namespace ridaz {
 namespace tp {
@@ -22,7 +25,8 @@ namespace ftp {
 
 class ConditionSet {
  public:
-  using const_iterator = std::vector<Event*>::const_iterator;
+  using Events = std::vector<Event*, NamedStateBlockAllocator<Event*>>;
+  using const_iterator = Events::const_iterator;
   using iterator = const_iterator;
 
   ConditionSet() = default;
@@ -59,7 +63,7 @@ class ConditionSet {
   bool operator!=(ConditionSet const& other) const { return events_ != other.events_; }
 
  private:
-  std::vector<Event*> events_;
+  Events events_;
 };
 
 }  // namespace ftp

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/huge_page_block.hpp"
+#include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 
 namespace ridaz {
@@ -53,7 +55,11 @@ class DeferredEntryStore {
   static_assert(sizeof(Slot) == 12, "a slot packs into 12 bytes");
 
   // Entries with room for n f values each.
-  explicit DeferredEntryStore(std::size_t n) : n_f_(n) {}
+  explicit DeferredEntryStore(std::size_t n) : n_f_(n) {
+    // A record per expansion whose successors wait: from the start on a
+    // huge page, rather than on small pages that each cost a fault.
+    held_.reserve(kHugePage / sizeof(Held));
+  }
   DeferredEntryStore(DeferredEntryStore const&) = delete;
   DeferredEntryStore& operator=(DeferredEntryStore const&) = delete;
 
@@ -141,7 +147,7 @@ class DeferredEntryStore {
   std::vector<std::unique_ptr<double[]>> f_;
   std::uint32_t made_ = 0;
   std::vector<std::uint32_t> free_;
-  std::vector<Held> held_;
+  std::vector<Held, HugePageAllocator<Held>> held_;
   std::vector<std::uint32_t> free_held_;
   std::uint32_t last_held_ = kNone;
 };

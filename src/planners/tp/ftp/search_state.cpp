@@ -72,7 +72,8 @@ inline void SearchState<T>::assign_all_but_lists(SearchState& other) {
 
 template <class T>
 std::shared_ptr<typename SearchState<T>::Network> SearchState<T>::network_copy() const {
-  if (tn_) return std::make_shared<Network>(*tn_);
+  // Kept as long as the state: from the pool, as the state.
+  if (tn_) return std::allocate_shared<Network>(StateBlockAllocator<Network>(), *tn_);
   if (!dormant_.kept()) throw InternalError("A search state without a network is copied");
   return dormant_.copy();
 }
@@ -133,6 +134,10 @@ void SearchState<T>::add_to_path(EventInstance const& event_instance, unsigned t
   spare->remake(event_instance, std::move(path_), tn_id);
   path_ = std::move(spare);
 }
+
+// States come with a word in front of them (see operator new).
+static_assert(alignof(SearchState<double>) <= sizeof(void*), "a state follows its pool's name");
+static_assert(alignof(SearchState<rational>) <= sizeof(void*), "a state follows its pool's name");
 
 template class SearchState<double>;
 template class SearchState<rational>;

@@ -15,6 +15,7 @@
 #include "core/numbers.hpp"
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/ftp/condition_set.hpp"
+#include "planners/tp/ftp/state_block_pool.hpp"
 #include "planners/tp/ftp/state_path.hpp"
 #include "planners/tp/ftp/todo_list.hpp"
 #include "planners/tp/ftp/todo_lists.hpp"
@@ -50,6 +51,14 @@ class SearchState : public tp::SearchState {
   // The same, holding `other`'s network itself (see SharingNetwork).
   SearchState(SearchState& other, Event* applied, SharingNetwork);
   ~SearchState() override;
+
+  // A search keeps a state for every expansion whose successors wait: the
+  // states come from the state block pool, as their parts do, when there
+  // is one (see StateBlockPool::allocate_named).
+  static void* operator new(std::size_t bytes) { return StateBlockPool::allocate_named(bytes); }
+  static void operator delete(void* state, std::size_t bytes) noexcept {
+    StateBlockPool::deallocate_named(state, bytes);
+  }
 
   // What the two sharing copies above make, made in this state: its lists
   // and rows are copied into the room they already have. The search values

@@ -9,6 +9,8 @@
 // A part keeps the pool it came from, and a pool outlives its scope until
 // its last part is back (see TNNodePool).
 
+#include <cstddef>
+
 #include "plans/tn_node_pool.hpp"
 
 namespace ridaz {
@@ -32,6 +34,14 @@ class StateBlockPool {
 
   // This thread's current pool, null outside every scope.
   static TNNodePool* current() noexcept { return current_ref(); }
+
+  // A block of `bytes` (aligned to 8) from the current pool, or from
+  // operator new outside every scope, for objects deleted without an
+  // allocator at hand (see SearchState::operator new): the pool, or null,
+  // is written in a word in front of it, where malloc would keep its own
+  // header. `bytes` must come back with the block.
+  static void* allocate_named(std::size_t bytes);
+  static void deallocate_named(void* block, std::size_t bytes) noexcept;
 
  private:
   static TNNodePool*& current_ref() noexcept;

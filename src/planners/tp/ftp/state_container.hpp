@@ -12,34 +12,15 @@
 
 #include "core/hash_combine.hpp"
 #include "model/node.hpp"
+#include "plans/evaluation_slots.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 
 namespace ridaz {
 namespace tp {
 namespace ftp {
 
-// The f values of a queue entry. An entry is made for every successor and
-// searches use one or two queues, so the values sit in the entry itself
-// rather than in a heap block of their own; more queues than that take one.
-class FValues {
- public:
-  explicit FValues(std::size_t n) : size_(n), data_(n <= kInPlace ? in_place_ : new double[n]) {}
-  FValues(FValues const&) = delete;
-  FValues& operator=(FValues const&) = delete;
-  ~FValues() {
-    if (data_ != in_place_) delete[] data_;
-  }
-
-  std::size_t size() const noexcept { return size_; }
-  double& operator[](std::size_t i) noexcept { return data_[i]; }
-  double operator[](std::size_t i) const noexcept { return data_[i]; }
-
- private:
-  static constexpr std::size_t kInPlace = 2;
-  std::size_t size_;
-  double in_place_[kInPlace] = {0.0, 0.0};
-  double* data_;
-};
+// The f values of a queue entry, in the entry itself for one or two queues.
+using FValues = EvaluationSlots;
 
 // One entry per generated state, shared by every queue. Taking the state
 // through one queue clears `state_`, so the other queues skip the entry.
