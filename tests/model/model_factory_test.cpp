@@ -306,8 +306,9 @@ TEST_F(ModelFactoryTest, BodiesOfEverySizeKeepEachNodeOnceInCreationOrder) {
   std::vector<Node*> nodes;
   for (long i = 0; i < 41; ++i) nodes.push_back(ef.make_integer_constant(500 + i));
   for (std::size_t size = 0; size <= nodes.size(); ++size) {
+    // 43 is prime to every size: each node once, scrambled, then some again.
     std::vector<Node*> body;
-    for (std::size_t i = 0; i < size; ++i) body.push_back(nodes[(i * 7 + 3) % size]);
+    for (std::size_t i = 0; i < size; ++i) body.push_back(nodes[(i * 43 + 3) % size]);
     for (std::size_t i = 0; i < size; i += 4) body.push_back(nodes[i]);
     const std::string name = "a" + std::to_string(size);
     auto action = mf.make_action(name, {}, false, {}, body, {});
