@@ -1,11 +1,14 @@
 #include "model/model_factory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/hash_combine.hpp"
 #include "model/action.hpp"
+#include "model/action_with_room.hpp"
 #include "model/block_pool.hpp"
 #include "model/builtin_types.hpp"
 #include "model/constant.hpp"
@@ -115,6 +118,31 @@ void adopt(const std::shared_ptr<T>& object, std::size_t) {
   adopt(object);
 }
 
+// The largest body an action block has room for: a body goes into a block
+// with room for exactly its nodes, a larger one (or none) into a block
+// without room.
+constexpr std::size_t kMostRoom = 32;
+
+template <std::size_t kRoom>
+std::shared_ptr<ActionImpl> make_with_room(BlockPool* pool, Environment& env,
+                                           const std::string& name,
+                                           const std::vector<std::string>& path, bool is_process) {
+  return std::allocate_shared<ActionWithRoom<kRoom>>(
+      BlockPoolAllocator<ActionWithRoom<kRoom>>(pool), env, name, path, is_process);
+}
+
+using ActionMaker = std::shared_ptr<ActionImpl> (*)(BlockPool*, Environment&, const std::string&,
+                                                    const std::vector<std::string>&, bool);
+
+// The maker of room for r + 1 nodes at r.
+template <std::size_t... kRooms>
+constexpr std::array<ActionMaker, sizeof...(kRooms)> action_makers(
+    std::index_sequence<kRooms...>) {
+  return {{&make_with_room<kRooms + 1>...}};
+}
+constexpr std::array<ActionMaker, kMostRoom> kActionMakers =
+    action_makers(std::make_index_sequence<kMostRoom>());
+
 }  // namespace
 
 // ---------------------------------------------------------------- keys
@@ -214,11 +242,17 @@ std::size_t RationalBoundHash::operator()(const std::pair<rational, bool>& key) 
 // ---------------------------------------------------------------- factory
 
 ModelFactory::ModelFactory(Environment& environment)
-    : EnvObject(environment), action_pool_(BlockPool::create()) {}
+    : EnvObject(environment), action_pool_(BlockPool::create()) {
+  room_pools_.reserve(kMostRoom);
+  for (std::size_t r = 0; r < kMostRoom; ++r) room_pools_.push_back(BlockPool::create());
+}
 
-// Actions kept past the factory still free their blocks into the pool,
-// which goes with the last of them.
-ModelFactory::~ModelFactory() { action_pool_->release(); }
+// Actions kept past the factory still free their blocks into the pools,
+// which go with the last of them.
+ModelFactory::~ModelFactory() {
+  action_pool_->release();
+  for (BlockPool* pool : room_pools_) pool->release();
+}
 
 template <typename T, typename Hash, typename Equality, bool kByAddress>
 std::shared_ptr<T> ModelFactory::intern(std::unique_ptr<T> candidate,
@@ -363,8 +397,14 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     hash = action_hash(name, path, parameters, body_);
     action_registry_.prefetch(hash);
   }
-  auto candidate = std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_),
-                                                    env, name, path, is_process);
+  // The body's nodes once distinct, else as many as given (the candidate
+  // refuses a null node before any room matters).
+  const std::size_t nodes = keyed_first ? body_.size() : expressions.size();
+  std::shared_ptr<ActionImpl> candidate =
+      nodes > 0 && nodes <= kMostRoom
+          ? kActionMakers[nodes - 1](room_pools_[nodes - 1], env, name, path, is_process)
+          : std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_), env,
+                                             name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
   // Sorted, the body goes into the set without another sort.
   candidate->add_expressions(keyed_first ? body_ : expressions);

@@ -197,7 +197,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::unordered_map<std::string, std::shared_ptr<SetTypeBase>> unresolved_set_types_;
   std::shared_ptr<UserTypeImpl> object_type_;
   // Where actions are made; held until the factory goes (see BlockPool).
+  // Actions with room for their body come from the pool of that room.
   BlockPool* action_pool_;
+  std::vector<BlockPool*> room_pools_;
   // make_action's copy of a body, sorted (kept for its room).
   std::vector<Node*> body_;
 };

@@ -162,7 +162,9 @@ class CompilerTest : public ::testing::Test {
   }
   // The action's body in its scope order, printed.
   static std::vector<std::string> body(const ActionImpl& action) {
-    return texts(std::vector<Node*>(action.expressions.begin(), action.expressions.end()));
+    std::vector<std::string> result;
+    for (Node* n : action.expressions) result.push_back(text(n));
+    return result;
   }
   template <typename Map>
   static std::vector<std::string> names(const Map& declarations) {

@@ -99,6 +99,43 @@ TEST_F(ExpressionSetTest, InsertFindAndCount) {
   EXPECT_TRUE(set.empty());
 }
 
+// A set on lent room holds what a set of its own would: in the room while
+// every node given fits (a bulk insertion takes room for all it is given,
+// repeats included), in memory of its own after. A copy takes memory of
+// its own.
+TEST_F(ExpressionSetTest, LentRoomHoldsTheNodesWhileTheyFit) {
+  struct Case {
+    std::size_t room;
+    std::vector<int> one_by_one;
+    std::vector<int> in_bulk;
+    std::vector<int> expected;
+    bool in_room;
+  };
+  const std::vector<Case> cases = {
+      {1, {}, {}, {}, true},
+      {1, {3}, {}, {3}, true},
+      {1, {3, 1}, {}, {1, 3}, false},
+      {3, {}, {2, 0, 1}, {0, 1, 2}, true},
+      {3, {}, {2, 0, 2, 1}, {0, 1, 2}, false},
+      {3, {4}, {2, 0, 1}, {0, 1, 2, 4}, false},
+      {4, {5, 0}, {3, 1}, {0, 1, 3, 5}, true},
+      {4, {5, 0}, {3, 1, 2, 4}, {0, 1, 2, 3, 4, 5}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Node*> room(c.room, nullptr);
+    ExpressionSet set;
+    set.lend(room.data(), room.size());
+    for (Node* n : pick(c.one_by_one)) set.insert(n);
+    const std::vector<Node*> bulk = pick(c.in_bulk);
+    set.insert(bulk.begin(), bulk.end());
+    EXPECT_EQ(contents(set), pick(c.expected)) << c.room;
+    EXPECT_EQ(set.begin() == room.data(), c.in_room) << c.room;
+    const ExpressionSet copy = set;
+    EXPECT_EQ(contents(copy), pick(c.expected)) << c.room;
+    EXPECT_TRUE(copy.empty() || copy.begin() != set.begin()) << c.room;
+  }
+}
+
 // A null node in a bulk addition is refused before any node is added.
 TEST_F(ExpressionSetTest, ScopeRefusesNullInBulk) {
   auto a = action("act");

@@ -299,6 +299,33 @@ TEST_F(ModelFactoryTest, ActionBodiesKeepOneCopyOfEachNodeInCreationOrder) {
   EXPECT_EQ(mf.make_action("a", {}, false, {}, {first, second}, {}), action);
 }
 
+// Bodies of every size, below and past the largest room an action's block
+// has for them, repeated and out of order: each node once in creation
+// order, the same action for the same body, and nodes added later kept.
+TEST_F(ModelFactoryTest, BodiesOfEverySizeKeepEachNodeOnceInCreationOrder) {
+  std::vector<Node*> nodes;
+  for (long i = 0; i < 41; ++i) nodes.push_back(ef.make_integer_constant(500 + i));
+  for (std::size_t size = 0; size <= nodes.size(); ++size) {
+    // 43 is prime to every size: each node once, scrambled, then some again.
+    std::vector<Node*> body;
+    for (std::size_t i = 0; i < size; ++i) body.push_back(nodes[(i * 43 + 3) % size]);
+    for (std::size_t i = 0; i < size; i += 4) body.push_back(nodes[i]);
+    const std::string name = "a" + std::to_string(size);
+    auto action = mf.make_action(name, {}, false, {}, body, {});
+    const std::vector<Node*> expected(nodes.begin(), nodes.begin() + static_cast<long>(size));
+    EXPECT_EQ(std::vector<Node*>(action->expressions.begin(), action->expressions.end()),
+              expected)
+        << size;
+    EXPECT_EQ(mf.make_action(name, {}, false, {}, expected, {}), action) << size;
+    Node* later = ef.make_integer_constant(900 + static_cast<long>(size));
+    action->add_expression(later);
+    std::vector<Node*> grown = expected;
+    grown.push_back(later);
+    EXPECT_EQ(std::vector<Node*>(action->expressions.begin(), action->expressions.end()), grown)
+        << size;
+  }
+}
+
 TEST_F(ModelFactoryTest, InterningKeysFollowTheHashCombination) {
   auto p = parameter("x", boolean);
   Node* e = ef.make_boolean_constant(true);
