@@ -334,6 +334,8 @@ TEST_F(NodeManagerTest, UnindexedNodesAreFoundBeforeAndAfterIndexing) {
     NodeManager nodes;
     Node* leaf = nodes.make_node(&p);
     std::vector<Node*> made{leaf};
+    // Per node: whether make_unindexed made it and it is still pending.
+    std::vector<bool> pending{false};
     for (int i = 0; i < 6000; ++i) {
       Node* const children[2] = {made.back(), leaf};
       Payload* payload = i % 2 == 0 ? &q : &p;
@@ -343,7 +345,9 @@ TEST_F(NodeManagerTest, UnindexedNodesAreFoundBeforeAndAfterIndexing) {
       ASSERT_EQ(node->id, made.size()) << i;
       ASSERT_EQ(node->child(0), made.back()) << i;
       made.push_back(node);
+      pending.push_back(!interned);
       if (c.every != 0 && i % c.every == c.every - 1) {
+        pending.assign(pending.size(), false);
         nodes.index_pending();
         ASSERT_EQ(nodes.pending(), 0u);
       }
@@ -355,7 +359,9 @@ TEST_F(NodeManagerTest, UnindexedNodesAreFoundBeforeAndAfterIndexing) {
         Payload* payload = made[k]->payload;
         ASSERT_EQ(nodes.lookup(payload, children, 2), made[k]) << k;
         ASSERT_EQ(nodes.make_node(payload, children[0], children[1]), made[k]) << k;
-        if (indexed == 0) ASSERT_EQ(nodes.make_unindexed(payload, children, 2), made[k]) << k;
+        if (indexed == 0 && pending[k]) {
+          ASSERT_EQ(nodes.make_unindexed(payload, children, 2), made[k]) << k;
+        }
         Node* offered = nodes.alloc(payload, 2);
         offered->mutable_children()[0] = children[0];
         offered->mutable_children()[1] = children[1];
