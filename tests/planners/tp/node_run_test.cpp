@@ -76,17 +76,22 @@ std::vector<Node*> one_by_one(model::ExpressionFactory& f, Parts const& parts,
   return made;
 }
 
-// Runs make the nodes, with the ids, that making them one by one gives:
-// the first run (which knows no payload yet), runs of new nodes, of nodes
-// stored before (by an earlier run or not), of new nodes over stored ones,
-// and of a node described twice.
-TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
+// Nodes made by runs in one environment, and one by one in another.
+class NodeRunTest : public ::testing::Test {
+ protected:
   Environment by_run_env;
   Environment direct_env;
   model::ExpressionFactory& f = by_run_env.expression_factory;
   model::ExpressionFactory& g = direct_env.expression_factory;
-  Parts const fp(f);
-  Parts const gp(g);
+  Parts const fp{f};
+  Parts const gp{g};
+};
+
+// Runs make the nodes, with the ids, that making them one by one gives:
+// the first run (which knows no payload yet), runs of new nodes, of nodes
+// stored before (by an earlier run or not), of new nodes over stored ones,
+// and of a node described twice.
+TEST_F(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
   // Stored before any run.
   f.make_and(nodes_of(fp, {7}));
   g.make_and(nodes_of(gp, {7}));
@@ -124,13 +129,7 @@ TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
 // indexed, each run also asking for nodes that earlier runs made over
 // their fresh ones: the nodes and ids are those made one by one, and the
 // factory finds every one of them afterwards.
-TEST(NodeRunTest, NodesOverFreshOnesAreFoundByLaterRunsAndTheFactory) {
-  Environment by_run_env;
-  Environment direct_env;
-  model::ExpressionFactory& f = by_run_env.expression_factory;
-  model::ExpressionFactory& g = direct_env.expression_factory;
-  Parts const fp(f);
-  Parts const gp(g);
+TEST_F(NodeRunTest, NodesOverFreshOnesAreFoundByLaterRunsAndTheFactory) {
   NodeRun run;
   std::vector<std::vector<Step>> runs;
   std::vector<std::vector<Node*>> made;
@@ -166,7 +165,7 @@ TEST(NodeRunTest, NodesOverFreshOnesAreFoundByLaterRunsAndTheFactory) {
 }
 
 // A run refers only to nodes described before it, and never to a null node.
-TEST(NodeRunTest, RefusesNodesNotDescribedBefore) {
+TEST(NodeRunRefusals, RefusesNodesNotDescribedBefore) {
   Environment env;
   model::ExpressionFactory& f = env.expression_factory;
   Node* leaf = f.make_integer_constant(integer(1));
