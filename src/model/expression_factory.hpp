@@ -116,6 +116,12 @@ class ExpressionFactory : public EnvObject {
   Node* make_with_children(Node* like, Node* const* children, std::size_t count) {
     return manager_.make_node(like->payload, children, count);
   }
+  // A node of `payload` the caller knows to be new, its table slot written
+  // later (see NodeManager::make_unindexed and index_pending).
+  Node* make_unindexed(Payload* payload, Node* const* children, std::size_t count) {
+    return manager_.make_unindexed(payload, children, count);
+  }
+  void index_pending_nodes() noexcept { manager_.index_pending(); }
   // Room for `more` new nodes before they are made (see NodeManager::reserve).
   void reserve_nodes(std::uint64_t more) { manager_.reserve(more); }
   // The node table, for look-ups that make nothing.

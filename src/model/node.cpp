@@ -30,6 +30,12 @@ constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15ULL;
 
 std::uint64_t tag_of(std::uint64_t mixed) noexcept { return (mixed >> 16) & 0xffff; }
 
+// A slot's word for `node`: its address under the tag of its mixed hash.
+std::uint64_t tagged(const Node* node, std::uint64_t mixed, unsigned tag_shift) noexcept {
+  return (tag_of(mixed) << tag_shift) |
+         static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+}
+
 bool needs_room(std::uint64_t stored, std::size_t capacity) noexcept {
   return (stored + 1) * 4 > static_cast<std::uint64_t>(capacity) * 3;
 }
@@ -202,14 +208,12 @@ void NodeManager::rehash(std::size_t new_capacity) {
   std::free(old_slots);
 }
 
-inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload,
-                                            Node* const* children,
-                                            std::size_t count) const noexcept {
-  const std::size_t mask = capacity_ - 1;
+inline NodeManager::Slot* NodeManager::probe(Slot* slots, std::size_t mask, std::size_t i,
+                                             std::uint64_t mixed, Payload* payload,
+                                             Node* const* children, std::size_t count) noexcept {
   const std::uint64_t tag = tag_of(mixed);
-  std::size_t i = slot_index(mixed);
   for (;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
+    Slot& slot = slots[i];
     if (slot == 0) return &slot;
     if ((slot >> kTagShift) != tag) continue;
     const Node* n = reinterpret_cast<const Node*>(slot & kAddressMask);
@@ -221,10 +225,31 @@ inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payloa
   }
 }
 
+inline NodeManager::Slot* NodeManager::find(std::uint64_t mixed, Payload* payload,
+                                            Node* const* children,
+                                            std::size_t count) const noexcept {
+  return probe(slots_, capacity_ - 1, slot_index(mixed), mixed, payload, children, count);
+}
+
+inline NodeManager::Slot* NodeManager::find_pending(std::uint64_t mixed, Payload* payload,
+                                                    Node* const* children,
+                                                    std::size_t count) const noexcept {
+  Slot* slots = const_cast<Slot*>(pending_slots_.data());
+  return probe(slots, pending_slots_.size() - 1, pending_index(mixed), mixed, payload, children,
+               count);
+}
+
+inline Node* NodeManager::pending_node(std::uint64_t mixed, Payload* payload,
+                                       Node* const* children, std::size_t count) const noexcept {
+  if (pending_.empty()) return nullptr;
+  return reinterpret_cast<Node*>(*find_pending(mixed, payload, children, count) & kAddressMask);
+}
+
 Node* NodeManager::lookup(Payload* payload, Node* const* children,
                           std::size_t count) const noexcept {
   if (capacity_ == 0) return nullptr;
   const std::uint64_t mixed = mixed_of(payload, children, count);
+  if (Node* found = pending_node(mixed, payload, children, count)) return found;
   const Slot slot = *find(mixed, payload, children, count);
   return reinterpret_cast<Node*>(slot & kAddressMask);
 }
@@ -236,8 +261,19 @@ void NodeManager::prefetch(Payload* payload, Node* const* children,
 }
 
 inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noexcept {
-  *slot = (tag_of(mixed) << kTagShift) | static_cast<Slot>(reinterpret_cast<std::uintptr_t>(node));
+  *slot = tagged(node, mixed, kTagShift);
   node->id = next_id_++;
+}
+
+inline Node* NodeManager::build(Payload* payload, Node* const* children, std::size_t count) {
+  if (count > Node::kMaxChildren) throw std::bad_alloc();
+  void* block = allocate(block_bytes(count));
+  Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
+  char* child_block = static_cast<char*>(block) + sizeof(Node);
+  for (std::size_t i = 0; i < count; ++i) {
+    new (child_block + i * sizeof(Node*)) Node*(children[i]);
+  }
+  return node;
 }
 
 // Looks the node up before making it: most requests in the front ends and
@@ -246,15 +282,10 @@ inline void NodeManager::store(Slot* slot, Node* node, std::uint64_t mixed) noex
 inline Node* NodeManager::intern(Payload* payload, Node* const* children, std::size_t count) {
   if (needs_room(next_id_, capacity_)) grow();
   const std::uint64_t mixed = mixed_of(payload, children, count);
+  if (Node* found = pending_node(mixed, payload, children, count)) return found;
   Slot* slot = find(mixed, payload, children, count);
   if (*slot != 0) return reinterpret_cast<Node*>(*slot & kAddressMask);
-  if (count > Node::kMaxChildren) throw std::bad_alloc();
-  void* block = allocate(block_bytes(count));
-  Node* node = new (block) Node(payload, static_cast<std::uint32_t>(count));
-  char* child_block = static_cast<char*>(block) + sizeof(Node);
-  for (std::size_t i = 0; i < count; ++i) {
-    new (child_block + i * sizeof(Node*)) Node*(children[i]);
-  }
+  Node* node = build(payload, children, count);
   store(slot, node, mixed);
   return node;
 }
@@ -271,13 +302,60 @@ Node* NodeManager::cache_node(Node* node) {
     }
   }
   const std::uint64_t mixed = mixed_of(node->payload, node->child_array(), count);
+  Node* stored = pending_node(mixed, node->payload, node->child_array(), count);
   Slot* slot = find(mixed, node->payload, node->child_array(), count);
-  if (*slot != 0) {
+  if (stored == nullptr && *slot != 0) stored = reinterpret_cast<Node*>(*slot & kAddressMask);
+  if (stored != nullptr) {
     release(node, block_bytes(count));
-    return reinterpret_cast<Node*>(*slot & kAddressMask);
+    return stored;
   }
   store(slot, node, mixed);
   return node;
+}
+
+Node* NodeManager::make_unindexed(Payload* payload, Node* const* children, std::size_t count) {
+  if (needs_room(next_id_, capacity_)) grow();
+  if ((pending_.size() + 1) * 2 > pending_slots_.size()) grow_pending();
+  if (pending_.size() == pending_.capacity()) {
+    pending_.reserve(std::max<std::size_t>(kFirstPendingSlots, pending_.capacity() * 2));
+  }
+  const std::uint64_t mixed = mixed_of(payload, children, count);
+  Slot* slot = find_pending(mixed, payload, children, count);
+  if (*slot != 0) return reinterpret_cast<Node*>(*slot & kAddressMask);
+  Node* node = build(payload, children, count);
+  *slot = tagged(node, mixed, kTagShift);
+  pending_.push_back(PendingNode{node, mixed});
+  node->id = next_id_++;
+  return node;
+}
+
+void NodeManager::grow_pending() {
+  std::vector<Slot> slots(std::max(kFirstPendingSlots, pending_slots_.size() * 2), 0);
+  pending_slots_.swap(slots);
+  const std::size_t mask = pending_slots_.size() - 1;
+  for (PendingNode const& p : pending_) {
+    std::size_t j = pending_index(p.mixed);
+    while (pending_slots_[j] != 0) j = (j + 1) & mask;
+    pending_slots_[j] = tagged(p.node, p.mixed, kTagShift);
+  }
+}
+
+void NodeManager::index_pending() noexcept {
+  const std::size_t mask = capacity_ - 1;
+  const std::size_t n = pending_.size();
+  // The nodes are known new and their hashes kept: no slot depends on
+  // another's, so the misses of the next ones are asked for while one is
+  // written, as far ahead as the memory system keeps misses in flight.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&slots_[slot_index(pending_[i + kAhead].mixed)], 1);
+    PendingNode const& p = pending_[i];
+    std::size_t j = slot_index(p.mixed);
+    while (slots_[j] != 0) j = (j + 1) & mask;
+    slots_[j] = tagged(p.node, p.mixed, kTagShift);
+  }
+  pending_.clear();
+  std::fill(pending_slots_.begin(), pending_slots_.end(), 0);
 }
 
 Node* NodeManager::make_node(Payload* p) { return intern(p, nullptr, 0); }

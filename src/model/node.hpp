@@ -131,6 +131,24 @@ class NodeManager {
   // several nodes can overlap those misses instead of waiting for each in
   // turn. Only a hint: nothing changes.
   void prefetch(Payload* payload, Node* const* children, std::size_t count) const noexcept;
+  // A node the caller knows to be new: no node equal to it was made since
+  // the manager began, except by this function since the last
+  // index_pending (typically, a node over one the caller has just made new
+  // and shown to nobody). It takes its id now, in creation order like any
+  // other, and is found by every look-up from now on; but its slot in the
+  // table is only written by index_pending, with those of the nodes made
+  // this way before it. One at a time, each such slot is a cache miss the
+  // maker waits for; together, the writes overlap. An equal node made this
+  // way since the last index_pending is returned instead.
+  Node* make_unindexed(Payload* payload, Node* const* children, std::size_t count);
+  // Writes the table slots of the nodes made by make_unindexed. Ids and
+  // results do not depend on when; a caller making millions of nodes so
+  // does it every few thousand, while the pending nodes' own table stays in
+  // the cache.
+  void index_pending() noexcept;
+  // The nodes made by make_unindexed since the last index_pending.
+  std::size_t pending() const noexcept { return pending_.size(); }
+
   // Where the next new node goes when the current arena chunk has room for
   // it: each new node of `count` children moves it on by
   // block_bytes(count). A guess for prefetch, never to be read.
@@ -174,9 +192,24 @@ class NodeManager {
   // the empty slot where it belongs.
   Slot* find(std::uint64_t mixed, Payload* payload, Node* const* children,
              std::size_t count) const noexcept;
+  // The slot of `slots` (of mask + 1 slots) holding the node equal to
+  // (payload, children), or the empty one where it belongs, probing from
+  // slot `i`.
+  static Slot* probe(Slot* slots, std::size_t mask, std::size_t i, std::uint64_t mixed,
+                     Payload* payload, Node* const* children, std::size_t count) noexcept;
+  // The node equal to (payload, children) among those made by
+  // make_unindexed since the last index_pending, or the empty slot of the
+  // pending nodes' own table where it belongs.
+  Slot* find_pending(std::uint64_t mixed, Payload* payload, Node* const* children,
+                     std::size_t count) const noexcept;
+  // The node equal to (payload, children) among the pending ones, or null.
+  Node* pending_node(std::uint64_t mixed, Payload* payload, Node* const* children,
+                     std::size_t count) const noexcept;
   // Records `node` in the empty slot found for its mixed hash.
   void store(Slot* slot, Node* node, std::uint64_t mixed) noexcept;
   Node* intern(Payload* payload, Node* const* children, std::size_t count);
+  // A new block holding (payload, children), not stored and without id.
+  Node* build(Payload* payload, Node* const* children, std::size_t count);
 
   std::uint64_t next_id_ = 0;
   char* arena_next_ = nullptr;
@@ -188,6 +221,24 @@ class NodeManager {
   Slot* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
   unsigned shift_ = 32;  // 32 less the table's log2 size
+  // The nodes made by make_unindexed since the last index_pending, with
+  // their mixed hashes, and a table of their own (at most half full, small
+  // enough to stay in the cache) where look-ups find them meanwhile. The
+  // table is allocated with the first such node.
+  struct PendingNode {
+    Node* node;
+    std::uint64_t mixed;
+  };
+  // A power of two, at least kFirstPendingSlots, and more than twice as
+  // many as the pending nodes.
+  static constexpr std::size_t kFirstPendingSlots = 4096;
+  std::size_t pending_index(std::uint64_t mixed) const noexcept {
+    return static_cast<std::size_t>(mixed >> 32) & (pending_slots_.size() - 1);
+  }
+  // Room in the pending nodes' table for one more.
+  void grow_pending();
+  std::vector<PendingNode> pending_;
+  std::vector<Slot> pending_slots_;
 };
 
 }  // namespace ridaz

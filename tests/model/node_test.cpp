@@ -318,6 +318,66 @@ TEST_F(NodeManagerTest, NextBlockIsWhereTheNextNewNodeGoes) {
   }
 }
 
+// Nodes made unindexed take their ids in creation order among the others,
+// are found by make_node, lookup, cache_node and make_unindexed alike
+// before and after their slots are written (also while the table and the
+// pending nodes' own table grow), and are made once.
+TEST_F(NodeManagerTest, UnindexedNodesAreFoundBeforeAndAfterIndexing) {
+  // Chains of pairs, every `interned`-th made by make_node; indexed every
+  // `every` nodes (0: only at the end).
+  struct Case {
+    int interned;
+    int every;
+  };
+  for (Case const c : {Case{0, 0}, Case{3, 0}, Case{0, 700}, Case{5, 2500}}) {
+    SCOPED_TRACE(c.interned * 10000 + c.every);
+    NodeManager nodes;
+    Node* leaf = nodes.make_node(&p);
+    std::vector<Node*> made{leaf};
+    // Per node: whether make_unindexed made it and it is still pending.
+    std::vector<bool> pending{false};
+    for (int i = 0; i < 6000; ++i) {
+      Node* const children[2] = {made.back(), leaf};
+      Payload* payload = i % 2 == 0 ? &q : &p;
+      bool const interned = c.interned != 0 && i % c.interned == 0;
+      Node* node = interned ? nodes.make_node(payload, children[0], children[1])
+                            : nodes.make_unindexed(payload, children, 2);
+      ASSERT_EQ(node->id, made.size()) << i;
+      ASSERT_EQ(node->child(0), made.back()) << i;
+      made.push_back(node);
+      pending.push_back(!interned);
+      if (c.every != 0 && i % c.every == c.every - 1) {
+        pending.assign(pending.size(), false);
+        nodes.index_pending();
+        ASSERT_EQ(nodes.pending(), 0u);
+      }
+    }
+    EXPECT_GT(nodes.pending(), 0u);
+    for (int indexed = 0; indexed < 2; ++indexed) {
+      for (std::size_t k = 1; k < made.size(); ++k) {
+        Node* const children[2] = {made[k - 1], leaf};
+        Payload* payload = made[k]->payload;
+        ASSERT_EQ(nodes.lookup(payload, children, 2), made[k]) << k;
+        ASSERT_EQ(nodes.make_node(payload, children[0], children[1]), made[k]) << k;
+        if (indexed == 0 && pending[k]) {
+          ASSERT_EQ(nodes.make_unindexed(payload, children, 2), made[k]) << k;
+        }
+        Node* offered = nodes.alloc(payload, 2);
+        offered->mutable_children()[0] = children[0];
+        offered->mutable_children()[1] = children[1];
+        ASSERT_EQ(nodes.cache_node(offered), made[k]) << k;
+      }
+      EXPECT_EQ(nodes.size(), made.size());
+      nodes.index_pending();
+      EXPECT_EQ(nodes.pending(), 0u);
+    }
+    // A node over the last one is new again.
+    Node* const children[2] = {made.back(), leaf};
+    EXPECT_EQ(nodes.lookup(&p, children, 2), nullptr);
+    EXPECT_EQ(nodes.make_node(&p, made.back(), leaf)->id, made.size());
+  }
+}
+
 // The id and the child count share one word: neither spills into the
 // other, however large the id or the count.
 TEST_F(NodeManagerTest, IdsAndChildCountsKeepApart) {

@@ -76,17 +76,22 @@ std::vector<Node*> one_by_one(model::ExpressionFactory& f, Parts const& parts,
   return made;
 }
 
-// Runs make the nodes, with the ids, that making them one by one gives:
-// the first run (which knows no payload yet), runs of new nodes, of nodes
-// stored before (by an earlier run or not), of new nodes over stored ones,
-// and of a node described twice.
-TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
+// Nodes made by runs in one environment, and one by one in another.
+class NodeRunTest : public ::testing::Test {
+ protected:
   Environment by_run_env;
   Environment direct_env;
   model::ExpressionFactory& f = by_run_env.expression_factory;
   model::ExpressionFactory& g = direct_env.expression_factory;
-  Parts const fp(f);
-  Parts const gp(g);
+  Parts const fp{f};
+  Parts const gp{g};
+};
+
+// Runs make the nodes, with the ids, that making them one by one gives:
+// the first run (which knows no payload yet), runs of new nodes, of nodes
+// stored before (by an earlier run or not), of new nodes over stored ones,
+// and of a node described twice.
+TEST_F(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
   // Stored before any run.
   f.make_and(nodes_of(fp, {7}));
   g.make_and(nodes_of(gp, {7}));
@@ -120,8 +125,47 @@ TEST(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
   EXPECT_EQ(f.nodes().size(), size);
 }
 
+// Many runs of fresh nodes, so that some are left unindexed and others
+// indexed, each run also asking for nodes that earlier runs made over
+// their fresh ones: the nodes and ids are those made one by one, and the
+// factory finds every one of them afterwards.
+TEST_F(NodeRunTest, NodesOverFreshOnesAreFoundByLaterRunsAndTheFactory) {
+  NodeRun run;
+  std::vector<std::vector<Step>> runs;
+  std::vector<std::vector<Node*>> made;
+  for (int i = 0; i < 3000; ++i) {
+    int const a = i % 10;
+    int const b = (i / 10) % 10;
+    int const c = (i / 100) % 10;
+    // The conjunction of a, b, c is new at first, found from i = 1000 on;
+    // the nodes over it are then found too, having been made over a fresh
+    // conjunction before.
+    runs.push_back({{{a, b, c}, {}, -1},
+                    {{}, {0}, 0},
+                    {{}, {0}, -1},
+                    {{}, {2}, 1},
+                    {{}, {2, 0}, -1},
+                    {{}, {4}, 0}});
+    made.push_back(by_run(run, f, fp, runs.back()));
+    std::vector<Node*> const expected = one_by_one(g, gp, runs.back());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(made.back()[k]->id, expected[k]->id) << i << " " << k;
+    }
+  }
+  EXPECT_EQ(f.nodes().size(), g.nodes().size());
+  std::uint64_t const size = f.nodes().size();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_EQ(one_by_one(f, fp, runs[i]), made[i]) << i;
+  }
+  f.index_pending_nodes();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_EQ(one_by_one(f, fp, runs[i]), made[i]) << i;
+  }
+  EXPECT_EQ(f.nodes().size(), size);
+}
+
 // A run refers only to nodes described before it, and never to a null node.
-TEST(NodeRunTest, RefusesNodesNotDescribedBefore) {
+TEST(NodeRunRefusals, RefusesNodesNotDescribedBefore) {
   Environment env;
   model::ExpressionFactory& f = env.expression_factory;
   Node* leaf = f.make_integer_constant(integer(1));

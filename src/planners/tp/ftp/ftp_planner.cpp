@@ -739,6 +739,7 @@ void FtpPlanner::build_action_events() {
       layouts_.push_back(std::move(layout));
     }
   }
+  f.index_pending_nodes();
 }
 
 FtpPlanner::ActionLayout const* FtpPlanner::layout_of(model::ActionImpl const& action) const {

@@ -61,8 +61,6 @@ void NodeRun::children_of(Request const& r, std::vector<Node*> const& nodes) {
 
 void NodeRun::prefetch(model::ExpressionFactory const& f) {
   NodeManager const& table = f.nodes();
-  std::size_t const n = requests_.size();
-  // First the slots of the nodes over stored nodes only: they are known now.
   for (Request const& r : requests_) {
     Payload* const payload = payloads_[r.head];
     if (payload == nullptr) continue;
@@ -73,44 +71,39 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
     }
     if (scratch_.size() == r.count) table.prefetch(payload, scratch_.data(), r.count);
   }
-  stored_.assign(n, nullptr);
-  guesses_.resize(n);
-  std::uintptr_t next = table.next_block();
-  for (std::size_t k = 0; k < n; ++k) {
-    Request const& r = requests_[k];
-    Payload* const payload = payloads_[r.head];
-    bool over_new = false;
-    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
-      if (children_[i].node == nullptr && stored_[children_[i].ref] == nullptr) over_new = true;
-    }
-    if (!over_new && payload != nullptr) {
-      children_of(r, stored_);
-      if (Node* found = table.lookup(payload, scratch_.data(), scratch_.size())) {
-        stored_[k] = found;
-        guesses_[k] = found;
-        continue;
-      }
-    }
-    // Only compared as an address, never read.
-    guesses_[k] = reinterpret_cast<Node*>(next);
-    next += NodeManager::block_bytes(r.count);
-    if (!over_new || payload == nullptr) continue;
-    children_of(r, guesses_);
-    table.prefetch(payload, scratch_.data(), r.count);
-  }
 }
 
 void NodeRun::make(model::ExpressionFactory& f) {
   prefetch(f);
-  made_.assign(requests_.size(), nullptr);
-  for (std::size_t k = 0; k < requests_.size(); ++k) {
+  std::size_t const n = requests_.size();
+  made_.assign(n, nullptr);
+  fresh_.assign(n, 0);
+  // Nodes of one head are all made alike within a run: those over fresh
+  // nodes are then found among each other.
+  Payload* const known[2] = {payloads_[0], payloads_[1]};
+  for (std::size_t k = 0; k < n; ++k) {
     Request const& r = requests_[k];
     children_of(r, made_);
-    Node* const node = r.head == CONJUNCTION ? f.make_and(scratch_)
-                                             : f.make_temporal_expression(scratch_[0], scratch_[1]);
+    bool over_fresh = false;
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) {
+      if (children_[i].node == nullptr && fresh_[children_[i].ref] != 0) over_fresh = true;
+    }
+    Node* node = nullptr;
+    if (over_fresh && known[r.head] != nullptr) {
+      // Nothing outside the run has seen its fresh child, so no node over it
+      // was made but by the run.
+      node = f.make_unindexed(known[r.head], scratch_.data(), scratch_.size());
+      fresh_[k] = 1;
+    } else {
+      std::uint64_t const before = f.nodes().size();
+      node = r.head == CONJUNCTION ? f.make_and(scratch_)
+                                   : f.make_temporal_expression(scratch_[0], scratch_[1]);
+      fresh_[k] = f.nodes().size() != before ? 1 : 0;
+    }
     made_[k] = node;
     if (payloads_[r.head] == nullptr) payloads_[r.head] = node->payload;
   }
+  if (f.nodes().pending() >= kIndexEvery) f.index_pending_nodes();
 }
 
 }  // namespace ftp

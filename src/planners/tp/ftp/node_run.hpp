@@ -4,10 +4,12 @@
 // overlapped. Laying out a ground problem's actions makes several new
 // conjunctions and timed expressions per action, and on a table of millions
 // of nodes nearly every look-up misses the cache; made one by one, the
-// misses come one after another. A run is first described, then every slot
-// it will look at is asked for at once, then its nodes are made in the
-// order described: the nodes and their ids are those that making them one
-// by one gives.
+// misses come one after another. A run is first described, then the slots
+// of its nodes over stored nodes are asked for at once, then its nodes are
+// made in the order described: the nodes and their ids are those that
+// making them one by one gives. A node over a node the run has just made
+// new is new as well: it skips the look-up, and its slot is written later
+// together with those of many others (NodeManager::make_unindexed).
 
 #include <cstdint>
 #include <vector>
@@ -37,7 +39,9 @@ class NodeRun {
   // described before.
   Ref timed(Node* interval, Ref body);
 
-  // Makes the nodes described, in order.
+  // Makes the nodes described, in order. Some may be left unindexed
+  // (found by every look-up all the same) until the factory's
+  // index_pending_nodes, which a run calls now and then.
   void make(model::ExpressionFactory& f);
   // A node made by the last make().
   Node* operator[](Ref r) const noexcept { return made_[r]; }
@@ -59,10 +63,7 @@ class NodeRun {
   };
 
   Ref add(Head head, std::uint32_t first);
-  // Asks for the slots of the run's nodes, predicting which are new and
-  // where they will be made: a node over a new node is new; one over
-  // stored nodes is looked up. A wrong guess costs a miss, never a wrong
-  // node.
+  // Asks for the slots of the run's nodes over stored nodes only.
   void prefetch(model::ExpressionFactory const& f);
   // The children of the request, as nodes: those of the run from `nodes`.
   void children_of(Request const& r, std::vector<Node*> const& nodes);
@@ -71,15 +72,15 @@ class NodeRun {
   std::vector<Child> children_;
   // Per request, by the last make(): its node.
   std::vector<Node*> made_;
-  // Per request, while predicting: the node it will be when it is stored
-  // already, else null; the node, or the address a new one is expected
-  // at (never read).
-  std::vector<Node*> stored_;
-  std::vector<Node*> guesses_;
+  // Per request, by the last make(): 1 when its node was made new by it.
+  std::vector<std::uint8_t> fresh_;
   std::vector<Node*> scratch_;
   // The payload of each head, as the first node made with it shows it:
-  // until then, its nodes are not asked for ahead.
+  // until then, its nodes are neither asked for ahead nor left unindexed.
   Payload* payloads_[2] = {nullptr, nullptr};
+  // The nodes left unindexed are indexed after the run that brings them to
+  // this many: their own table stays small enough for the cache.
+  static constexpr std::size_t kIndexEvery = 4096;
 };
 
 }  // namespace ftp
