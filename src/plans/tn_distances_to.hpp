@@ -88,9 +88,15 @@ class TNDistancesTo {
     std::uint32_t from;
     T value;
   };
+  // A walked edge with its target. Made in place from its fields: built
+  // whole on the stack and copied in, it is read back wider than it was
+  // written, which holds the copy until the stores have landed.
   struct Targeted {
+    Targeted(std::uint32_t to_, std::uint32_t from_, T const& value_)
+        : to(to_), from(from_), value(value_) {}
     std::uint32_t to;
-    Edge edge;
+    std::uint32_t from;
+    T value;
   };
   // A walked list's edges: all_[begin, end).
   struct List {
@@ -124,8 +130,8 @@ class TNDistancesTo {
     for (auto const* node = points_->begin()[i].head.get(); node; node = node->next.get()) {
       std::size_t const to = index_of(node->target, node->place);
       if (to == kUnknown) continue;
-      all_.push_back(Targeted{static_cast<std::uint32_t>(to),
-                              Edge{static_cast<std::uint32_t>(i), node->value}});
+      all_.emplace_back(static_cast<std::uint32_t>(to), static_cast<std::uint32_t>(i),
+                        node->value);
       ++first_into_[to + 2];
       want(to);
     }
@@ -144,7 +150,7 @@ class TNDistancesTo {
       if (!wanted_[i]) continue;
       for (std::uint32_t e = lists_[i].begin; e < lists_[i].end; ++e) {
         Targeted const& t = all_[e];
-        into_[first_into_[t.to + 1]++] = t.edge;
+        into_[first_into_[t.to + 1]++] = Edge{t.from, t.value};
       }
     }
     // A point is reached when its walk has edges: a target's has one.

@@ -110,10 +110,13 @@ void* TNNodePool::allocate_block(std::size_t bytes, std::size_t alignment) {
   void* block;
   if (c < 0) {
     block = ::operator new(bytes);
-  } else if (free_[c] != nullptr) {
-    block = free_[c];
+  } else if (!freed_[c].empty()) {
+    block = freed_[c].pop();
     unpoison(block, size_of_class(c));
-    free_[c] = *static_cast<void**>(block);
+  } else if (chained_[c] != nullptr) {
+    block = chained_[c];
+    unpoison(block, size_of_class(c));
+    chained_[c] = *static_cast<void**>(block);
   } else {
     std::size_t const size = size_of_class(c);
     // The rest of a chunk too small for the block is left uncut.
@@ -131,8 +134,10 @@ void TNNodePool::deallocate_block(void* block, std::size_t bytes,
                                   std::size_t alignment) noexcept {
   int const c = size_class(bytes, alignment, kLargest);
   if (c >= 0) {
-    *static_cast<void**>(block) = free_[c];
-    free_[c] = block;
+    if (!freed_[c].push(block) && !(freed_[c].grow() && freed_[c].push(block))) {
+      *static_cast<void**>(block) = chained_[c];
+      chained_[c] = block;
+    }
     poison(block, size_of_class(c));
   } else {
     ::operator delete(block);

@@ -6,7 +6,7 @@
 // every successor it generates; one malloc each costs more than the work on
 // them, and tables of a kilobyte or more fall outside malloc's per-thread
 // caches. Here blocks are cut in order from large chunks and recycled
-// through one free list per size class: multiples of 16 bytes up to 256,
+// through one stack of freed blocks per size class: multiples of 16 bytes up to 256,
 // then four classes per doubling up to 64 KiB (a block is at most a
 // quarter larger than its request); larger requests go to operator new.
 // The search keeps a point table for every state it expands: with a class
@@ -31,6 +31,7 @@
 #include <new>
 #include <vector>
 
+#include "plans/tn_free_stack.hpp"
 #include "plans/tn_place_index.hpp"
 
 // In the address sanitizer's build every block not handed out is poisoned,
@@ -67,22 +68,18 @@ class TNNodePool {
   // A block of block_bytes(bytes); alignments beyond 16 and sizes beyond
   // the largest class go to operator new. The same size and alignment must
   // come back with the block.
-  // The common cases are inline: a small block taken from its free list, or
-  // put back on it while other blocks are out. A member of a shared library
-  // is called through its symbol, and every list node costs one of each.
+  // The common cases are inline: a small block taken from its class's
+  // stack of freed blocks, or put back on it while other blocks are out. A
+  // member of a shared library is called through its symbol, and every
+  // list node costs one of each.
   // The sanitizer's build always takes the full path, which poisons blocks.
   void* allocate(std::size_t bytes, std::size_t alignment) {
 #if !defined(RIDAZ_TN_POOL_ASAN)
     if (bytes - 1 < kLargestStepped && alignment <= 16) {
-      void*& head = free_[(bytes + 15) / 16 - 1];
-      if (void* const block = head) {
-        head = *static_cast<void**>(block);
-        // The next block of the list was freed long ago and is likely out
-        // of the cache; its link is read when it is taken, so it is asked
-        // for now, while the caller works.
-        __builtin_prefetch(head, 1);
+      TNFreeStack& freed = freed_[(bytes + 15) / 16 - 1];
+      if (!freed.empty()) {
         ++live_;
-        return block;
+        return freed.pop();
       }
     }
 #endif
@@ -91,10 +88,8 @@ class TNNodePool {
   void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
 #if !defined(RIDAZ_TN_POOL_ASAN)
     // With another block out the pool cannot be due for freeing.
-    if (bytes - 1 < kLargestStepped && alignment <= 16 && live_ > 1) {
-      void*& head = free_[(bytes + 15) / 16 - 1];
-      *static_cast<void**>(block) = head;
-      head = block;
+    if (bytes - 1 < kLargestStepped && alignment <= 16 && live_ > 1 &&
+        freed_[(bytes + 15) / 16 - 1].push(block)) {
       --live_;
       return;
     }
@@ -153,7 +148,10 @@ class TNNodePool {
   void* allocate_block(std::size_t bytes, std::size_t alignment);
   void deallocate_block(void* block, std::size_t bytes, std::size_t alignment) noexcept;
 
-  void* free_[kClasses] = {};  // freed blocks, chained through their first word
+  TNFreeStack freed_[kClasses];  // freed blocks, the newest on top
+  // Freed blocks that found their class's stack full and unable to grow,
+  // chained through their first word; handed out when the stack is empty.
+  void* chained_[kClasses] = {};
   char* next_ = nullptr;       // the uncut rest of the newest chunk
   char* end_ = nullptr;
   std::vector<void*> chunks_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,33 @@ TEST(TNNodePoolTest, OtherSizesGoToTheHeapAndStillCount) {
   pool.deallocate(block, 64, 8);
   EXPECT_EQ(pool.live(), 0u);
 }
+
+// Blocks freed in a run far beyond a stack's first room come back newest
+// first, each once, in every small class and in a table-sized one (which
+// takes the out-of-line path both ways).
+class TNNodePoolRunTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TNNodePoolRunTest, FreedRunComesBackNewestFirst) {
+  HeldPool held;
+  TNNodePool& pool = *held.pool;
+  std::size_t const bytes = GetParam();
+  void* keep = pool.allocate(bytes, 8);
+  std::vector<void*> run;
+  for (int i = 0; i < 1000; ++i) run.push_back(pool.allocate(bytes, 8));
+  for (void* block : run) pool.deallocate(block, bytes, 8);
+  EXPECT_EQ(pool.live(), 1u);
+  for (std::size_t i = run.size(); i-- > 0;) ASSERT_EQ(pool.allocate(bytes, 8), run[i]) << i;
+  // Every freed block is out again: the next one is new.
+  void* fresh = pool.allocate(bytes, 8);
+  EXPECT_EQ(std::count(run.begin(), run.end(), fresh), 0);
+  EXPECT_EQ(pool.live(), run.size() + 2);
+  for (void* block : run) pool.deallocate(block, bytes, 8);
+  pool.deallocate(fresh, bytes, 8);
+  pool.deallocate(keep, bytes, 8);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TNNodePoolRunTest, ::testing::Values(16, 32, 200, 256, 1100));
 
 // The pool is freed by whichever comes last: its holder or its last block
 // (the sanitizer build reports a leak or a use after free otherwise).
