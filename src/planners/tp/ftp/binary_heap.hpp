@@ -65,7 +65,6 @@ class BinaryHeap {
   }
 
   void clear() { heap_.clear(); }
-  void reserve(std::size_t n) { heap_.reserve(n); }
 
  private:
   After after_;

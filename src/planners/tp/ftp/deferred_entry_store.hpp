@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "core/huge_page_block.hpp"
 #include "planners/tp/ftp/huge_page_allocator.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 
@@ -55,11 +54,7 @@ class DeferredEntryStore {
   static_assert(sizeof(Slot) == 12, "a slot packs into 12 bytes");
 
   // Entries with room for n f values each.
-  explicit DeferredEntryStore(std::size_t n) : n_f_(n) {
-    // A record per expansion whose successors wait: from the start on a
-    // huge page, rather than on small pages that each cost a fault.
-    held_.reserve(kHugePage / sizeof(Held));
-  }
+  explicit DeferredEntryStore(std::size_t n) : n_f_(n) {}
   DeferredEntryStore(DeferredEntryStore const&) = delete;
   DeferredEntryStore& operator=(DeferredEntryStore const&) = delete;
 

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "core/huge_page_block.hpp"
 #include "planners/tp/event_instance.hpp"
 #include "planners/tp/ftp/binary_heap.hpp"
 #include "planners/tp/ftp/deferred_entry_store.hpp"
@@ -75,10 +74,7 @@ class DeferredQueueSet {
   // One queue, by the value it is ordered by.
   class Queue {
    public:
-    explicit Queue(unsigned long index) : index_(index), heap_(After{}) {
-      // From the start on a huge page (see heap_).
-      heap_.reserve(kHugePage / sizeof(Key));
-    }
+    explicit Queue(unsigned long index) : index_(index), heap_(After{}) {}
     bool empty() const { return heap_.empty(); }
     std::size_t size() const { return heap_.size(); }
 
