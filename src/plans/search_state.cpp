@@ -23,7 +23,7 @@ namespace {
 
 SearchState::SearchState(std::uint64_t n, std::uint64_t m) : g_(0), f_(m) {
   if (n > row_.max_size() / sizeof(Node*)) throw std::length_error("SearchState: too many values");
-  row_.assign(n * sizeof(Node*), 0);
+  row_ = Row(n * sizeof(Node*), 0);
 }
 
 void SearchState::store_by(std::shared_ptr<SearchStateLayout const> layout) {

@@ -8,7 +8,7 @@
 
 #include "plans/evaluation_slots.hpp"
 #include "plans/search_state_layout.hpp"
-#include "plans/state_value_allocator.hpp"
+#include "plans/state_row.hpp"
 
 namespace ridaz {
 
@@ -31,7 +31,7 @@ class SearchState {
   // The stored values: a pointer per slot, or the layout's codes. Two
   // states of one layout hold the same values exactly when their rows are
   // equal.
-  using Row = std::vector<unsigned char, StateValueAllocator<unsigned char>>;
+  using Row = StateRow;
 
   using Values = std::vector<Node*>;
   // A state's values read in place by index, as from a vector.

@@ -126,6 +126,36 @@ TEST(FtpDeferredQueueSet, ATakenEntryGivesItsStateOrItsParentMoveAndValues) {
   EXPECT_EQ(root.use_count(), 1);
 }
 
+// With one queue an entry keeps its f value only in the queue's key: a
+// taken entry still gives its own value, also from a slot handed out again
+// and for more entries than a chunk holds.
+TEST(FtpDeferredQueueSet, ASingleQueueGivesEachTakenEntryItsOwnValue) {
+  auto const parent = state_with({0}, 0);
+  DeferredQueueSet queues(1);
+  std::size_t const n = 9000;
+  auto value_of = [](std::size_t k) { return static_cast<double>((k * 7919) % 10007) / 4; };
+  auto made = state_with({0}, 1);
+  DeferredEntry taken;
+  std::vector<char> seen(n, 0);
+  std::size_t taken_count = 0;
+  auto take_one = [&] {
+    ASSERT_TRUE(queues.take(0, taken));
+    std::size_t const k = taken.move.index;
+    ASSERT_LT(k, n);
+    EXPECT_EQ(seen[k], 0) << k;
+    seen[k] = 1;
+    EXPECT_EQ(taken.f_, (std::vector<double>{value_of(k)})) << k;
+    ++taken_count;
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    made->set_f(value_of(k), 0);
+    queues.push(*made, parent, SuccessorMove{SuccessorMove::OPEN, {}, k});
+    if (k % 2 == 1) take_one();
+  }
+  while (!queues[0].empty()) take_one();
+  EXPECT_EQ(taken_count, n);
+}
+
 // More entries than a chunk holds, taken through two queues in opposite
 // orders while new ones come: every entry is taken once, with its own
 // values, and a parent is held only while an entry of it waits.

@@ -53,7 +53,7 @@ class DeferredEntryStore {
 
   static_assert(sizeof(Slot) == 12, "a slot packs into 12 bytes");
 
-  // Entries with room for n f values each.
+  // Entries with room for n f values each (none: f() is not to be called).
   explicit DeferredEntryStore(std::size_t n) : n_f_(n) {}
   DeferredEntryStore(DeferredEntryStore const&) = delete;
   DeferredEntryStore& operator=(DeferredEntryStore const&) = delete;
@@ -72,7 +72,7 @@ class DeferredEntryStore {
     }
     if ((made_ & (kChunk - 1)) == 0) {
       slots_.push_back(std::make_unique<Slot[]>(kChunk));
-      f_.push_back(std::make_unique<double[]>(kChunk * n_f_));
+      if (n_f_ != 0) f_.push_back(std::make_unique<double[]>(kChunk * n_f_));
     }
     return made_++;
   }

@@ -59,7 +59,9 @@ struct DeferredEntry {
 class DeferredQueueSet {
  public:
   // n queues, queue i ordered by f value i.
-  explicit DeferredQueueSet(unsigned long n) : entries_(n) {
+  // A single queue's key holds the one f value an entry has, so its
+  // entries keep none of their own: 8 bytes less per queued successor.
+  explicit DeferredQueueSet(unsigned long n) : entries_(n > 1 ? n : 0) {
     if (n > DeferredEntryStore::kMostHolders) {
       InternalError error("The search has more queues than its entries can count: ");
       error << n;
@@ -114,7 +116,8 @@ class DeferredQueueSet {
   // Pops queue i and takes its top entry into `out`. False when another
   // queue took it already; queue i then goes if that emptied it.
   bool take(std::size_t i, DeferredEntry& out) {
-    std::uint32_t const id = queues_[i].heap_.pop().entry;
+    Queue::Key const key = queues_[i].heap_.pop();
+    std::uint32_t const id = key.entry;
     DeferredEntryStore::Slot& slot = entries_.slot(id);
     bool const first = !slot.taken;
     if (first) {
@@ -134,8 +137,12 @@ class DeferredQueueSet {
       }
       (slot.whole ? out.state : out.parent) = std::move(from);
       out.move = SuccessorMove{kind, instance, slot.number};
-      double const* f = entries_.f(id);
-      out.f_.assign(f, f + entries_.f_count());
+      if (entries_.f_count() == 0) {
+        out.f_.assign(1, key.f);
+      } else {
+        double const* f = entries_.f(id);
+        out.f_.assign(f, f + entries_.f_count());
+      }
     }
     if (--slot.holders == 0) entries_.release(id);
     if (!first) drop_if_empty(queues_, i);
@@ -175,10 +182,13 @@ class DeferredQueueSet {
     slot.whole = whole;
     slot.number = static_cast<std::uint32_t>(number);
     slot.holders = static_cast<std::uint16_t>(queues_.size());
-    double* const f = entries_.f(id);
-    for (std::size_t k = 0; k < entries_.f_count(); ++k) f[k] = made.f(k);
+    if (entries_.f_count() != 0) {
+      double* const f = entries_.f(id);
+      for (std::size_t k = 0; k < entries_.f_count(); ++k) f[k] = made.f(k);
+    }
     for (Queue& queue : queues_) {
-      queue.heap_.push(Queue::Key{f[queue.index_], static_cast<std::uint32_t>(open_actions), id});
+      queue.heap_.push(
+          Queue::Key{made.f(queue.index_), static_cast<std::uint32_t>(open_actions), id});
     }
   }
 

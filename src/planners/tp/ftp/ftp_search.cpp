@@ -228,7 +228,14 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     if (option_diamond() < 0) {
       ExpansionView view(*this, s.get());
       SearchState<double> const& values = *s;
-      candidates->collect([&](unsigned long slot) { return values.value(slot); }, tried);
+      // The row's place is read once rather than at every slot.
+      SearchStateLayout const* const layout = values.layout();
+      unsigned char const* const row = values.row().data();
+      candidates->collect(
+          [&](unsigned long slot) {
+            return layout != nullptr ? layout->value(row, slot) : values.value(slot);
+          },
+          tried);
       for (std::size_t j = 0; j < tried.size(); ++j) {
         // A try reads the action's test and its literals first, and many
         // tries stop there; with many actions these are rarely in cache,

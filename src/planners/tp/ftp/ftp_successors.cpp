@@ -290,8 +290,12 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
       if (!own) own.reset(new ExpressionEvaluator(env, interpretation_, *state));
       return *own;
     };
+    // The row's place is read once rather than at every literal.
+    SearchStateLayout const* const layout = state->layout();
+    unsigned char const* const row = state->row().data();
     for (auto const& literal : start_test.literals) {
-      Node* value = state->value(literal.first);
+      Node* value =
+          layout != nullptr ? layout->value(row, literal.first) : state->value(literal.first);
       // An unset value goes to the evaluator, which reports it.
       if (value == nullptr) {
         for (Node* condition : start_test.conditions) {
