@@ -14,6 +14,7 @@
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/lookup_trial.hpp"
 #include "planners/classical/relaxation_memo.hpp"
+#include "planners/classical/relaxed_plan_counts.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {
@@ -609,6 +610,12 @@ class HAdd : public Heuristic {
   std::uint32_t swept_support(std::uint32_t p);
   // relaxed_plan_cost() after a supporters' run.
   double swept_plan_cost();
+  // With one goal disjunct, the relaxed plan of the swept tables, counted
+  // after a supporters' run and then kept in step with the walks that bring
+  // the tables from one state to the next (set_swept_key() tells it which
+  // supporters may have changed): a walk changes few supporters, while the
+  // plan spans many.
+  RelaxedPlanCounts swept_plan_;
   void prepare_supported();
   // Whether the supporters' run serves this numbering (prepared once).
   bool supported_usable();

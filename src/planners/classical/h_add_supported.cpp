@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "planners/classical/h_add.hpp"
 
@@ -63,6 +65,11 @@ void HAdd::prepare_supported() {
   supported_slot_seeds_.assign(slots_.size(), kNone);
   supports_.assign(n, kSeedSupport);
   supported_unfinished_ = false;
+  std::vector<double> action_costs(costed_.size());
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    action_costs[k] = actions_[costed_[k].action].cost();
+  }
+  swept_plan_.prepare(std::move(action_costs), n);
 }
 
 void HAdd::move_supported_seed(std::size_t entry, std::uint32_t id) {
@@ -99,6 +106,7 @@ std::pair<std::uint32_t, double> HAdd::run_supported() {
   supported_bucket_ = 0;
   supported_position_ = 0;
   supported_unfinished_ = true;
+  swept_plan_.forget();
   settle_supported(false, true);
   frontier_.clear();
   return cheapest_settled_goal(supported_tallies_);
@@ -191,6 +199,25 @@ std::uint32_t HAdd::swept_support(std::uint32_t p) {
 }
 
 double HAdd::swept_plan_cost() {
+  // Every predicate the plan needs was settled (supports cost less than
+  // what they support), or is a common seed. Only those with a supporter
+  // bring something to the plan.
+  if (goal_end_disjunct_ - goal_first_disjunct_ == 1) {
+    double const* const costs = costs_.data();
+    std::uint64_t const* const supports = supports_.data();
+    auto supporter = [costs, supports](std::uint32_t q) {
+      return costs[q] < 0.0 ? static_cast<std::uint32_t>(supports[q]) : kNoDisjunct;
+    };
+    if (swept_plan_.counted()) {
+      swept_plan_.settle(supporter);
+    } else {
+      std::uint32_t const goal = goal_first_disjunct_;
+      swept_plan_.count({disjuncts_.data(), literals_.data(), disjunct_action_.data()},
+                        literals_.data() + disjuncts_[goal], disjuncts_[goal + 1] - disjuncts_[goal],
+                        supporter);
+    }
+    return swept_plan_.cost();
+  }
   if (plan_visited_.size() != predicates_.size() || in_plan_.size() != costed_.size()) {
     plan_visited_.assign(predicates_.size(), 0);
     in_plan_.assign(costed_.size(), 0);

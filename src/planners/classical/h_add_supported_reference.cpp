@@ -176,6 +176,7 @@ inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
       }
     }
   }
+  swept_plan_.touch(p);
   if (swept_logging_ && swept_logged_[p] != swept_log_) {
     swept_logged_[p] = swept_log_;
     swept_undo_.push_back({p, costs_[p], supports_[p]});
