@@ -281,25 +281,26 @@ bool HAdd::restoring_pays() const {
 void HAdd::take_swept_changes() {
   SweptReference& r = swept_reference_;
   unsigned long const stamp = swept_state_stamp_;
-  auto state_extra = [&](std::uint32_t id) { return swept_state_extra(id); };
   swept_changes_.clear();
   swept_moves_.clear();
   swept_flags_.clear();
-  auto consider = [&](std::uint32_t id) {
+  // Inlined in each loop: most ids change nothing, and a call per id would
+  // cost more than the test itself. The mark is read once, for the seen
+  // bit and the state's flag alike (swept_state_extra()).
+  unsigned long* const marks = swept_state_mark_.data();
+  char const* const common_seed = common_seed_.data();
+  auto consider = [&](std::uint32_t id) __attribute__((always_inline)) {
     if (id == kNone) return;
-    unsigned long& mark = swept_state_mark_[id];
-    if ((mark >> kMarkBits) << kMarkBits == stamp) {
-      if ((mark & kSeen) != 0) return;
-      mark |= kSeen;
-    } else {
-      mark = stamp | kSeen;
-    }
-    bool const extra = state_extra(id);
+    unsigned long const mark = marks[id];
+    unsigned long const bits = (mark >> kMarkBits) << kMarkBits == stamp ? mark : 0;
+    if ((bits & kSeen) != 0) return;
+    marks[id] = (bits != 0 ? mark : stamp) | kSeen;
+    bool const extra = (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed[id]);
     if (extra == static_cast<bool>(r.extra[id])) return;
     double const before = swept_seed(id);
     r.extra[id] = extra;
     double const after = swept_seed(id);
-    bool const common = extra == static_cast<bool>(common_seed_[id]);
+    bool const common = extra == static_cast<bool>(common_seed[id]);
     if (!common) swept_flags_.push_back(id);
     if (before != after) (common ? swept_changes_ : swept_moves_).push_back({id, before, after});
   };
