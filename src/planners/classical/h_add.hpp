@@ -611,10 +611,10 @@ class HAdd : public Heuristic {
   // relaxed_plan_cost() after a supporters' run.
   double swept_plan_cost();
   // With one goal disjunct, the relaxed plan of the swept tables, counted
-  // after a supporters' run and then kept in step with the walks that bring
-  // the tables from one state to the next (set_swept_key() tells it which
-  // supporters may have changed): a walk changes few supporters, while the
-  // plan spans many.
+  // once they are walked from a run and then kept in step with the walks
+  // that bring them from one state to the next (set_swept_key() tells it
+  // which supporters may have changed): a walk changes few supporters,
+  // while the plan spans many.
   RelaxedPlanCounts swept_plan_;
   void prepare_supported();
   // Whether the supporters' run serves this numbering (prepared once).

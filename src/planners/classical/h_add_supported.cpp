@@ -211,8 +211,11 @@ std::uint32_t HAdd::swept_support(std::uint32_t p) {
 double HAdd::swept_plan_cost() {
   // Every predicate the plan needs was settled (supports cost less than
   // what they support), or is a common seed. Only those with a supporter
-  // bring something to the plan.
-  if (goal_end_disjunct_ - goal_first_disjunct_ == 1) {
+  // bring something to the plan. The counts pay once tables are walked
+  // from one state to the next (then keyed); a run's own tables are walked,
+  // where counting would cost more than walking in searches that seldom
+  // walk from a reference.
+  if (goal_end_disjunct_ - goal_first_disjunct_ == 1 && swept_keyed_) {
     auto supporter = [this](std::uint32_t q) { return swept_supporter(q); };
     if (swept_plan_.counted()) {
       swept_plan_.settle(supporter);

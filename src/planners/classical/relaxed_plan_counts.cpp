@@ -13,8 +13,28 @@ void RelaxedPlanCounts::prepare(std::vector<double> cost, std::size_t predicates
   uses_.assign(cost_.size(), 0);
   raise_.clear();
   lower_.clear();
+  listed_ = true;
+  needed_list_.clear();
+  used_list_.clear();
   touched_.clear();
   touched_mark_.assign(predicates, 0);
+}
+
+void RelaxedPlanCounts::clear_counts() {
+  if (listed_) {
+    for (std::uint32_t const p : needed_list_) {
+      needed_[p] = 0;
+      through_[p] = kNone;
+    }
+    for (std::uint32_t const k : used_list_) uses_[k] = 0;
+  } else {
+    needed_.assign(needed_.size(), 0);
+    through_.assign(through_.size(), kNone);
+    uses_.assign(uses_.size(), 0);
+  }
+  needed_list_.clear();
+  used_list_.clear();
+  listed_ = true;
 }
 
 void RelaxedPlanCounts::clear_touched() {

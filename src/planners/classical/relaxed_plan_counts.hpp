@@ -70,6 +70,16 @@ class RelaxedPlanCounts {
 
  private:
   void clear_touched();
+  // Zeroes the counts: through the lists of what was counted since the last
+  // time when they are complete (a plan is much smaller than the problem, and
+  // a search that seldom walks counts after every run), else wholesale.
+  void clear_counts();
+  void note_needed(std::uint32_t p) {
+    if (!listed_) return;
+    needed_list_.push_back(p);
+    // Past the problem's size the lists cost more than they save.
+    if (needed_list_.size() > needed_.size()) listed_ = false;
+  }
   // The disjunct's action joins the plan once more (its literals are needed
   // once more, when pending increments are drained), or once less.
   void take(std::uint32_t d);
@@ -95,20 +105,24 @@ class RelaxedPlanCounts {
   std::vector<std::uint32_t> lower_;
   std::vector<std::uint32_t> touched_;
   std::vector<char> touched_mark_;
+  // The predicates and actions whose counts rose from 0 since the last
+  // count(), while listed_.
+  bool listed_ = false;
+  std::vector<std::uint32_t> needed_list_;
+  std::vector<std::uint32_t> used_list_;
 };
 
 template <class Supporter>
 void RelaxedPlanCounts::count(Disjuncts const& disjuncts, std::uint32_t const* goals,
                               std::size_t goal_count, Supporter supporter) {
   disjuncts_ = disjuncts;
-  needed_.assign(needed_.size(), 0);
-  through_.assign(through_.size(), kNone);
-  uses_.assign(uses_.size(), 0);
+  clear_counts();
   total_ = 0.0;
   clear_touched();
   for (std::size_t i = 0; i < goal_count; ++i) {
     std::uint32_t const p = goals[i];
     if (needed_[p]++ != 0) continue;
+    note_needed(p);
     std::uint32_t const d = supporter(p);
     through_[p] = d;
     if (d != kNone) take(d);
@@ -148,6 +162,7 @@ void RelaxedPlanCounts::drain(Supporter supporter) {
     for (std::uint32_t i = first[d]; i < first[d + 1]; ++i) {
       std::uint32_t const q = literals[i];
       if (needed[q]++ != 0) continue;
+      note_needed(q);
       std::uint32_t const s = supporter(q);
       through[q] = s;
       if (s != kNone) take(s);
@@ -168,7 +183,13 @@ void RelaxedPlanCounts::drain(Supporter supporter) {
 
 inline void RelaxedPlanCounts::take(std::uint32_t d) {
   std::uint32_t const k = disjuncts_.action[d];
-  if (uses_[k]++ == 0) total_ += cost_[k];
+  if (uses_[k]++ == 0) {
+    total_ += cost_[k];
+    if (listed_) {
+      used_list_.push_back(k);
+      if (used_list_.size() > uses_.size()) listed_ = false;
+    }
+  }
   raise_.push_back(d);
 }
 

@@ -1,6 +1,7 @@
 // The counted relaxed plan keeps the cost of the plan walked from the goals
 // while supporters change: on a small hand-made case, and on random
-// problems whose supporters change many times between settlements.
+// problems whose supporters change many times between settlements and
+// whose plans are counted again from scratch now and then.
 
 #include "planners/classical/relaxed_plan_counts.hpp"
 
@@ -141,7 +142,13 @@ TEST(RelaxedPlanCountsTest, RandomSupporterChangesKeepTheWalkedCost) {
         p.supporter[q] = pick(q);
         counts.touch(q);
       }
-      counts.settle(supporter);
+      if (round % 5 == 4) {
+        // Counted again from scratch, for other goals, on the same counts.
+        goals.assign(1, random() % n);
+        counts.count(p.disjuncts(), goals.data(), goals.size(), supporter);
+      } else {
+        counts.settle(supporter);
+      }
       ASSERT_EQ(counts.cost(), p.walked(goals)) << "trial " << trial << " round " << round;
     }
   }
