@@ -14,6 +14,7 @@
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/lookup_trial.hpp"
 #include "planners/classical/relaxation_memo.hpp"
+#include "planners/classical/relaxed_plan_counts.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {
@@ -609,6 +610,12 @@ class HAdd : public Heuristic {
   std::uint32_t swept_support(std::uint32_t p);
   // relaxed_plan_cost() after a supporters' run.
   double swept_plan_cost();
+  // With one goal disjunct, the relaxed plan of the swept tables, counted
+  // once they are walked from a run and then kept in step with the walks
+  // that bring them from one state to the next (set_swept_key() tells it
+  // which supporters may have changed): a walk changes few supporters,
+  // while the plan spans many.
+  RelaxedPlanCounts swept_plan_;
   void prepare_supported();
   // Whether the supporters' run serves this numbering (prepared once).
   bool supported_usable();
@@ -665,11 +672,6 @@ class HAdd : public Heuristic {
     // many are unreached.
     std::vector<double> goal_sums;
     std::vector<std::uint32_t> goal_unreached;
-    // The goal literals that do not cost 0, and where each stands in that
-    // list (kNone: not in it): with one goal disjunct, the relaxed plan is
-    // walked from them alone (a literal at 0 has no supporter).
-    std::vector<std::uint32_t> goals_due;
-    std::vector<std::uint32_t> due_at;
     // Per predicate, the goal disjuncts it occurs in (once per occurrence):
     // goal_occurrences[goal_occurrence_begin[p] .. goal_occurrence_begin[p + 1]).
     std::vector<std::uint32_t> goal_occurrence_begin;
@@ -683,6 +685,16 @@ class HAdd : public Heuristic {
     double cost;
     std::uint64_t support;
   };
+  // The walks' tables: per predicate its key, cost and support side by
+  // side, read as they are stored. A run leaves its own tables (costs_
+  // marked, supports_); they are taken as keys once, before the first walk
+  // from them, which pays where many states are walked from one run.
+  std::vector<SweptKey> swept_keys_;
+  bool swept_keyed_ = false;
+  void key_swept_tables();
+  // The supporting disjunct of p in the swept tables as they stand (keys or
+  // the run's own), kNone for a seed or a predicate not reached.
+  std::uint32_t swept_supporter(std::uint32_t p) const;
   // Per predicate: a number per state (marks of the seeds it lacks and
   // adds), and per walk step (settled, decided, affected).
   unsigned long swept_stamp_ = 0;
@@ -731,8 +743,7 @@ class HAdd : public Heuristic {
   // entries as they were; the log's number marks those logged.
   struct SweptUndo {
     std::uint32_t id;
-    double cost;
-    std::uint64_t support;
+    SweptKey key;
   };
   std::vector<SweptUndo> swept_undo_;
   std::vector<unsigned long> swept_logged_;
@@ -744,8 +755,6 @@ class HAdd : public Heuristic {
   void restore_swept_reference();
   // The goal tallies of the complete tables, taken anew.
   void take_swept_goals();
-  // Whether the relaxed plan may be walked from SweptReference::goals_due.
-  bool walks_due_goals() const;
   SweptKey swept_key(std::uint32_t p) const;
   void set_swept_key(std::uint32_t p, SweptKey key);
   double swept_seed(std::uint32_t p) const;

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "planners/classical/h_add.hpp"
 
@@ -23,6 +26,7 @@ namespace ridaz {
 
 namespace {
 
+constexpr double kUncosted = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t kTrue = 0;
 constexpr std::uint32_t kNoDisjunct = static_cast<std::uint32_t>(-1);
 // A seed's support: pass 0, which no action's support ties.
@@ -63,6 +67,11 @@ void HAdd::prepare_supported() {
   supported_slot_seeds_.assign(slots_.size(), kNone);
   supports_.assign(n, kSeedSupport);
   supported_unfinished_ = false;
+  std::vector<double> action_costs(costed_.size());
+  for (std::uint32_t k = 0; k < costed_.size(); ++k) {
+    action_costs[k] = actions_[costed_[k].action].cost();
+  }
+  swept_plan_.prepare(std::move(action_costs), n);
 }
 
 void HAdd::move_supported_seed(std::size_t entry, std::uint32_t id) {
@@ -99,6 +108,8 @@ std::pair<std::uint32_t, double> HAdd::run_supported() {
   supported_bucket_ = 0;
   supported_position_ = 0;
   supported_unfinished_ = true;
+  swept_keyed_ = false;
+  swept_plan_.forget();
   settle_supported(false, true);
   frontier_.clear();
   return cheapest_settled_goal(supported_tallies_);
@@ -182,15 +193,40 @@ void HAdd::settle_supported(bool complete, bool starting) {
 
 namespace ridaz {
 
+inline std::uint32_t HAdd::swept_supporter(std::uint32_t p) const {
+  // In a run's tables, settled predicates are marked below 0 and the common
+  // seeds keep 0; as keys, a seed has no disjunct.
+  if (swept_keyed_) {
+    SweptKey const& key = swept_keys_[p];
+    return key.cost == kUncosted ? kNone : static_cast<std::uint32_t>(key.support);
+  }
+  return costs_[p] < 0.0 ? static_cast<std::uint32_t>(supports_[p]) : kNone;
+}
+
 std::uint32_t HAdd::swept_support(std::uint32_t p) {
   if (supported_unfinished_) settle_supported(true, false);
-  // Settled predicates are marked below 0; the common seeds keep 0.
-  if (!(costs_[p] < 0.0)) return kNone;
-  auto const d = static_cast<std::uint32_t>(supports_[p]);
-  return d == kNoDisjunct ? kNone : d;
+  return swept_supporter(p);
 }
 
 double HAdd::swept_plan_cost() {
+  // Every predicate the plan needs was settled (supports cost less than
+  // what they support), or is a common seed. Only those with a supporter
+  // bring something to the plan. The counts pay once tables are walked
+  // from one state to the next (then keyed); a run's own tables are walked,
+  // where counting would cost more than walking in searches that seldom
+  // walk from a reference.
+  if (goal_end_disjunct_ - goal_first_disjunct_ == 1 && swept_keyed_) {
+    auto supporter = [this](std::uint32_t q) { return swept_supporter(q); };
+    if (swept_plan_.counted()) {
+      swept_plan_.settle(supporter);
+    } else {
+      std::uint32_t const goal = goal_first_disjunct_;
+      swept_plan_.count({disjuncts_.data(), literals_.data(), disjunct_action_.data()},
+                        literals_.data() + disjuncts_[goal], disjuncts_[goal + 1] - disjuncts_[goal],
+                        supporter);
+    }
+    return swept_plan_.cost();
+  }
   if (plan_visited_.size() != predicates_.size() || in_plan_.size() != costed_.size()) {
     plan_visited_.assign(predicates_.size(), 0);
     in_plan_.assign(costed_.size(), 0);
@@ -202,14 +238,12 @@ double HAdd::swept_plan_cost() {
   // stack holds the supporting disjuncts still to read.
   plan_stack_.clear();
   double total = 0.0;
-  double const* const costs = costs_.data();
-  std::uint64_t const* const supports = supports_.data();
   unsigned long* const visited = plan_visited_.data();
   auto visit = [&](std::uint32_t q) {
-    if (!(costs[q] < 0.0) || visited[q] == walk) return;
+    if (visited[q] == walk) return;
     visited[q] = walk;
-    auto const d = static_cast<std::uint32_t>(supports[q]);
-    if (d == kNoDisjunct) return;
+    std::uint32_t const d = swept_supporter(q);
+    if (d == kNone) return;
     std::uint32_t const k = disjunct_action_[d];
     if (in_plan_[k] != walk) {
       in_plan_[k] = walk;
@@ -217,15 +251,9 @@ double HAdd::swept_plan_cost() {
     }
     plan_stack_.push_back(d);
   };
-  // The plan is the same whatever the order of the walk. From a reference,
-  // the goal literals at 0 are skipped at once: they have no supporter.
-  if (walks_due_goals()) {
-    for (std::uint32_t const p : swept_reference_.goals_due) visit(p);
-  } else {
-    std::uint32_t const goal =
-        goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
-    for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
-  }
+  std::uint32_t const goal =
+      goal_first_disjunct_ + static_cast<std::uint32_t>(chosen_goal_disjunct_);
+  for (std::uint32_t i = disjuncts_[goal]; i < disjuncts_[goal + 1]; ++i) visit(literals_[i]);
   while (!plan_stack_.empty()) {
     std::uint32_t const d = plan_stack_.back();
     plan_stack_.pop_back();

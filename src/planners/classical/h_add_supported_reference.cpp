@@ -58,8 +58,6 @@ void HAdd::keep_swept_reference(SearchState const& state) {
     swept_stamp_ = 0;
     // The adders of each predicate, numbered anew with the predicates.
     prepare_reference_tables();
-    r.due_at.assign(n, kNone);
-    r.goals_due.clear();
     r.goal_occurrence_begin.assign(n + 1, 0);
     for (std::uint32_t d = goal_first_disjunct_; d < goal_end_disjunct_; ++d) {
       for (std::uint32_t i = disjuncts_[d]; i < disjuncts_[d + 1]; ++i) {
@@ -104,18 +102,25 @@ void HAdd::keep_swept_reference(SearchState const& state) {
   r.valid = true;
 }
 
-inline HAdd::SweptKey HAdd::swept_key(std::uint32_t p) const {
-  // Settled predicates are marked below 0; a common seed of a fresh run
-  // keeps 0 and its support table entry may be stale.
-  double const x = costs_[p];
-  if (x == 0.0) return {0.0, kSeedSupport};
-  return {x < 0.0 ? -x - 1.0 : x, supports_[p]};
+void HAdd::key_swept_tables() {
+  std::size_t const n = predicates_.size();
+  swept_keys_.resize(n);
+  double const* const costs = costs_.data();
+  std::uint64_t const* const supports = supports_.data();
+  SweptKey* const keys = swept_keys_.data();
+  for (std::size_t p = 0; p < n; ++p) {
+    // Settled predicates are marked below 0; a common seed of a fresh run
+    // keeps 0 and its support table entry may be stale.
+    double const x = costs[p];
+    keys[p] = x == 0.0 ? SweptKey{0.0, kSeedSupport} : SweptKey{x < 0.0 ? -x - 1.0 : x, supports[p]};
+  }
+  swept_keyed_ = true;
 }
+
+inline HAdd::SweptKey HAdd::swept_key(std::uint32_t p) const { return swept_keys_[p]; }
 
 void HAdd::take_swept_goals() {
   SweptReference& r = swept_reference_;
-  for (std::uint32_t const p : r.goals_due) r.due_at[p] = kNone;
-  r.goals_due.clear();
   std::uint32_t const goals = goal_end_disjunct_ - goal_first_disjunct_;
   r.goal_sums.assign(goals, 0.0);
   r.goal_unreached.assign(goals, 0);
@@ -129,23 +134,14 @@ void HAdd::take_swept_goals() {
       } else {
         r.goal_sums[g] += cost;
       }
-      if (cost != 0.0 && r.due_at[p] == kNone) {
-        r.due_at[p] = static_cast<std::uint32_t>(r.goals_due.size());
-        r.goals_due.push_back(p);
-      }
     }
   }
   r.goals_ready = true;
 }
 
-bool HAdd::walks_due_goals() const {
-  SweptReference const& r = swept_reference_;
-  return r.valid && r.goals_ready && goal_end_disjunct_ - goal_first_disjunct_ == 1;
-}
-
 inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
   SweptReference& r = swept_reference_;
-  if (r.goals_ready && r.goal_occurrence_begin[p] != r.goal_occurrence_begin[p + 1]) {
+  if (goal_literal_[p] && r.goals_ready) {
     double const before = swept_key(p).cost;
     double const after = key.cost;
     for (std::uint32_t i = r.goal_occurrence_begin[p]; i < r.goal_occurrence_begin[p + 1]; ++i) {
@@ -161,39 +157,19 @@ inline void HAdd::set_swept_key(std::uint32_t p, SweptKey key) {
         r.goal_sums[g] += after;
       }
     }
-    if ((before == 0.0) != (after == 0.0)) {
-      if (after != 0.0) {
-        r.due_at[p] = static_cast<std::uint32_t>(r.goals_due.size());
-        r.goals_due.push_back(p);
-      } else {
-        // Out of the list, its last entry taking its place.
-        std::uint32_t const place = r.due_at[p];
-        std::uint32_t const last = r.goals_due.back();
-        r.goals_due[place] = last;
-        r.due_at[last] = place;
-        r.goals_due.pop_back();
-        r.due_at[p] = kNone;
-      }
-    }
   }
+  swept_plan_.touch(p);
   if (swept_logging_ && swept_logged_[p] != swept_log_) {
     swept_logged_[p] = swept_log_;
-    swept_undo_.push_back({p, costs_[p], supports_[p]});
+    swept_undo_.push_back({p, swept_keys_[p]});
   }
-  costs_[p] = key.cost == kUncosted ? kUncosted : -key.cost - 1.0;
-  supports_[p] = key.support;
+  swept_keys_[p] = key;
 }
 
 void HAdd::restore_swept_reference() {
   SweptReference& r = swept_reference_;
-  for (SweptUndo const& undo : swept_undo_) {
-    // Through the key, for the goal tallies; then the entries as they were.
-    double const x = undo.cost;
-    set_swept_key(undo.id, x == 0.0 ? SweptKey{0.0, kSeedSupport}
-                                    : SweptKey{x < 0.0 ? -x - 1.0 : x, undo.support});
-    costs_[undo.id] = undo.cost;
-    supports_[undo.id] = undo.support;
-  }
+  // Through the keys, for the goal tallies.
+  for (SweptUndo const& undo : swept_undo_) set_swept_key(undo.id, undo.key);
   swept_undo_.clear();
   for (std::uint32_t const id : swept_flags_) r.extra[id] = !r.extra[id];
   r.off_common.erase(std::remove_if(r.off_common.begin(), r.off_common.end(),
@@ -305,25 +281,26 @@ bool HAdd::restoring_pays() const {
 void HAdd::take_swept_changes() {
   SweptReference& r = swept_reference_;
   unsigned long const stamp = swept_state_stamp_;
-  auto state_extra = [&](std::uint32_t id) { return swept_state_extra(id); };
   swept_changes_.clear();
   swept_moves_.clear();
   swept_flags_.clear();
-  auto consider = [&](std::uint32_t id) {
+  // Inlined in each loop: most ids change nothing, and a call per id would
+  // cost more than the test itself. The mark is read once, for the seen
+  // bit and the state's flag alike (swept_state_extra()).
+  unsigned long* const marks = swept_state_mark_.data();
+  char const* const common_seed = common_seed_.data();
+  auto consider = [&](std::uint32_t id) __attribute__((always_inline)) {
     if (id == kNone) return;
-    unsigned long& mark = swept_state_mark_[id];
-    if ((mark >> kMarkBits) << kMarkBits == stamp) {
-      if ((mark & kSeen) != 0) return;
-      mark |= kSeen;
-    } else {
-      mark = stamp | kSeen;
-    }
-    bool const extra = state_extra(id);
+    unsigned long const mark = marks[id];
+    unsigned long const bits = (mark >> kMarkBits) << kMarkBits == stamp ? mark : 0;
+    if ((bits & kSeen) != 0) return;
+    marks[id] = (bits != 0 ? mark : stamp) | kSeen;
+    bool const extra = (bits & kAdded) != 0 || ((bits & kLacked) == 0 && common_seed[id]);
     if (extra == static_cast<bool>(r.extra[id])) return;
     double const before = swept_seed(id);
     r.extra[id] = extra;
     double const after = swept_seed(id);
-    bool const common = extra == static_cast<bool>(common_seed_[id]);
+    bool const common = extra == static_cast<bool>(common_seed[id]);
     if (!common) swept_flags_.push_back(id);
     if (before != after) (common ? swept_changes_ : swept_moves_).push_back({id, before, after});
   };
@@ -445,6 +422,7 @@ bool HAdd::supported_from_reference(SearchState const& state,
   ++r.stats.tried;
   // The run kept stopped at the goals: it settles the rest first.
   if (supported_unfinished_) settle_supported(true, false);
+  if (!swept_keyed_) key_swept_tables();
   if (!r.goals_ready) take_swept_goals();
   std::size_t budget = std::max<std::size_t>(64, predicates_.size() / 4);
   // The changes back to the common seeds first, for good, under the flags
