@@ -26,14 +26,20 @@ NodeRun::Ref NodeRun::conjunction(std::vector<Node*> const& parts) {
     if (part == nullptr) throw InternalError("A node run's conjunction with a null part");
   }
   auto const first = static_cast<std::uint32_t>(children_.size());
-  for (Node* part : parts) children_.push_back(Child{part, kNone});
+  // Sized once, then written in place: a run's children number a few
+  // dozen, described for every action of a ground problem.
+  children_.resize(first + parts.size());
+  Child* out = children_.data() + first;
+  for (Node* part : parts) *out++ = Child{part, kNone};
   return add(CONJUNCTION, first);
 }
 
 NodeRun::Ref NodeRun::conjunction(std::vector<Ref> const& parts) {
   for (Ref part : parts) check_ref(part, requests_.size());
   auto const first = static_cast<std::uint32_t>(children_.size());
-  for (Ref part : parts) children_.push_back(Child{nullptr, part});
+  children_.resize(first + parts.size());
+  Child* out = children_.data() + first;
+  for (Ref part : parts) *out++ = Child{nullptr, part};
   return add(CONJUNCTION, first);
 }
 
