@@ -691,29 +691,6 @@ void FtpPlanner::build_action_events() {
       if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
 
-    ActionLayout layout;
-    // The duration the action's events are laid out for.
-    rational const* d = &shared.one;
-    // Only a positive offset replaces zero as a maximum.
-    if (max_start != &shared.zero && max_end != &shared.zero) {
-      Bound<rational> lower{rational(0), false};
-      Bound<rational> upper{rational(-1), false};
-      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_.emplace(a, DurationBounds(lower, upper));
-      computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
-                                             : lower.value + rational(1);
-      d = &computed;
-    } else {
-      layout.duration_constraints = layout_constraints_.add(durations);
-      if (max_start != &shared.zero) {
-        computed = *max_start + shared.one;
-        d = &computed;
-      } else if (max_end != &shared.zero) {
-        computed = *max_end + shared.one;
-        d = &computed;
-      }
-    }
-
     run.clear();
     at_start.clear();
     conjunctions.clear();
@@ -748,6 +725,37 @@ void FtpPlanner::build_action_events() {
           entry.second.interval,
           conjunction != NodeRun::kNone ? conjunction : run.conjunction(entry.second.bodies)));
     }
+    // The slots of its nodes are asked for now and read once the work
+    // below is done, which then overlaps their misses.
+    run.ask(f);
+
+    ActionLayout layout;
+    // The duration the action's events are laid out for.
+    rational const* d = &shared.one;
+    // Only a positive offset replaces zero as a maximum.
+    if (max_start != &shared.zero && max_end != &shared.zero) {
+      Bound<rational> lower{rational(0), false};
+      Bound<rational> upper{rational(-1), false};
+      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
+      duration_bounds_.emplace(a, DurationBounds(lower, upper));
+      computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
+                                             : lower.value + rational(1);
+      d = &computed;
+    } else {
+      layout.duration_constraints = layout_constraints_.add(durations);
+      if (max_start != &shared.zero) {
+        computed = *max_start + shared.one;
+        d = &computed;
+      } else if (max_end != &shared.zero) {
+        computed = *max_end + shared.one;
+        d = &computed;
+      }
+    }
+
+    // An action met twice keeps its first row; the row's slot is written
+    // here, with the nodes' slots on their way.
+    bool const first_row =
+        layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()));
     run.make(f);
     Node* const start_expression = start_ref != NodeRun::kNone ? run[start_ref] : nullptr;
     events_.keep_together(2);
@@ -810,10 +818,7 @@ void FtpPlanner::build_action_events() {
     }
     table.release(row);
     layout.events = layout_events_.add(row);
-    // An action met twice keeps its first row.
-    if (layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()))) {
-      layouts_.push_back(std::move(layout));
-    }
+    if (first_row) layouts_.push_back(std::move(layout));
   }
   f.index_pending_nodes();
 }

@@ -55,6 +55,12 @@ NodeRun::Ref NodeRun::timed(Node* interval, Ref body) {
 void NodeRun::clear() noexcept {
   requests_.clear();
   children_.clear();
+  asked_ = false;
+}
+
+void NodeRun::ask(model::ExpressionFactory const& f) {
+  prefetch(f);
+  asked_ = true;
 }
 
 void NodeRun::children_of(Request const& r, std::vector<Node*> const& nodes) {
@@ -80,7 +86,7 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
 }
 
 void NodeRun::make(model::ExpressionFactory& f) {
-  prefetch(f);
+  if (!asked_) prefetch(f);
   std::size_t const n = requests_.size();
   made_.assign(n, nullptr);
   fresh_.assign(n, 0);
