@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -40,8 +41,11 @@ std::vector<Node*> nodes_of(Parts const& parts, std::vector<int> const& leaves) 
   return nodes;
 }
 
+// `between`, when given, runs after the run is asked for ahead and before
+// it is made.
 std::vector<Node*> by_run(NodeRun& run, model::ExpressionFactory& f, Parts const& parts,
-                          std::vector<Step> const& steps) {
+                          std::vector<Step> const& steps,
+                          std::function<void()> const& between = nullptr) {
   run.clear();
   for (Step const& s : steps) {
     if (s.interval >= 0) {
@@ -53,6 +57,10 @@ std::vector<Node*> by_run(NodeRun& run, model::ExpressionFactory& f, Parts const
     }
   }
   EXPECT_EQ(run.size(), steps.size());
+  if (between) {
+    run.ask(f);
+    between();
+  }
   run.make(f);
   std::vector<Node*> made;
   for (std::size_t k = 0; k < steps.size(); ++k) made.push_back(run[static_cast<NodeRun::Ref>(k)]);
@@ -123,6 +131,39 @@ TEST_F(NodeRunTest, MakesTheNodesAndIdsOfMakingThemOneByOne) {
   std::uint64_t const size = f.nodes().size();
   EXPECT_EQ(by_run(run, f, fp, runs.back()), one_by_one(f, fp, runs.back()));
   EXPECT_EQ(f.nodes().size(), size);
+}
+
+// A run asked for ahead makes what it makes otherwise, though nodes are
+// made in between, enough of them to move the table: the asking changes
+// nothing, and the slots asked for may be stale by then.
+TEST_F(NodeRunTest, AskingAheadChangesNothingThoughNodesAreMadeInBetween) {
+  std::vector<std::vector<Step>> const runs = {
+      {{{1, 2}, {}, -1}, {{}, {0}, -1}, {{}, {1}, 0}, {{7}, {}, -1}, {{}, {3}, 1}},
+      {{{1, 2}, {}, -1}, {{5}, {}, -1}, {{}, {0}, 0}, {{}, {0, 1}, -1}, {{}, {3}, 1}},
+      {{{6}, {}, -1}, {{}, {0}, 0}, {{1, 4}, {}, -1}, {{}, {2}, 1}},
+  };
+  NodeRun run;
+  // Fresh nodes, and one of those the next run makes.
+  auto fill = [](model::ExpressionFactory& h, Parts const& parts, std::size_t i) {
+    for (int k = 0; k < 40; ++k) {
+      h.make_integer_constant(integer(1000 + 40 * static_cast<int>(i) + k));
+    }
+    h.make_and(nodes_of(parts, {1, 4}));
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::size_t const capacity = f.nodes().capacity();
+    std::vector<Node*> const made = by_run(run, f, fp, runs[i], [&] { fill(f, fp, i); });
+    fill(g, gp, i);
+    std::vector<Node*> const expected = one_by_one(g, gp, runs[i]);
+    ASSERT_EQ(made.size(), expected.size());
+    for (std::size_t k = 0; k < made.size(); ++k) EXPECT_EQ(made[k]->id, expected[k]->id) << k;
+    EXPECT_EQ(f.nodes().size(), g.nodes().size());
+    EXPECT_EQ(one_by_one(f, fp, runs[i]), made);
+    if (i == 0) {
+      EXPECT_NE(f.nodes().capacity(), capacity);
+    }
+  }
 }
 
 // Many runs of fresh nodes, so that some are left unindexed and others

@@ -50,6 +50,32 @@ struct Place {
   }
 };
 
+// The entries of a map met last, by key, before the map is asked: a ground
+// problem's actions ask for the same handful of time nodes over and over,
+// and a hash map's look-up (a division and a walk of its chain) costs more
+// than the work it serves. Values must stay put in the map.
+template <class V>
+class RecentEntries {
+ public:
+  V* find(Node* key) const noexcept {
+    Entry const& e = entries_[index(key)];
+    return e.key == key ? e.value : nullptr;
+  }
+  void remember(Node* key, V* value) noexcept { entries_[index(key)] = Entry{key, value}; }
+
+ private:
+  static constexpr std::size_t kSize = 16;
+  struct Entry {
+    Node* key = nullptr;
+    V* value = nullptr;
+  };
+  static std::size_t index(Node* key) noexcept {
+    auto const address = reinterpret_cast<std::uintptr_t>(key);
+    return static_cast<std::size_t>((address >> 3) ^ (address >> 9)) & (kSize - 1);
+  }
+  Entry entries_[kSize];
+};
+
 // A time point with the facts about its offset that the events' layout
 // asks of every action. The time is the planner's record, which its events
 // point to.
@@ -69,17 +95,23 @@ class SharedTimes {
   explicit SharedTimes(TimeOf time_of) : time_of_(std::move(time_of)) {}
 
   std::string const& text(Node* interval) {
+    if (std::string* recent = recent_texts_.find(interval)) return *recent;
     auto found = texts_.find(interval);
-    if (found != texts_.end()) return found->second;
-    return texts_.emplace(interval, expression_text(interval)).first->second;
+    if (found == texts_.end()) found = texts_.emplace(interval, expression_text(interval)).first;
+    recent_texts_.remember(interval, &found->second);
+    return found->second;
   }
 
   TimePoint const& point(Node* time_node) {
+    if (TimePoint* recent = recent_points_.find(time_node)) return *recent;
     auto found = points_.find(time_node);
-    if (found != points_.end()) return found->second;
-    EventTime const& t = time_of_(time_node);
-    return points_.emplace(time_node, TimePoint{t, t.offset > zero, t.offset == zero})
-        .first->second;
+    if (found == points_.end()) {
+      EventTime const& t = time_of_(time_node);
+      found =
+          points_.emplace(time_node, TimePoint{t, t.offset > zero, t.offset == zero}).first;
+    }
+    recent_points_.remember(time_node, &found->second);
+    return found->second;
   }
 
   // The place of a point in an action's table when the action lasts
@@ -88,18 +120,26 @@ class SharedTimes {
   // keeps its place for the last duration asked.
   Place place(EventTime const& t, rational const& duration) {
     if (t.from_start) return Place{&t.offset, t.offset_double};
-    auto found = end_places_.find(t.node);
-    if (found == end_places_.end()) {
-      found = end_places_.emplace(t.node, EndPlace{duration, duration - t.offset, 0.0}).first;
-      found->second.approx = static_cast<double>(found->second.place);
-    } else if (!(&duration == &one && found->second.for_one) &&
-               found->second.duration != duration) {
-      found->second.duration = duration;
-      found->second.place = duration - t.offset;
-      found->second.approx = static_cast<double>(found->second.place);
+    EndPlace* place = recent_end_places_.find(t.node);
+    if (place == nullptr) {
+      auto found = end_places_.find(t.node);
+      if (found == end_places_.end()) {
+        found = end_places_.emplace(t.node, EndPlace{duration, duration - t.offset, 0.0}).first;
+        found->second.approx = static_cast<double>(found->second.place);
+        found->second.for_one = &duration == &one;
+        recent_end_places_.remember(t.node, &found->second);
+        return Place{&found->second.place, found->second.approx};
+      }
+      place = &found->second;
+      recent_end_places_.remember(t.node, place);
     }
-    found->second.for_one = &duration == &one;
-    return Place{&found->second.place, found->second.approx};
+    if (!(&duration == &one && place->for_one) && place->duration != duration) {
+      place->duration = duration;
+      place->place = duration - t.offset;
+      place->approx = static_cast<double>(place->place);
+    }
+    place->for_one = &duration == &one;
+    return Place{&place->place, place->approx};
   }
 
   // The place just after a start-anchored point, where an interval open at
@@ -128,8 +168,11 @@ class SharedTimes {
 
   TimeOf time_of_;
   std::unordered_map<Node*, std::string> texts_;
+  RecentEntries<std::string> recent_texts_;
   std::unordered_map<Node*, TimePoint> points_;
+  RecentEntries<TimePoint> recent_points_;
   std::unordered_map<Node*, EndPlace> end_places_;
+  RecentEntries<EndPlace> recent_end_places_;
   std::unordered_map<Node*, std::pair<rational, double>> after_places_;
 };
 
@@ -336,6 +379,37 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   if (!f.is_point_interval(interval)) return false;
   TimePoint const& point = shared.point(interval->child(0));
   return point.time.from_start && point.zero;
+}
+
+// Ground actions lie scattered over the heap, and so do their statements:
+// laid out one after another, each action would wait for its body's list,
+// then for the list's room, its statements and their bodies in turn.
+// Asking for those of actions some places ahead, one level per distance,
+// overlaps the misses; each level reads only what the level before asked
+// for. Only hints.
+template <class Actions>
+void prefetch_ahead(Actions const& actions, std::size_t i) {
+  constexpr std::size_t kList = 16;
+  constexpr std::size_t kRoom = 12;
+  constexpr std::size_t kStatements = 8;
+  constexpr std::size_t kBodies = 4;
+  std::size_t const n = actions.size();
+  auto const body = [&](std::size_t k) -> model::ExpressionSet const& {
+    return (actions.begin() + static_cast<std::ptrdiff_t>(k))->second->expressions;
+  };
+  if (i + kList < n) __builtin_prefetch(&body(i + kList));
+  if (i + kRoom < n) {
+    model::ExpressionSet const& list = body(i + kRoom);
+    for (std::size_t at = 0; at < list.size(); at += 8) __builtin_prefetch(list.begin() + at);
+  }
+  if (i + kStatements < n) {
+    for (Node* s : body(i + kStatements)) __builtin_prefetch(s);
+  }
+  if (i + kBodies < n) {
+    for (Node* s : body(i + kBodies)) {
+      if (s->num_children > 1) __builtin_prefetch(s->child(1));
+    }
+  }
 }
 
 // A row per ground action: it stays three words.
@@ -568,7 +642,9 @@ void FtpPlanner::build_action_events() {
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
+  std::size_t next = 0;
   for (auto const& action_entry : problem->actions) {
+    prefetch_ahead(problem->actions, next++);
     std::shared_ptr<model::ActionImpl> const& a = action_entry.second;
     // Its row's slot is written once the action is laid out.
     layout_rows_.prefetch(a.get());
@@ -615,29 +691,6 @@ void FtpPlanner::build_action_events() {
       if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
 
-    ActionLayout layout;
-    // The duration the action's events are laid out for.
-    rational const* d = &shared.one;
-    // Only a positive offset replaces zero as a maximum.
-    if (max_start != &shared.zero && max_end != &shared.zero) {
-      Bound<rational> lower{rational(0), false};
-      Bound<rational> upper{rational(-1), false};
-      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_.emplace(a, DurationBounds(lower, upper));
-      computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
-                                             : lower.value + rational(1);
-      d = &computed;
-    } else {
-      layout.duration_constraints = layout_constraints_.add(durations);
-      if (max_start != &shared.zero) {
-        computed = *max_start + shared.one;
-        d = &computed;
-      } else if (max_end != &shared.zero) {
-        computed = *max_end + shared.one;
-        d = &computed;
-      }
-    }
-
     run.clear();
     at_start.clear();
     conjunctions.clear();
@@ -672,6 +725,37 @@ void FtpPlanner::build_action_events() {
           entry.second.interval,
           conjunction != NodeRun::kNone ? conjunction : run.conjunction(entry.second.bodies)));
     }
+    // The slots of its nodes are asked for now and read once the work
+    // below is done, which then overlaps their misses.
+    run.ask(f);
+
+    ActionLayout layout;
+    // The duration the action's events are laid out for.
+    rational const* d = &shared.one;
+    // Only a positive offset replaces zero as a maximum.
+    if (max_start != &shared.zero && max_end != &shared.zero) {
+      Bound<rational> lower{rational(0), false};
+      Bound<rational> upper{rational(-1), false};
+      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
+      duration_bounds_.emplace(a, DurationBounds(lower, upper));
+      computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
+                                             : lower.value + rational(1);
+      d = &computed;
+    } else {
+      layout.duration_constraints = layout_constraints_.add(durations);
+      if (max_start != &shared.zero) {
+        computed = *max_start + shared.one;
+        d = &computed;
+      } else if (max_end != &shared.zero) {
+        computed = *max_end + shared.one;
+        d = &computed;
+      }
+    }
+
+    // An action met twice keeps its first row; the row's slot is written
+    // here, with the nodes' slots on their way.
+    bool const first_row =
+        layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()));
     run.make(f);
     Node* const start_expression = start_ref != NodeRun::kNone ? run[start_ref] : nullptr;
     events_.keep_together(2);
@@ -734,10 +818,7 @@ void FtpPlanner::build_action_events() {
     }
     table.release(row);
     layout.events = layout_events_.add(row);
-    // An action met twice keeps its first row.
-    if (layout_rows_.insert(a.get(), static_cast<std::uint32_t>(layouts_.size()))) {
-      layouts_.push_back(std::move(layout));
-    }
+    if (first_row) layouts_.push_back(std::move(layout));
   }
   f.index_pending_nodes();
 }

@@ -26,14 +26,20 @@ NodeRun::Ref NodeRun::conjunction(std::vector<Node*> const& parts) {
     if (part == nullptr) throw InternalError("A node run's conjunction with a null part");
   }
   auto const first = static_cast<std::uint32_t>(children_.size());
-  for (Node* part : parts) children_.push_back(Child{part, kNone});
+  // Sized once, then written in place: a run's children number a few
+  // dozen, described for every action of a ground problem.
+  children_.resize(first + parts.size());
+  Child* out = children_.data() + first;
+  for (Node* part : parts) *out++ = Child{part, kNone};
   return add(CONJUNCTION, first);
 }
 
 NodeRun::Ref NodeRun::conjunction(std::vector<Ref> const& parts) {
   for (Ref part : parts) check_ref(part, requests_.size());
   auto const first = static_cast<std::uint32_t>(children_.size());
-  for (Ref part : parts) children_.push_back(Child{nullptr, part});
+  children_.resize(first + parts.size());
+  Child* out = children_.data() + first;
+  for (Ref part : parts) *out++ = Child{nullptr, part};
   return add(CONJUNCTION, first);
 }
 
@@ -49,6 +55,12 @@ NodeRun::Ref NodeRun::timed(Node* interval, Ref body) {
 void NodeRun::clear() noexcept {
   requests_.clear();
   children_.clear();
+  asked_ = false;
+}
+
+void NodeRun::ask(model::ExpressionFactory const& f) {
+  prefetch(f);
+  asked_ = true;
 }
 
 void NodeRun::children_of(Request const& r, std::vector<Node*> const& nodes) {
@@ -74,7 +86,7 @@ void NodeRun::prefetch(model::ExpressionFactory const& f) {
 }
 
 void NodeRun::make(model::ExpressionFactory& f) {
-  prefetch(f);
+  if (!asked_) prefetch(f);
   std::size_t const n = requests_.size();
   made_.assign(n, nullptr);
   fresh_.assign(n, 0);

@@ -39,6 +39,11 @@ class NodeRun {
   // described before.
   Ref timed(Node* interval, Ref body);
 
+  // Asks for the table slots of the run's nodes over stored nodes, which
+  // make() reads: a caller with other work to do before make() does it in
+  // between, while the misses are on their way. Only a hint; make() asks
+  // itself when the run was not asked for since the last clear().
+  void ask(model::ExpressionFactory const& f);
   // Makes the nodes described, in order. Some may be left unindexed
   // (found by every look-up all the same) until the factory's
   // index_pending_nodes, which a run calls now and then.
@@ -75,6 +80,7 @@ class NodeRun {
   // Per request, by the last make(): 1 when its node was made new by it.
   std::vector<std::uint8_t> fresh_;
   std::vector<Node*> scratch_;
+  bool asked_ = false;
   // The payload of each head, as the first node made with it shows it:
   // until then, its nodes are neither asked for ahead nor left unindexed.
   Payload* payloads_[2] = {nullptr, nullptr};
