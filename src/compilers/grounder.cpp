@@ -1,7 +1,9 @@
 #include "compilers/grounder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -749,35 +751,55 @@ class Grounder::Run {
     const std::size_t first = actions_.size();
     actions_.resize(first + kept.size());
     numbers_.resize(first + kept.size());
-    std::vector<Node*> body;
-    std::vector<Node*> chosen(w.values.size());
-    CombinationWalk::Digits digits;
-    // One buffer for every name: the parsed names are long enough that
-    // each spelled afresh would take memory of its own.
-    std::string name;
-    name.reserve(prefix.size() + 20);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      w.walk->digits_of(kept[k].first, digits);
-      body.clear();
+    // Each action is keyed a few actions before it is made: keying starts
+    // fetching its slot of the interning table, which is far too large to
+    // stay in the cache, and the actions in between hide the wait. Keying
+    // reads the forms and makes nothing, so the actions and their nodes
+    // come out in the same order as when each was made at once.
+    struct Pending {
+      std::string name;
+      std::vector<Node*> body;
+      CombinationWalk::Digits digits;
+      std::size_t key = 0;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Pending, kAhead> pending;
+    for (Pending& p : pending) p.name.reserve(prefix.size() + 20);
+    auto prepare = [&](std::size_t k) {
+      Pending& p = pending[k % kAhead];
+      w.walk->digits_of(kept[k].first, p.digits);
+      p.body.clear();
       for (std::size_t i = 0; i < body_size; ++i) {
-        const BoundOutcome* out = w.caches[i].find(digits);
+        const BoundOutcome* out = w.caches[i].find(p.digits);
         if (out == nullptr) throw InternalError("The grounder kept a combination it never met");
-        if (out->truth != TRUE) body.push_back(out->result);
+        if (out->truth != TRUE) p.body.push_back(out->result);
       }
-      for (std::size_t p = 0; p < chosen.size(); ++p) chosen[p] = w.values[p][digits[p]];
-      const std::uint64_t number = numbers[k];
-      name.assign(prefix);
-      name += std::to_string(number);
-      auto ground = mf_.make_action(name, {}, action->is_process(), {}, body, {});
+      // Distinct and in id order, as the action's expression set holds them.
+      std::sort(p.body.begin(), p.body.end(), ExpressionLt());
+      p.body.erase(std::unique(p.body.begin(), p.body.end()), p.body.end());
+      p.name.assign(prefix);
+      p.name += std::to_string(numbers[k]);
+      p.key = mf_.key_ground_action(p.name, p.body);
+    };
+    std::vector<Node*> chosen(w.values.size());
+    auto make = [&](std::size_t k) {
+      const Pending& p = pending[k % kAhead];
+      for (std::size_t q = 0; q < chosen.size(); ++q) chosen[q] = w.values[q][p.digits[q]];
+      auto ground = mf_.make_ground_action(p.name, action->is_process(), p.body, p.key);
       if (cost_metric_) {
-        const BoundOutcome* out = w.caches[body_size].find(digits);
+        const BoundOutcome* out = w.caches[body_size].find(p.digits);
         if (out != nullptr && out->state == BoundOutcome::VALUE) {
           ground_costs_->add_cost(ground, out->result);
         }
       }
       g_.record(ground, action, chosen);
       actions_[first + place[k]] = std::move(ground);
-      numbers_[first + place[k]] = number;
+      numbers_[first + place[k]] = numbers[k];
+    };
+    for (std::size_t k = 0; k < kept.size() + kAhead; ++k) {
+      // The slot of action k is that of action k - kAhead, made first.
+      if (k >= kAhead) make(k - kAhead);
+      if (k < kept.size()) prepare(k);
     }
     if (w.walk->first_undefined() != nullptr) {
       const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
@@ -1208,6 +1230,45 @@ std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_
   }
   // Below 10^19, the widened numbers too: they fit in 64 bits.
   if (width > 19) return {};
+  auto widened = [width](std::uint64_t n, std::size_t length) {
+    for (std::size_t w = length; w < width; ++w) n *= 10;
+    return n;
+  };
+  const bool increasing =
+      std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<std::uint64_t>()) ==
+      numbers.end();
+  if (increasing) {
+    // The usual case (the numbers a grounder gives in turn): the numbers of
+    // each length then come in one run, already in spelling order, and the
+    // runs (a few, shortest first) are merged; a sort of a key per number
+    // cost a large grounding a tenth of its time.
+    struct Run {
+      std::size_t next;
+      std::size_t end;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i == 0 || digits[i] != digits[i - 1]) runs.push_back(Run{i, i});
+      runs.back().end = i + 1;
+    }
+    std::vector<std::size_t> order;
+    order.reserve(numbers.size());
+    for (std::size_t left = numbers.size(); left > 0; --left) {
+      // A tie goes to the shorter spelling, the earlier run.
+      Run* best = nullptr;
+      std::uint64_t best_key = 0;
+      for (Run& run : runs) {
+        if (run.next == run.end) continue;
+        const std::uint64_t key = widened(numbers[run.next], digits[run.next]);
+        if (best == nullptr || key < best_key) {
+          best = &run;
+          best_key = key;
+        }
+      }
+      order.push_back(best->next++);
+    }
+    return order;
+  }
   struct Key {
     std::uint64_t widened;
     std::size_t length;
@@ -1216,9 +1277,7 @@ std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_
   std::vector<Key> keys;
   keys.reserve(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    std::uint64_t widened = numbers[i];
-    for (std::size_t w = digits[i]; w < width; ++w) widened *= 10;
-    keys.push_back(Key{widened, digits[i], i});
+    keys.push_back(Key{widened(numbers[i], digits[i]), digits[i], i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     return a.widened != b.widened ? a.widened < b.widened : a.length < b.length;

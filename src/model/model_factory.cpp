@@ -397,9 +397,29 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     hash = action_hash(name, path, parameters, body_);
     action_registry_.prefetch(hash);
   }
-  // The body's nodes once distinct, else as many as given (the candidate
-  // refuses a null node before any room matters).
-  const std::size_t nodes = keyed_first ? body_.size() : expressions.size();
+  if (keyed_first) {
+    return intern_action(name, path, is_process, parameters, body_, simulated_effects, hash);
+  }
+  // The candidate refuses a null node before any room matters.
+  std::shared_ptr<ActionImpl> candidate = std::allocate_shared<ActionImpl>(
+      BlockPoolAllocator<ActionImpl>(action_pool_), env, name, path, is_process);
+  for (const auto& parameter : parameters) candidate->add_parameter(parameter);
+  candidate->add_expressions(expressions);
+  for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
+  hash = ActionHash()(candidate.get());
+  if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
+    return existing;
+  }
+  action_registry_.insert(hash, candidate);
+  adopt(candidate, hash);
+  return candidate;
+}
+
+std::shared_ptr<ActionImpl> ModelFactory::intern_action(
+    const std::string& name, const std::vector<std::string>& path, bool is_process,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters, const std::vector<Node*>& body,
+    const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects, std::size_t hash) {
+  const std::size_t nodes = body.size();
   std::shared_ptr<ActionImpl> candidate =
       nodes > 0 && nodes <= kMostRoom
           ? kActionMakers[nodes - 1](room_pools_[nodes - 1], env, name, path, is_process)
@@ -407,15 +427,33 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
                                              name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
   // Sorted, the body goes into the set without another sort.
-  candidate->add_expressions(keyed_first ? body_ : expressions);
+  candidate->add_expressions(body);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
-  if (!keyed_first) hash = ActionHash()(candidate.get());
   if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
     return existing;
   }
   action_registry_.insert(hash, candidate);
   adopt(candidate, hash);
   return candidate;
+}
+
+std::size_t ModelFactory::key_ground_action(const std::string& name,
+                                            const std::vector<Node*>& body) const {
+  static const std::vector<std::string> kNoPath;
+  static const std::vector<std::shared_ptr<ParameterImpl>> kNoParameters;
+  const std::size_t hash = action_hash(name, kNoPath, kNoParameters, body);
+  action_registry_.prefetch(hash);
+  return hash;
+}
+
+std::shared_ptr<ActionImpl> ModelFactory::make_ground_action(const std::string& name,
+                                                             bool is_process,
+                                                             const std::vector<Node*>& body,
+                                                             std::size_t key) {
+  static const std::vector<std::string> kNoPath;
+  static const std::vector<std::shared_ptr<ParameterImpl>> kNoParameters;
+  static const std::vector<std::shared_ptr<SimulatedEffectImpl>> kNoEffects;
+  return intern_action(name, kNoPath, is_process, kNoParameters, body, kNoEffects, key);
 }
 
 void ModelFactory::reserve_actions(std::size_t count) {
