@@ -726,7 +726,8 @@ class Grounder::Run {
     reserve_more(actions_, kept.size());
     reserve_more(numbers_, kept.size());
     reserve_more(g_.records_, kept.size());
-    reserve_more(g_.record_values_, kept.size() * w.values.size());
+    reserve_more(g_.record_codes_, kept.size());
+    if (!kept.empty()) g_.begin_walked_block(action, w.values, w.sizes);
     // The rank-th number that no name of the source problem takes, for
     // each kept combination.
     std::vector<std::uint64_t> numbers;
@@ -781,10 +782,8 @@ class Grounder::Run {
       p.name += std::to_string(numbers[k]);
       p.key = mf_.key_ground_action(p.name, p.body);
     };
-    std::vector<Node*> chosen(w.values.size());
     auto make = [&](std::size_t k) {
       const Pending& p = pending[k % kAhead];
-      for (std::size_t q = 0; q < chosen.size(); ++q) chosen[q] = w.values[q][p.digits[q]];
       auto ground = mf_.make_ground_action(p.name, action->is_process(), p.body, p.key);
       if (cost_metric_) {
         const BoundOutcome* out = w.caches[body_size].find(p.digits);
@@ -792,7 +791,7 @@ class Grounder::Run {
           ground_costs_->add_cost(ground, out->result);
         }
       }
-      g_.record(ground, action, chosen);
+      g_.record_walked(ground, kept[k].first);
       actions_[first + place[k]] = std::move(ground);
       numbers_[first + place[k]] = numbers[k];
     };
@@ -999,14 +998,12 @@ class Grounder::Run {
     // time. Listing makes no node, so the actions come out as before.
     std::vector<Kept> kept(deferred_.size());
     std::size_t actions = 0;
-    std::size_t values = 0;
     for (std::size_t k = 0; k < deferred_.size(); ++k) {
       Deferred& d = deferred_[k];
       if (d.walked) {
         deny_by(*d.walked, second);
         kept[k] = kept_of(*d.walked);
         actions += kept[k].size();
-        values += kept[k].size() * d.walked->values.size();
       } else {
         ++actions;
       }
@@ -1015,7 +1012,7 @@ class Grounder::Run {
     reserve_more(actions_, actions);
     reserve_more(numbers_, actions);
     reserve_more(g_.records_, actions);
-    reserve_more(g_.record_values_, values);
+    reserve_more(g_.record_codes_, actions);
     for (std::size_t k = 0; k < deferred_.size(); ++k) {
       Deferred& d = deferred_[k];
       if (d.walked) {
@@ -1181,10 +1178,18 @@ void Grounder::record(const std::shared_ptr<ActionImpl>& ground,
   // Every ground action of a lifted action has a value per finite-domain
   // parameter: the block's first tells the count of them all.
   if (blocks_.empty() || blocks_.back().lifted != lifted) {
-    blocks_.push_back(LiftedBlock{lifted, records_.size(), record_values_.size(), values.size()});
+    blocks_.push_back(
+        LiftedBlock{lifted, records_.size(), record_values_.size(), values.size(), {}, {}});
   }
   records_.push_back(ground);
   record_values_.insert(record_values_.end(), values.begin(), values.end());
+}
+
+void Grounder::begin_walked_block(const std::shared_ptr<ActionImpl>& lifted,
+                                  const std::vector<std::vector<Node*>>& values,
+                                  const std::vector<unsigned long>& sizes) {
+  blocks_.push_back(LiftedBlock{lifted, records_.size(), record_codes_.size(), values.size(),
+                                values, sizes});
 }
 
 // In the order the actions were made, which is the order the tables were
@@ -1195,6 +1200,20 @@ void Grounder::make_action_tables() const {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const LiftedBlock& block = blocks_[b];
     const std::uint64_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first_record : records_.size();
+    if (!block.values_by_digit.empty()) {
+      for (std::uint64_t r = block.first_record; r < end; ++r) {
+        std::uint64_t code = record_codes_[block.first_value + (r - block.first_record)];
+        std::vector<Node*> values(block.arity);
+        for (std::size_t p = 0; p < values.size(); ++p) {
+          values[p] = block.values_by_digit[p][code % block.sizes[p]];
+          code /= block.sizes[p];
+        }
+        GroundKey<ActionImpl> key(block.lifted, std::move(values));
+        action_back_[records_[r]] = key;
+        action_forward_[std::move(key)] = records_[r];
+      }
+      continue;
+    }
     auto values = record_values_.begin() + static_cast<std::ptrdiff_t>(block.first_value);
     for (std::uint64_t r = block.first_record; r < end; ++r) {
       const auto next = values + static_cast<std::ptrdiff_t>(block.arity);
