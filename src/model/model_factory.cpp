@@ -104,9 +104,9 @@ void adopt(const std::shared_ptr<ConstantImpl>& c) {
   own_parameters(c);
   c->set_shared();
 }
-void adopt(const std::shared_ptr<ActionImpl>& a, std::size_t hash) {
+void adopt(const std::shared_ptr<ActionImpl>& a, std::size_t hash, const BlockPool* home) {
   own_parameters(a);
-  a->set_shared(hash);
+  a->set_shared(hash, home);
 }
 void adopt(const std::shared_ptr<InstanceImpl>& i) { i->set_shared(); }
 void adopt(const std::shared_ptr<ProblemInstanceImpl>& p) { p->set_shared(); }
@@ -245,6 +245,9 @@ ModelFactory::ModelFactory(Environment& environment)
     : EnvObject(environment), action_pool_(BlockPool::create()) {
   room_pools_.reserve(kMostRoom);
   for (std::size_t r = 0; r < kMostRoom; ++r) room_pools_.push_back(BlockPool::create());
+  // Actions reach the factory through their pool while it holds it.
+  action_pool_->set_owner(this);
+  for (BlockPool* pool : room_pools_) pool->set_owner(this);
 }
 
 // Actions kept past the factory still free their blocks into the pools,
@@ -411,7 +414,7 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     return existing;
   }
   action_registry_.insert(hash, candidate);
-  adopt(candidate, hash);
+  adopt(candidate, hash, action_pool_);
   return candidate;
 }
 
@@ -420,11 +423,12 @@ std::shared_ptr<ActionImpl> ModelFactory::intern_action(
     const std::vector<std::shared_ptr<ParameterImpl>>& parameters, const std::vector<Node*>& body,
     const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects, std::size_t hash) {
   const std::size_t nodes = body.size();
+  const bool roomy = nodes > 0 && nodes <= kMostRoom;
+  BlockPool* home = roomy ? room_pools_[nodes - 1] : action_pool_;
   std::shared_ptr<ActionImpl> candidate =
-      nodes > 0 && nodes <= kMostRoom
-          ? kActionMakers[nodes - 1](room_pools_[nodes - 1], env, name, path, is_process)
-          : std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_), env,
-                                             name, path, is_process);
+      roomy ? kActionMakers[nodes - 1](home, env, name, path, is_process)
+            : std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(home), env, name,
+                                               path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
   // Sorted, the body goes into the set without another sort.
   candidate->add_expressions(body);
@@ -433,7 +437,7 @@ std::shared_ptr<ActionImpl> ModelFactory::intern_action(
     return existing;
   }
   action_registry_.insert(hash, candidate);
-  adopt(candidate, hash);
+  adopt(candidate, hash, home);
   return candidate;
 }
 
