@@ -1,7 +1,9 @@
 #include "compilers/grounder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -724,7 +726,8 @@ class Grounder::Run {
     reserve_more(actions_, kept.size());
     reserve_more(numbers_, kept.size());
     reserve_more(g_.records_, kept.size());
-    reserve_more(g_.record_values_, kept.size() * w.values.size());
+    reserve_more(g_.record_codes_, kept.size());
+    if (!kept.empty()) g_.begin_walked_block(action, w.values, w.sizes);
     // The rank-th number that no name of the source problem takes, for
     // each kept combination.
     std::vector<std::uint64_t> numbers;
@@ -749,35 +752,53 @@ class Grounder::Run {
     const std::size_t first = actions_.size();
     actions_.resize(first + kept.size());
     numbers_.resize(first + kept.size());
-    std::vector<Node*> body;
-    std::vector<Node*> chosen(w.values.size());
-    CombinationWalk::Digits digits;
-    // One buffer for every name: the parsed names are long enough that
-    // each spelled afresh would take memory of its own.
-    std::string name;
-    name.reserve(prefix.size() + 20);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      w.walk->digits_of(kept[k].first, digits);
-      body.clear();
+    // Each action is keyed a few actions before it is made: keying starts
+    // fetching its slot of the interning table, which is far too large to
+    // stay in the cache, and the actions in between hide the wait. Keying
+    // reads the forms and makes nothing, so the actions and their nodes
+    // come out in the same order as when each was made at once.
+    struct Pending {
+      std::string name;
+      std::vector<Node*> body;
+      CombinationWalk::Digits digits;
+      std::size_t key = 0;
+    };
+    constexpr std::size_t kAhead = 8;
+    std::array<Pending, kAhead> pending;
+    for (Pending& p : pending) p.name.reserve(prefix.size() + 20);
+    auto prepare = [&](std::size_t k) {
+      Pending& p = pending[k % kAhead];
+      w.walk->digits_of(kept[k].first, p.digits);
+      p.body.clear();
       for (std::size_t i = 0; i < body_size; ++i) {
-        const BoundOutcome* out = w.caches[i].find(digits);
+        const BoundOutcome* out = w.caches[i].find(p.digits);
         if (out == nullptr) throw InternalError("The grounder kept a combination it never met");
-        if (out->truth != TRUE) body.push_back(out->result);
+        if (out->truth != TRUE) p.body.push_back(out->result);
       }
-      for (std::size_t p = 0; p < chosen.size(); ++p) chosen[p] = w.values[p][digits[p]];
-      const std::uint64_t number = numbers[k];
-      name.assign(prefix);
-      name += std::to_string(number);
-      auto ground = mf_.make_action(name, {}, action->is_process(), {}, body, {});
+      // Distinct and in id order, as the action's expression set holds them.
+      std::sort(p.body.begin(), p.body.end(), ExpressionLt());
+      p.body.erase(std::unique(p.body.begin(), p.body.end()), p.body.end());
+      p.name.assign(prefix);
+      p.name += std::to_string(numbers[k]);
+      p.key = mf_.key_ground_action(p.name, p.body);
+    };
+    auto make = [&](std::size_t k) {
+      const Pending& p = pending[k % kAhead];
+      auto ground = mf_.make_ground_action(p.name, action->is_process(), p.body, p.key);
       if (cost_metric_) {
-        const BoundOutcome* out = w.caches[body_size].find(digits);
+        const BoundOutcome* out = w.caches[body_size].find(p.digits);
         if (out != nullptr && out->state == BoundOutcome::VALUE) {
           ground_costs_->add_cost(ground, out->result);
         }
       }
-      g_.record(ground, action, chosen);
+      g_.record_walked(ground, kept[k].first);
       actions_[first + place[k]] = std::move(ground);
-      numbers_[first + place[k]] = number;
+      numbers_[first + place[k]] = numbers[k];
+    };
+    for (std::size_t k = 0; k < kept.size() + kAhead; ++k) {
+      // The slot of action k is that of action k - kAhead, made first.
+      if (k >= kAhead) make(k - kAhead);
+      if (k < kept.size()) prepare(k);
     }
     if (w.walk->first_undefined() != nullptr) {
       const BoundExpressionCache& cache = w.caches[w.walk->first_undefined_expression()];
@@ -977,14 +998,12 @@ class Grounder::Run {
     // time. Listing makes no node, so the actions come out as before.
     std::vector<Kept> kept(deferred_.size());
     std::size_t actions = 0;
-    std::size_t values = 0;
     for (std::size_t k = 0; k < deferred_.size(); ++k) {
       Deferred& d = deferred_[k];
       if (d.walked) {
         deny_by(*d.walked, second);
         kept[k] = kept_of(*d.walked);
         actions += kept[k].size();
-        values += kept[k].size() * d.walked->values.size();
       } else {
         ++actions;
       }
@@ -993,7 +1012,7 @@ class Grounder::Run {
     reserve_more(actions_, actions);
     reserve_more(numbers_, actions);
     reserve_more(g_.records_, actions);
-    reserve_more(g_.record_values_, values);
+    reserve_more(g_.record_codes_, actions);
     for (std::size_t k = 0; k < deferred_.size(); ++k) {
       Deferred& d = deferred_[k];
       if (d.walked) {
@@ -1159,10 +1178,18 @@ void Grounder::record(const std::shared_ptr<ActionImpl>& ground,
   // Every ground action of a lifted action has a value per finite-domain
   // parameter: the block's first tells the count of them all.
   if (blocks_.empty() || blocks_.back().lifted != lifted) {
-    blocks_.push_back(LiftedBlock{lifted, records_.size(), record_values_.size(), values.size()});
+    blocks_.push_back(
+        LiftedBlock{lifted, records_.size(), record_values_.size(), values.size(), {}, {}});
   }
   records_.push_back(ground);
   record_values_.insert(record_values_.end(), values.begin(), values.end());
+}
+
+void Grounder::begin_walked_block(const std::shared_ptr<ActionImpl>& lifted,
+                                  const std::vector<std::vector<Node*>>& values,
+                                  const std::vector<unsigned long>& sizes) {
+  blocks_.push_back(LiftedBlock{lifted, records_.size(), record_codes_.size(), values.size(),
+                                values, sizes});
 }
 
 // In the order the actions were made, which is the order the tables were
@@ -1173,6 +1200,20 @@ void Grounder::make_action_tables() const {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const LiftedBlock& block = blocks_[b];
     const std::uint64_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first_record : records_.size();
+    if (!block.values_by_digit.empty()) {
+      for (std::uint64_t r = block.first_record; r < end; ++r) {
+        std::uint64_t code = record_codes_[block.first_value + (r - block.first_record)];
+        std::vector<Node*> values(block.arity);
+        for (std::size_t p = 0; p < values.size(); ++p) {
+          values[p] = block.values_by_digit[p][code % block.sizes[p]];
+          code /= block.sizes[p];
+        }
+        GroundKey<ActionImpl> key(block.lifted, std::move(values));
+        action_back_[records_[r]] = key;
+        action_forward_[std::move(key)] = records_[r];
+      }
+      continue;
+    }
     auto values = record_values_.begin() + static_cast<std::ptrdiff_t>(block.first_value);
     for (std::uint64_t r = block.first_record; r < end; ++r) {
       const auto next = values + static_cast<std::ptrdiff_t>(block.arity);
@@ -1208,6 +1249,45 @@ std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_
   }
   // Below 10^19, the widened numbers too: they fit in 64 bits.
   if (width > 19) return {};
+  auto widened = [width](std::uint64_t n, std::size_t length) {
+    for (std::size_t w = length; w < width; ++w) n *= 10;
+    return n;
+  };
+  const bool increasing =
+      std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<std::uint64_t>()) ==
+      numbers.end();
+  if (increasing) {
+    // The usual case (the numbers a grounder gives in turn): the numbers of
+    // each length then come in one run, already in spelling order, and the
+    // runs (a few, shortest first) are merged; a sort of a key per number
+    // cost a large grounding a tenth of its time.
+    struct Run {
+      std::size_t next;
+      std::size_t end;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i == 0 || digits[i] != digits[i - 1]) runs.push_back(Run{i, i});
+      runs.back().end = i + 1;
+    }
+    std::vector<std::size_t> order;
+    order.reserve(numbers.size());
+    for (std::size_t left = numbers.size(); left > 0; --left) {
+      // A tie goes to the shorter spelling, the earlier run.
+      Run* best = nullptr;
+      std::uint64_t best_key = 0;
+      for (Run& run : runs) {
+        if (run.next == run.end) continue;
+        const std::uint64_t key = widened(numbers[run.next], digits[run.next]);
+        if (best == nullptr || key < best_key) {
+          best = &run;
+          best_key = key;
+        }
+      }
+      order.push_back(best->next++);
+    }
+    return order;
+  }
   struct Key {
     std::uint64_t widened;
     std::size_t length;
@@ -1216,9 +1296,7 @@ std::vector<std::size_t> Grounder::spelling_order(const std::vector<std::uint64_
   std::vector<Key> keys;
   keys.reserve(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    std::uint64_t widened = numbers[i];
-    for (std::size_t w = digits[i]; w < width; ++w) widened *= 10;
-    keys.push_back(Key{widened, digits[i], i});
+    keys.push_back(Key{widened(numbers[i], digits[i]), digits[i], i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     return a.widened != b.widened ? a.widened < b.widened : a.length < b.length;

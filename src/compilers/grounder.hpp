@@ -101,6 +101,19 @@ class Grounder : public BasicTransformer {
   // Lists a ground action made from `lifted` with these values.
   void record(const std::shared_ptr<ActionImpl>& ground, const std::shared_ptr<ActionImpl>& lifted,
               const std::vector<Node*>& values);
+  // Starts the block of the ground actions of a walk of `lifted`'s
+  // combinations, whose values are `values[p][digit]` for the digit of
+  // parameter p in a combination's number (`sizes`: the domain sizes, the
+  // first parameter the least significant digit).
+  void begin_walked_block(const std::shared_ptr<ActionImpl>& lifted,
+                          const std::vector<std::vector<Node*>>& values,
+                          const std::vector<unsigned long>& sizes);
+  // Lists a ground action of the walked block begun last, by the number of
+  // its combination.
+  void record_walked(const std::shared_ptr<ActionImpl>& ground, std::uint64_t combination) {
+    records_.push_back(ground);
+    record_codes_.push_back(combination);
+  }
   void make_action_tables() const;
 
   // The ground actions made in a row from one lifted action: from
@@ -108,11 +121,17 @@ class Grounder : public BasicTransformer {
   // values in record_values_ from `first_value` on (as many values for
   // every ground action of one lifted action: one per finite-domain
   // parameter). A ground action's entry is then its reference alone.
+  // The actions of a walk keep their combination's number instead, in
+  // record_codes_ from `first_value` on, read through the walk's values by
+  // digit: one number in place of a value per parameter, for the kind of
+  // lifted action that makes a million ground ones.
   struct LiftedBlock {
     std::shared_ptr<ActionImpl> lifted;
     std::uint64_t first_record;
     std::uint64_t first_value;
     std::uint64_t arity;
+    std::vector<std::vector<Node*>> values_by_digit;  // empty: values listed
+    std::vector<unsigned long> sizes;
   };
 
   const bool ground_fluents_;
@@ -124,6 +143,7 @@ class Grounder : public BasicTransformer {
   std::vector<LiftedBlock> blocks_;
   std::vector<std::shared_ptr<ActionImpl>> records_;
   std::vector<Node*> record_values_;
+  std::vector<std::uint64_t> record_codes_;
   mutable std::once_flag action_tables_made_;
   mutable ActionBackTable action_back_;
   mutable ActionForwardTable action_forward_;

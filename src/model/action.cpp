@@ -1,5 +1,6 @@
 #include "model/action.hpp"
 
+#include "model/block_pool.hpp"
 #include "model/contains.hpp"
 #include "model/environment.hpp"
 #include "model/expression.hpp"
@@ -53,7 +54,6 @@ ActionImpl::ActionImpl(Environment& env, const std::string& name, std::vector<st
                        bool is_process)
     : EnvObject(env),
       ExpressionScope(env),
-      factory_(env.model_factory->weak_from_this()),
       name_(name),
       is_process_(is_process) {
   if (!path.empty()) extras().path = std::move(path);
@@ -70,8 +70,8 @@ ActionImpl::Extras& ActionImpl::extras() {
 }
 
 ActionImpl::~ActionImpl() {
-  if (shared_) {
-    if (std::shared_ptr<ModelFactory> factory = factory_.lock()) {
+  if (home_ != nullptr) {
+    if (auto* factory = static_cast<ModelFactory*>(home_->owner())) {
       factory->remove_action(this, interned_hash_);
     }
   }

@@ -18,6 +18,7 @@ class SearchState;
 namespace model {
 
 class ModelFactory;
+class BlockPool;
 
 // An effect whose values are computed by user code in a search state.
 struct SimulatedEffectImpl {
@@ -57,9 +58,10 @@ class ActionImpl : public ExpressionScope,
   void add_parameter(std::shared_ptr<ParameterImpl> parameter);
   void add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effect);
   // Marks the action as the factory's, registered under `interned_hash`
-  // (by which it leaves the registry).
-  void set_shared(std::size_t interned_hash) noexcept {
-    shared_ = true;
+  // (by which it leaves the registry), made in `home`, a pool whose owner
+  // is the factory while it lives.
+  void set_shared(std::size_t interned_hash, const BlockPool* home) noexcept {
+    home_ = home;
     interned_hash_ = interned_hash;
   }
 
@@ -70,10 +72,12 @@ class ActionImpl : public ExpressionScope,
   bool has_forall() const;
 
  private:
-  std::weak_ptr<ModelFactory> factory_;
+  // Set when the factory registers the action: its pool finds the factory
+  // while it lives, where a weak reference to it cost every action 16 bytes
+  // and two atomic counts.
+  const BlockPool* home_ = nullptr;
   std::string name_;
   bool is_process_;
-  bool shared_ = false;
   std::size_t interned_hash_ = 0;
   // What a ground action has none of, held apart and made when the first
   // one is given: actions come by the hundred thousand, and three empty

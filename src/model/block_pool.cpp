@@ -18,7 +18,12 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 // Larger blocks gain nothing from sharing chunks.
 constexpr std::size_t kLargestBlock = 4096;
 
-std::size_t rounded(std::size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+std::size_t rounded(std::size_t bytes, std::size_t align = kAlign) {
+  return (bytes + align - 1) / align * align;
+}
+
+// Blocks hold a free-list link when free: never less than its alignment.
+std::size_t block_align(std::size_t align) { return std::max(align, alignof(void*)); }
 
 }  // namespace
 
@@ -30,13 +35,17 @@ BlockPool::~BlockPool() {
   }
 }
 
-void* BlockPool::allocate(std::size_t bytes) {
-  if (block_bytes_ == 0 && bytes != 0 && bytes <= kLargestBlock) {
-    block_bytes_ = rounded(std::max(bytes, sizeof(FreeBlock)));
+bool BlockPool::pooled(std::size_t bytes, std::size_t align) const noexcept {
+  return bytes != 0 && bytes <= kLargestBlock && block_align(align) <= align_ &&
+         rounded(std::max(bytes, sizeof(FreeBlock)), align_) == block_bytes_;
+}
+
+void* BlockPool::allocate(std::size_t bytes, std::size_t align) {
+  if (block_bytes_ == 0 && bytes != 0 && bytes <= kLargestBlock && align <= kAlign) {
+    align_ = block_align(align);
+    block_bytes_ = rounded(std::max(bytes, sizeof(FreeBlock)), align_);
   }
-  if (bytes == 0 || rounded(bytes) != block_bytes_ || bytes > kLargestBlock) {
-    return ::operator new(bytes);
-  }
+  if (!pooled(bytes, align)) return ::operator new(bytes);
   void* block;
   if (free_ != nullptr) {
     block = free_;
@@ -67,9 +76,9 @@ void* BlockPool::carve() {
   return block;
 }
 
-void BlockPool::deallocate(void* block, std::size_t bytes) noexcept {
+void BlockPool::deallocate(void* block, std::size_t bytes, std::size_t align) noexcept {
   if (block == nullptr) return;
-  if (bytes == 0 || rounded(bytes) != block_bytes_ || bytes > kLargestBlock) {
+  if (!pooled(bytes, align)) {
     ::operator delete(block);
     return;
   }
@@ -80,6 +89,7 @@ void BlockPool::deallocate(void* block, std::size_t bytes) noexcept {
 
 void BlockPool::release() noexcept {
   held_ = false;
+  owner_ = nullptr;
   if (out_ == 0) delete this;
 }
 

@@ -25,10 +25,19 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
-  void* allocate(std::size_t bytes);
-  void deallocate(void* block, std::size_t bytes) noexcept;
+  // Blocks are aligned to `align` (at most that of std::max_align_t), as
+  // fixed by the first request: a pool of objects of pointer alignment
+  // saves up to 8 bytes a block.
+  void* allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  void deallocate(void* block, std::size_t bytes,
+                  std::size_t align = alignof(std::max_align_t)) noexcept;
   // The owner's hold ends; the pool goes once no block is out.
   void release() noexcept;
+  // What the owner registers the blocks' objects with (a factory), for an
+  // object to reach from its destructor while the owner holds the pool;
+  // null once it let go.
+  void set_owner(void* owner) noexcept { owner_ = owner; }
+  void* owner() const noexcept { return owner_; }
 
   std::size_t block_bytes() const noexcept { return block_bytes_; }
   std::size_t blocks_out() const noexcept { return out_; }
@@ -44,8 +53,12 @@ class BlockPool {
   BlockPool() = default;
   ~BlockPool();
   void* carve();
+  // Whether a request is the pool's size (else operator new serves it).
+  bool pooled(std::size_t bytes, std::size_t align) const noexcept;
 
   std::size_t block_bytes_ = 0;  // 0: not fixed yet
+  std::size_t align_ = alignof(std::max_align_t);
+  void* owner_ = nullptr;
   std::size_t out_ = 0;
   bool held_ = true;
   FreeBlock* free_ = nullptr;
@@ -69,9 +82,11 @@ class BlockPoolAllocator {
 
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(pool_->allocate(n * sizeof(T)));
+    return static_cast<T*>(pool_->allocate(n * sizeof(T), alignof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { pool_->deallocate(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    pool_->deallocate(p, n * sizeof(T), alignof(T));
+  }
 
   BlockPool* pool() const noexcept { return pool_; }
   template <typename U>

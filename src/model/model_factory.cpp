@@ -104,9 +104,9 @@ void adopt(const std::shared_ptr<ConstantImpl>& c) {
   own_parameters(c);
   c->set_shared();
 }
-void adopt(const std::shared_ptr<ActionImpl>& a, std::size_t hash) {
+void adopt(const std::shared_ptr<ActionImpl>& a, std::size_t hash, const BlockPool* home) {
   own_parameters(a);
-  a->set_shared(hash);
+  a->set_shared(hash, home);
 }
 void adopt(const std::shared_ptr<InstanceImpl>& i) { i->set_shared(); }
 void adopt(const std::shared_ptr<ProblemInstanceImpl>& p) { p->set_shared(); }
@@ -245,6 +245,9 @@ ModelFactory::ModelFactory(Environment& environment)
     : EnvObject(environment), action_pool_(BlockPool::create()) {
   room_pools_.reserve(kMostRoom);
   for (std::size_t r = 0; r < kMostRoom; ++r) room_pools_.push_back(BlockPool::create());
+  // Actions reach the factory through their pool while it holds it.
+  action_pool_->set_owner(this);
+  for (BlockPool* pool : room_pools_) pool->set_owner(this);
 }
 
 // Actions kept past the factory still free their blocks into the pools,
@@ -397,25 +400,64 @@ std::shared_ptr<ActionImpl> ModelFactory::make_action(
     hash = action_hash(name, path, parameters, body_);
     action_registry_.prefetch(hash);
   }
-  // The body's nodes once distinct, else as many as given (the candidate
-  // refuses a null node before any room matters).
-  const std::size_t nodes = keyed_first ? body_.size() : expressions.size();
-  std::shared_ptr<ActionImpl> candidate =
-      nodes > 0 && nodes <= kMostRoom
-          ? kActionMakers[nodes - 1](room_pools_[nodes - 1], env, name, path, is_process)
-          : std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(action_pool_), env,
-                                             name, path, is_process);
+  if (keyed_first) {
+    return intern_action(name, path, is_process, parameters, body_, simulated_effects, hash);
+  }
+  // The candidate refuses a null node before any room matters.
+  std::shared_ptr<ActionImpl> candidate = std::allocate_shared<ActionImpl>(
+      BlockPoolAllocator<ActionImpl>(action_pool_), env, name, path, is_process);
   for (const auto& parameter : parameters) candidate->add_parameter(parameter);
-  // Sorted, the body goes into the set without another sort.
-  candidate->add_expressions(keyed_first ? body_ : expressions);
+  candidate->add_expressions(expressions);
   for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
-  if (!keyed_first) hash = ActionHash()(candidate.get());
+  hash = ActionHash()(candidate.get());
   if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
     return existing;
   }
   action_registry_.insert(hash, candidate);
-  adopt(candidate, hash);
+  adopt(candidate, hash, action_pool_);
   return candidate;
+}
+
+std::shared_ptr<ActionImpl> ModelFactory::intern_action(
+    const std::string& name, const std::vector<std::string>& path, bool is_process,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters, const std::vector<Node*>& body,
+    const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects, std::size_t hash) {
+  const std::size_t nodes = body.size();
+  const bool roomy = nodes > 0 && nodes <= kMostRoom;
+  BlockPool* home = roomy ? room_pools_[nodes - 1] : action_pool_;
+  std::shared_ptr<ActionImpl> candidate =
+      roomy ? kActionMakers[nodes - 1](home, env, name, path, is_process)
+            : std::allocate_shared<ActionImpl>(BlockPoolAllocator<ActionImpl>(home), env, name,
+                                               path, is_process);
+  for (const auto& parameter : parameters) candidate->add_parameter(parameter);
+  // Sorted, the body goes into the set without another sort.
+  candidate->add_expressions(body);
+  for (const auto& effect : simulated_effects) candidate->add_simulated_effect(effect);
+  if (std::shared_ptr<ActionImpl> existing = action_registry_.find(candidate.get(), hash)) {
+    return existing;
+  }
+  action_registry_.insert(hash, candidate);
+  adopt(candidate, hash, home);
+  return candidate;
+}
+
+std::size_t ModelFactory::key_ground_action(const std::string& name,
+                                            const std::vector<Node*>& body) const {
+  static const std::vector<std::string> kNoPath;
+  static const std::vector<std::shared_ptr<ParameterImpl>> kNoParameters;
+  const std::size_t hash = action_hash(name, kNoPath, kNoParameters, body);
+  action_registry_.prefetch(hash);
+  return hash;
+}
+
+std::shared_ptr<ActionImpl> ModelFactory::make_ground_action(const std::string& name,
+                                                             bool is_process,
+                                                             const std::vector<Node*>& body,
+                                                             std::size_t key) {
+  static const std::vector<std::string> kNoPath;
+  static const std::vector<std::shared_ptr<ParameterImpl>> kNoParameters;
+  static const std::vector<std::shared_ptr<SimulatedEffectImpl>> kNoEffects;
+  return intern_action(name, kNoPath, is_process, kNoParameters, body, kNoEffects, key);
 }
 
 void ModelFactory::reserve_actions(std::size_t count) {

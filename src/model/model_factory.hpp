@@ -128,6 +128,16 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
       const std::vector<Node*>& expressions,
       const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects);
+  // A ground action (no path, parameters or simulated effects) in two
+  // steps, for a grounder that makes them by the million: the key of its
+  // name and body, which also starts fetching the interning table's slot,
+  // then the action, made as make_action would make it. The body must be
+  // distinct nodes in id order (ExpressionLt), none null. Keying a few
+  // actions ahead of making them hides the table's cache miss, which a
+  // look-up right after keying waits for.
+  std::size_t key_ground_action(const std::string& name, const std::vector<Node*>& body) const;
+  std::shared_ptr<ActionImpl> make_ground_action(const std::string& name, bool is_process,
+                                                 const std::vector<Node*>& body, std::size_t key);
   // Room for `count` more actions in the interning table: a grounder that
   // is about to make that many saves the table's growth on the way.
   void reserve_actions(std::size_t count);
@@ -170,6 +180,13 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   template <typename T, typename Hash, typename Equality, bool kByAddress>
   std::shared_ptr<T> intern(std::unique_ptr<T> candidate,
                             WeakRegistry<T, Hash, Equality, kByAddress>& registry);
+  // make_action's candidate for a body already sorted and distinct, keyed
+  // by `hash`, interned.
+  std::shared_ptr<ActionImpl> intern_action(
+      const std::string& name, const std::vector<std::string>& path, bool is_process,
+      const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
+      const std::vector<Node*>& body,
+      const std::vector<std::shared_ptr<SimulatedEffectImpl>>& simulated_effects, std::size_t hash);
 
   std::shared_ptr<BooleanTypeBase> boolean_type_;
   std::shared_ptr<RationalTypeBase> rational_type_;

@@ -413,6 +413,14 @@ TEST(GrounderNameOrderTest, NumbersComeInTheOrderOfTheirSpelling) {
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(names, sorted);
+  // The same numbers out of order, each position once.
+  std::vector<std::uint64_t> shuffled(numbers.rbegin(), numbers.rend());
+  std::swap(shuffled[0], shuffled[shuffled.size() / 2]);
+  const std::vector<std::size_t> shuffled_order = model::Grounder::spelling_order(shuffled);
+  ASSERT_EQ(shuffled_order.size(), shuffled.size());
+  names.clear();
+  for (std::size_t i : shuffled_order) names.push_back("a_" + std::to_string(shuffled[i]));
+  EXPECT_EQ(names, sorted);
 }
 
 }  // namespace

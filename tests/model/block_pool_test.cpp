@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,39 @@ TEST(BlockPoolTest, BlocksAreDistinctKeptAndReused) {
   for (char* block : blocks) pool->deallocate(block, kBytes);
   EXPECT_EQ(pool->blocks_out(), 0u);
   pool->release();
+}
+
+// A pool of pointer-aligned objects packs their blocks to 8 bytes; a
+// request of another alignment is not the pool's.
+TEST(BlockPoolTest, BlocksKeepTheAlignmentOfTheirObjects) {
+  // `wider`: a request of twice the alignment (at most the largest).
+  struct Cases {
+    std::size_t bytes;
+    std::size_t align;
+    std::size_t block;
+    bool wider_pooled;
+  };
+  for (const Cases& c : {Cases{264, 8, 264, false}, Cases{264, 16, 272, true},
+                         Cases{4, 4, 8, true}, Cases{4, 16, 16, true}}) {
+    const std::size_t wider_align = std::min<std::size_t>(2 * c.align, 16);
+    BlockPool* pool = BlockPool::create();
+    std::vector<char*> blocks;
+    for (int i = 0; i < 40; ++i) {
+      blocks.push_back(static_cast<char*>(pool->allocate(c.bytes, c.align)));
+    }
+    EXPECT_EQ(pool->block_bytes(), c.block) << c.bytes << " " << c.align;
+    EXPECT_EQ(pool->blocks_out(), 40u);
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % c.align, 0u);
+      EXPECT_NE(blocks[i], blocks[i - 1]);
+    }
+    void* wider = pool->allocate(c.bytes, wider_align);
+    EXPECT_EQ(pool->blocks_out(), c.wider_pooled ? 41u : 40u) << c.bytes << " " << c.align;
+    pool->deallocate(wider, c.bytes, wider_align);
+    for (char* block : blocks) pool->deallocate(block, c.bytes, c.align);
+    EXPECT_EQ(pool->blocks_out(), 0u);
+    pool->release();
+  }
 }
 
 // Shared objects made through the allocator outlive the pool's owner: the

@@ -326,6 +326,53 @@ TEST_F(ModelFactoryTest, BodiesOfEverySizeKeepEachNodeOnceInCreationOrder) {
   }
 }
 
+// Ground actions keyed ahead of being made are the actions make_action
+// interns: the same object for an equal one made either way, a fresh one
+// once the last owner let go (it left the registry), and none past the
+// factory's life reaches the factory.
+TEST_F(ModelFactoryTest, GroundActionsKeyedAheadAreInternedAsMadeActions) {
+  std::vector<Node*> body;
+  for (long i = 0; i < 3; ++i) body.push_back(ef.make_integer_constant(700 + i));
+  const std::vector<std::string> names = {"g_0", "g_1", "g_10"};
+  std::vector<std::size_t> keys;
+  for (const std::string& name : names) keys.push_back(mf.key_ground_action(name, body));
+  std::vector<std::shared_ptr<ActionImpl>> made;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    made.push_back(mf.make_ground_action(names[i], i == 1, body, keys[i]));
+    EXPECT_EQ(made.back()->name(), names[i]);
+    EXPECT_EQ(made.back()->is_process(), i == 1);
+    EXPECT_EQ(std::vector<Node*>(made.back()->expressions.begin(), made.back()->expressions.end()),
+              body);
+  }
+  EXPECT_EQ(mf.make_action("g_1", {}, false, {}, {body[2], body[0], body[1]}, {}), made[1]);
+  EXPECT_NE(mf.make_action("g_1", {}, false, {}, {body[0]}, {}), made[1]);
+  EXPECT_EQ(mf.make_ground_action("g_10", false, body, mf.key_ground_action("g_10", body)),
+            made[2]);
+  std::weak_ptr<ActionImpl> gone = made[0];
+  made.erase(made.begin());
+  ASSERT_TRUE(gone.expired());
+  auto again = mf.make_ground_action("g_0", false, body, mf.key_ground_action("g_0", body));
+  EXPECT_EQ(again->name(), "g_0");
+  EXPECT_EQ(mf.make_action("g_0", {}, false, {}, body, {}), again);
+}
+
+TEST(ModelFactoryLifeTest, ActionsKeptPastTheirFactoryDieAlone) {
+  std::shared_ptr<ActionImpl> kept;
+  std::shared_ptr<ActionImpl> roomless;
+  {
+    Environment env;
+    Node* e = env.expression_factory.make_boolean_constant(true);
+    kept = env.model_factory->make_action("a", {}, false, {}, {e}, {});
+    roomless = env.model_factory->make_action("b", {}, false, {}, {}, {});
+    auto dropped = env.model_factory->make_action("c", {}, false, {}, {e}, {});
+    env.model_factory.reset();
+    EXPECT_EQ(kept->name(), "a");
+    dropped.reset();  // no factory to leave
+    kept.reset();
+    roomless.reset();
+  }
+}
+
 TEST_F(ModelFactoryTest, InterningKeysFollowTheHashCombination) {
   auto p = parameter("x", boolean);
   Node* e = ef.make_boolean_constant(true);
