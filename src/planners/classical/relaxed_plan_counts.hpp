@@ -84,6 +84,16 @@ class RelaxedPlanCounts {
   // once more, when pending increments are drained), or once less.
   void take(std::uint32_t d);
   void drop(std::uint32_t d);
+  // The predicate is needed once more; the first need passes on to its
+  // supporter as it stands.
+  template <class Supporter>
+  void need(std::uint32_t p, Supporter& supporter) {
+    if (needed_[p]++ != 0) return;
+    note_needed(p);
+    std::uint32_t const s = supporter(p);
+    through_[p] = s;
+    if (s != kNone) take(s);
+  }
   // Increments first: a predicate that loses a need while it gains another
   // (a supporter traded for one sharing its literals) keeps what it needs
   // instead of dropping it and taking it again.
@@ -120,12 +130,7 @@ void RelaxedPlanCounts::count(Disjuncts const& disjuncts, std::uint32_t const* g
   total_ = 0.0;
   clear_touched();
   for (std::size_t i = 0; i < goal_count; ++i) {
-    std::uint32_t const p = goals[i];
-    if (needed_[p]++ != 0) continue;
-    note_needed(p);
-    std::uint32_t const d = supporter(p);
-    through_[p] = d;
-    if (d != kNone) take(d);
+    need(goals[i], supporter);
   }
   drain(supporter);
   counted_ = true;
@@ -159,14 +164,7 @@ void RelaxedPlanCounts::drain(Supporter supporter) {
   while (!raise_.empty()) {
     std::uint32_t const d = raise_.back();
     raise_.pop_back();
-    for (std::uint32_t i = first[d]; i < first[d + 1]; ++i) {
-      std::uint32_t const q = literals[i];
-      if (needed[q]++ != 0) continue;
-      note_needed(q);
-      std::uint32_t const s = supporter(q);
-      through[q] = s;
-      if (s != kNone) take(s);
-    }
+    for (std::uint32_t i = first[d]; i < first[d + 1]; ++i) need(literals[i], supporter);
   }
   while (!lower_.empty()) {
     std::uint32_t const d = lower_.back();
