@@ -15,6 +15,7 @@
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/fluent.hpp"
+#include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/print_expression.hpp"
 #include "model/problem_instance.hpp"
@@ -53,12 +54,10 @@ class ContainsCompiler::Run {
 
     for (const auto& entry : source_.fluents) fluents_.push_back(entry.second);
     for (const auto& entry : source_.actions) actions_.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source_.constants);
+    const std::vector<std::shared_ptr<InstanceImpl>> instances =
+        mapped_values(source_.all_instances());
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
     std::vector<std::pair<Node*, Node*>> orderings;
     for (const auto& ordering : source_.labels_orderings()) {
       orderings.emplace_back(goal_of_label(label_of(ordering.first)),

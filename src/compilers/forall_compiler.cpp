@@ -12,6 +12,7 @@
 #include "model/builtin_types.hpp"
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
+#include "model/mapped_values.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
@@ -106,14 +107,11 @@ void ForallCompiler::do_computation() {
   require_flat_problem(source, "The forall compiler can be only applied to flattened models!");
   ModelFactory& mf = *source.env.model_factory;
 
-  std::vector<std::shared_ptr<FluentImpl>> fluents;
-  for (const auto& entry : source.fluents) fluents.push_back(entry.second);
-  std::vector<std::shared_ptr<ConstantImpl>> constants;
-  for (const auto& entry : source.constants) constants.push_back(entry.second);
-  std::vector<std::shared_ptr<InstanceImpl>> instances;
-  for (const auto& entry : source.all_instances()) instances.push_back(entry.second);
-  std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-  for (const auto& entry : source.user_types) user_types.push_back(entry.second);
+  const std::vector<std::shared_ptr<FluentImpl>> fluents = mapped_values(source.fluents);
+  const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source.constants);
+  const std::vector<std::shared_ptr<InstanceImpl>> instances =
+      mapped_values(source.all_instances());
+  const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source.user_types);
 
   ActionCostTable costs(source.metrics());
 

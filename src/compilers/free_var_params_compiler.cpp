@@ -18,6 +18,7 @@
 #include "model/expression_substituter.hpp"
 #include "model/fluent.hpp"
 #include "model/free_vars.hpp"
+#include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
 #include "model/problem_instance.hpp"
@@ -179,14 +180,11 @@ void FreeVarParamsCompiler::do_computation() {
     throw InternalError("The free var params compiler does not support metrics");
   }
 
-  std::vector<std::shared_ptr<FluentImpl>> fluents;
-  for (const auto& entry : source.fluents) fluents.push_back(entry.second);
-  std::vector<std::shared_ptr<ConstantImpl>> constants;
-  for (const auto& entry : source.constants) constants.push_back(entry.second);
-  std::vector<std::shared_ptr<InstanceImpl>> instances;
-  for (const auto& entry : source.all_instances()) instances.push_back(entry.second);
-  std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-  for (const auto& entry : source.user_types) user_types.push_back(entry.second);
+  const std::vector<std::shared_ptr<FluentImpl>> fluents = mapped_values(source.fluents);
+  const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source.constants);
+  const std::vector<std::shared_ptr<InstanceImpl>> instances =
+      mapped_values(source.all_instances());
+  const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source.user_types);
 
   Lifting lifting(source.env);
   std::vector<std::shared_ptr<ActionImpl>> actions;

@@ -16,6 +16,7 @@
 #include "model/expression_simplifier.hpp"
 #include "model/expression_substituter.hpp"
 #include "model/fluent.hpp"
+#include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
 #include "model/problem_instance.hpp"
@@ -95,13 +96,11 @@ class IntermediateEffectsCompiler::Run {
 
     RIDAZ_LOG(LogLevel::DEBUG)
         << "--> Re-introduce the top-level types, instances, fluents and constants";
-    for (const auto& entry : source_.fluents) fluents_.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    fluents_ = mapped_values(source_.fluents);
+    const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source_.constants);
+    const std::vector<std::shared_ptr<InstanceImpl>> instances =
+        mapped_values(source_.all_instances());
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
 
     RIDAZ_LOG(LogLevel::DEBUG)
         << "--> Re-introduce the actions compiling away the intermediate effects";

@@ -16,6 +16,7 @@
 #include "model/expression_simplifier.hpp"
 #include "model/fluent.hpp"
 #include "model/function_value.hpp"
+#include "model/mapped_values.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
@@ -62,10 +63,9 @@ class SetCompiler::Run {
         mf_(*env_.model_factory) {}
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    const std::vector<std::shared_ptr<InstanceImpl>> instances =
+        mapped_values(source_.all_instances());
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
 
     std::vector<std::shared_ptr<ConstantImpl>> constants;
     for (const auto& entry : source_.constants) constants.push_back(compile_constant(entry.second));

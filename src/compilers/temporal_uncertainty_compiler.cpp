@@ -16,6 +16,7 @@
 #include "model/expression_substituter.hpp"
 #include "model/fluent.hpp"
 #include "model/free_vars.hpp"
+#include "model/mapped_values.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
@@ -94,16 +95,14 @@ class TemporalUncertaintyCompiler::Run {
 
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the top-level instances, fluents and constants";
     for (const auto& entry : source_.fluents) fluents_.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
+    const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source_.constants);
+    const std::vector<std::shared_ptr<InstanceImpl>> instances =
+        mapped_values(source_.all_instances());
 
     require_flat_problem(
         source_, "The compile away uncertainty phase can be only applied to flattened models!");
     RIDAZ_LOG(LogLevel::DEBUG) << "--> Re-introduce the user types";
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
 
     ActionCostTable costs(source_.metrics());
 

@@ -13,6 +13,7 @@
 #include "model/expression_factory.hpp"
 #include "model/expression_simplifier.hpp"
 #include "model/fluent.hpp"
+#include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/problem_instance.hpp"
 #include "model/to_nnf.hpp"
@@ -102,13 +103,11 @@ class TemporallyAwareRelaxer::Run {
     simplify_ = &simplify;
     contains_duration_ = &contains_duration;
 
-    for (const auto& entry : source_.fluents) fluents_.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    fluents_ = mapped_values(source_.fluents);
+    const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source_.constants);
+    const std::vector<std::shared_ptr<InstanceImpl>> instances =
+        mapped_values(source_.all_instances());
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
 
     for (const auto& entry : source_.actions) relax_action(entry.second);
 

@@ -12,6 +12,7 @@
 #include "model/environment.hpp"
 #include "model/expression_factory.hpp"
 #include "model/fluent.hpp"
+#include "model/mapped_values.hpp"
 #include "model/metrics.hpp"
 #include "model/model_factory.hpp"
 #include "model/parameter.hpp"
@@ -32,11 +33,9 @@ class UserTypeFluentsCompiler::Run {
         mf_(*env_.model_factory) {}
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    for (const auto& entry : source_.all_instances()) instances_.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
+    const std::vector<std::shared_ptr<ConstantImpl>> constants = mapped_values(source_.constants);
+    instances_ = mapped_values(source_.all_instances());
+    const std::vector<std::shared_ptr<UserTypeImpl>> user_types = mapped_values(source_.user_types);
     std::vector<std::shared_ptr<FluentImpl>> fluents;
     for (const auto& entry : source_.fluents) fluents.push_back(replace(entry.second));
 
