@@ -24,5 +24,11 @@ void bound_action_duration(ExpressionFactory& factory, const ActionImpl& action,
                            const std::string& purpose, Bound<rational>& lower,
                            Bound<rational>& upper);
 
+// Whether some duration lies within the bounds.
+inline bool admits_some_duration(const Bound<rational>& lower, const Bound<rational>& upper) {
+  return lower.value < upper.value ||
+         (lower.value == upper.value && !lower.strict && !upper.strict);
+}
+
 }  // namespace model
 }  // namespace ridaz

@@ -7,6 +7,7 @@
 
 #include "compilers/action_cost_table.hpp"
 #include "compilers/action_duration_bounds.hpp"
+#include "compilers/action_variants.hpp"
 #include "compilers/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
 #include "compilers/fresh_action_name.hpp"
@@ -41,12 +42,6 @@ const char* const kDisjunction = "Duration disjunctions not supported!";
   throw InternalError(std::string("Durative conditions must have the form: ") +
                       "[start + c1, start + c2], [start + c1, end - c2] or " +
                       "[end - c1, end - c2] with c1>=0 and c2>=0");
-}
-
-// Whether some duration lies within the bounds.
-bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
-  return lower.value < upper.value ||
-         (lower.value == upper.value && !lower.strict && !upper.strict);
 }
 
 // What one action contributes, gathered before its variants are made.
@@ -95,15 +90,6 @@ class EmptyConditionsCompiler::Run {
     require_flat_problem(source_, kFlatOnly);
     // The names an earlier run left pending come before this run's.
     ec_.settle_names();
-    std::vector<std::shared_ptr<FluentImpl>> fluents;
-    for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
-
     ActionCostTable costs(source_.metrics(), kMultipleCosts);
     costs_ = &costs;
     Node* const always = f_.make_boolean_constant(true);
@@ -136,13 +122,7 @@ class EmptyConditionsCompiler::Run {
       if (costs) costs.keep_source_costs();
     }
 
-    std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
-    if (costs) metrics.push_back(costs.rebuilt_metric());
-    std::vector<Node*> expressions(source_.expressions.begin(), source_.expressions.end());
-    std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
-                                                   source_.labels_orderings().end());
-    return mf_.make_problem_instance(actions_, fluents, constants, instances, user_types,
-                                     expressions, orderings, metrics);
+    return ec_.make_result_problem(std::move(actions_), costs);
   }
 
  private:
@@ -435,17 +415,11 @@ class EmptyConditionsCompiler::Run {
 
 EmptyConditionsCompiler::EmptyConditionsCompiler(
     const std::shared_ptr<ProblemInstanceImpl>& problem)
-    : BasicTransformer(problem) {}
+    : VariantSplittingTransformer(problem) {}
 
 EmptyConditionsCompiler::~EmptyConditionsCompiler() = default;
 
 void EmptyConditionsCompiler::do_computation() { result_problem = Run(*this).compile(); }
-
-const std::string& EmptyConditionsCompiler::get_action_fresh_name(
-    const std::shared_ptr<ActionImpl>& action) {
-  settle_names();
-  return fresh_action_name(action->name(), counter_, used_names_);
-}
 
 int EmptyConditionsCompiler::counter() {
   settle_names();
@@ -458,14 +432,7 @@ const std::unordered_set<std::string>& EmptyConditionsCompiler::used_names() {
 }
 
 void EmptyConditionsCompiler::take_declared_names() {
-  // Variants avoid every name the source declares: its fluents, constants
-  // and types stay in the result, and so may some of its actions.
-  std::unordered_set<std::string> declared = problem_names(*source_problem);
-  if (used_names_.empty()) {
-    used_names_.swap(declared);
-  } else {
-    used_names_.insert(declared.begin(), declared.end());
-  }
+  VariantSplittingTransformer::take_declared_names();
   // Every action takes a name, whether or not its variant is kept: one
   // rehash here, not a dozen on a ground problem.
   used_names_.reserve(used_names_.size() + source_problem->actions.size());
@@ -478,27 +445,6 @@ void EmptyConditionsCompiler::settle_names() {
   for (const auto& entry : source_problem->actions) {
     fresh_action_name(entry.second->name(), counter_, used_names_);
   }
-}
-
-std::shared_ptr<Plan> EmptyConditionsCompiler::map_back(std::shared_ptr<Plan> plan) const {
-  return map_variants_back(plan, variants_);
-}
-
-BasicTransformer::Step EmptyConditionsCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
-                                                         std::shared_ptr<ActionImpl> action,
-                                                         std::vector<Node*> parameters) const {
-  return variant_step_back(variants_, std::move(instance), action, std::move(parameters));
-}
-
-std::vector<BasicTransformer::CandidateStep> EmptyConditionsCompiler::map_forward(
-    std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-    std::vector<Node*> parameters) const {
-  return variant_candidates(variants_, instance, action, parameters);
-}
-
-std::shared_ptr<TimeTriggeredPlan> EmptyConditionsCompiler::map_forward(
-    std::shared_ptr<TimeTriggeredPlan> plan) const {
-  return map_variants_forward(plan, variants_);
 }
 
 }  // namespace model

@@ -4,8 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "compilers/action_variants.hpp"
-#include "compilers/basic_transformer.hpp"
+#include "compilers/variant_splitting_transformer.hpp"
 
 namespace ridaz {
 namespace model {
@@ -16,16 +15,12 @@ namespace model {
 // c1 + c2, splits its action into variants over ranges of the duration, each
 // keeping exactly the conditions non-empty over its range and constrained to
 // that range. When no action needs a change the source actions are kept.
-class EmptyConditionsCompiler : public BasicTransformer {
+class EmptyConditionsCompiler : public VariantSplittingTransformer {
  public:
   explicit EmptyConditionsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~EmptyConditionsCompiler() override;
 
-  // Plans go back through `variants_` and forward through its guards.
-  RIDAZ_TRANSFORMER_OVERRIDES;
-
-  // The name of a new variant of `action`: its name followed by the counter.
-  const std::string& get_action_fresh_name(const std::shared_ptr<ActionImpl>& action);
+  void do_computation() override;
 
   // The naming counter and every name taken so far, the source's own
   // included. A run that changes nothing takes a name per action (those of
@@ -35,19 +30,18 @@ class EmptyConditionsCompiler : public BasicTransformer {
   int counter();
   const std::unordered_set<std::string>& used_names();
 
-  // Result action <-> source action, with the variants' duration guards.
-  ActionVariantTable variants_;
+ protected:
+  void take_pending_names() override { settle_names(); }
 
  private:
   class Run;
 
-  // Adds the names the source declares to those taken.
+  // Adds the names the source declares to those taken, with room for a
+  // name per action.
   void take_declared_names();
   // Takes the names a run that changed nothing left pending.
   void settle_names();
 
-  int counter_ = 0;
-  std::unordered_set<std::string> used_names_;
   // A run changed nothing and its names are not taken yet.
   bool names_pending_ = false;
 };

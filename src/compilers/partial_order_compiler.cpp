@@ -8,10 +8,10 @@
 
 #include "compilers/action_cost_table.hpp"
 #include "compilers/action_duration_bounds.hpp"
+#include "compilers/action_variants.hpp"
 #include "compilers/borrowed_map_substituter.hpp"
 #include "compilers/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
-#include "compilers/fresh_action_name.hpp"
 #include "core/errors.hpp"
 #include "model/action.hpp"
 #include "model/contains.hpp"
@@ -37,11 +37,6 @@ using Bounds = Bound<rational>;
 
 const char* const kFlatOnly = "This phase can be only applied to flattened models!";
 const char* const kZeroDuration = "Zero-duration action not allowed!";
-
-bool admits_some_duration(const Bounds& lower, const Bounds& upper) {
-  return lower.value < upper.value ||
-         (lower.value == upper.value && !lower.strict && !upper.strict);
-}
 
 // A time point with both anchors at zero.
 struct FoldedPoint {
@@ -102,15 +97,6 @@ class PartialOrderCompiler::Run {
 
   std::shared_ptr<ProblemInstanceImpl> compile() {
     require_flat_problem(source_, kFlatOnly);
-    std::vector<std::shared_ptr<FluentImpl>> fluents;
-    for (const auto& entry : source_.fluents) fluents.push_back(entry.second);
-    std::vector<std::shared_ptr<ConstantImpl>> constants;
-    for (const auto& entry : source_.constants) constants.push_back(entry.second);
-    std::vector<std::shared_ptr<InstanceImpl>> instances;
-    for (const auto& entry : source_.all_instances()) instances.push_back(entry.second);
-    std::vector<std::shared_ptr<UserTypeImpl>> user_types;
-    for (const auto& entry : source_.user_types) user_types.push_back(entry.second);
-
     ActionCostTable costs(source_.metrics());
     costs_ = &costs;
     po_.variants_.reset(&source_, always_);
@@ -129,13 +115,7 @@ class PartialOrderCompiler::Run {
     }
     list_whole();
 
-    std::vector<std::shared_ptr<PlanQualityMetric>> metrics = costs.other_metrics();
-    if (costs) metrics.push_back(costs.rebuilt_metric());
-    std::vector<Node*> expressions(source_.expressions.begin(), source_.expressions.end());
-    std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
-                                                   source_.labels_orderings().end());
-    return mf_.make_problem_instance(actions_, fluents, constants, instances, user_types,
-                                     expressions, orderings, metrics);
+    return po_.make_result_problem(std::move(actions_), costs);
   }
 
  private:
@@ -441,43 +421,16 @@ class PartialOrderCompiler::Run {
 };
 
 PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)
-    : BasicTransformer(problem) {}
+    : VariantSplittingTransformer(problem) {}
 
 PartialOrderCompiler::~PartialOrderCompiler() = default;
 
 void PartialOrderCompiler::do_computation() { result_problem = Run(*this).compile(); }
 
-const std::string& PartialOrderCompiler::get_action_fresh_name(
-    const std::shared_ptr<ActionImpl>& action) {
-  if (!names_seeded_) {
-    // Variants avoid every name the source declares: its fluents, constants
-    // and types stay in the result, and so may some of its actions.
-    const std::unordered_set<std::string> declared = problem_names(*source_problem);
-    used_names_.insert(declared.begin(), declared.end());
-    names_seeded_ = true;
-  }
-  return fresh_action_name(action->name(), counter_, used_names_);
-}
-
-std::shared_ptr<Plan> PartialOrderCompiler::map_back(std::shared_ptr<Plan> plan) const {
-  return map_variants_back(plan, variants_);
-}
-
-BasicTransformer::Step PartialOrderCompiler::map_back(std::shared_ptr<InstanceImpl> instance,
-                                                      std::shared_ptr<ActionImpl> action,
-                                                      std::vector<Node*> parameters) const {
-  return variant_step_back(variants_, std::move(instance), action, std::move(parameters));
-}
-
-std::vector<BasicTransformer::CandidateStep> PartialOrderCompiler::map_forward(
-    std::shared_ptr<InstanceImpl> instance, std::shared_ptr<ActionImpl> action,
-    std::vector<Node*> parameters) const {
-  return variant_candidates(variants_, instance, action, parameters);
-}
-
-std::shared_ptr<TimeTriggeredPlan> PartialOrderCompiler::map_forward(
-    std::shared_ptr<TimeTriggeredPlan> plan) const {
-  return map_variants_forward(plan, variants_);
+void PartialOrderCompiler::take_pending_names() {
+  if (names_seeded_) return;
+  take_declared_names();
+  names_seeded_ = true;
 }
 
 }  // namespace model
