@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/anml_parser.hpp"
 
 namespace {

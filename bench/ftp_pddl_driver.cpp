@@ -72,7 +72,7 @@
 #include "core/log.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"

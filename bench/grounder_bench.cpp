@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "compilers/grounder.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
-#include "model/constant.hpp"
+#include "compilers/grounding/grounder.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 
 namespace {
 

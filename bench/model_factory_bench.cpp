@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 
 namespace {
 

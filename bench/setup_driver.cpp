@@ -24,10 +24,10 @@
 #include <memory>
 #include <string>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/classical/zovezud/search_state.hpp"

@@ -9,9 +9,9 @@
 #include "api/handles.hpp"
 #include "api/iterators.hpp"
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
 #include "model/model_factory.hpp"
+#include "model/objects/action.hpp"
 #include "plans/search_state.hpp"
 
 using namespace ridaz::api;

@@ -8,13 +8,13 @@
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "core/errors.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
 
 using namespace ridaz::api;
 using ridaz::Node;

@@ -8,8 +8,8 @@
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/type_checker.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/walkers/type_checker.hpp"
 
 using namespace ridaz::api;
 using ridaz::Node;

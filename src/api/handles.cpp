@@ -4,8 +4,8 @@
 
 #include "api/call_frame.hpp"
 #include "core/errors.hpp"
-#include "model/type.hpp"
-#include "model/user_type.hpp"
+#include "model/types/type.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz {
 namespace api {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "api/call_frame.hpp"
-#include "model/action.hpp"
-#include "model/constant.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
 

@@ -6,7 +6,7 @@
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "encoders/ltl_encoder.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 
 using namespace ridaz::api;
 using ridaz::model::ProblemInstanceImpl;

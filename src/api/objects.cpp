@@ -10,15 +10,15 @@
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "api/iterators.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/fluent.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
 #include "model/model_factory.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_printer.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_printer.hpp"
+#include "model/types/user_type.hpp"
 
 using namespace ridaz::api;
 using ridaz::Node;

@@ -8,7 +8,7 @@
 #include "api/handles.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
 #include "planners/smt/smt_planner.hpp"

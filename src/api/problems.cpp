@@ -6,15 +6,15 @@
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
 #include "api/iterators.hpp"
-#include "model/action.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/metrics.hpp"
 #include "model/model_factory.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
 
 using namespace ridaz::api;
 using ridaz::model::ProblemInstanceImpl;

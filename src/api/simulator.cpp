@@ -13,7 +13,7 @@
 #include "api/handles.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "planners/rl/rl_simulator.hpp"
 
 using namespace ridaz::api;

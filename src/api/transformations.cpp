@@ -6,15 +6,15 @@
 
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
-#include "compilers/bounder.hpp"
-#include "compilers/flattener.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/intermediate_effects_compiler.hpp"
-#include "compilers/temporal_uncertainty_compiler.hpp"
-#include "compilers/usertype_fluents_compiler.hpp"
+#include "compilers/features/bounder.hpp"
+#include "compilers/features/intermediate_effects_compiler.hpp"
+#include "compilers/features/usertype_fluents_compiler.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
+#include "compilers/lifting/temporal_uncertainty_compiler.hpp"
 #include "core/numbers.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "plans/plan_epsilon.hpp"
 
 using namespace ridaz::api;

@@ -4,13 +4,13 @@
 
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/fluent.hpp"
 #include "model/model_factory.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 
 using namespace ridaz::api;
 using ridaz::integer;

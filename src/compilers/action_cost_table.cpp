@@ -1,8 +1,8 @@
 #include "compilers/action_cost_table.hpp"
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/metrics.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/metrics.hpp"
 
 namespace ridaz {
 namespace model {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/expression_substituter.hpp"
+#include "model/walkers/expression_substituter.hpp"
 
 namespace ridaz {
 namespace model {

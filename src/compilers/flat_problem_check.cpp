@@ -1,8 +1,8 @@
 #include "compilers/flat_problem_check.hpp"
 
 #include "core/errors.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz {
 namespace model {

@@ -1,6 +1,6 @@
 #include "compilers/fresh_action_name.hpp"
 
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 
 namespace ridaz {
 namespace model {

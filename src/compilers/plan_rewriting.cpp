@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "compilers/step_image.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 namespace model {

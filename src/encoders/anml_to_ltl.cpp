@@ -5,9 +5,9 @@
 #include "encoders/ltl_encoder.hpp"
 #include "encoders/ltl_encoder_error.hpp"
 #include "encoders/ltl_expression_factory.hpp"
-#include "model/action.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
 
 namespace ridaz {
 namespace ltl {

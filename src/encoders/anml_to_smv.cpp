@@ -7,13 +7,13 @@
 #include "core/errors.hpp"
 #include "encoders/ltl_encoder_error.hpp"
 #include "encoders/ltl_expression_factory.hpp"
-#include "model/constant.hpp"
+#include "model/objects/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/print_expression.hpp"
-#include "model/fluent.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
 
 namespace ridaz {
 namespace ltl {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/expression_walker.hpp"
+#include "model/walkers/expression_walker.hpp"
 
 namespace ridaz {
 namespace model {

@@ -1,7 +1,7 @@
 #include "encoders/compiler_chain.hpp"
 
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz {
 

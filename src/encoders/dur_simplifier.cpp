@@ -1,6 +1,6 @@
 #include "encoders/dur_simplifier.hpp"
 
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "core/numbers.hpp"
-#include "model/expression_simplifier.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 

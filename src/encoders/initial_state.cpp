@@ -1,13 +1,13 @@
 #include "encoders/initial_state.hpp"
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/expression_substituter.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/walkers/expression_substituter.hpp"
 
 namespace ridaz {
 

@@ -2,23 +2,23 @@
 
 #include <utility>
 
-#include "compilers/flattener.hpp"
-#include "compilers/forall_compiler.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/set_compiler.hpp"
-#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
+#include "compilers/lifting/forall_compiler.hpp"
+#include "compilers/lifting/set_compiler.hpp"
+#include "compilers/lifting/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
 #include "encoders/ltl_encoder_error.hpp"
 #include "encoders/variable.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "model/model_factory.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz {
 namespace ltl {

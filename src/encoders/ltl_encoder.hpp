@@ -11,8 +11,8 @@
 
 #include "encoders/anml_to_ltl.hpp"
 #include "encoders/ltl_expression_factory.hpp"
-#include "model/action.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
+#include "model/objects/action.hpp"
 
 namespace ridaz {
 

@@ -2,7 +2,7 @@
 
 #include "core/errors.hpp"
 #include "encoders/variable.hpp"
-#include "model/type.hpp"
+#include "model/types/type.hpp"
 
 namespace ridaz {
 namespace ltl {

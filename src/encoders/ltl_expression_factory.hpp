@@ -8,7 +8,7 @@
 
 #include "core/numbers.hpp"
 #include "encoders/ltl_expression.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 namespace model {

@@ -5,11 +5,11 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/anml_number.hpp"
-#include "model/expression.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
+#include "model/expressions/anml_number.hpp"
+#include "model/expressions/expression.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
 #include "model/weak_lock.hpp"
 
 namespace ridaz {

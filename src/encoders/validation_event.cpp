@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "model/action.hpp"
+#include "model/objects/action.hpp"
 
 namespace ridaz {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "model/type.hpp"
+#include "model/types/type.hpp"
 
 namespace ridaz {
 namespace ltl {

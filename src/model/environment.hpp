@@ -4,9 +4,9 @@
 
 #include "core/configuration.hpp"
 #include "core/warning_manager.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
-#include "model/type_checker.hpp"
+#include "model/walkers/type_checker.hpp"
 
 namespace ridaz {
 

@@ -10,7 +10,7 @@
 
 #include "core/numbers.hpp"
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "model/weak_registry.hpp"
 
 namespace ridaz {

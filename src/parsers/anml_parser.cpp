@@ -4,10 +4,10 @@
 #include <new>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/metrics.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/anml_grammar.hpp"
 #include "parsers/name_resolver.hpp"
 

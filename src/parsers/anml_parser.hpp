@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
 

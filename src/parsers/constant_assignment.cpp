@@ -5,15 +5,15 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_substituter.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
-#include "model/print_expression.hpp"
-#include "model/type_checker.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/walkers/expression_substituter.hpp"
+#include "model/walkers/type_checker.hpp"
 
 namespace ridaz {
 

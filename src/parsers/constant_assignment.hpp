@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/expression_simplifier.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "parsers/unresolved_symbol_error.hpp"
 
 namespace ridaz {

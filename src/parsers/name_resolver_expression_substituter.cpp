@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/parameter.hpp"
-#include "model/print_expression.hpp"
-#include "model/user_type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/types/user_type.hpp"
 #include "parsers/unresolved_symbol_error.hpp"
 
 namespace ridaz {

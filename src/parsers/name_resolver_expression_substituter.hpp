@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "model/expression_substituter.hpp"
+#include "model/walkers/expression_substituter.hpp"
 
 namespace ridaz {
 

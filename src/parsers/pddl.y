@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/pddl_typed_string.hpp"
 
@@ -72,16 +72,16 @@ int ridaz_pddl_parser_lex_destroy(void* scanner);
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 #include "parsers/decimal_number.hpp"
 #include "parsers/pddl_parser.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
 

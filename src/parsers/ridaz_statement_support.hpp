@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

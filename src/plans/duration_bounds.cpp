@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/expression_factory.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
 
 namespace ridaz {
 namespace {

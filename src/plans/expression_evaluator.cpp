@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/builtin_types.hpp"
 #include "plans/ground_reference.hpp"
 #include "plans/search_state.hpp"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "model/expression_simplifier.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 

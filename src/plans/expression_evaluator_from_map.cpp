@@ -5,9 +5,9 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/fluent.hpp"
 #include "plans/ground_reference.hpp"
 
 namespace ridaz {

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "model/expression_simplifier.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 

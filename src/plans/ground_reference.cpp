@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/errors.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/function_value.hpp"
-#include "model/parameter.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/parameter.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/out_of_bounds_value.hpp"
 

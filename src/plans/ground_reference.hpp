@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/expression_walker.hpp"
+#include "model/walkers/expression_walker.hpp"
 
 namespace ridaz {
 

@@ -1,6 +1,6 @@
 #include "plans/named_objects.hpp"
 
-#include "model/expression.hpp"
+#include "model/expressions/expression.hpp"
 
 namespace ridaz {
 

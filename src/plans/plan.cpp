@@ -1,9 +1,9 @@
 #include "plans/plan.hpp"
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/instance.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/instance.hpp"
 #include "plans/named_objects.hpp"
 
 namespace ridaz {

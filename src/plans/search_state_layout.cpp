@@ -2,18 +2,18 @@
 
 #include <unordered_set>
 
-#include "compilers/effect.hpp"
-#include "compilers/static_facts.hpp"
+#include "compilers/grounding/effect.hpp"
+#include "compilers/grounding/static_facts.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/action.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/node_verdicts.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/builtin_types.hpp"
-#include "model/type.hpp"
+#include "model/objects/action.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/expressions/node_verdicts.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/type.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {

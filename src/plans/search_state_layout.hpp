@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

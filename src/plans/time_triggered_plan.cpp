@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/configuration.hpp"
-#include "model/anml_number.hpp"
 #include "model/environment.hpp"
+#include "model/expressions/anml_number.hpp"
 
 namespace ridaz {
 

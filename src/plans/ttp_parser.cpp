@@ -7,10 +7,10 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
 #include "plans/time_triggered_plan.hpp"
 #include "plans/ttp_line_scanner.hpp"
 

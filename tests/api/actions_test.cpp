@@ -6,7 +6,7 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
-#include "model/action.hpp"
+#include "model/objects/action.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz_api_test {

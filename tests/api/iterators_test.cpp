@@ -7,8 +7,8 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
+#include "model/objects/action.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
 

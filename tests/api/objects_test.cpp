@@ -6,8 +6,8 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
-#include "model/constant.hpp"
-#include "model/function_value.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/function_value.hpp"
 
 namespace ridaz_api_test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 
 namespace ridaz_api_test {
 namespace {

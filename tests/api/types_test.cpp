@@ -5,8 +5,8 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
-#include "model/fluent.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz_api_test {
 namespace {

@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
 

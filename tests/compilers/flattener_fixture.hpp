@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "compiler_fixture.hpp"
-#include "compilers/flattener.hpp"
+#include "compilers/lifting/flattener.hpp"
 
 namespace ridaz {
 namespace testing {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler_fixture.hpp"
-#include "compilers/flattener.hpp"
-#include "compilers/grounder.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
 #include "parsers/anml_parser.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"

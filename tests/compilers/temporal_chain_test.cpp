@@ -10,11 +10,11 @@
 #include <string>
 
 #include "compiler_fixture.hpp"
-#include "compilers/empty_conditions_compiler.hpp"
-#include "compilers/flattener.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/partial_order_compiler.hpp"
-#include "compilers/temporally_aware_relaxer.hpp"
+#include "compilers/features/empty_conditions_compiler.hpp"
+#include "compilers/features/partial_order_compiler.hpp"
+#include "compilers/features/temporally_aware_relaxer.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
 #include "parsers/anml_parser.hpp"
 #include "plans/time_triggered_plan.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler_fixture.hpp"
-#include "compilers/action_variants.hpp"
+#include "compilers/features/action_variants.hpp"
 
 namespace ridaz {
 namespace testing {

@@ -10,7 +10,7 @@
 #include "compilers/compiler_fixture.hpp"
 #include "encoders/ltl_encoder_error.hpp"
 #include "encoders/ltl_fixture.hpp"
-#include "model/builtin_types.hpp"
+#include "model/types/builtin_types.hpp"
 
 namespace ridaz {
 namespace testing {

@@ -10,9 +10,9 @@
 #include "core/errors.hpp"
 #include "encoders/ltl_encoder_error.hpp"
 #include "encoders/variable.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
 #include "model/model_factory.hpp"
+#include "model/types/builtin_types.hpp"
 
 namespace ridaz {
 namespace ltl {

@@ -12,7 +12,7 @@
 
 #include "encoders/ltl_encoder.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/anml_parser.hpp"
 
 namespace ridaz {

@@ -6,7 +6,7 @@
 
 #include "encoders/encoder_fixture.hpp"
 #include "encoders/pddl_printer.hpp"
-#include "model/problem_printer.hpp"
+#include "model/objects/problem_printer.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 

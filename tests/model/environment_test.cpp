@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "factory_support.hpp"
-#include "model/fluent.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/user_type.hpp"
 #include "model/version.hpp"
 
 namespace ridaz {

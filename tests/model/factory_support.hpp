@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/environment.hpp"
-#include "model/parameter.hpp"
+#include "model/objects/parameter.hpp"
 
 namespace ridaz {
 namespace testing_support {

@@ -10,17 +10,17 @@
 
 #include "core/hash_combine.hpp"
 #include "factory_support.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/fluent.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
-#include "model/metrics.hpp"
-#include "model/problem_instance.hpp"
-#include "model/set.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/set.hpp"
+#include "model/types/user_type.hpp"
 
 namespace ridaz {
 namespace model {

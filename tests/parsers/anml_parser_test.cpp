@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/metrics.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/problem_printer.hpp"
-#include "model/user_type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/objects/problem_printer.hpp"
+#include "model/types/user_type.hpp"
 #include "parsers/anml_parser.hpp"
 #include "parsers/parser_test_support.hpp"
 

@@ -16,8 +16,8 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
-#include "model/problem_printer.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/objects/problem_printer.hpp"
 #include "parsers/anml_parser.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/plan.hpp"

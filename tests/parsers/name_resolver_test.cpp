@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "model/problem_printer.hpp"
+#include "model/objects/problem_printer.hpp"
 #include "resolver_test_support.hpp"
 
 namespace ridaz {

@@ -17,8 +17,8 @@
 
 #include "compilers/compiler_fixture.hpp"
 #include "core/log.hpp"
-#include "model/action.hpp"
-#include "model/instance.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/instance.hpp"
 #include "parsers/anml_parser.hpp"
 #include "plans/pot_plan.hpp"
 

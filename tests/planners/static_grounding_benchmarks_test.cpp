@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"

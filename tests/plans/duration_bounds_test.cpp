@@ -7,8 +7,8 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
 
 namespace ridaz {
 namespace {

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/instance.hpp"
+#include "model/types/user_type.hpp"
 #include "plans/plan.hpp"
 
 namespace ridaz {

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/builtin_types.hpp"
 
 namespace ridaz {
 namespace {

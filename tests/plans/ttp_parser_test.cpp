@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/instance.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
-#include "model/parameter.hpp"
-#include "model/problem_instance.hpp"
-#include "model/user_type.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/user_type.hpp"
 #include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {

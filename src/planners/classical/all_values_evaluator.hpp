@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/expression_walker.hpp"
+#include "model/walkers/expression_walker.hpp"
 
 namespace ridaz {
 

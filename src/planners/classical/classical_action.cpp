@@ -2,22 +2,22 @@
 
 #include <utility>
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
-#include "model/contains.hpp"
 #include "model/environment.hpp"
-#include "model/expression.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/instance.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/to_dnf.hpp"
-#include "model/to_nnf.hpp"
-#include "model/type.hpp"
-#include "model/user_type.hpp"
+#include "model/expressions/expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
+#include "model/types/type.hpp"
+#include "model/types/user_type.hpp"
+#include "model/walkers/contains.hpp"
+#include "model/walkers/to_dnf.hpp"
+#include "model/walkers/to_nnf.hpp"
 
 namespace ridaz {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/expression_factory.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/problem_instance.hpp"
 
 namespace ridaz {
 

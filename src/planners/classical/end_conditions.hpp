@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/expression.hpp"
+#include "model/expressions/expression.hpp"
 
 namespace ridaz {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/parameter.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/parameter.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {

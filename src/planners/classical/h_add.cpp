@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/free_vars.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/search_state.hpp"
 

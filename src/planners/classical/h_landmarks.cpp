@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <deque>
 
-#include "compilers/effect.hpp"
-#include "model/action.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
 #include "planners/classical/h_max.hpp"
 #include "plans/expression_evaluator_from_map.hpp"
 #include "plans/search_state.hpp"

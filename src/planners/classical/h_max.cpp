@@ -1,13 +1,13 @@
 #include "planners/classical/h_max.hpp"
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "core/log.hpp"
-#include "model/action.hpp"
-#include "model/builtin_types.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/parameter.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/types/builtin_types.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

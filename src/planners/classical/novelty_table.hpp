@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "compilers/basic_transformer.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "plans/plan.hpp"
 
 namespace ridaz {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
 #include "planners/rl/rl_heuristic.hpp"
 #include "planners/rl/rl_simulator.hpp"
 #include "plans/expression_evaluator.hpp"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/free_vars.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/rl/rl_simulator.hpp"
 #include "planners/tp/ftp/open_queue_set.hpp"
 

@@ -14,10 +14,10 @@
 
 #include "core/errors.hpp"
 #include "core/log.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/free_vars.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/rl/rl_simulator.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/tp/state_operations.hpp"

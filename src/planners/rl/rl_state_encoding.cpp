@@ -8,7 +8,7 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "planners/classical/all_values_evaluator.hpp"
 #include "planners/rl/rl_simulator.hpp"
 #include "planners/tp/h_max.hpp"

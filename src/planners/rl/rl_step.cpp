@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "model/free_vars.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/rl/rl_simulator.hpp"
 
 namespace ridaz {

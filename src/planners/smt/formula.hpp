@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/numbers.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 namespace smt {

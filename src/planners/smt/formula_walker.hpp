@@ -7,7 +7,7 @@
 
 #include "core/errors.hpp"
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "planners/smt/formula.hpp"
 
 // The 21 walk operations in their virtual-slot order (walk_iff before

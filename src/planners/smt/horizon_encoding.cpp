@@ -4,14 +4,14 @@
 // constraints; and the objectives of the problem's metrics.
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/metrics.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/type.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 #include "planners/smt/smt_planner.hpp"
 
 namespace ridaz {

@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "compilers/effect.hpp"
-#include "model/action.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/fluent.hpp"
-#include "model/free_vars.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "plans/plan_epsilon.hpp"
 

@@ -1,7 +1,7 @@
 #include "planners/smt/smt_factory.hpp"
 
 #include "core/errors.hpp"
-#include "model/parameter.hpp"
+#include "model/objects/parameter.hpp"
 #include "planners/smt/msat_solver.hpp"
 
 namespace ridaz {

@@ -9,7 +9,7 @@
 
 #include "core/numbers.hpp"
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "planners/smt/formula.hpp"
 
 namespace ridaz {

@@ -5,7 +5,7 @@
 
 #include "core/errors.hpp"
 #include "model/env_object.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

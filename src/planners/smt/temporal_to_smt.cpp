@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "compilers/effect.hpp"
-#include "compilers/finite_domains.hpp"
+#include "compilers/grounding/effect.hpp"
+#include "compilers/grounding/finite_domains.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/parameter.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/type.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 

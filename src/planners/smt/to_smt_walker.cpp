@@ -5,12 +5,12 @@
 
 #include "core/errors.hpp"
 #include "core/log.hpp"
-#include "model/action.hpp"
-#include "model/constant.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/function_value.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/function_value.hpp"
 #include "planners/smt/smt_planner.hpp"
 
 namespace ridaz {

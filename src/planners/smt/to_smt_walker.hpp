@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "model/expression_walker.hpp"
-#include "model/free_vars.hpp"
+#include "model/walkers/expression_walker.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/smt/smt_factory.hpp"
 
 namespace ridaz {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/expression_factory.hpp"
-#include "model/free_vars.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/walkers/free_vars.hpp"
 
 namespace ridaz {
 namespace tp {

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "core/numbers.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

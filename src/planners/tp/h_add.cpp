@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/free_vars.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {

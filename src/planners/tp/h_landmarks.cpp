@@ -2,7 +2,7 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 

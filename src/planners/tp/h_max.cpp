@@ -1,7 +1,7 @@
 #include "planners/tp/h_max.hpp"
 
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "planners/tp/search_state.hpp"
 
 namespace ridaz {

@@ -1,8 +1,8 @@
 #include "planners/tp/phase_literals.hpp"
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
 
 namespace ridaz {
 namespace tp {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "compilers/temporally_aware_relaxer.hpp"
-#include "model/node.hpp"
+#include "compilers/features/temporally_aware_relaxer.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

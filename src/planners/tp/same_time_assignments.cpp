@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
-#include "model/type_scope.hpp"
-#include "model/user_type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/objects/type_scope.hpp"
+#include "model/types/user_type.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/fluent.hpp"
 #include "planners/tp/search_state.hpp"
 #include "plans/expression_evaluator.hpp"
 

@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compilers/temporally_aware_relaxer.hpp"
-#include "model/action.hpp"
+#include "compilers/features/temporally_aware_relaxer.hpp"
+#include "model/objects/action.hpp"
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
 #include "plans/search_state_layout.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/set.hpp"
+#include "model/types/set.hpp"
 #include "planners/planner_fixture.hpp"
 
 namespace ridaz {

@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compilers/effect.hpp"
-#include "model/set.hpp"
+#include "compilers/grounding/effect.hpp"
+#include "model/types/set.hpp"
 #include "planners/planner_fixture.hpp"
 
 namespace ridaz {

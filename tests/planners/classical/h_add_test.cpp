@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/free_vars.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "relaxation_fixture.hpp"

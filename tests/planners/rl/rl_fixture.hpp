@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/action.hpp"
+#include "model/objects/action.hpp"
 #include "planners/rl/rl_simulator.hpp"
 #include "planners/tp/tp_fixture.hpp"
 

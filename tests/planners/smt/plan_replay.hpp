@@ -13,13 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/expression_substituter.hpp"
-#include "model/print_expression.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/walkers/expression_substituter.hpp"
 #include "plans/expression_evaluator_from_map.hpp"
 #include "plans/time_triggered_plan.hpp"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "model/action.hpp"
-#include "model/constant.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/fluent.hpp"
-#include "model/function_value.hpp"
-#include "model/instance.hpp"
-#include "model/set.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
+#include "model/objects/instance.hpp"
+#include "model/types/set.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "planners/planner_fixture.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/smt/to_smt_walker.hpp"

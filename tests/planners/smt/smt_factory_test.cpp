@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/environment.hpp"
-#include "model/parameter.hpp"
+#include "model/objects/parameter.hpp"
 
 namespace ridaz {
 namespace smt {

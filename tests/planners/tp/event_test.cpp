@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/free_vars.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/tp_fixture.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "core/numbers.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 namespace {

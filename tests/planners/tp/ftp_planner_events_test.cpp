@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "model/free_vars.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 

@@ -15,7 +15,7 @@
 #include "core/errors.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/smt/plan_replay.hpp"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/free_vars.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 

@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/h_add.hpp"

@@ -8,7 +8,7 @@
 
 #include "core/errors.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 namespace testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "encoders/tt_validator.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "compilers/temporally_aware_relaxer.hpp"
+#include "compilers/features/temporally_aware_relaxer.hpp"
 #include "core/errors.hpp"
-#include "model/free_vars.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/classical/classical_action.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/print_expression.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "planners/planner_fixture.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/ftp/search_state.hpp"

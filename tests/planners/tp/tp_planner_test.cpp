@@ -7,13 +7,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "compilers/contains_compiler.hpp"
-#include "compilers/empty_conditions_compiler.hpp"
-#include "compilers/flattener.hpp"
-#include "compilers/free_var_params_compiler.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/partial_order_compiler.hpp"
-#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "compilers/features/contains_compiler.hpp"
+#include "compilers/features/empty_conditions_compiler.hpp"
+#include "compilers/features/partial_order_compiler.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
+#include "compilers/lifting/free_var_params_compiler.hpp"
+#include "compilers/lifting/temporal_uncertainty_compiler.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 #include "plans/time_triggered_plan.hpp"

@@ -1,7 +1,7 @@
 #include "planners/classical/zovezud/h_max.hpp"
 
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "planners/classical/zovezud/lazy_evaluator.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
 #include "plans/expression_evaluator.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/fluent.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/ground_reference.hpp"
 #include "plans/out_of_bounds_value.hpp"

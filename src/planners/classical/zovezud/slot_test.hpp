@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/expression.hpp"
+#include "model/expressions/expression.hpp"
 #include "planners/classical/heuristic.hpp"
 
 namespace ridaz {

@@ -3,12 +3,12 @@
 #include <limits>
 #include <map>
 
-#include "compilers/effect.hpp"
-#include "model/action.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/type.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/types/type.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
 #include "plans/expression_evaluator.hpp"
 

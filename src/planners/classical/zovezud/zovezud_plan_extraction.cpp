@@ -4,14 +4,14 @@
 #include <deque>
 #include <unordered_set>
 
-#include "compilers/effect.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/expression_simplifier.hpp"
-#include "model/fluent.hpp"
-#include "model/free_vars.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/pot_plan.hpp"

@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 namespace tp {

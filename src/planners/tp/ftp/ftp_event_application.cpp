@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/fluent.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/fluent.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/state_operations.hpp"
 #include "plans/expression_evaluator.hpp"

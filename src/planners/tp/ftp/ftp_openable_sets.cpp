@@ -7,10 +7,10 @@
 
 #include "core/configuration.hpp"
 #include "core/log.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/free_vars.hpp"
-#include "model/print_expression.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "plans/duration_bounds.hpp"
 

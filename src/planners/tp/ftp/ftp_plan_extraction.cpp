@@ -11,10 +11,10 @@
 #include "compilers/basic_transformer.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/free_vars.hpp"
-#include "model/problem_instance.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 namespace ridaz {

@@ -10,8 +10,8 @@
 
 #include "core/log.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/free_vars.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "core/errors.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"

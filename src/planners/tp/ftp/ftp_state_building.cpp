@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "compilers/effect.hpp"
-#include "model/action.hpp"
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
-#include "model/free_vars.hpp"
-#include "model/problem_instance.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/time_value.hpp"
 #include "planners/tp/state_operations.hpp"

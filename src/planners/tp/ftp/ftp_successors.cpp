@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/action.hpp"
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/state_operations.hpp"
 #include "plans/expression_evaluator.hpp"

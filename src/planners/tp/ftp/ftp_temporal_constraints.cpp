@@ -9,7 +9,7 @@
 #include <set>
 
 #include "model/environment.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/time_value.hpp"
 

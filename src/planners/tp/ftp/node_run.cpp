@@ -1,7 +1,7 @@
 #include "planners/tp/ftp/node_run.hpp"
 
 #include "core/errors.hpp"
-#include "model/expression_factory.hpp"
+#include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 namespace tp {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 
 namespace ridaz {
 namespace tp {

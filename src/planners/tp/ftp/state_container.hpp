@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/hash_combine.hpp"
-#include "model/node.hpp"
+#include "model/expressions/node.hpp"
 #include "plans/evaluation_slots.hpp"
 #include "planners/tp/ftp/search_state.hpp"
 

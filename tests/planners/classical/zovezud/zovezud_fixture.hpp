@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "compilers/flattener.hpp"
-#include "compilers/forall_compiler.hpp"
-#include "compilers/free_var_params_compiler.hpp"
-#include "compilers/grounder.hpp"
-#include "compilers/set_compiler.hpp"
-#include "compilers/temporal_uncertainty_compiler.hpp"
+#include "compilers/grounding/grounder.hpp"
+#include "compilers/lifting/flattener.hpp"
+#include "compilers/lifting/forall_compiler.hpp"
+#include "compilers/lifting/free_var_params_compiler.hpp"
+#include "compilers/lifting/set_compiler.hpp"
+#include "compilers/lifting/temporal_uncertainty_compiler.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/planner_fixture.hpp"
 

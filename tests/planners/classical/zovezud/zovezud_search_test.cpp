@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/set.hpp"
+#include "model/types/set.hpp"
 #include "zovezud_fixture.hpp"
 
 namespace ridaz {

@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "model/set.hpp"
+#include "model/types/set.hpp"
 #include "planners/classical/h_add.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "model/expressions/node.hpp"
+
+namespace ridaz {
+
+// Streams the one-line text of an expression: `os << print_expression{n}`.
+struct print_expression {
+  Node* node;
+  // The text the ANML reader reads back as the same node, where the plain
+  // text differs: a rational as a decimal ("1.5") when it has one, else as
+  // the fraction, in parentheses where "*" and "/", which group to the
+  // right, would take it apart; a half-open interval over the whole action
+  // with its anchors ("[start, end)"), since "all" is only closed or open.
+  // Problem texts use it; messages keep the plain text.
+  bool readable = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const print_expression& p);
+
+// The plain one-line text of an expression, as a string.
+std::string expression_text(Node* node);
+
+}  // namespace ridaz

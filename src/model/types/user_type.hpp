@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/objects/type_scope.hpp"
+#include "model/types/type.hpp"
+
+namespace ridaz {
+namespace model {
+
+class ModelFactory;
+
+// A named object type, which is also a scope of declarations.
+class UserTypeImpl : public TypeScope, public TypeBase {
+ public:
+  UserTypeImpl(Environment& env, const std::string& name, bool unresolved);
+  ~UserTypeImpl() override;
+  const std::string& reference_name() const override;
+  bool is_finite_domain() const override;
+
+  const std::unordered_set<std::shared_ptr<TypeBase>>& base_types() const { return base_types_; }
+  // The same base types in the order they were first added, for texts that
+  // must not change from run to run.
+  const std::vector<std::shared_ptr<TypeBase>>& base_types_in_order() const {
+    return ordered_base_types_;
+  }
+  void add_base_type(std::shared_ptr<TypeBase> type);
+  void resolve_base_type(std::shared_ptr<TypeBase> old_type, std::shared_ptr<TypeBase> new_type);
+  bool is_derived_from(std::shared_ptr<TypeBase> type, bool transitive) const;
+
+  void resolve_action(std::shared_ptr<ActionImpl> action);
+  void resolve_user_type(std::shared_ptr<UserTypeImpl> user_type);
+  void resolve_fluent(std::shared_ptr<FluentImpl> fluent);
+  void resolve_constant(std::shared_ptr<ConstantImpl> constant);
+
+  bool has_forall() const;
+  bool has_continuous_change() const;
+
+  std::weak_ptr<ModelFactory> model_factory;
+  // Set by the model factory once it has registered the type by name.
+  bool shared = false;
+  const std::string name;
+
+ private:
+  std::unordered_set<std::shared_ptr<TypeBase>> base_types_;
+  std::vector<std::shared_ptr<TypeBase>> ordered_base_types_;
+};
+
+// Placeholder for a type name used before its declaration is known.
+class UnresolvedType : public UserTypeImpl {
+ public:
+  UnresolvedType(Environment& env, const std::string& name);
+  ~UnresolvedType() override;
+  const std::string& reference_name() const override;
+
+ private:
+  const std::string reference_text_;
+};
+
+}  // namespace model
+}  // namespace ridaz
