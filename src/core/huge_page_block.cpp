@@ -49,25 +49,18 @@ std::size_t mapped_length(std::size_t bytes) noexcept {
   return (bytes + page - 1) / page * page;
 }
 
-// Blocks given back are kept, the newest last, for a pool that makes and
-// drops blocks of the same size again and again (a pool per plan, a spare
-// chunk): reusing one costs no system call, no page faults and no clearing
-// of fresh pages by the kernel, as the heap's free chunks did before.
-// Bounded in bytes, so that what is kept stays small beside an
-// address-space limit; the oldest go first.
-constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
-constexpr std::size_t kKeptBlocks = 16;
-
-struct Kept {
-  void* block;
-  std::size_t length;
-};
+// Blocks of one huge page given back are kept, a few, for a pool that makes
+// and drops such blocks again and again (a pool per plan, a spare chunk):
+// reusing one costs no system call, no page fault and no clearing of a
+// fresh page by the kernel, as the heap's free chunks did before. Larger
+// blocks are the tables that grow by doubling: the one given back is never
+// asked for again, and keeping it would only hold its pages.
+constexpr std::size_t kKeptBlocks = 8;
 
 struct KeptBlocks {
   std::mutex lock;
-  Kept blocks[kKeptBlocks];
+  void* blocks[kKeptBlocks];
   std::size_t count = 0;
-  std::size_t bytes = 0;
 };
 
 KeptBlocks& kept() noexcept {
@@ -76,40 +69,20 @@ KeptBlocks& kept() noexcept {
   return *instance;
 }
 
-void* take_kept(std::size_t length) noexcept {
+// The block given back last, or null.
+void* take_kept() noexcept {
   KeptBlocks& k = kept();
   std::lock_guard<std::mutex> guard(k.lock);
-  for (std::size_t i = k.count; i-- > 0;) {
-    if (k.blocks[i].length != length) continue;
-    void* const block = k.blocks[i].block;
-    for (std::size_t j = i + 1; j < k.count; ++j) k.blocks[j - 1] = k.blocks[j];
-    --k.count;
-    k.bytes -= length;
-    return block;
-  }
-  return nullptr;
+  return k.count == 0 ? nullptr : k.blocks[--k.count];
 }
 
-// Keeps the block unless it alone exceeds the bound; returns the blocks
-// pushed out (the block itself when it is not kept) to be unmapped outside
-// the lock.
-std::size_t keep(void* block, std::size_t length, Kept* dropped) noexcept {
-  if (length > kKeptBytes) {
-    dropped[0] = Kept{block, length};
-    return 1;
-  }
+// Whether the block is kept; when not, the caller unmaps it.
+bool keep(void* block) noexcept {
   KeptBlocks& k = kept();
   std::lock_guard<std::mutex> guard(k.lock);
-  std::size_t drop = 0;
-  while (k.count > 0 && (k.count == kKeptBlocks || k.bytes + length > kKeptBytes)) {
-    dropped[drop++] = k.blocks[0];
-    k.bytes -= k.blocks[0].length;
-    for (std::size_t j = 1; j < k.count; ++j) k.blocks[j - 1] = k.blocks[j];
-    --k.count;
-  }
-  k.blocks[k.count++] = Kept{block, length};
-  k.bytes += length;
-  return drop;
+  if (k.count == kKeptBlocks) return false;
+  k.blocks[k.count++] = block;
+  return true;
 }
 
 // A fresh mapping of `length` bytes aligned to a huge page: one huge page
@@ -138,9 +111,11 @@ void* allocate_huge_page_block(std::size_t bytes, bool zeroed) noexcept {
   if (bytes < kHugePage) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   std::size_t const length = mapped_length(bytes);
   if (length < bytes) return nullptr;
-  if (void* const block = take_kept(length)) {
-    if (zeroed) std::memset(block, 0, bytes);
-    return block;
+  if (length == kHugePage) {
+    if (void* const block = take_kept()) {
+      if (zeroed) std::memset(block, 0, bytes);
+      return block;
+    }
   }
   // A fresh mapping reads as zeros already.
   return map_aligned(length);
@@ -152,9 +127,9 @@ void release_huge_page_block(void* block, std::size_t bytes) noexcept {
     std::free(block);
     return;
   }
-  Kept dropped[kKeptBlocks + 1];
-  std::size_t const count = keep(block, mapped_length(bytes), dropped);
-  for (std::size_t i = 0; i < count; ++i) munmap(dropped[i].block, dropped[i].length);
+  std::size_t const length = mapped_length(bytes);
+  if (length == kHugePage && keep(block)) return;
+  munmap(block, length);
 }
 
 bool huge_page_blocks_mapped() noexcept { return true; }

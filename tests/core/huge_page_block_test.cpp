@@ -89,7 +89,8 @@ std::size_t address_space_bytes() {
 }
 
 // 64 blocks of one huge page take about 128 MiB of address space, not
-// twice that, and giving them back returns all but the few kept for reuse.
+// twice that, and giving them back returns all but the few kept for reuse;
+// a larger block given back is not kept.
 TEST(HugePageBlockTest, TakesOnlyItsOwnSizeOfAddressSpace) {
   if (!huge_page_blocks_mapped()) GTEST_SKIP() << "blocks come from malloc here";
   std::size_t const before = address_space_bytes();
@@ -106,9 +107,17 @@ TEST(HugePageBlockTest, TakesOnlyItsOwnSizeOfAddressSpace) {
   std::size_t const taken = address_space_bytes();
   // Blocks kept from earlier tests may serve a few of these.
   EXPECT_LE(taken, before + kBlocks * kHugePage + 4 * kMiB);
-  EXPECT_GE(taken, before + kBlocks * kHugePage - 40 * kMiB);
+  EXPECT_GE(taken, before + kBlocks * kHugePage - 24 * kMiB);
   for (void* block : blocks) release_huge_page_block(block, kHugePage);
-  EXPECT_LE(address_space_bytes(), before + 36 * kMiB);
+  std::size_t const released = address_space_bytes();
+  EXPECT_LE(released, before + 20 * kMiB);
+
+  std::size_t const large = 32 * kMiB + 4096;
+  void* block = allocate_huge_page_block(large, true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(address_space_bytes(), released + large);
+  release_huge_page_block(block, large);
+  EXPECT_LE(address_space_bytes(), released + 4 * kMiB);
 }
 
 }  // namespace
