@@ -88,15 +88,23 @@ std::size_t address_space_bytes() {
   return 0;
 }
 
-// 64 blocks of one huge page take about 128 MiB of address space, not
-// twice that, and giving them back returns all but the few kept for reuse;
-// a larger block given back is not kept.
+// A larger block given back is not kept; 64 blocks of one huge page take
+// about 128 MiB of address space, not twice that, and giving them back
+// returns all but the few kept for reuse.
 TEST(HugePageBlockTest, TakesOnlyItsOwnSizeOfAddressSpace) {
   if (!huge_page_blocks_mapped()) GTEST_SKIP() << "blocks come from malloc here";
   std::size_t const before = address_space_bytes();
   if (before == 0) GTEST_SKIP() << "no /proc/self/status";
-  constexpr std::size_t kBlocks = 64;
   constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+  std::size_t const large = 32 * kMiB + 4096;
+  void* block = allocate_huge_page_block(large, true);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(address_space_bytes(), before + large);
+  release_huge_page_block(block, large);
+  EXPECT_LE(address_space_bytes(), before + 4 * kMiB);
+
+  constexpr std::size_t kBlocks = 64;
   std::vector<void*> blocks;
   blocks.reserve(kBlocks);
   for (std::size_t i = 0; i < kBlocks; ++i) {
@@ -108,16 +116,8 @@ TEST(HugePageBlockTest, TakesOnlyItsOwnSizeOfAddressSpace) {
   // Blocks kept from earlier tests may serve a few of these.
   EXPECT_LE(taken, before + kBlocks * kHugePage + 4 * kMiB);
   EXPECT_GE(taken, before + kBlocks * kHugePage - 24 * kMiB);
-  for (void* block : blocks) release_huge_page_block(block, kHugePage);
-  std::size_t const released = address_space_bytes();
-  EXPECT_LE(released, before + 20 * kMiB);
-
-  std::size_t const large = 32 * kMiB + 4096;
-  void* block = allocate_huge_page_block(large, true);
-  ASSERT_NE(block, nullptr);
-  EXPECT_GE(address_space_bytes(), released + large);
-  release_huge_page_block(block, large);
-  EXPECT_LE(address_space_bytes(), released + 4 * kMiB);
+  for (void* b : blocks) release_huge_page_block(b, kHugePage);
+  EXPECT_LE(address_space_bytes(), before + 20 * kMiB);
 }
 
 }  // namespace
