@@ -1,7 +1,6 @@
 #include "model/block_pool.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/huge_page_block.hpp"
 
@@ -30,7 +29,7 @@ std::size_t block_align(std::size_t align) { return std::max(align, alignof(void
 BlockPool::~BlockPool() {
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
-    std::free(chunks_);
+    release_huge_page_block(chunks_, chunks_->bytes);
     chunks_ = previous;
   }
 }
@@ -66,6 +65,7 @@ void* BlockPool::carve() {
     auto* chunk = static_cast<Chunk*>(allocate_huge_page_block(bytes, false));
     if (chunk == nullptr) throw std::bad_alloc();
     chunk->previous = chunks_;
+    chunk->bytes = bytes;
     chunks_ = chunk;
     chunk_bytes_ = bytes;
     next_ = reinterpret_cast<char*>(chunk) + header;

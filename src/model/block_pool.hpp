@@ -45,6 +45,7 @@ class BlockPool {
  private:
   struct Chunk {
     Chunk* previous;
+    std::size_t bytes;  // header included, as allocated
   };
   struct FreeBlock {
     FreeBlock* next;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -37,7 +36,7 @@ class SlotArray {
   SlotArray& operator=(const SlotArray&) = delete;
   ~SlotArray() {
     for (std::size_t i = 0; i < size_; ++i) slots_[i].~Slot();
-    std::free(slots_);
+    release_huge_page_block(slots_, size_ * sizeof(Slot));
   }
 
   void swap(SlotArray& other) noexcept {

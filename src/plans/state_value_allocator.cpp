@@ -1,15 +1,11 @@
 #include "plans/state_value_allocator.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "core/huge_page_block.hpp"
 
 namespace ridaz {
 
@@ -49,11 +45,8 @@ char* new_block(Arena& a) {
     a.spare = nullptr;
     return static_cast<char*>(block);
   }
-  void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
+  void* block = allocate_huge_page_block(kBlockBytes, false);
   if (block == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(block, kBlockBytes, MADV_HUGEPAGE);
-#endif
   return static_cast<char*>(block);
 }
 
@@ -129,7 +122,7 @@ void StateValueArena::deallocate(void* p, std::size_t bytes) noexcept {
       if (a.spare == nullptr) {
         a.spare = block;
       } else {
-        std::free(block);
+        release_huge_page_block(block, kBlockBytes);
       }
     }
     a.classes.erase(found);

@@ -1,12 +1,8 @@
 #include "plans/tn_node_pool.hpp"
 
-#include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "core/huge_page_block.hpp"
 #include "core/numbers.hpp"
 
 #if defined(RIDAZ_TN_POOL_ASAN)
@@ -42,7 +38,7 @@ TNNodePool* TNNodePool::create() { return new TNNodePool(); }
 TNNodePool::~TNNodePool() {
   for (void* chunk : chunks_) {
     unpoison(chunk, kChunkBytes);
-    std::free(chunk);
+    release_huge_page_block(chunk, kChunkBytes);
   }
   if (nodes_ != nullptr) nodes_->release();
 }
@@ -91,11 +87,10 @@ std::size_t TNNodePool::block_bytes(std::size_t bytes) noexcept {
 
 void TNNodePool::new_chunk() {
   chunks_.reserve(chunks_.size() + 1);
-  void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
+  // Aligned to its size, which finds a block's pool from its address.
+  static_assert(kChunkBytes == kHugePage, "chunks are huge-page blocks");
+  void* chunk = allocate_huge_page_block(kChunkBytes, false);
   if (chunk == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
-#endif
   chunks_.push_back(chunk);
   static_assert(sizeof(TNNodePool*) <= kChunkHeader && kChunkHeader % 16 == 0,
                 "the header keeps the blocks at multiples of 16");

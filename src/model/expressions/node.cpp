@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <type_traits>
 
 #include "core/hash_combine.hpp"
@@ -96,10 +95,10 @@ NodeManager::NodeManager() = default;
 NodeManager::~NodeManager() {
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
-    std::free(chunks_);
+    release_huge_page_block(chunks_, chunks_->bytes);
     chunks_ = previous;
   }
-  std::free(slots_);
+  release_huge_page_block(slots_, capacity_ * sizeof(Slot));
 }
 
 inline void* NodeManager::allocate(std::size_t bytes) {
@@ -125,10 +124,11 @@ void* NodeManager::allocate_slow(std::size_t bytes) {
   // Table slots keep node addresses in 48 bits, which every user-space
   // address of the platforms served has; memory beyond is refused.
   if ((reinterpret_cast<std::uintptr_t>(chunk) + chunk_bytes) >> kTagShift != 0) {
-    std::free(chunk);
+    release_huge_page_block(chunk, chunk_bytes);
     throw std::bad_alloc();
   }
   chunk->previous = chunks_;
+  chunk->bytes = chunk_bytes;
   chunks_ = chunk;
   char* start = reinterpret_cast<char*>(chunk + 1);
   if (own_chunk) return start;
@@ -205,7 +205,7 @@ void NodeManager::rehash(std::size_t new_capacity) {
     while (slots_[j] != 0) j = (j + 1) & mask;
     slots_[j] = slot;
   }
-  std::free(old_slots);
+  release_huge_page_block(old_slots, old_capacity * sizeof(Slot));
 }
 
 inline NodeManager::Slot* NodeManager::probe(Slot* slots, std::size_t mask, std::size_t i,

@@ -176,6 +176,7 @@ class NodeManager {
   // (and its header) per node, and nodes made together sit together.
   struct Chunk {
     Chunk* previous;
+    std::size_t bytes;  // header included, as allocated
   };
 
   void grow();

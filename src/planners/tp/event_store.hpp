@@ -10,7 +10,6 @@
 // states hold stay valid until the store is cleared.
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -63,7 +62,7 @@ class EventStore {
       for (std::size_t i = 0; i < count; ++i) {
         std::launder(reinterpret_cast<Event*>(memory + i * sizeof(Event)))->~Event();
       }
-      std::free(memory);
+      release_huge_page_block(memory, block_bytes(blocks_[b].capacity));
     }
     blocks_.clear();
     used_ = 0;
@@ -86,15 +85,18 @@ class EventStore {
     std::size_t capacity;  // in events
   };
 
+  // The bytes of a block of `capacity` events. A block of one huge page is
+  // asked for as such, so that it is aligned to one.
+  static std::size_t block_bytes(std::size_t capacity) noexcept {
+    return capacity == kLargestBlock ? kHugePage : capacity * sizeof(Event);
+  }
+
   void add_block() {
     std::size_t const capacity =
         blocks_.empty() ? kFirstBlock
                         : (capacity_ * 2 < kLargestBlock ? capacity_ * 2 : kLargestBlock);
     blocks_.reserve(blocks_.size() + 1);
-    // A block of one huge page is asked for as such, so that it is aligned
-    // to one.
-    std::size_t const bytes = capacity == kLargestBlock ? kHugePage : capacity * sizeof(Event);
-    void* memory = allocate_huge_page_block(bytes, false);
+    void* memory = allocate_huge_page_block(block_bytes(capacity), false);
     if (memory == nullptr) throw std::bad_alloc();
     blocks_.push_back(Block{memory, capacity});
     used_ = 0;

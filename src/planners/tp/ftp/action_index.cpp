@@ -1,7 +1,6 @@
 #include "planners/tp/ftp/action_index.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include "core/errors.hpp"
@@ -40,7 +39,7 @@ void ActionIndex::take(ActionIndex& other) noexcept {
 }
 
 void ActionIndex::release() noexcept {
-  std::free(slots_);
+  release_huge_page_block(slots_, capacity_ * sizeof(Slot));
   slots_ = nullptr;
   capacity_ = 0;
   size_ = 0;
@@ -78,7 +77,7 @@ void ActionIndex::rehash(std::size_t capacity) {
     while (slots_[i].key != nullptr) i = (i + 1) & mask;
     slots_[i] = s;
   }
-  std::free(old);
+  release_huge_page_block(old, old_capacity * sizeof(Slot));
 }
 
 bool ActionIndex::insert(void const* key, std::uint32_t row) {

@@ -8,7 +8,6 @@
 // few page walks. Small tables get plain malloc memory.
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 
 #include "core/huge_page_block.hpp"
@@ -34,7 +33,9 @@ class HugePageAllocator {
     if (memory == nullptr) throw std::bad_alloc();
     return static_cast<T*>(memory);
   }
-  void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+  void deallocate(T* memory, std::size_t count) noexcept {
+    release_huge_page_block(memory, count * sizeof(T));
+  }
 
   template <class U>
   bool operator==(HugePageAllocator<U> const&) const noexcept {

@@ -8,7 +8,6 @@
 // its own size) and never move, so the spans handed out stay valid.
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -53,7 +52,7 @@ class SpanStore {
 
   // Drops every list; spans handed out before are invalid.
   void clear() noexcept {
-    for (Block const& b : blocks_) std::free(b.memory);
+    for (Block const& b : blocks_) release_huge_page_block(b.memory, b.capacity * sizeof(T));
     blocks_.clear();
     next_ = nullptr;
     room_ = 0;
