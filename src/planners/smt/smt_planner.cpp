@@ -143,6 +143,16 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
     }
     if (outcome != PLAN || !separate) return outcome;
     build_rules(abstract);
+    // The rules not asserted, asked of the model at once first: one query
+    // shares the evaluation of their common parts, and most models keep
+    // them all.
+    std::vector<Node*> open;
+    for (SeparationRule const& rule : rules) {
+      if (contended_.count(rule.instance) == 0) open.push_back(rule.formula);
+    }
+    if (open.empty() || factory_.is_true(solver->get_value(factory_.make_and(open)))) {
+      return PLAN;
+    }
     std::size_t const before = contended_.size();
     for (SeparationRule const& rule : rules) {
       if (contended_.count(rule.instance) != 0) continue;
