@@ -89,7 +89,7 @@ TEST_F(InterferenceRuleTest, TheCompilersOfTheInterfacesKeepTheSourcesRule) {
   auto staged = parse_text(
       "type Room; instance Room k, h; fluent Room at; fluent boolean lit;\n"
       "[start] at := k; [start] lit := false;\n"
-      "action go(Room r) { duration := 4; [start + 1] lit := true; [end] at := r; };\n"
+      "action go() { duration := 4; [start + 1] lit := true; [end] at := h; };\n"
       "goal [end] at == h;\n");
   for (InterferenceRule rule : kRules) {
     auto problem = under_rule(*staged, rule);

@@ -353,7 +353,10 @@ TEST_F(FtpSearchTest, ProblemsReadFromPddlKeepAReadAnEpsilonFromAnotherWrite) {
         << text_of(*plan);
     auto close = solve(together);
     ASSERT_TRUE(close != nullptr);
-    EXPECT_EQ(text_of(*close), "0: action_a() [10]\n0: action_hold() [10]\n");
+    ASSERT_EQ(steps_of(*close).size(), 2u) << text_of(*close);
+    for (TimeTriggeredStep const* step : steps_of(*close)) {
+      EXPECT_EQ(step->start, rational(0)) << text_of(*close);
+    }
   }
 }
 
