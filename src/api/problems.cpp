@@ -55,7 +55,8 @@ ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int action
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
     return make_handle<ridaz_problem>(
         factory.make_problem_instance(action_list, fluent_list, constant_list, instance_list,
-                                      user_type_list, expression_list, {}, {}));
+                                      user_type_list, expression_list, {}, {},
+                                      ridaz::model::InterferenceRule::kConditionsFirst));
   });
 }
 

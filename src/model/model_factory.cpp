@@ -196,6 +196,7 @@ std::size_t ProblemInstanceHash::operator()(const ProblemInstanceImpl* p) const 
   combine_names(h, p->constants);
   combine_names(h, p->actions);
   for (const Node* e : p->expressions) hash_combine(h, e->id);
+  hash_combine(h, static_cast<std::uint64_t>(p->interference_rule()));
   return h;
 }
 
@@ -205,7 +206,10 @@ bool ProblemInstanceEquality::operator()(const ProblemInstanceImpl* a,
   // itself: its tables are not walked against themselves.
   if (a == b) return true;
   // Set types, labels, label orderings and metrics are not part of the key.
-  return same_names_and_objects(a->all_instances(), b->all_instances()) &&
+  // The interference rule is: a planner reads it from the problem it is
+  // given.
+  return a->interference_rule() == b->interference_rule() &&
+         same_names_and_objects(a->all_instances(), b->all_instances()) &&
          same_names_and_objects(a->user_types, b->user_types) &&
          same_names_and_objects(a->fluents, b->fluents) &&
          same_names_and_objects(a->constants, b->constants) &&
@@ -539,8 +543,8 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
     const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
     const std::vector<Node*>& expressions,
     const std::vector<std::pair<Node*, Node*>>& label_orderings,
-    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
-  std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env));
+    const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics, InterferenceRule rule) {
+  std::unique_ptr<ProblemInstanceImpl> candidate(new ProblemInstanceImpl(env, rule));
   add_actions(*candidate, actions);
   ProblemInstanceImpl& p = *candidate;
   for (const auto& f : fluents) p.add_fluent(f);

@@ -11,6 +11,7 @@
 #include "core/numbers.hpp"
 #include "model/env_object.hpp"
 #include "model/expressions/node.hpp"
+#include "model/objects/interference_rule.hpp"
 #include "model/weak_registry.hpp"
 
 namespace ridaz {
@@ -145,7 +146,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
                                               std::shared_ptr<UserTypeImpl> type);
   // `actions` by value: a grounder hands its list over with std::move, so
   // that a ground problem's million references are not each counted up here
-  // and down again when it drops its list.
+  // and down again when it drops its list. `rule` is the problem's own: the
+  // PDDL reader gives PDDL's, a compiler its source's.
   std::shared_ptr<ProblemInstanceImpl> make_problem_instance(
       std::vector<std::shared_ptr<ActionImpl>> actions,
       const std::vector<std::shared_ptr<FluentImpl>>& fluents,
@@ -154,7 +156,8 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
       const std::vector<std::shared_ptr<UserTypeImpl>>& user_types,
       const std::vector<Node*>& expressions,
       const std::vector<std::pair<Node*, Node*>>& label_orderings,
-      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics);
+      const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics,
+      InterferenceRule rule = InterferenceRule::kConditionsFirst);
   // The live problem of this factory that `problem` would be interned as
   // (equal in every part the interning compares), or null. A compiler that
   // would rebuild its source unchanged asks this first: the rebuilt

@@ -229,7 +229,8 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
     const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics) {
   model::ModelFactory& mf = *env.model_factory;
   auto made = mf.make_problem_instance(actions, fluents, constants, instances, user_types,
-                                       expressions, orderings, metrics);
+                                       expressions, orderings, metrics,
+                                       model::InterferenceRule::kConditionsFirst);
   const std::unordered_set<std::pair<Node*, Node*>> wanted(orderings.begin(), orderings.end());
   if (made->metrics() == metrics && made->labels_orderings() == wanted) return made;
 

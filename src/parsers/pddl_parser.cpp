@@ -120,7 +120,8 @@ std::shared_ptr<model::ProblemInstanceImpl> PddlParser::complete_initial_state(
     expressions.push_back(ef.make_temporal_expression(start, ef.make_assign(entry.second, no)));
   }
   return env.model_factory->make_problem_instance(actions, fluents, constants, instances,
-                                                  user_types, expressions, {}, {});
+                                                  user_types, expressions, {}, {},
+                                                  model::InterferenceRule::kEpsilonApart);
 }
 
 std::vector<Node*> PddlParser::condition_to_effect(Node* expression) {

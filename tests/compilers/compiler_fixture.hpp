@@ -18,6 +18,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
@@ -127,6 +128,19 @@ class CompilerTest : public ::testing::Test {
   static std::shared_ptr<ParameterImpl> param(const std::string& name,
                                               std::shared_ptr<TypeBase> type) {
     return std::make_shared<ParameterImpl>(name, std::move(type));
+  }
+
+  // The same problem made again under the given interference rule.
+  std::shared_ptr<ProblemInstanceImpl> under_rule(const ProblemInstanceImpl& p,
+                                                  model::InterferenceRule rule) {
+    const std::vector<std::pair<Node*, Node*>> orderings(p.labels_orderings().begin(),
+                                                         p.labels_orderings().end());
+    return mf.make_problem_instance(
+        model::mapped_values(p.actions), model::mapped_values(p.fluents),
+        model::mapped_values(p.constants), model::mapped_values(p.all_instances()),
+        model::mapped_values(p.user_types),
+        std::vector<Node*>(p.expressions.begin(), p.expressions.end()), orderings, p.metrics(),
+        rule);
   }
 
   Node* num(long v) { return f.make_integer_constant(integer(v)); }

@@ -75,7 +75,7 @@ class Bounder::Run {
  private:
   std::shared_ptr<ProblemInstanceImpl> make() {
     return mf_.make_problem_instance(actions_, fluents_, constants_, instances_, user_types_,
-                                     expressions_, orderings_, metrics_);
+                                     expressions_, orderings_, metrics_, source_.interference_rule());
   }
 
   Node* at_start(Node* e) {

@@ -64,7 +64,8 @@ class ContainsCompiler::Run {
                              goal_of_label(label_of(ordering.second)));
     }
     return mf_.make_problem_instance(actions_, fluents_, constants, instances, user_types,
-                                     expressions_, orderings, source_.metrics());
+                                     expressions_, orderings, source_.metrics(),
+                                     source_.interference_rule());
   }
 
  private:

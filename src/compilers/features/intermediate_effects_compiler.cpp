@@ -112,7 +112,8 @@ class IntermediateEffectsCompiler::Run {
     std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
                                                    source_.labels_orderings().end());
     auto result = mf_.make_problem_instance(actions_, fluents_, constants, instances, user_types,
-                                            expressions, orderings, {});
+                                            expressions, orderings, {},
+                                            source_.interference_rule());
     RIDAZ_LOG(LogLevel::DEBUG) << "Intermediate effects compiling completed!";
     return result;
   }

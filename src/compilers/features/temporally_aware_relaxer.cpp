@@ -125,7 +125,7 @@ class TemporallyAwareRelaxer::Run {
     std::vector<std::pair<Node*, Node*>> orderings(source_.labels_orderings().begin(),
                                                    source_.labels_orderings().end());
     return mf_.make_problem_instance(actions_, fluents_, constants, instances, user_types,
-                                     expressions, orderings, {});
+                                     expressions, orderings, {}, source_.interference_rule());
   }
 
  private:

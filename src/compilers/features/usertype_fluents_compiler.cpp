@@ -62,7 +62,7 @@ class UserTypeFluentsCompiler::Run {
       }
     }
     return mf_.make_problem_instance(actions, fluents, constants, instances_, user_types,
-                                     statements, orderings, metrics);
+                                     statements, orderings, metrics, source_.interference_rule());
   }
 
  private:

@@ -48,7 +48,7 @@ std::shared_ptr<ProblemInstanceImpl> VariantSplittingTransformer::make_result_pr
   return source.env.model_factory->make_problem_instance(
       std::move(actions), mapped_values(source.fluents), mapped_values(source.constants),
       mapped_values(source.all_instances()), mapped_values(source.user_types), expressions,
-      orderings, metrics);
+      orderings, metrics, source.interference_rule());
 }
 
 std::shared_ptr<Plan> VariantSplittingTransformer::map_back(std::shared_ptr<Plan> plan) const {

@@ -187,7 +187,8 @@ class Grounder::Run {
 
     const std::size_t made = actions_.size();
     auto result = mf_.make_problem_instance(in_name_order(), fluents_, constants_, instances_,
-                                            user_types_, expressions_, orderings_, metrics_);
+                                            user_types_, expressions_, orderings_, metrics_,
+                                            source_.interference_rule());
     RIDAZ_LOG(LogLevel::DEBUG) << "Grounding completed! (" << made << " actions resulting)";
     return result;
   }

@@ -119,7 +119,8 @@ class Flattener::Run {
     }
 
     auto result = mf_.make_problem_instance(actions_, fluents_, constants_, instances_,
-                                            user_types_, expressions, orderings, metrics);
+                                            user_types_, expressions, orderings, metrics,
+                                            source_.interference_rule());
     RIDAZ_LOG(LogLevel::DEBUG) << "Flattening completed!";
     return result;
   }

@@ -147,7 +147,8 @@ void ForallCompiler::do_computation() {
                                                  source.labels_orderings().end());
 
   result_problem = mf.make_problem_instance(actions, fluents, constants, instances, user_types,
-                                            expressions, orderings, metrics);
+                                            expressions, orderings, metrics,
+                                            source.interference_rule());
 }
 
 std::shared_ptr<Plan> ForallCompiler::map_back(std::shared_ptr<Plan> plan) const {

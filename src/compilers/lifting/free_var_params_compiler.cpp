@@ -198,7 +198,8 @@ void FreeVarParamsCompiler::do_computation() {
   std::vector<std::pair<Node*, Node*>> orderings(source.labels_orderings().begin(),
                                                  source.labels_orderings().end());
   result_problem = source.env.model_factory->make_problem_instance(
-      actions, fluents, constants, instances, user_types, expressions, orderings, {});
+      actions, fluents, constants, instances, user_types, expressions, orderings, {},
+      source.interference_rule());
 }
 
 BasicTransformer::Step FreeVarParamsCompiler::map_back(std::shared_ptr<InstanceImpl> instance,

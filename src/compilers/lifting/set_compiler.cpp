@@ -132,7 +132,7 @@ class SetCompiler::Run {
     }
 
     return mf_.make_problem_instance(actions, fluents, constants, instances, user_types,
-                                     expressions, orderings, metrics);
+                                     expressions, orderings, metrics, source_.interference_rule());
   }
 
  private:

@@ -123,7 +123,8 @@ class TemporalUncertaintyCompiler::Run {
                                                    source_.labels_orderings().end());
 
     auto result = mf_.make_problem_instance(actions, fluents_, constants, instances, user_types,
-                                            expressions, orderings, metrics);
+                                            expressions, orderings, metrics,
+                                            source_.interference_rule());
     RIDAZ_LOG(LogLevel::DEBUG) << "Temporal uncertainty compiling completed!";
     return result;
   }

@@ -38,11 +38,12 @@ bool is_exactly(const std::shared_ptr<UserTypeImpl>& instance_type, const TypeBa
 
 }  // namespace
 
-ProblemInstanceImpl::ProblemInstanceImpl(Environment& env)
+ProblemInstanceImpl::ProblemInstanceImpl(Environment& env, InterferenceRule rule)
     : EnvObject(env),
       TypeScope(env),
       ExpressionScope(env),
-      factory_(env.model_factory->get_shared_ptr()) {}
+      factory_(env.model_factory->get_shared_ptr()),
+      interference_rule_(rule) {}
 
 ProblemInstanceImpl::~ProblemInstanceImpl() {
   if (shared_) {

@@ -11,6 +11,7 @@
 #include "core/hash_combine.hpp"
 #include "model/expressions/expression_scope.hpp"
 #include "model/expressions/node.hpp"
+#include "model/objects/interference_rule.hpp"
 #include "model/objects/metrics.hpp"
 #include "model/objects/type_scope.hpp"
 
@@ -40,7 +41,8 @@ class ProblemInstanceImpl : public TypeScope,
                             public ExpressionScope,
                             public std::enable_shared_from_this<ProblemInstanceImpl> {
  public:
-  explicit ProblemInstanceImpl(Environment& env);
+  explicit ProblemInstanceImpl(Environment& env,
+                               InterferenceRule rule = InterferenceRule::kConditionsFirst);
   bool has_name(const std::string& name) const override;
   ~ProblemInstanceImpl() override;
 
@@ -77,6 +79,8 @@ class ProblemInstanceImpl : public TypeScope,
   const std::vector<std::shared_ptr<PlanQualityMetric>>& metrics() const noexcept {
     return metrics_;
   }
+  // Fixed when the problem is made, and part of what the factory compares.
+  InterferenceRule interference_rule() const noexcept { return interference_rule_; }
 
  private:
   std::weak_ptr<ModelFactory> factory_;
@@ -87,6 +91,7 @@ class ProblemInstanceImpl : public TypeScope,
   mutable std::map<std::shared_ptr<TypeBase>, std::map<std::string, std::shared_ptr<InstanceImpl>>>
       instances_by_type_;
   std::vector<std::shared_ptr<PlanQualityMetric>> metrics_;
+  InterferenceRule interference_rule_;
 };
 
 // The i-th value of a finite domain, made through the environment's factory.

@@ -142,25 +142,28 @@ std::vector<smt_keys::Cause> SmtPlanner::reads(FluentPtr const& f, std::vector<N
   return found;
 }
 
-std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
-                                                  model::ExpressionSimplifier& simplifier,
-                                                  bool abstract) {
+std::vector<SmtPlanner::SeparationRule> SmtPlanner::interference_rules(
+    unsigned long h, model::ExpressionSimplifier& simplifier, bool abstract) {
   smt::SmtFactory& F = factory_;
   collect_read_sites(simplifier);
   rational const epsilon = plan_epsilon(env.configuration);
   Node* eps = F.make_rational_constant(epsilon);
   Node* none = F.make_rational_constant(-epsilon);
-  std::vector<Node*> rules;
+  std::vector<SeparationRule> rules;
+  FluentInstance instance{nullptr, 0};
+  auto rule = [&](Node* formula) { rules.push_back({instance, formula}); };
   // Touches at step i after a touch of the other kind: at least epsilon.
   auto after = [&](std::vector<Node*> const& touches, Latest const& latest, unsigned long i) {
     if (touches.empty() || !latest.any()) return;
-    rules.push_back(F.make_imply(F.make_or(touches), F.make_ge(t(i), F.make_plus(latest.time(), eps))));
+    rule(F.make_imply(F.make_or(touches), F.make_ge(t(i), F.make_plus(latest.time(), eps))));
   };
   static std::vector<std::vector<Node*>> const no_arguments{{}};
   for (auto const& entry : problem->fluents) {
     FluentPtr const& f = entry.second;
     auto const& tuples = f->has_parameters() ? ground_tuples(f) : no_arguments;
+    instance = {f.get(), 0};
     for (auto const& v : tuples) {
+      ++instance.tuple;
       Latest action_write(F, none), any_write(F, none), action_touch(F, none), any_touch(F, none);
       for (unsigned long i = 1; i < h; ++i) {
         std::vector<smt_keys::Cause> const writes = causes(f, v, i, h, abstract);
@@ -176,7 +179,7 @@ std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
             if (w.happening.action == nullptr && r.happening.action == nullptr) continue;
             others.push_back(w.formula);
           }
-          if (!others.empty()) rules.push_back(F.make_not(F.make_and(r.formula, F.make_or(others))));
+          if (!others.empty()) rule(F.make_not(F.make_and(r.formula, F.make_or(others))));
         }
         after(now.action_touches, any_write, i);
         after(now.problem_touches, action_write, i);

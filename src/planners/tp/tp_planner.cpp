@@ -151,7 +151,7 @@ std::shared_ptr<model::ProblemInstanceImpl> with_actions(
                                                        problem.labels_orderings().end());
   std::vector<Node*> const expressions(problem.expressions.begin(), problem.expressions.end());
   return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
-                                  orderings, {});
+                                  orderings, {}, problem.interference_rule());
 }
 
 }  // namespace

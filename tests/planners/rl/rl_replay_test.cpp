@@ -195,7 +195,7 @@ TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
   auto problem = read_anml("rl/errands.anml");
   auto sim = make(problem, {true, false, false, false, false, false, false, false, false, false});
   // The move ends before the charge: its condition over [start, end] reads
-  // level at its end, which must not be the instant the charge writes it.
+  // level at its end.
   std::vector<MemoryEntry> memories = sim->get_memory(
       {sim->goal_state(plan_of(*problem, {{"charge", 0, {}}, {"move", 0, {"hall", "garden"}}}))});
   std::ostringstream out;
@@ -214,9 +214,11 @@ TEST_F(RLReplayTest, MemoriesOfAReplayedPlan) {
                 // the lamp on
                 "[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0.5];-1:None;"
                 "-1:None;\n"
-                // move's condition closed at 2, before charge's end at 3
-                "[1,0.4,0.5];-1:None;-1:None;0:[1,0.4,0];-1:None;-1:None;0:[1,0.4,0.5];-1:None;"
-                "-1:None;\n"
+                // move's condition closed at 2, before charge's end at 3; the
+                // charge may end first as well, its write at the instant of
+                // a read
+                "[1,0.4,0.5];-1:None;0:[1,1,0.5];0:[1,0.4,0];-1:None;-1:None;0:[1,0.4,0.5];"
+                "-1:None;-1:None;\n"
                 // in the garden
                 "[1,0.4,0];-1:None;0:[1,1,0];-1:None;-1:None;0:[1,0.4,0];-1:None;0:[1,0.4,0];\n"
                 // charged: the goals close to a final state

@@ -9,6 +9,7 @@
 
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
+#include "model/objects/interference_rule.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
@@ -181,15 +182,26 @@ TEST_F(SmtPlannerTest, InterferingHappeningsAreSeparated) {
   }
 }
 
-TEST_F(SmtPlannerTest, DependentHappeningsAreAnEpsilonApart) {
+// An instant's conditions are read before its effects: a happening may read
+// a fluent at the instant another one writes it. Under PDDL 2.1's rule the
+// two are at least "plan-epsilon" apart.
+TEST_F(SmtPlannerTest, AReadMayMeetAWriteUnlessTheProblemKeepsThemApart) {
   // The deadline leaves less than 0.005 between the rest's end and the
   // brief's start that reads it: too little for the default epsilon.
   auto problem = read_anml("smt/handover.anml");
-  EXPECT_EQ(plan(problem, 8), nullptr);
-  env.configuration.set_value("plan-epsilon", std::string("0.001"));
+  ASSERT_EQ(problem->interference_rule(), model::InterferenceRule::kConditionsFirst);
+  auto apart = under_rule(*problem, model::InterferenceRule::kEpsilonApart);
   auto result = plan(problem, 8);
   ASSERT_TRUE(result != nullptr);
   EXPECT_EQ(PlanReplay(env, *problem).check(*result), "");
+  EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+  EXPECT_EQ(plan(apart, 8), nullptr);
+
+  // With a smaller epsilon the handover fits PDDL 2.1's rule too.
+  env.configuration.set_value("plan-epsilon", std::string("0.001"));
+  result = plan(apart, 8);
+  ASSERT_TRUE(result != nullptr);
+  EXPECT_EQ(PlanReplay(env, *apart).check(*result), "");
   ASSERT_EQ(count(*result), 2u);
   TimeTriggeredStep const& rest = *result->steps.begin()->second[0];
   TimeTriggeredStep const& brief = *result->steps.rbegin()->second[0];

@@ -15,6 +15,7 @@
 #include "core/errors.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
+#include "model/objects/interference_rule.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
@@ -297,6 +298,65 @@ TEST_F(FtpSearchTest, AReadAndAnInterferingEffectAreAnEpsilonApart) {
       }
     }
     EXPECT_GT(briefs, 0) << text_of(*plan);
+  }
+}
+
+// Every value the option "ftp-heuristic" accepts, one at a time.
+char const* const kHeuristics[] = {"hadd",  "hlandmarks", "hmax",    "hff",
+                                   "hsize", "blind",      "rlvalue", "rldistance"};
+
+// An instant's conditions are read before its effects: a's end may read p
+// at 10, the instant the timed effect makes it false. Under PDDL 2.1's rule
+// the two would be an epsilon apart, and a, which cannot start before 0,
+// could not end in time.
+TEST_F(FtpSearchTest, AConditionMayBeReadAtTheInstantAnotherHappeningWritesIt) {
+  auto problem = parse(
+      "fluent boolean p; fluent boolean done; [start] p := true; [start] done := false; "
+      "[10] p := false; action a() { duration := 10; [end] p; [end] done := true; }; "
+      "goal [end] done;");
+  ASSERT_EQ(problem->interference_rule(), model::InterferenceRule::kConditionsFirst);
+  auto apart = under_rule(*problem, model::InterferenceRule::kEpsilonApart);
+  for (char const* heuristic : kHeuristics) {
+    SCOPED_TRACE(heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    auto plan = solve(problem);
+    ASSERT_TRUE(plan != nullptr);
+    EXPECT_EQ(text_of(*plan), "0: a() [10]\n");
+    EXPECT_EQ(solve(apart), nullptr);
+  }
+}
+
+// The same read at another's write in a problem read from PDDL: PDDL 2.1's
+// rule holds, and a ends an epsilon before hold closes the window. Under the
+// library's own rule both start at 0.
+TEST_F(FtpSearchTest, ProblemsReadFromPddlKeepAReadAnEpsilonFromAnotherWrite) {
+  std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/planners/ftp/window";
+  PddlParser parser(env);
+  ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+  auto problem = parser.parse(*in.stream);
+  ASSERT_EQ(problem->interference_rule(), model::InterferenceRule::kEpsilonApart);
+  auto together = under_rule(*problem, model::InterferenceRule::kConditionsFirst);
+  rational const epsilon(1, 100);  // the default "plan-epsilon"
+  for (char const* heuristic : kHeuristics) {
+    SCOPED_TRACE(heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    auto plan = solve(problem);
+    ASSERT_TRUE(plan != nullptr);
+    auto steps = steps_of(*plan);
+    ASSERT_EQ(steps.size(), 2u) << text_of(*plan);
+    TimeTriggeredStep const* a = steps[0]->action->name() == "action_a" ? steps[0] : steps[1];
+    TimeTriggeredStep const* hold = a == steps[0] ? steps[1] : steps[0];
+    ASSERT_EQ(hold->action->name(), "action_hold") << text_of(*plan);
+    // a's end reads (open), which hold writes at its start and its end.
+    EXPECT_GE(a->start + a->duration - hold->start, epsilon) << text_of(*plan);
+    EXPECT_GE(hold->start + hold->duration - (a->start + a->duration), epsilon)
+        << text_of(*plan);
+    auto close = solve(together);
+    ASSERT_TRUE(close != nullptr);
+    ASSERT_EQ(steps_of(*close).size(), 2u) << text_of(*close);
+    for (TimeTriggeredStep const* step : steps_of(*close)) {
+      EXPECT_EQ(step->start, rational(0)) << text_of(*close);
+    }
   }
 }
 

@@ -363,7 +363,7 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
 // fluent that a pending effect writes, an own effect at the start writing
 // what an applied start read, and neither.
 TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
-  auto problem = parse(
+  auto parsed = parse(
       "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"
       "[start] p := false;\n[start] q := false;\n[start] r := false;\n"
       "action wp() { duration := 3; [start + 1] p := true; };\n"
@@ -374,82 +374,90 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
       "action hq() { duration := 3; [start, end] not q; [end - 1] r := false; };\n"
       "action ve() { duration := 1; [end - 2] q := false; };\n"
       "goal [end] p;\n");
-  Expanding planner(env, problem, nullptr);
-  model::ExpressionFreeVars free_vars(env);
-  std::vector<std::vector<std::string>> const opened_before = {
-      {}, {"wp"}, {"wp", "wr"}, {"rq"}, {"rq", "wp"}, {"wr", "rq"}};
-  for (auto const& names : opened_before) {
-    std::unique_ptr<State> s(planner.initial_state<double>());
-    for (auto const& name : names) {
-      s.reset(planner.get_new_state(s.get(), problem->actions.at(name), free_vars, false));
-      ASSERT_TRUE(s != nullptr) << name;
-    }
-    for (char const* name : {"wp", "wr", "rp", "rq", "wq", "hq", "ve"}) {
-      std::string const what = std::to_string(names.size()) + " opened, then " + name;
-      auto const action = problem->actions.at(name);
-      std::unique_ptr<State> full(new State(*s));
-      EventInstance const start = planner.add_action(full.get(), action);
-      planner.add_temporal_constraints_in_action_opening(full.get(), start, free_vars);
-      std::unique_ptr<State> viewed(new State(*s));
-      {
-        Expanding::ExpansionView view(planner, s.get());
-        ASSERT_EQ(planner.add_action(viewed.get(), action), start) << what;
-        planner.order_opening(viewed.get(), start, free_vars, &view);
+  for (model::InterferenceRule rule :
+       {model::InterferenceRule::kConditionsFirst, model::InterferenceRule::kEpsilonApart}) {
+    bool const apart = rule == model::InterferenceRule::kEpsilonApart;
+    SCOPED_TRACE(apart ? "reads apart from writes" : "conditions first");
+    auto problem = under_rule(*parsed, rule);
+    Expanding planner(env, problem, nullptr);
+    model::ExpressionFreeVars free_vars(env);
+    std::vector<std::vector<std::string>> const opened_before = {
+        {}, {"wp"}, {"wp", "wr"}, {"rq"}, {"rq", "wp"}, {"wr", "rq"}};
+    for (auto const& names : opened_before) {
+      std::unique_ptr<State> s(planner.initial_state<double>());
+      for (auto const& name : names) {
+        s.reset(planner.get_new_state(s.get(), problem->actions.at(name), free_vars, false));
+        ASSERT_TRUE(s != nullptr) << name;
       }
-      // As the search opens it: from the action's opening, twice over (the
-      // second time with the fluent summaries the first one kept).
-      std::vector<std::unique_ptr<State>> opened;
-      for (int round = 0; round < 2; ++round) {
-        opened.emplace_back(new State(*s));
-        Expanding::Opening const& opening = planner.opening_of(action, *s);
-        Expanding::ExpansionView view(planner, s.get());
-        ASSERT_EQ(planner.add_action(opened.back().get(), opening), start) << what;
-        planner.order_opening(opened.back().get(), start, free_vars, &view, &opening);
-      }
-      ASSERT_EQ(full->todo_, opened.back()->todo_) << what;
-      ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
-      // hq's condition over its whole span is in force from its opening on.
-      std::size_t const in_force = name == std::string("hq") ? 1 : 0;
-      EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
-      // ve's effect falls before its start, which no opening can have.
-      EXPECT_EQ(full->tn_->consistent, name != std::string("ve")) << what;
-      ASSERT_EQ(viewed->tn_->consistent, full->tn_->consistent) << what;
-      for (auto const& o : opened) ASSERT_EQ(o->tn_->consistent, full->tn_->consistent) << what;
-      if (!full->tn_->consistent) continue;
-      // Each pending instance of the action at its offset from its anchor.
-      EventInstance const end(planner.start_end_events(action).second, start.second + 1);
-      for (EventInstance const& x : full->todo_.back()) {
-        tp::EventTime const& t = x.first->time();
-        double const anchor = time_of(planner, *full, t.from_start ? start : end);
-        double const offset = t.from_start ? t.offset_double : -t.offset_double;
-        EXPECT_EQ(time_of(planner, *full, x), anchor + offset) << what;
-      }
-      if (s->path_ != nullptr && name == std::string("wq")) {
-        // The own effect writes q at the start; after rq's start, which
-        // read q, it comes epsilon later, not at that instant.
-        EventInstance const applied = s->path_->event_instance();
-        bool const read_q = applied.first->action_ptr() == problem->actions.at("rq").get();
-        EventInstance const own = full->todo_.back().front();
-        EXPECT_EQ(full->tn_->admits_le(planner.tn_interpreter_, own, applied, 0.0), !read_q)
-            << what;
-      }
-      EXPECT_EQ(viewed->tn_->potentials, full->tn_->potentials) << what;
-      for (auto const& o : opened) EXPECT_EQ(o->tn_->potentials, full->tn_->potentials) << what;
-      // Every point against every other, at the same instant and epsilon
-      // before: the orderings that separate events show here.
-      double const minus_epsilon = -full->tn_->epsilon;
-      for (auto const& x : full->tn_->potentials) {
-        for (auto const& y : full->tn_->potentials) {
-          if (x.first == y.first) continue;
-          EventInstance const kx = planner.tn_interpreter_.get_key(x.first);
-          EventInstance const ky = planner.tn_interpreter_.get_key(y.first);
-          for (double value : {0.0, minus_epsilon}) {
-            bool const answer = full->tn_->admits_le(planner.tn_interpreter_, kx, ky, value);
-            EXPECT_EQ(viewed->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
-                << what;
-            for (auto const& o : opened) {
-              EXPECT_EQ(o->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
+      for (char const* name : {"wp", "wr", "rp", "rq", "wq", "hq", "ve"}) {
+        std::string const what = std::to_string(names.size()) + " opened, then " + name;
+        auto const action = problem->actions.at(name);
+        std::unique_ptr<State> full(new State(*s));
+        EventInstance const start = planner.add_action(full.get(), action);
+        planner.add_temporal_constraints_in_action_opening(full.get(), start, free_vars);
+        std::unique_ptr<State> viewed(new State(*s));
+        {
+          Expanding::ExpansionView view(planner, s.get());
+          ASSERT_EQ(planner.add_action(viewed.get(), action), start) << what;
+          planner.order_opening(viewed.get(), start, free_vars, &view);
+        }
+        // As the search opens it: from the action's opening, twice over (the
+        // second time with the fluent summaries the first one kept).
+        std::vector<std::unique_ptr<State>> opened;
+        for (int round = 0; round < 2; ++round) {
+          opened.emplace_back(new State(*s));
+          Expanding::Opening const& opening = planner.opening_of(action, *s);
+          Expanding::ExpansionView view(planner, s.get());
+          ASSERT_EQ(planner.add_action(opened.back().get(), opening), start) << what;
+          planner.order_opening(opened.back().get(), start, free_vars, &view, &opening);
+        }
+        ASSERT_EQ(full->todo_, opened.back()->todo_) << what;
+        ASSERT_EQ(full->active_conditions_, opened.back()->active_conditions_) << what;
+        // hq's condition over its whole span is in force from its opening on.
+        std::size_t const in_force = name == std::string("hq") ? 1 : 0;
+        EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
+        // ve's effect falls before its start, which no opening can have.
+        EXPECT_EQ(full->tn_->consistent, name != std::string("ve")) << what;
+        ASSERT_EQ(viewed->tn_->consistent, full->tn_->consistent) << what;
+        for (auto const& o : opened) ASSERT_EQ(o->tn_->consistent, full->tn_->consistent) << what;
+        if (!full->tn_->consistent) continue;
+        // Each pending instance of the action at its offset from its anchor.
+        EventInstance const end(planner.start_end_events(action).second, start.second + 1);
+        for (EventInstance const& x : full->todo_.back()) {
+          tp::EventTime const& t = x.first->time();
+          double const anchor = time_of(planner, *full, t.from_start ? start : end);
+          double const offset = t.from_start ? t.offset_double : -t.offset_double;
+          EXPECT_EQ(time_of(planner, *full, x), anchor + offset) << what;
+        }
+        if (s->path_ != nullptr && name == std::string("wq")) {
+          // The own effect writes q at the start; after rq's start, which
+          // read q, it comes epsilon later when reads are kept apart from
+          // writes, and may come at that instant otherwise.
+          EventInstance const applied = s->path_->event_instance();
+          bool const read_q = applied.first->action_ptr() == problem->actions.at("rq").get();
+          EventInstance const own = full->todo_.back().front();
+          EXPECT_EQ(full->tn_->admits_le(planner.tn_interpreter_, own, applied, 0.0),
+                    !read_q || !apart)
+              << what;
+        }
+        EXPECT_EQ(viewed->tn_->potentials, full->tn_->potentials) << what;
+        for (auto const& o : opened) EXPECT_EQ(o->tn_->potentials, full->tn_->potentials) << what;
+        // Every point against every other, at the same instant and epsilon
+        // before: the orderings that separate events show here.
+        double const minus_epsilon = -full->tn_->epsilon;
+        for (auto const& x : full->tn_->potentials) {
+          for (auto const& y : full->tn_->potentials) {
+            if (x.first == y.first) continue;
+            EventInstance const kx = planner.tn_interpreter_.get_key(x.first);
+            EventInstance const ky = planner.tn_interpreter_.get_key(y.first);
+            for (double value : {0.0, minus_epsilon}) {
+              bool const answer = full->tn_->admits_le(planner.tn_interpreter_, kx, ky, value);
+              EXPECT_EQ(viewed->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
                   << what;
+              for (auto const& o : opened) {
+                EXPECT_EQ(o->tn_->admits_le(planner.tn_interpreter_, kx, ky, value), answer)
+                    << what;
+              }
             }
           }
         }

@@ -99,7 +99,9 @@ void FtpPlanner::find_doom(ExpansionView& view) {
         view.doom_always = true;
         return;
       }
-      if (d->value - epsilon < -margin) view.doom_if_separated.push_back(p.first);
+      if (reads_apart_from_writes_ && d->value - epsilon < -margin) {
+        view.doom_if_separated.push_back(p.first);
+      }
     }
   }
 }
@@ -109,7 +111,8 @@ bool FtpPlanner::doomed_opening(ExpansionView& view, Opening const& opening,
   if (option_deordering()) return false;
   if (!view.doom_known) find_doom(view);
   if (view.doom_always) return true;
-  if (view.doom_if_separated.empty()) return false;
+  // Without the separation of reads from writes nothing is separated.
+  if (view.doom_if_separated.empty() || !reads_apart_from_writes_) return false;
   if (apart_from_view(view, &opening, opening.start, free_vars)) return false;
   double const zero = 0;
   double const minus_epsilon = -view.state->tn_->epsilon;

@@ -141,6 +141,10 @@ class FtpPlanner : public TpPlanner {
   Event* end_plan_ = nullptr;
   // The option "plan-epsilon": the separation of ordered events.
   rational epsilon_;
+  // Whether a condition of one happening and an effect of another that
+  // interferes with it must be an epsilon apart (the problem's rule is
+  // PDDL 2.1's), or may share an instant, the condition read first.
+  bool reads_apart_from_writes_;
   // get_fluents() hands out these entries: every fluent set the planner
   // gives is a FluentSet.
   std::unordered_map<Event*, FluentSet> fluents_cache_;
@@ -238,11 +242,13 @@ class FtpPlanner : public TpPlanner {
     return static_cast<FluentSet const&>(get_fluents(event, free_vars));
   }
   // The separation of a pending effect-like event after a condition-like
-  // event of another happening that it interferes with: epsilon, as PDDL 2.1
-  // forbids the two at one instant; 0 otherwise. The events of one open
-  // action (`same_instance`: an applied or opening event and one pending in
-  // the same action's list) keep the places their offsets give them, and
-  // the plan's own events the times the problem gives them.
+  // event of another happening that it interferes with: epsilon when the
+  // problem's rule keeps the two apart (PDDL 2.1's); 0 otherwise, and
+  // always under the rule that reads an instant's conditions first. The
+  // events of one open action (`same_instance`: an applied or opening event
+  // and one pending in the same action's list) keep the places their
+  // offsets give them, and the plan's own events the times the problem
+  // gives them.
   template <class T>
   T const& separation_after_read(Event* reader, Event* writer, bool same_instance,
                                  T const& zero, T const& epsilon,

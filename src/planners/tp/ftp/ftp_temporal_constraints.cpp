@@ -27,7 +27,7 @@ template <class T>
 T const& FtpPlanner::separation_after_read(Event* reader, Event* writer, bool same_instance,
                                            T const& zero, T const& epsilon,
                                            model::ExpressionFreeVars& free_vars) {
-  if (!writer->is_effect_like()) return zero;
+  if (!reads_apart_from_writes_ || !writer->is_effect_like()) return zero;
   bool const plan_events = reader->action_ptr() == nullptr && writer->action_ptr() == nullptr;
   if (plan_events || (same_instance && reader->action_ptr() == writer->action_ptr())) return zero;
   return interfere(reader, writer, free_vars) ? epsilon : zero;
@@ -118,7 +118,7 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
     // The summaries of the own effects' fluents, or-ed: an applied instance
     // whose fluents meet none of them is separated from none of them.
     std::uint64_t own_effects = 0;
-    if (own != nullptr) {
+    if (own != nullptr && reads_apart_from_writes_) {
       if (opening != nullptr) {
         if (!opening->own_effects_known) {
           for (Opening::Step const& step : opening->steps) {
@@ -151,7 +151,7 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
         break;
       }
       tn.add_le(before_id, start_id, zero);
-      if (own == nullptr) continue;
+      if (own_effects == 0) continue;
       if ((fluent_set(before.first, free_vars).summary() & own_effects) == 0) continue;
       // An applied instance is of an earlier occurrence, never this one.
       for (EventInstance const& p : *own) {
@@ -209,7 +209,10 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
   }
 
   // The action's own pending instances, fluent by fluent: after the newest
-  // effect touching it, and an effect also after the conditions read since.
+  // effect touching it, and an effect also after the conditions read since
+  // (an epsilon after them when reads are kept apart from writes: they are
+  // of an earlier occurrence).
+  T const& after_read = reads_apart_from_writes_ ? minus_epsilon : zero;
   if (own != nullptr) {
     for (EventInstance const& p : *own) {
       bool const pending_effect = p.first->is_effect_like();
@@ -225,15 +228,13 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
               effect_met = true;
               continue;
             }
-            // An effect after a condition read on its fluent: not at one
-            // instant (the condition is of an earlier occurrence).
             if (!pending_effect) break;
-            if (touches) tn.add_le(tn_interpreter_, before, p, minus_epsilon);
+            if (touches) tn.add_le(tn_interpreter_, before, p, after_read);
             continue;
           }
           if (!pending_effect) break;
           if (!before.first->is_effect_like() && touches) {
-            tn.add_le(tn_interpreter_, before, p, minus_epsilon);
+            tn.add_le(tn_interpreter_, before, p, after_read);
           }
         }
       }

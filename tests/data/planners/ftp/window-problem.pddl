@@ -1,0 +1,3 @@
+(define (problem window-1) (:domain window)
+  (:init (idle))
+  (:goal (done)))
