@@ -6,6 +6,7 @@
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 namespace {
@@ -68,22 +69,41 @@ void read_comparison(model::ExpressionFactory& factory, Node* constraint,
   throw error;
 }
 
+// The offset of a time point: a number, or constant arithmetic such as 7.0/2
+// or 1/2, folded as every evaluator folds it (two integers divide as
+// integers), so that the planners read the time the validator reads. Null
+// for anything that does not fold to a number. A plain number, the common
+// case, is taken without a walk.
+Node* offset_number(model::ExpressionFactory& factory, Node* n) {
+  if (is_number(factory, n)) return n;
+  if (!factory.is_plus(n) && !factory.is_minus(n) && !factory.is_times(n) &&
+      !factory.is_div(n)) {
+    return nullptr;
+  }
+  Node* folded = model::ExpressionSimplifier(factory.env)(n);
+  return is_number(factory, folded) ? folded : nullptr;
+}
+
+// Anchor <op> offset, the offset a number after folding.
+Node* anchored_offset(model::ExpressionFactory& factory, Node* time, bool start) {
+  if (time->num_children != 2) return nullptr;
+  Node* anchor = time->child(0);
+  if (start ? !factory.is_start_anchor(anchor) : !factory.is_end_anchor(anchor)) return nullptr;
+  return offset_number(factory, time->child(1));
+}
+
 }  // namespace
 
 std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) {
   if (factory.is_start_anchor(time)) return {true, rational()};
   if (factory.is_plus(time)) {
-    if (is_binary_with_number(factory, time) && factory.is_start_anchor(time->child(0)))
-      return {true, number(factory, time->child(1))};
-    refuse_time_point(time);
+    if (Node* c = anchored_offset(factory, time, true)) return {true, number(factory, c)};
   }
   if (factory.is_minus(time)) {
-    if (is_binary_with_number(factory, time) && factory.is_end_anchor(time->child(0)))
-      return {false, number(factory, time->child(1))};
-    refuse_time_point(time);
+    if (Node* c = anchored_offset(factory, time, false)) return {false, number(factory, c)};
   }
   if (factory.is_end_anchor(time)) return {false, rational()};
-  if (is_number(factory, time)) return {true, number(factory, time)};
+  if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};
   refuse_time_point(time);
 }
 

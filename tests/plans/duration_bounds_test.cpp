@@ -45,6 +45,15 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
       {f.make_minus(end, i(2)), false, rational(2)},
       {i(3), true, rational(3)},
       {q(7, 4), true, rational(integer(7), integer(4))},
+      // Constant arithmetic is the number it folds to; two integers divide
+      // as integers, as every evaluator divides them.
+      {f.make_div(i(7), i(2)), true, rational(3)},
+      {f.make_div(q(7), i(2)), true, rational(integer(7), integer(2))},
+      {f.make_plus(i(3), q(1, 2)), true, rational(integer(7), integer(2))},
+      {f.make_plus(start, f.make_div(i(1), i(2))), true, rational(0)},
+      {f.make_plus(start, f.make_div(q(1), i(2))), true, rational(integer(1), integer(2))},
+      {f.make_minus(end, f.make_times(q(1, 4), i(2))), false, rational(integer(1), integer(2))},
+      {f.make_minus(end, f.make_minus(i(3), i(1))), false, rational(2)},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(printed(c.time));
@@ -59,6 +68,7 @@ TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
       f.make_plus(i(5), start),     f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
       f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({start, i(1), i(2)}),
       f.make_plus(std::vector<Node*>{start}), dur,            f.make_boolean_constant(true),
+      f.make_plus(start, f.make_div(dur, i(2))), f.make_div(end, i(2)),
   };
   for (Node* time : refused) {
     SCOPED_TRACE(printed(time));

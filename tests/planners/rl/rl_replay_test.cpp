@@ -154,11 +154,11 @@ TEST_F(RLReplayTest, AnEmptyPlanReplaysTheTimedEffects) {
   auto end = replayed(*sim, std::make_shared<TimeTriggeredPlan>(env));
   EXPECT_EQ(value_of(*sim, *end, "lamp"), "true");
   EXPECT_EQ(value_of(*sim, *end, "level"), "3");
-  // Nothing binds the plan's end to the timed effects: its earliest time is
-  // the start.
-  EXPECT_EQ(path_of(*end), (std::vector<std::string>{"(CONDITION, [end] (lamp))",
-                                                     "(EFFECT, [5] ((lamp := true)))",
-                                                     "(EFFECT, [8] ((level := 3)))"}));
+  // The plan ends after its timed effects, as it ends after its steps:
+  // the goal is read once they are made.
+  EXPECT_EQ(path_of(*end), (std::vector<std::string>{"(EFFECT, [5] ((lamp := true)))",
+                                                     "(EFFECT, [8] ((level := 3)))",
+                                                     "(CONDITION, [end] (lamp))"}));
   EXPECT_EQ(end->g(), 0.0);
 }
 

@@ -232,6 +232,63 @@ TEST_F(FtpSearchTest, ANegativePlanEpsilonIsRefused) {
             "InvalidParameterError: plan-epsilon must not be negative");
 }
 
+// The networks are exact to a hundredth of the plan epsilon, and plans are
+// checked with times to 5 decimals: a plan epsilon outside the range both
+// allow is refused before any search, with the limit it breaks; inside it
+// the plan is valid (solve() checks it).
+TEST_F(FtpSearchTest, APlanEpsilonOutsideWhatTheSchedulesAllowIsRefused) {
+  std::string const twice =
+      "fluent boolean a;\nfluent boolean b;\n[start] a := false;\n[start] b := false;\n"
+      "action first() { duration := 2; [start] not a; [end] a := true; };\n"
+      "action second() { duration := $; [start] a; [start] not b; [end] b := true; };\n"
+      "goal [end] b;\n";
+  auto with = [&](std::string const& duration) {
+    std::string text = twice;
+    return parse(text.replace(text.find('$'), 1, duration));
+  };
+  char const* const small =
+      "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked with "
+      "times to 5 decimals, where the happenings it separates could fall at one instant";
+  struct Case {
+    char const* epsilon;
+    char const* duration;  // of the second action; the first lasts 2
+    char const* refusal;   // null: a valid plan of two steps
+  } const cases[] = {
+      {"0.000001", "1", small},
+      {"0.00001", "1", small},
+      {"0.00002", "1", nullptr},
+      {"0.01", "1", nullptr},
+      {"99", "1", nullptr},
+      {"100", "1",
+       "InvalidParameterError: plan-epsilon must be below 100 here, 100 times the shortest time "
+       "of the problem (1): schedules are exact only to a hundredth of it"},
+      {"200", "1",
+       "InvalidParameterError: plan-epsilon must be below 100 here, 100 times the shortest time "
+       "of the problem (1): schedules are exact only to a hundredth of it"},
+      {"150", "3", nullptr},
+      {"200", "3",
+       "InvalidParameterError: plan-epsilon must be below 200 here, 100 times the shortest time "
+       "of the problem (2): schedules are exact only to a hundredth of it"},
+      {"1", "0.01",
+       "InvalidParameterError: plan-epsilon must be below 1 here, 100 times the shortest time "
+       "of the problem (1/100): schedules are exact only to a hundredth of it"},
+      {"0.5", "0.01", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.epsilon) + ", duration " + c.duration);
+    env.configuration.set_value("plan-epsilon", std::string(c.epsilon));
+    auto problem = with(c.duration);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(error_of<InvalidParameterError>([&] { FtpPlanner(env, problem, nullptr); }),
+                c.refusal);
+      continue;
+    }
+    auto plan = solve(problem);
+    ASSERT_TRUE(plan != nullptr);
+    EXPECT_EQ(steps_of(*plan).size(), 2u) << text_of(*plan);
+  }
+}
+
 TEST_F(FtpSearchTest, AReplayThatCannotFollowThePathFailsAndRestoresTheOptions) {
   env.configuration.set_value("simultaneity", true);
   env.configuration.set_value("ftp-deordering-plan", true);

@@ -100,8 +100,9 @@ TEST_F(FtpStatesTest, TheRootPlacesThePlanEventsAndOpeningsNumberTheirInstances)
   EventInstance end(planner.start_end_events(a).second, 5);
   EXPECT_EQ(time_of(planner, *root, end) - time_of(planner, *root, start), 4.0);
   EXPECT_EQ(time_of(planner, *root, root->todo_[2][0]), 1.0);
-  // The plan ends at least 1 + epsilon after the action.
-  EXPECT_DOUBLE_EQ(time_of(planner, *root, {planner.end_plan_, 0}), 5.01);
+  // The plan ends at least 1 + epsilon after the action, and as long after
+  // the timed effect at 10.
+  EXPECT_DOUBLE_EQ(time_of(planner, *root, {planner.end_plan_, 0}), 11.01);
 }
 
 TEST_F(FtpStatesTest, AFalseConditionAtTimeZeroGivesNoRoot) {

@@ -94,6 +94,15 @@ Case const kCases[] = {
      "goal [end] mended;\n",
      "6", "2", "no plan"},
     // A bound read through a constant defined by a constant.
+    // The room is tidied only while the door is open, and at 6 it is made
+    // untidy again: a plan that ends before 6 is no plan.
+    {"a timed effect undoes the goal",
+     "fluent boolean tidy;\nfluent boolean open;\n"
+     "[start] tidy := false;\n[start] open := true;\n"
+     "[6] tidy := false;\n[$] open := false;\n"
+     "action tidy_up() { duration := 2; [start] open; [start] not tidy; [end] tidy := true; };\n"
+     "goal [end] tidy;\n",
+     "10", "3", "InternalError: Search planner does not support TILs!"},
     {"constant chain",
      "constant integer d := 3;\nconstant integer c := d;\n"
      "fluent integer [0, 10] n;\nfluent boolean done;\n"
@@ -234,6 +243,126 @@ TEST_F(FtpTimedAnswersTest, TheClassicalSearchesRefuseTimedProblems) {
       EXPECT_EQ(answer([&] { return zovezud::ZOvezudPlanner(env, problem, 0, nullptr).solve(); }),
                 expected);
       EXPECT_EQ(answer([&] { return iw::IWPlanner(env, problem).solve(); }), expected);
+    }
+  }
+}
+
+// Problems without actions, whose answer hangs on timed effects alone: the
+// goals are read after every timed effect, so one still to come that
+// undoes a goal leaves no plan, and one that makes it true is waited for.
+TEST_F(FtpTimedAnswersTest, GoalsAreReadAfterEveryTimedEffect) {
+  struct Timed {
+    char const* name;
+    char const* text;
+    bool solvable;
+  } const cases[] = {
+      {"undone later", "fluent boolean f;\n[start] f := false;\n[1] f := true;\ngoal [end] not f;\n",
+       false},
+      {"made true later", "fluent boolean f;\n[start] f := false;\n[1] f := true;\ngoal [end] f;\n",
+       true},
+      {"undone, then made true again",
+       "fluent boolean f;\n[start] f := true;\n[1] f := false;\n[2] f := true;\ngoal [end] f;\n",
+       true},
+      {"made true, then undone",
+       "fluent boolean f;\n[start] f := false;\n[1] f := true;\n[2] f := false;\ngoal [end] f;\n",
+       false},
+      // A condition timed back from the end is due before the timed effect
+      // is: the plan's own events are taken in the order the search took.
+      {"a condition from the end before a timed effect",
+       "fluent boolean x;\n[start] x := false;\n[10] x := true;\n[end - 5] not x;\n"
+       "goal [end] x;\n",
+       true},
+  };
+  for (Timed const& c : cases) {
+    auto problem = parse(c.text);
+    for (char const* heuristic : kHeuristics) {
+      for (bool weak : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + heuristic + (weak ? ", weak equality" : ""));
+        env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+        env.configuration.set_value("weak-equality", weak);
+        std::shared_ptr<Plan> plan = ftp(problem);
+        EXPECT_EQ(plan != nullptr, c.solvable);
+        if (plan == nullptr) continue;
+        auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+        ASSERT_TRUE(tt != nullptr);
+        EXPECT_TRUE(TTValidator(env, problem).check_validity(tt));
+      }
+    }
+  }
+}
+
+// Constant arithmetic in a time point is the number it folds to (two
+// integers divide as integers): every planner answers a problem so written
+// with the same text as the problem written with that number.
+TEST_F(FtpTimedAnswersTest, TimesWrittenAsArithmeticPlanAsTheirNumbers) {
+  struct Written {
+    char const* text;  // "$" is the time
+    char const* arithmetic;
+    char const* number;
+  } const cases[] = {
+      {"fluent boolean g;\nfluent boolean done;\n[start] g := false;\n[start] done := false;\n"
+       "[$] g := true;\n"
+       "action use() { duration := 1; [start] g; [start] not done; [end] done := true; };\n"
+       "goal [end] done;\n",
+       "7.0/2", "3.5"},
+      {nullptr, "7/2", "3"},
+      {nullptr, "1 + 1.0/4", "1.25"},
+      {"fluent boolean g;\nfluent boolean h;\n[start] g := false;\n[start] h := false;\n"
+       "action a() { duration := 1; [$] g := true; };\n"
+       "action b() { duration := 1; [start] g; [end] h := true; };\n"
+       "goal [end] h;\n",
+       "start + 1.0/2", "start + 0.5"},
+      {nullptr, "start + 3/2", "start + 1"},
+      {nullptr, "end - 1.0/4", "end - 0.25"},
+      {nullptr, "end - 2 * 0.125", "end - 0.25"},
+  };
+  auto answer = [](std::function<std::shared_ptr<Plan>()> const& solve) -> std::string {
+    try {
+      std::shared_ptr<Plan> plan = solve();
+      if (!plan) return "no plan";
+      std::ostringstream text;
+      TimeTriggeredPlan(plan).print(text);
+      return text.str();
+    } catch (RidazError const& e) {
+      return e.what();
+    }
+  };
+  char const* text = nullptr;
+  for (Written const& c : cases) {
+    if (c.text != nullptr) text = c.text;
+    SCOPED_TRACE(std::string(c.arithmetic) + " as " + c.number);
+    auto arithmetic = parse(replaced(text, c.arithmetic));
+    auto number = parse(replaced(text, c.number));
+    env.configuration.set_value("smt-max-horizon", 8L);
+    using Solver = std::function<std::shared_ptr<Plan>(std::shared_ptr<ProblemInstanceImpl> const&)>;
+    std::pair<char const*, Solver> const planners[] = {
+        {"FTP", [&](auto const& p) { return FtpPlanner(env, p, nullptr).solve(); }},
+        {"ZOvezud", [&](auto const& p) { return zovezud::ZOvezudPlanner(env, p, 0, nullptr).solve(); }},
+        {"IW", [&](auto const& p) { return iw::IWPlanner(env, p).solve(); }},
+    };
+    // The solver's model may place an SMT plan anywhere the constraints
+    // allow, so its answer is read as found and valid, not as a text.
+    auto smt_answer = [&](std::shared_ptr<ProblemInstanceImpl> const& p) -> std::string {
+      std::shared_ptr<Plan> plan = SmtPlanner(env, p).solve();
+      if (!plan) return "no plan";
+      auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+      return TTValidator(env, p).check_validity(tt) ? "a valid plan" : "an invalid plan";
+    };
+    EXPECT_EQ(smt_answer(arithmetic), "a valid plan");
+    EXPECT_EQ(smt_answer(number), "a valid plan");
+    for (auto const& [name, solve] : planners) {
+      SCOPED_TRACE(name);
+      std::string const expected = answer([&] { return solve(number); });
+      EXPECT_EQ(answer([&] { return solve(arithmetic); }), expected);
+      if (std::string(name) == "FTP") {
+        EXPECT_EQ(expected.find("Error"), std::string::npos) << expected;
+        EXPECT_NE(expected, "no plan");
+        // The validator reads the written times as the planner does.
+        std::shared_ptr<Plan> plan = FtpPlanner(env, arithmetic, nullptr).solve();
+        ASSERT_TRUE(plan != nullptr);
+        EXPECT_TRUE(TTValidator(env, arithmetic)
+                        .check_validity(std::dynamic_pointer_cast<TimeTriggeredPlan>(plan)));
+      }
     }
   }
 }

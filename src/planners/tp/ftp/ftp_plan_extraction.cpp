@@ -100,8 +100,18 @@ std::shared_ptr<TimeTriggeredPlan> FtpPlanner::get_plan_from_event_list(
       }
       (void)found;  // an event of an action no longer open is passed over
     } else {
-      if (state->todo_.empty() || state->todo_.front().empty()) replay_failed(e);
-      EventInstance const first = state->todo_.front().front();
+      // The plan's own events are due from its start and from its end, in
+      // two lists; the search may have taken either first, so the event is
+      // taken from the list it heads (the first list, but for that).
+      EventInstance first;
+      bool found = false;
+      for (auto const& list : state->todo_) {
+        if (list.empty() || list.front().first != e) continue;
+        first = list.front();
+        found = true;
+        break;
+      }
+      if (!found) replay_failed(e);
       advance(get_new_state(state.get(), first, free_vars, false), e);
     }
   }

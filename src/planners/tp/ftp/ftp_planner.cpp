@@ -426,6 +426,7 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
   try {
     build_global_events();
     build_action_events();
+    check_epsilon_against_times();
     build_openable_sets();
   } catch (...) {
     delete_events();

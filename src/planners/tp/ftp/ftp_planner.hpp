@@ -421,6 +421,9 @@ class FtpPlanner : public TpPlanner {
   void build_global_events();
   void build_action_events();
   void build_openable_sets();
+  // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,
+  // would swallow a time the problem states (InvalidParameterError).
+  void check_epsilon_against_times() const;
   // Where the time node lies, in both number forms: the one record of it
   // that every event at that node points to.
   EventTime const& event_time(Node* time_node);

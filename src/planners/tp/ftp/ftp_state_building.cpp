@@ -215,6 +215,10 @@ SearchState<T>* FtpPlanner::initial_state() {
     EventInstance x(e, state->next_instance_++);
     pending.push_back(x);
     place<T>(tn, tn_interpreter_, x, plan_start, offset_of<T>(t));
+    // A timed effect happens within the plan, as an action's end does: the
+    // plan ends a full time unit after it, so the goals are read after it
+    // and never in a state it still has to undo.
+    if (e->kind() == EFFECT) tn.add_le(tn_interpreter_, x, plan_end, -T(1) - tn.epsilon);
   }
   if (!pending.empty()) state->todo_.push_back(std::move(pending));
 
