@@ -88,7 +88,7 @@ static void discard(const R&) {}
 static void discard(char* text) { std::free(text); }
 static void discard(float* values) { std::free(values); }
 
-/* The release of handles that own nothing (views). */
+/* The release of handles that own nothing (expressions, views). */
 template <typename T>
 static int no_destroy(T) {
   return 0;
@@ -144,6 +144,58 @@ static void clear_view(PyObject* proxy, swig_type_info* ty) {
     return;
   if (SwigPyObject* sobj = pointer_object(proxy, ty))
     sobj->ptr = nullptr;
+}
+
+/* ---- Expression proxies --------------------------------------------- */
+
+/* What an expression proxy holds so that its environment outlives it: among
+ * the arguments of the call that made it, the first expression proxy's own
+ * holder, or else the first proxy of a handle that holds environments (the
+ * environment itself, a problem, a step, an iterator...). Views hold none;
+ * an expression read from a callback's vector holds nothing either, and
+ * lives as long as the planning call's environment. Holders are never
+ * chained: a proxy holds one object however it was built. */
+static PyObject* environment_holder_name() {
+  static PyObject* name = PyUnicode_InternFromString("_environment_holder");
+  return name;
+}
+
+static bool is_view(const swig_type_info* ty) {
+  return ty == SWIGTYPE_p_ridaz_classical_state || ty == SWIGTYPE_p_ridaz_interpretation ||
+         ty == SWIGTYPE_p_ridaz_vector_expr;
+}
+
+static PyObject* environment_holder(PyObject* const* args, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    PyObject* arg = args[k];
+    if (arg == nullptr || arg == Py_None)
+      continue;
+    SwigPyObject* sobj = SWIG_Python_GetSwigThis(arg);
+    if (sobj == nullptr) {
+      PyErr_Clear();
+      continue;
+    }
+    if (is_view(sobj->ty))
+      continue;
+    if (sobj->ty != SWIGTYPE_p_ridaz_expr)
+      return arg;
+    PyObject* holder = PyObject_GetAttr(arg, environment_holder_name());
+    if (holder != nullptr) {
+      Py_DECREF(holder);  // still held by `arg`, which the call holds
+      return holder;
+    }
+    PyErr_Clear();
+  }
+  return nullptr;
+}
+
+/* Gives the new expression proxy `proxy` the holder of its call's
+ * arguments; false, with the error set, when it cannot be given one. */
+static bool keep_environment(PyObject* proxy, PyObject* const* args, size_t count) {
+  if (proxy == nullptr)
+    return false;
+  PyObject* holder = environment_holder(args, count);
+  return holder == nullptr || PyObject_SetAttr(proxy, environment_holder_name(), holder) == 0;
 }
 
 /* ---- Arrays --------------------------------------------------------- */
