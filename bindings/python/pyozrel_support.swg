@@ -8,28 +8,67 @@ namespace pyozrel {
 
 /* The first Python error raised by a callable during one C call. The
  * callback cannot raise through the library, so it keeps the error here and
- * the wrapper that started the C call raises it once that call returns. */
+ * the wrapper that started the C call raises it, in place of the call's
+ * result, once that call returns. Later errors of the same call are counted
+ * and named in a note on the one raised. */
 struct PendingError {
   PyObject* type;
   PyObject* value;
   PyObject* traceback;
+  Py_ssize_t dropped;
 };
 
 static PendingError* pending_error = nullptr;
 
 /* Called by a callback whose Python call failed: keeps the first error of
  * the current C call and clears the interpreter's error indicator, so that
- * the library goes on with no exception pending. */
-static void keep_callback_error() {
+ * the library goes on with no exception pending. A stop (`stop`: Ctrl-C,
+ * or an exception that is not an Exception, such as SystemExit) is kept in
+ * place of an earlier error, which becomes its context. */
+static void keep_callback_error(bool stop = false) {
+  if (!PyErr_Occurred())
+    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
+  if (pending_error != nullptr && !stop) {
+    PyErr_Clear();
+    ++pending_error->dropped;
+    return;
+  }
+  PendingError* kept = new PendingError{nullptr, nullptr, nullptr, 0};
+  PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
   if (pending_error != nullptr) {
+    PyErr_NormalizeException(&kept->type, &kept->value, &kept->traceback);
+    PendingError* earlier = pending_error;
+    PyErr_NormalizeException(&earlier->type, &earlier->value, &earlier->traceback);
+    if (kept->value != nullptr && earlier->value != nullptr) {
+      if (earlier->traceback != nullptr)
+        PyException_SetTraceback(earlier->value, earlier->traceback);
+      PyException_SetContext(kept->value, earlier->value);  // steals the reference
+      earlier->value = nullptr;
+    }
+    Py_XDECREF(earlier->type);
+    Py_XDECREF(earlier->value);
+    Py_XDECREF(earlier->traceback);
+    kept->dropped = earlier->dropped;
+    delete earlier;
+  }
+  pending_error = kept;
+}
+
+/* Names on the raised error how many further errors its call dropped. */
+static void note_dropped(PyObject* value, Py_ssize_t dropped) {
+  if (dropped == 0 || value == nullptr)
+    return;
+  PyObject* note = PyUnicode_FromFormat(
+      "the callable raised %zd more error(s) during the same call, not shown", dropped);
+  if (note == nullptr) {
     PyErr_Clear();
     return;
   }
-  if (!PyErr_Occurred())
-    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
-  PendingError* kept = new PendingError{nullptr, nullptr, nullptr};
-  PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
-  pending_error = kept;
+  PyObject* done = PyObject_CallMethod(value, "add_note", "O", note);
+  if (done == nullptr)
+    PyErr_Clear();  // an exception without notes is raised as it is
+  Py_XDECREF(done);
+  Py_DECREF(note);
 }
 
 /* Raises the library's error class from the module `pyozrel` with `text`.
@@ -62,14 +101,19 @@ static PendingError* begin_call() {
 
 /* Ends a C call: raises a callable's error kept during it, else the slot's
  * text; returns whether an exception is now set. The enclosing call's kept
- * error is put back in either case. A callable's error ended the call, and
- * the slot's text is what that ending left, so it goes with it: an
- * enclosing call whose callable catches the error does not fail for it. */
+ * error is put back in either case. A callable's error is the call's
+ * failure, and whatever the slot holds (the text a stop left, or that of a
+ * refusal the error led to) goes with it: an enclosing call whose callable
+ * catches the error does not fail for it. */
 static bool end_call(PendingError* outer) {
   PendingError* mine = pending_error;
   pending_error = outer;
   if (mine != nullptr) {
     ridaz_reset_error_message();
+    if (mine->dropped != 0) {
+      PyErr_NormalizeException(&mine->type, &mine->value, &mine->traceback);
+      note_dropped(mine->value, mine->dropped);
+    }
     PyErr_Restore(mine->type, mine->value, mine->traceback);
     delete mine;
     return true;
