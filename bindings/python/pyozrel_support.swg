@@ -74,19 +74,27 @@ static void note_dropped(PyObject* value, Py_ssize_t dropped) {
 /* Raises the library's error class from the module `pyozrel` with `text`.
  * Without that module the import's own error stands; without the class,
  * the text is raised as a RuntimeError, so a call always ends with an
- * exception. */
+ * exception. The text may quote bytes of a file that are not UTF-8: they
+ * are kept, escaped ("\xff"), rather than losing the whole message. */
 static void raise_ridaz_error(const char* slot_text) {
   /* Importing `pyozrel` runs Python code that may call into the module
    * again, so the slot's text is copied first. */
   const std::string text(slot_text);
-  PyObject* module = PyImport_ImportModule("pyozrel");
-  if (module == nullptr)
+  PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                           "backslashreplace");
+  if (message == nullptr)
     return;
+  PyObject* module = PyImport_ImportModule("pyozrel");
+  if (module == nullptr) {
+    Py_DECREF(message);
+    return;
+  }
   PyObject* cls = PyDict_GetItemString(PyModule_GetDict(module), "RidazError");
   if (cls != nullptr && PyExceptionClass_Check(cls))
-    PyErr_SetString(cls, text.c_str());
+    PyErr_SetObject(cls, message);
   else
-    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+    PyErr_SetObject(PyExc_RuntimeError, message);
+  Py_DECREF(message);
   Py_DECREF(module);
 }
 
