@@ -126,6 +126,24 @@ PYOZREL_HANDLE(ridaz_potplan_step_iter, ridaz_potplan_step_iter_destroy)
   }
 }
 
+/* So does a function value made or filled with expressions alone. */
+%typemap(out) ridaz_function_value ridaz_function_value_new_default_value {
+  $result = SWIG_NewPointerObj(new ridaz_function_value($1), $descriptor(ridaz_function_value *),
+                               SWIG_POINTER_OWN);
+  if (!pyozrel::keep_environment($result, swig_obj, sizeof(swig_obj) / sizeof(swig_obj[0]))) {
+    Py_XDECREF($result);
+    SWIG_fail;
+  }
+}
+/* Runs after the call's temporaries are freed: a failure returns at once. */
+%typemap(ret) int ridaz_function_value_set_default_value,
+              int ridaz_function_value_add_assignment {
+  if (!pyozrel::fill_keeps_environment(swig_obj, sizeof(swig_obj) / sizeof(swig_obj[0]))) {
+    Py_XDECREF($result);
+    return NULL;
+  }
+}
+
 /* Arrays of handles given from Python as sequences. */
 PYOZREL_HANDLE_ARRAY(ridaz_action)
 PYOZREL_HANDLE_ARRAY(ridaz_fluent)

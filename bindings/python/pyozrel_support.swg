@@ -201,12 +201,14 @@ static void clear_view(PyObject* proxy, swig_type_info* ty) {
 /* ---- Expression proxies --------------------------------------------- */
 
 /* What an expression proxy holds so that its environment outlives it: among
- * the arguments of the call that made it, the first expression proxy's own
- * holder, or else the first proxy of a handle that holds environments (the
- * environment itself, a problem, a step, an iterator...). Views hold none;
- * an expression read from a callback's vector holds nothing either, and
- * lives as long as the planning call's environment. Holders are never
- * chained: a proxy holds one object however it was built. */
+ * the arguments of the call that made it, the first expression's or
+ * function value's own holder, or else the first proxy of a handle that
+ * holds environments (the environment itself, a problem, a step, an
+ * iterator...). Views hold none; an expression read from a callback's
+ * vector holds nothing either, and lives as long as the planning call's
+ * environment. Holders are never chained: a proxy holds one object however
+ * it was built. A function value, which is made and filled with
+ * expressions alone, holds theirs the same way. */
 static PyObject* environment_holder_name() {
   static PyObject* name = PyUnicode_InternFromString("_environment_holder");
   return name;
@@ -217,6 +219,12 @@ static bool is_view(const swig_type_info* ty) {
          ty == SWIGTYPE_p_ridaz_vector_expr;
 }
 
+/* The kinds whose proxies may carry a holder of their own. */
+static bool may_hold(const swig_type_info* ty) {
+  return ty == SWIGTYPE_p_ridaz_expr || ty == SWIGTYPE_p_ridaz_function_value;
+}
+
+/* A borrowed reference (the call's arguments hold it), or null. */
 static PyObject* environment_holder(PyObject* const* args, size_t count) {
   for (size_t k = 0; k < count; ++k) {
     PyObject* arg = args[k];
@@ -229,25 +237,43 @@ static PyObject* environment_holder(PyObject* const* args, size_t count) {
     }
     if (is_view(sobj->ty))
       continue;
-    if (sobj->ty != SWIGTYPE_p_ridaz_expr)
+    if (!may_hold(sobj->ty))
       return arg;
     PyObject* holder = PyObject_GetAttr(arg, environment_holder_name());
     if (holder != nullptr) {
-      Py_DECREF(holder);  // still held by `arg`, which the call holds
+      Py_DECREF(holder);  // still held by `arg`
       return holder;
     }
     PyErr_Clear();
+    if (sobj->ty == SWIGTYPE_p_ridaz_function_value)
+      return arg;  // one taken from a constant holds its environment itself
   }
   return nullptr;
 }
 
-/* Gives the new expression proxy `proxy` the holder of its call's
- * arguments; false, with the error set, when it cannot be given one. */
+/* Gives the new proxy `proxy` the holder of its call's arguments; false,
+ * with the error set, when it cannot be given one. */
 static bool keep_environment(PyObject* proxy, PyObject* const* args, size_t count) {
   if (proxy == nullptr)
     return false;
   PyObject* holder = environment_holder(args, count);
   return holder == nullptr || PyObject_SetAttr(proxy, environment_holder_name(), holder) == 0;
+}
+
+/* A function value (the first argument) filled with the expressions among
+ * the others takes their holder when it has none yet. */
+static bool fill_keeps_environment(PyObject* const* args, size_t count) {
+  PyObject* target = args[0];
+  if (count < 2 || target == nullptr || target == Py_None)
+    return true;
+  PyObject* held = PyObject_GetAttr(target, environment_holder_name());
+  if (held != nullptr) {
+    Py_DECREF(held);
+    return true;
+  }
+  PyErr_Clear();
+  PyObject* holder = environment_holder(args + 1, count - 1);
+  return holder == nullptr || PyObject_SetAttr(target, environment_holder_name(), holder) == 0;
 }
 
 /* ---- Arrays --------------------------------------------------------- */

@@ -76,3 +76,19 @@ def test_an_expression_is_one_handle_however_often_it_is_made(env):
     assert int(m.ridaz_expr_repr_get(first)) == int(m.ridaz_expr_repr_get(second))
     assert int(m.ridaz_expr_repr_get(m.ridaz_expr_get_child(first, 0))) == int(
         m.ridaz_expr_repr_get(one))
+
+
+def function_values_made_in_a_function():
+    env = m.ridaz_env_new()
+    three = m.ridaz_expr_make_integer_constant(env, 3)
+    made = m.ridaz_function_value_new_default_value(three)
+    filled = m.ridaz_function_value_new()
+    m.ridaz_function_value_set_default_value(filled, m.ridaz_expr_make_integer_constant(env, 4))
+    return made, filled
+
+
+def test_function_values_of_expressions_alone_outlive_their_environment():
+    made, filled = function_values_made_in_a_function()
+    gc.collect()
+    assert m.ridaz_expr_get_anml(m.ridaz_function_value_get_default_value(made)) == "3"
+    assert m.ridaz_expr_get_anml(m.ridaz_function_value_get_default_value(filled)) == "4"
