@@ -86,7 +86,7 @@
 %include "pyozrel_handles.swg"
 
 PYOZREL_HANDLE(ridaz_env, ridaz_env_destroy)
-PYOZREL_HANDLE(ridaz_expr, ridaz_expr_destroy)
+PYOZREL_HANDLE(ridaz_expr, pyozrel::no_destroy)
 PYOZREL_HANDLE(ridaz_vector_expr, pyozrel::no_destroy)
 PYOZREL_HANDLE(ridaz_action, ridaz_action_destroy)
 PYOZREL_HANDLE(ridaz_type, ridaz_type_destroy)
@@ -113,6 +113,36 @@ PYOZREL_HANDLE(ridaz_instance_iter, ridaz_instance_iter_destroy)
 PYOZREL_HANDLE(ridaz_expr_iter, ridaz_expr_iter_destroy)
 PYOZREL_HANDLE(ridaz_ttplan_step_iter, ridaz_ttplan_step_iter_destroy)
 PYOZREL_HANDLE(ridaz_potplan_step_iter, ridaz_potplan_step_iter_destroy)
+
+/* An expression handle owns nothing and keeps no environment alive; its
+ * proxy does, by holding on to what holds the environment of its call, so
+ * that an expression outlives a `del env` in Python as every other handle
+ * does. */
+%typemap(out) ridaz_expr {
+  $result = SWIG_NewPointerObj(new ridaz_expr($1), $descriptor(ridaz_expr *), SWIG_POINTER_OWN);
+  if (!pyozrel::keep_environment($result, swig_obj, sizeof(swig_obj) / sizeof(swig_obj[0]))) {
+    Py_XDECREF($result);
+    SWIG_fail;
+  }
+}
+
+/* So does a function value made or filled with expressions alone. */
+%typemap(out) ridaz_function_value ridaz_function_value_new_default_value {
+  $result = SWIG_NewPointerObj(new ridaz_function_value($1), $descriptor(ridaz_function_value *),
+                               SWIG_POINTER_OWN);
+  if (!pyozrel::keep_environment($result, swig_obj, sizeof(swig_obj) / sizeof(swig_obj[0]))) {
+    Py_XDECREF($result);
+    SWIG_fail;
+  }
+}
+/* Runs after the call's temporaries are freed: a failure returns at once. */
+%typemap(ret) int ridaz_function_value_set_default_value,
+              int ridaz_function_value_add_assignment {
+  if (!pyozrel::fill_keeps_environment(swig_obj, sizeof(swig_obj) / sizeof(swig_obj[0]))) {
+    Py_XDECREF($result);
+    return NULL;
+  }
+}
 
 /* Arrays of handles given from Python as sequences. */
 PYOZREL_HANDLE_ARRAY(ridaz_action)

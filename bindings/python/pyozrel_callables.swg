@@ -2,29 +2,38 @@
  * callback reads its user data as the callable and calls it with proxies of
  * the views it was lent.
  *
- * A Python error in a callable, a KeyboardInterrupt from a pending signal
- * included, ends the C call that runs it: the callback keeps the error for
- * the wrapper that started the call and unwinds the library with an
- * exception of its own, which the C interface's frame catches. The C
- * callback types have no way to say "stop"; a dead-end value would let the
- * search go on, and with it the user's Ctrl-C would be lost. */
+ * A callable that raises an Exception makes its state a dead end (a
+ * heuristic) or gives what it appended (a simulated effect): the search goes
+ * on, and the first such error is kept and raised from the planning call in
+ * place of its result. A pending signal (Ctrl-C) or an exception that is no
+ * Exception (SystemExit, KeyboardInterrupt) asks to stop: the callback keeps
+ * it and unwinds the library with an exception of its own, which the C
+ * interface's frame catches, since the C callback types have no way to say
+ * "stop". */
 
 %{
 namespace pyozrel {
 
-/* Thrown through the library by a callback whose callable failed; the kept
- * Python error is what the caller sees. */
+/* Thrown through the library by a callback whose callable asked to stop;
+ * the kept Python error is what the caller sees. */
 struct CallableFailed {};
 
+/* Whether the error set now asks the search to stop rather than marks one
+ * state or effect as failed. */
+static bool asks_to_stop() {
+  return !PyErr_ExceptionMatches(PyExc_Exception);
+}
+
 /* Calls `callable` with `args` (new references, released here) and returns
- * its result; when the call fails, or a signal is pending before it, the
- * error is kept for the wrapper that started the C call and CallableFailed
- * is thrown. The views are cut off from their handle copies when the call
- * ends, whatever the callable kept of them. */
+ * its result, or null after keeping its error; throws CallableFailed when a
+ * signal is pending before the call or the error asks to stop. The views
+ * are cut off from their handle copies when the call ends, whatever the
+ * callable kept of them. */
 static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
                                  swig_type_info* const* types, int count) {
   PyObject* result = nullptr;
-  bool made = PyErr_CheckSignals() == 0;
+  bool stop = PyErr_CheckSignals() != 0;
+  bool made = !stop;
   for (int i = 0; i < count; ++i)
     made = made && views[i] != nullptr;
   if (made) {
@@ -40,13 +49,15 @@ static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
   }
   /* Kept before the views are released, whose release may run Python code
    * that must not find an error set. */
-  if (result == nullptr)
-    keep_callback_error();
+  if (result == nullptr) {
+    stop = stop || (PyErr_Occurred() != nullptr && asks_to_stop());
+    keep_callback_error(stop);
+  }
   for (int i = 0; i < count; ++i) {
     clear_view(views[i], types[i]);
     Py_XDECREF(views[i]);
   }
-  if (result == nullptr)
+  if (stop)
     throw CallableFailed();
   return result;
 }
@@ -54,8 +65,7 @@ static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
 }  // namespace pyozrel
 
 /* The heuristic value of a state: the callable's result as a double (-1 is
- * a dead end); a callable that raises or returns no number ends the
- * search. */
+ * a dead end); -1 when the callable fails or returns no number. */
 static double PythonHeuristic(ridaz_classical_state s, ridaz_interpretation i, void* clientdata) {
   PyObject* views[2] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
                         pyozrel::view(&i, SWIGTYPE_p_ridaz_interpretation)};
@@ -63,18 +73,22 @@ static double PythonHeuristic(ridaz_classical_state s, ridaz_interpretation i, v
                                     SWIGTYPE_p_ridaz_interpretation};
   PyObject* result =
       pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 2);
+  if (result == nullptr)
+    return -1.0;
   const double value = PyFloat_AsDouble(result);
   Py_DECREF(result);
   if (value == -1.0 && PyErr_Occurred()) {
-    pyozrel::keep_callback_error();
-    throw pyozrel::CallableFailed();
+    const bool stop = pyozrel::asks_to_stop();
+    pyozrel::keep_callback_error(stop);
+    if (stop)
+      throw pyozrel::CallableFailed();
   }
   return value;
 }
 
 /* A simulated effect: the callable appends the effect's values to `v`; what
- * it returns is not looked at. A callable that raises ends the call that
- * applies the effect, whatever it appended. */
+ * it returns is not looked at. A callable that fails gives what it appended
+ * before failing. */
 static void PythonCallBack(ridaz_classical_state s, ridaz_interpretation i, ridaz_vector_expr p,
                            ridaz_vector_expr v, void* clientdata) {
   PyObject* views[4] = {pyozrel::view(&s, SWIGTYPE_p_ridaz_classical_state),
@@ -86,7 +100,7 @@ static void PythonCallBack(ridaz_classical_state s, ridaz_interpretation i, rida
                                     SWIGTYPE_p_ridaz_vector_expr};
   PyObject* result =
       pyozrel::call_with_views(static_cast<PyObject*>(clientdata), views, types, 4);
-  Py_DECREF(result);
+  Py_XDECREF(result);
 }
 
 /* The effect may be applied at any later time and gives no notice of its

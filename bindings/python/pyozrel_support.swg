@@ -8,46 +8,93 @@ namespace pyozrel {
 
 /* The first Python error raised by a callable during one C call. The
  * callback cannot raise through the library, so it keeps the error here and
- * the wrapper that started the C call raises it once that call returns. */
+ * the wrapper that started the C call raises it, in place of the call's
+ * result, once that call returns. Later errors of the same call are counted
+ * and named in a note on the one raised. */
 struct PendingError {
   PyObject* type;
   PyObject* value;
   PyObject* traceback;
+  Py_ssize_t dropped;
 };
 
 static PendingError* pending_error = nullptr;
 
 /* Called by a callback whose Python call failed: keeps the first error of
  * the current C call and clears the interpreter's error indicator, so that
- * the library goes on with no exception pending. */
-static void keep_callback_error() {
+ * the library goes on with no exception pending. A stop (`stop`: Ctrl-C,
+ * or an exception that is not an Exception, such as SystemExit) is kept in
+ * place of an earlier error, which becomes its context. */
+static void keep_callback_error(bool stop = false) {
+  if (!PyErr_Occurred())
+    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
+  if (pending_error != nullptr && !stop) {
+    PyErr_Clear();
+    ++pending_error->dropped;
+    return;
+  }
+  PendingError* kept = new PendingError{nullptr, nullptr, nullptr, 0};
+  PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
   if (pending_error != nullptr) {
+    PyErr_NormalizeException(&kept->type, &kept->value, &kept->traceback);
+    PendingError* earlier = pending_error;
+    PyErr_NormalizeException(&earlier->type, &earlier->value, &earlier->traceback);
+    if (kept->value != nullptr && earlier->value != nullptr) {
+      if (earlier->traceback != nullptr)
+        PyException_SetTraceback(earlier->value, earlier->traceback);
+      PyException_SetContext(kept->value, earlier->value);  // steals the reference
+      earlier->value = nullptr;
+    }
+    Py_XDECREF(earlier->type);
+    Py_XDECREF(earlier->value);
+    Py_XDECREF(earlier->traceback);
+    kept->dropped = earlier->dropped;
+    delete earlier;
+  }
+  pending_error = kept;
+}
+
+/* Names on the raised error how many further errors its call dropped. */
+static void note_dropped(PyObject* value, Py_ssize_t dropped) {
+  if (dropped == 0 || value == nullptr)
+    return;
+  PyObject* note = PyUnicode_FromFormat(
+      "the callable raised %zd more error(s) during the same call, not shown", dropped);
+  if (note == nullptr) {
     PyErr_Clear();
     return;
   }
-  if (!PyErr_Occurred())
-    PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
-  PendingError* kept = new PendingError{nullptr, nullptr, nullptr};
-  PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
-  pending_error = kept;
+  PyObject* done = PyObject_CallMethod(value, "add_note", "O", note);
+  if (done == nullptr)
+    PyErr_Clear();  // an exception without notes is raised as it is
+  Py_XDECREF(done);
+  Py_DECREF(note);
 }
 
 /* Raises the library's error class from the module `pyozrel` with `text`.
  * Without that module the import's own error stands; without the class,
  * the text is raised as a RuntimeError, so a call always ends with an
- * exception. */
+ * exception. The text may quote bytes of a file that are not UTF-8: they
+ * are kept, escaped ("\xff"), rather than losing the whole message. */
 static void raise_ridaz_error(const char* slot_text) {
   /* Importing `pyozrel` runs Python code that may call into the module
    * again, so the slot's text is copied first. */
   const std::string text(slot_text);
-  PyObject* module = PyImport_ImportModule("pyozrel");
-  if (module == nullptr)
+  PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                           "backslashreplace");
+  if (message == nullptr)
     return;
+  PyObject* module = PyImport_ImportModule("pyozrel");
+  if (module == nullptr) {
+    Py_DECREF(message);
+    return;
+  }
   PyObject* cls = PyDict_GetItemString(PyModule_GetDict(module), "RidazError");
   if (cls != nullptr && PyExceptionClass_Check(cls))
-    PyErr_SetString(cls, text.c_str());
+    PyErr_SetObject(cls, message);
   else
-    PyErr_SetString(PyExc_RuntimeError, text.c_str());
+    PyErr_SetObject(PyExc_RuntimeError, message);
+  Py_DECREF(message);
   Py_DECREF(module);
 }
 
@@ -62,14 +109,19 @@ static PendingError* begin_call() {
 
 /* Ends a C call: raises a callable's error kept during it, else the slot's
  * text; returns whether an exception is now set. The enclosing call's kept
- * error is put back in either case. A callable's error ended the call, and
- * the slot's text is what that ending left, so it goes with it: an
- * enclosing call whose callable catches the error does not fail for it. */
+ * error is put back in either case. A callable's error is the call's
+ * failure, and whatever the slot holds (the text a stop left, or that of a
+ * refusal the error led to) goes with it: an enclosing call whose callable
+ * catches the error does not fail for it. */
 static bool end_call(PendingError* outer) {
   PendingError* mine = pending_error;
   pending_error = outer;
   if (mine != nullptr) {
     ridaz_reset_error_message();
+    if (mine->dropped != 0) {
+      PyErr_NormalizeException(&mine->type, &mine->value, &mine->traceback);
+      note_dropped(mine->value, mine->dropped);
+    }
     PyErr_Restore(mine->type, mine->value, mine->traceback);
     delete mine;
     return true;
@@ -88,7 +140,7 @@ static void discard(const R&) {}
 static void discard(char* text) { std::free(text); }
 static void discard(float* values) { std::free(values); }
 
-/* The release of handles that own nothing (views). */
+/* The release of handles that own nothing (expressions, views). */
 template <typename T>
 static int no_destroy(T) {
   return 0;
@@ -144,6 +196,84 @@ static void clear_view(PyObject* proxy, swig_type_info* ty) {
     return;
   if (SwigPyObject* sobj = pointer_object(proxy, ty))
     sobj->ptr = nullptr;
+}
+
+/* ---- Expression proxies --------------------------------------------- */
+
+/* What an expression proxy holds so that its environment outlives it: among
+ * the arguments of the call that made it, the first expression's or
+ * function value's own holder, or else the first proxy of a handle that
+ * holds environments (the environment itself, a problem, a step, an
+ * iterator...). Views hold none; an expression read from a callback's
+ * vector holds nothing either, and lives as long as the planning call's
+ * environment. Holders are never chained: a proxy holds one object however
+ * it was built. A function value, which is made and filled with
+ * expressions alone, holds theirs the same way. */
+static PyObject* environment_holder_name() {
+  static PyObject* name = PyUnicode_InternFromString("_environment_holder");
+  return name;
+}
+
+static bool is_view(const swig_type_info* ty) {
+  return ty == SWIGTYPE_p_ridaz_classical_state || ty == SWIGTYPE_p_ridaz_interpretation ||
+         ty == SWIGTYPE_p_ridaz_vector_expr;
+}
+
+/* The kinds whose proxies may carry a holder of their own. */
+static bool may_hold(const swig_type_info* ty) {
+  return ty == SWIGTYPE_p_ridaz_expr || ty == SWIGTYPE_p_ridaz_function_value;
+}
+
+/* A borrowed reference (the call's arguments hold it), or null. */
+static PyObject* environment_holder(PyObject* const* args, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    PyObject* arg = args[k];
+    if (arg == nullptr || arg == Py_None)
+      continue;
+    SwigPyObject* sobj = SWIG_Python_GetSwigThis(arg);
+    if (sobj == nullptr) {
+      PyErr_Clear();
+      continue;
+    }
+    if (is_view(sobj->ty))
+      continue;
+    if (!may_hold(sobj->ty))
+      return arg;
+    PyObject* holder = PyObject_GetAttr(arg, environment_holder_name());
+    if (holder != nullptr) {
+      Py_DECREF(holder);  // still held by `arg`
+      return holder;
+    }
+    PyErr_Clear();
+    if (sobj->ty == SWIGTYPE_p_ridaz_function_value)
+      return arg;  // one taken from a constant holds its environment itself
+  }
+  return nullptr;
+}
+
+/* Gives the new proxy `proxy` the holder of its call's arguments; false,
+ * with the error set, when it cannot be given one. */
+static bool keep_environment(PyObject* proxy, PyObject* const* args, size_t count) {
+  if (proxy == nullptr)
+    return false;
+  PyObject* holder = environment_holder(args, count);
+  return holder == nullptr || PyObject_SetAttr(proxy, environment_holder_name(), holder) == 0;
+}
+
+/* A function value (the first argument) filled with the expressions among
+ * the others takes their holder when it has none yet. */
+static bool fill_keeps_environment(PyObject* const* args, size_t count) {
+  PyObject* target = args[0];
+  if (count < 2 || target == nullptr || target == Py_None)
+    return true;
+  PyObject* held = PyObject_GetAttr(target, environment_holder_name());
+  if (held != nullptr) {
+    Py_DECREF(held);
+    return true;
+  }
+  PyErr_Clear();
+  PyObject* holder = environment_holder(args + 1, count - 1);
+  return holder == nullptr || PyObject_SetAttr(target, environment_holder_name(), holder) == 0;
 }
 
 /* ---- Arrays --------------------------------------------------------- */

@@ -118,7 +118,7 @@ ridaz_expr ridaz_vector_get_expr(ridaz_vector_expr vector, unsigned int index) {
   return guard([&] {
     const std::vector<Node*>& nodes = view_of<std::vector<Node*>>(vector);
     if (index >= nodes.size()) range_error(index, nodes.size());
-    return expr_handle(nodes[index]);
+    return ridaz_expr{nodes[index]};
   });
 }
 
@@ -128,7 +128,7 @@ ridaz_expr ridaz_state_get_value(ridaz_classical_state state, ridaz_interpretati
     Node* f = TO_CXX_PTR(fluent);
     const auto& s = view_of<const ridaz::SearchState>(state);
     const auto& index = view_of<const FluentIndex>(interpretation);
-    return expr_handle(s.value(index, f));
+    return ridaz_expr{s.value(index, f)};
   });
 }
 

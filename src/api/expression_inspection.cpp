@@ -122,9 +122,9 @@ char* ridaz_expr_get_anml(ridaz_expr e) {
   });
 }
 
-// Neither can fail: they only look at the nodes (none for the error handle).
-unsigned int ridaz_expr_get_hash(ridaz_expr e) { return address_hash(node_of(e)); }
-int ridaz_expr_equality(ridaz_expr a, ridaz_expr b) { return node_of(a) == node_of(b) ? 1 : 0; }
+// Neither can fail: a handle is its node, so they only look at the pointers.
+unsigned int ridaz_expr_get_hash(ridaz_expr e) { return address_hash(e.repr); }
+int ridaz_expr_equality(ridaz_expr a, ridaz_expr b) { return a.repr == b.repr ? 1 : 0; }
 
 int ridaz_expr_get_arity(ridaz_expr e) {
   return guard([&] { return static_cast<int>(TO_CXX_PTR(e)->num_children); });
@@ -138,7 +138,7 @@ ridaz_expr ridaz_expr_get_child(ridaz_expr e, unsigned int index) {
                                          " is out of range for an expression with " +
                                          std::to_string(n->num_children) + " children");
     }
-    return expr_handle(n->child(index));
+    return ridaz_expr{n->child(index)};
   });
 }
 

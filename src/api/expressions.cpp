@@ -26,7 +26,7 @@ ridaz_expr make_expr(ridaz_env env, Make make) {
     ridaz::Environment& e = TO_CXX_PTR(env);
     Node* node = make(e.expression_factory);
     e.type_checker(node);
-    return expr_handle(node);
+    return ridaz_expr{node};
   });
 }
 

@@ -35,7 +35,10 @@ ridaz::Environment& TO_CXX_PTR(ridaz_env env) {
   return *record;
 }
 
-ridaz::Node* TO_CXX_PTR(ridaz_expr expr) { return deref_cell(expr); }
+ridaz::Node* TO_CXX_PTR(ridaz_expr expr) {
+  if (expr.repr == nullptr) deref_error();
+  return static_cast<ridaz::Node*>(expr.repr);
+}
 
 #define RIDAZ_API_DEFINE_TO_CXX_PTR(Handle, Object) \
   Cell<Handle> TO_CXX_PTR(Handle handle) { return deref_cell(handle); }
@@ -85,7 +88,6 @@ int ridaz_state_is_error(ridaz_state state) {
       return 0;                                 \
     });                                         \
   }
-RIDAZ_API_DESTROY(ridaz_expr, ridaz_expr_destroy)
 RIDAZ_API_DESTROY(ridaz_problem, ridaz_problem_destroy)
 RIDAZ_API_DESTROY(ridaz_type, ridaz_type_destroy)
 RIDAZ_API_DESTROY(ridaz_fluent, ridaz_fluent_destroy)
@@ -107,15 +109,6 @@ RIDAZ_API_DESTROY(ridaz_simulator, ridaz_simulator_destroy)
 
 namespace ridaz {
 namespace api {
-
-ridaz_expr expr_handle(Node* node) {
-  return node == nullptr ? ridaz_expr{nullptr} : make_handle<ridaz_expr>(node);
-}
-
-Node* node_of(ridaz_expr expr) noexcept {
-  return expr.repr == nullptr ? nullptr
-                              : static_cast<const SharedRecord<ridaz_expr>*>(expr.repr)->object;
-}
 
 std::vector<Node*> deref_nodes(const ridaz_expr* exprs, long count) {
   std::vector<Node*> nodes;

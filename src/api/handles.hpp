@@ -3,9 +3,9 @@
 // What each C handle holds and how to get it back. Shared kinds keep one
 // heap record with a shared reference of their own, so a handle is an
 // independent owner; the environment handle holds a share of the
-// environment. An expression handle's record holds the node, which lives as
-// long as the environment that made it: the record's shares of that
-// environment are what keep it.
+// environment. An expression handle is the node itself: it owns nothing,
+// so C callers never release it, and equal expressions (one node) are equal
+// handles. It stays valid while its environment lives.
 //
 // Every record also holds shares of the environments its handle was made
 // in (see CallFrame): handles are made with make_handle (or make_iterator),
@@ -78,14 +78,7 @@ struct SharedKind;
 RIDAZ_API_SHARED_KINDS(RIDAZ_API_DECLARE_SHARED_KIND)
 #undef RIDAZ_API_DECLARE_SHARED_KIND
 
-// Nodes are owned by their environment's expression factory, not shared:
-// the record's environment shares are the node's owners.
-template <>
-struct SharedKind<ridaz_expr> {
-  using cell = Node*;
-};
-
-// What the record of a handle holds: a shared reference, or a node.
+// What the record of a shared handle holds.
 template <typename Handle>
 using Cell = typename SharedKind<Handle>::cell;
 
@@ -94,7 +87,7 @@ using Cell = typename SharedKind<Handle>::cell;
 template <typename Handle>
 struct SharedRecord {
   SharedRecord(Cell<Handle> o, EnvShares e) : object(std::move(o)), envs(std::move(e)) {}
-  ~SharedRecord() { object = Cell<Handle>(); }
+  ~SharedRecord() { object.reset(); }
   SharedRecord(const SharedRecord&) = delete;
   SharedRecord& operator=(const SharedRecord&) = delete;
 
@@ -151,14 +144,7 @@ std::vector<Cell<Handle>> deref_cells(const Handle* handles, long count) {
 // The nodes of the first `count` expression handles, in order.
 std::vector<Node*> deref_nodes(const ridaz_expr* exprs, long count);
 
-// A new expression handle; no node (nothing to return) is the error handle.
-ridaz_expr expr_handle(Node* node);
-
-// The node of an expression handle, null for the error handle; no frame
-// takes part, so it serves the functions that cannot fail.
-Node* node_of(ridaz_expr expr) noexcept;
-
-// Releases the cell of a handle; the error handle is left alone.
+// Releases the cell of a shared handle; the error handle is left alone.
 template <typename Handle>
 void destroy_cell(Handle handle) noexcept {
   delete static_cast<SharedRecord<Handle>*>(handle.repr);

@@ -1,6 +1,7 @@
 #include "api/iterators.hpp"
 
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "api/call_frame.hpp"
@@ -49,7 +50,11 @@ typename IteratorKind<Iterator>::result next(Iterator iterator) {
     typename IteratorKind<Iterator>::element element{};
     // The end is an answer, not a failure: the slot stays as it is.
     if (!record.next(element)) return Result{nullptr};
-    return make_handle<Result>(element);
+    if constexpr (std::is_same_v<Result, ridaz_expr>) {
+      return Result{element};  // the node itself: nothing to own
+    } else {
+      return make_handle<Result>(element);
+    }
   });
 }
 

@@ -4,7 +4,8 @@
 // of that owner, so releasing the owner's handle while walking is safe. The
 // end is read at every step; the owner's tables must not change meanwhile.
 // Like every handle, a record keeps the environments it was made in alive,
-// and the handles it yields are made in them.
+// and the handles it yields are made in them (expressions are the nodes
+// themselves, which own nothing).
 
 #include <memory>
 #include <unordered_set>

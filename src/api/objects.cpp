@@ -207,7 +207,7 @@ ridaz_expr ridaz_function_value_get_jth_param_of_ith_assignment(ridaz_function_v
                                          " is out of range for an assignment of " +
                                          std::to_string(tuple.size()) + " parameters");
     }
-    return expr_handle(tuple[j]);
+    return ridaz_expr{tuple[j]};
   });
 }
 
@@ -215,12 +215,12 @@ ridaz_expr ridaz_function_value_get_assignment(ridaz_function_value fv, ridaz_ex
                                                int count) {
   return guard([&] {
     const std::vector<Node*> tuple = deref_nodes(args, count);
-    return expr_handle(TO_CXX_PTR(fv)->assignment(tuple));
+    return ridaz_expr{TO_CXX_PTR(fv)->assignment(tuple)};
   });
 }
 
 ridaz_expr ridaz_function_value_get_default_value(ridaz_function_value fv) {
-  return guard([&] { return expr_handle(TO_CXX_PTR(fv)->default_value()); });
+  return guard([&] { return ridaz_expr{TO_CXX_PTR(fv)->default_value()}; });
 }
 
 ridaz_type ridaz_param_get_type(ridaz_param param) { return type_of(param); }

@@ -109,7 +109,7 @@ auto read(Handle handle, Get get) {
 template <typename Step>
 ridaz_expr parameter_of(const Step& step, unsigned int index) {
   if (index >= step.parameters.size()) range_error(index, step.parameters.size());
-  return expr_handle(step.parameters[index]);
+  return ridaz_expr{step.parameters[index]};
 }
 
 template <typename Plan>
@@ -254,7 +254,7 @@ long ridaz_potplan_step_get_id(ridaz_potplan_step step) {
   }                                                                                           \
   /* Without a post-condition: the error handle as an answer, not a failure. */               \
   ridaz_expr Handle##_get_post_condition(Handle step) {                                       \
-    return read(step, [](const Step& s) { return expr_handle(s.post_condition); });           \
+    return read(step, [](const Step& s) { return ridaz_expr{s.post_condition}; });            \
   }
 RIDAZ_API_STEP_GETTERS(ridaz_ttplan_step, TimeTriggeredStep)
 RIDAZ_API_STEP_GETTERS(ridaz_potplan_step, ridaz::POTStep)

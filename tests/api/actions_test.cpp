@@ -17,6 +17,9 @@ using FluentIndex = std::unordered_map<Node*, unsigned long>;
 
 class ActionsTest : public ApiTest {
  protected:
+  // An expression handle is its node.
+  static Node* node(ridaz_expr e) { return static_cast<Node*>(e.repr); }
+
   ridaz_action action(const char* name, std::vector<ridaz_expr> body,
                       std::vector<ridaz_param> params = {},
                       std::vector<ridaz_simulated_effect> effects = {}) {
@@ -28,14 +31,14 @@ class ActionsTest : public ApiTest {
   std::vector<void*> body_of(ridaz_action a) {
     std::vector<void*> nodes;
     ridaz_expr_iter it = keep(ridaz_action_get_expressions(a));
-    for (ridaz_expr e = keep(ridaz_expr_iter_next(it)); !ridaz_expr_is_error(e);
-         e = keep(ridaz_expr_iter_next(it)))
+    for (ridaz_expr e = ridaz_expr_iter_next(it); !ridaz_expr_is_error(e);
+         e = ridaz_expr_iter_next(it))
       nodes.push_back(node(e));
     return nodes;
   }
 
   ridaz_expr duration_in(ridaz_expr range) {
-    return keep(ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_duration_anchor(env)), range));
+    return ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), range);
   }
 };
 
@@ -73,8 +76,7 @@ TEST_F(ActionsTest, Parameters) {
 // Redeclaring an equal action hands back the first, with its own effects.
 TEST_F(ActionsTest, InterningIgnoresSimulatedEffects) {
   ridaz_fluent f = fluent("f", boolean());
-  ridaz_expr timing =
-      keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_end_anchor(env))));
+  ridaz_expr timing = ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env));
   ridaz_expr fr = ref(f);
   auto callback = [](ridaz_classical_state, ridaz_interpretation, ridaz_vector_expr,
                      ridaz_vector_expr, void*) {};
@@ -94,12 +96,10 @@ TEST_F(ActionsTest, TemporalUncertainty) {
   ridaz_expr one = integer_constant(1);
   ridaz_expr two = integer_constant(2);
   ridaz_action range =
-      action("range", {duration_in(keep(ridaz_expr_make_closed_interval(env, one, two)))});
-  ridaz_action point =
-      action("point", {duration_in(keep(ridaz_expr_make_point_interval(env, one)))});
+      action("range", {duration_in(ridaz_expr_make_closed_interval(env, one, two))});
+  ridaz_action point = action("point", {duration_in(ridaz_expr_make_point_interval(env, one))});
   ridaz_action fixed =
-      action("fixed",
-             {keep(ridaz_expr_make_equals(env, keep(ridaz_expr_make_duration_anchor(env)), one))});
+      action("fixed", {ridaz_expr_make_equals(env, ridaz_expr_make_duration_anchor(env), one)});
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(range), 1);
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(point), 1);
   EXPECT_EQ(ridaz_action_is_temporally_uncertain(fixed), 0);
@@ -150,7 +150,7 @@ TEST_F(ActionsTest, ConstructionRefusalsInOrder) {
 TEST_F(ActionsTest, VectorViews) {
   std::vector<Node*> nodes;
   ridaz_vector_expr v{&nodes};
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_vector_get_expr(v, 0))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_vector_get_expr(v, 0)));
   EXPECT_EQ(slot(), "vector::_M_range_check: __n (which is 0) >= this->size() (which is 0)");
   ridaz_reset_error_message();
   EXPECT_EQ(ridaz_vector_add_expr(v, ridaz_expr{nullptr}), -1);
@@ -158,8 +158,8 @@ TEST_F(ActionsTest, VectorViews) {
   EXPECT_TRUE(nodes.empty());
   ridaz_expr one = integer_constant(1);
   EXPECT_EQ(ridaz_vector_add_expr(v, one), 0);
-  EXPECT_EQ(node(keep(ridaz_vector_get_expr(v, 0))), node(one));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_vector_get_expr(v, 1))));
+  EXPECT_EQ(node(ridaz_vector_get_expr(v, 0)), node(one));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_vector_get_expr(v, 1)));
   EXPECT_EQ(slot(), "vector::_M_range_check: __n (which is 1) >= this->size() (which is 1)");
   // A view that holds nothing is refused rather than read.
   EXPECT_EQ(ridaz_vector_add_expr(ridaz_vector_expr{nullptr}, one), -1);
@@ -181,17 +181,13 @@ void probe_effect(ridaz_classical_state state, ridaz_interpretation interpretati
   auto* probe = static_cast<EffectProbe*>(data);
   ++probe->calls;
   if (probe->read.repr != nullptr) {
-    ridaz_expr value = ridaz_state_get_value(state, interpretation, probe->read);
-    probe->seen_value = node(value);
-    ridaz_expr_destroy(value);
+    probe->seen_value = ridaz_state_get_value(state, interpretation, probe->read).repr;
   }
   ridaz_reset_error_message();
-  ridaz_expr_destroy(ridaz_vector_get_expr(inputs, 0));
+  ridaz_vector_get_expr(inputs, 0);
   probe->inputs_text = slot();
   // The inputs are the callback's own to write.
-  ridaz_expr yes = ridaz_expr_make_true(probe->env);
-  ridaz_vector_add_expr(inputs, yes);
-  ridaz_expr_destroy(yes);
+  ridaz_vector_add_expr(inputs, ridaz_expr_make_true(probe->env));
   for (ridaz_expr e : probe->out) ridaz_vector_add_expr(outputs, e);
 }
 
@@ -201,14 +197,12 @@ class SimulatedEffectTest : public ActionsTest {
     ActionsTest::SetUp();
     level = ref(fluent("level", integer()));
     open = ref(fluent("open", boolean()));
-    timing = keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_start_anchor(env))));
+    timing = ridaz_expr_make_point_interval(env, ridaz_expr_make_start_anchor(env));
     index = {{node(level), 0}, {node(open), 1}};
     state.set_value(index, node(level), node(integer_constant(5)));
-    state.set_value(index, node(open), node(keep(ridaz_expr_make_false(env))));
+    state.set_value(index, node(open), node(ridaz_expr_make_false(env)));
     probe.env = env;
   }
-
-  static Node* node(ridaz_expr e) { return ridaz::api::node_of(e); }
 
   std::vector<Node*> apply(ridaz_simulated_effect effect) {
     return TO_CXX_PTR(effect)->function(&state, index, {});
@@ -229,7 +223,7 @@ TEST_F(SimulatedEffectTest, ValuesGoToTheFluentsInOrder) {
   EXPECT_EQ(impl->fluents, (std::vector<Node*>{node(level), node(open)}));
 
   probe.read = level;
-  probe.out = {integer_constant(6), keep(ridaz_expr_make_true(env))};
+  probe.out = {integer_constant(6), ridaz_expr_make_true(env)};
   EXPECT_EQ(apply(effect), (std::vector<Node*>{node(probe.out[0]), node(probe.out[1])}));
   EXPECT_EQ(probe.calls, 1);
   EXPECT_EQ(probe.seen_value, node(integer_constant(5)));
@@ -265,11 +259,11 @@ TEST_F(SimulatedEffectTest, NoFluentsStillCallsBack) {
 TEST_F(SimulatedEffectTest, StateValues) {
   ridaz_classical_state s{&state};
   ridaz_interpretation m{&index};
-  EXPECT_EQ(node(keep(ridaz_state_get_value(s, m, open))), node(keep(ridaz_expr_make_false(env))));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_state_get_value(s, m, ridaz_expr{nullptr}))));
+  EXPECT_EQ(node(ridaz_state_get_value(s, m, open)), node(ridaz_expr_make_false(env)));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_state_get_value(s, m, ridaz_expr{nullptr})));
   EXPECT_EQ(slot(), kDeref);
   ridaz_expr other = ref(fluent("other", boolean()));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_state_get_value(s, m, other))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_state_get_value(s, m, other)));
   EXPECT_EQ(slot(), "InternalError: Found an unexpected fluent: other");
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "api/handles.hpp"
 #include "ridaz/api/ridaz.h"
 
 namespace ridaz_api_test {
@@ -29,11 +28,6 @@ inline std::string take(char* text) {
   return copy;
 }
 
-// The node an expression handle holds: equal expressions are one node, held
-// by distinct handles.
-inline void* node(ridaz_expr e) { return ridaz::api::node_of(e); }
-
-inline void release(ridaz_expr h) { ridaz_expr_destroy(h); }
 inline void release(ridaz_problem h) { ridaz_problem_destroy(h); }
 inline void release(ridaz_type h) { ridaz_type_destroy(h); }
 inline void release(ridaz_fluent h) { ridaz_fluent_destroy(h); }
@@ -64,7 +58,8 @@ inline std::string data_file(const std::string& name) {
 }
 
 // A fresh environment and an empty slot per test; handles passed through
-// keep() are released, newest first, before the environment.
+// keep() are released, newest first, before the environment. Expressions are
+// the environment's own and are never released.
 class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,13 +95,13 @@ class ApiTest : public ::testing::Test {
   ridaz_instance instance(const char* name, ridaz_type type) {
     return keep(ridaz_instance_new(env, name, type));
   }
-  ridaz_expr integer_constant(long v) { return keep(ridaz_expr_make_integer_constant(env, v)); }
+  ridaz_expr integer_constant(long v) { return ridaz_expr_make_integer_constant(env, v); }
   ridaz_expr ref(ridaz_fluent f, std::vector<ridaz_expr> args = {}) {
-    return keep(ridaz_expr_make_fluent_reference(env, f, args.data(),
-                                                 static_cast<unsigned int>(args.size())));
+    return ridaz_expr_make_fluent_reference(env, f, args.data(),
+                                            static_cast<unsigned int>(args.size()));
   }
-  ridaz_expr ref(ridaz_instance i) { return keep(ridaz_expr_make_instance_reference(env, i)); }
-  ridaz_expr ref(ridaz_param p) { return keep(ridaz_expr_make_parameter_reference(env, p)); }
+  ridaz_expr ref(ridaz_instance i) { return ridaz_expr_make_instance_reference(env, i); }
+  ridaz_expr ref(ridaz_param p) { return ridaz_expr_make_parameter_reference(env, p); }
 
   // A problem of tests/data/api, kept.
   ridaz_problem parse(const std::string& name) {

@@ -68,10 +68,37 @@ static double heuristic(ridaz_classical_state state, ridaz_interpretation interp
   CHECK(probe == expected_probe);
   if (probe != expected_probe) return -1.0;
   ++probe->calls;
+  /* A value is the state's own expression, lent with nothing to release:
+   * reading it twice gives the same handle. */
   value = ridaz_state_get_value(state, interpretation, probe->robot_at);
   if (ridaz_expr_is_error(value)) ++probe->unread_values;
-  ridaz_expr_destroy(value);
+  CHECK(ridaz_state_get_value(state, interpretation, probe->robot_at).repr == value.repr);
   return 0.0;
+}
+
+/* Expressions belong to their environment: 600 handles made and never
+ * released leave nothing behind once the environment is destroyed (the
+ * sanitizer build checks that), and making an expression again gives the
+ * very same handle. */
+static void borrowed_expressions(ridaz_env env, ridaz_fluent at, ridaz_instance r1,
+                                 ridaz_instance p1) {
+  ridaz_expr args[2], made, again;
+  long i;
+  args[0] = ridaz_expr_make_instance_reference(env, r1);
+  args[1] = ridaz_expr_make_instance_reference(env, p1);
+  for (i = 0; i < 200; ++i) {
+    made = ridaz_expr_make_plus(env, ridaz_expr_make_integer_constant(env, i),
+                                ridaz_expr_make_rational_constant(env, i, 7));
+    again = ridaz_expr_make_plus(env, ridaz_expr_make_integer_constant(env, i),
+                                 ridaz_expr_make_rational_constant(env, i, 7));
+    CHECK(ridaz_expr_is_error(made) == 0);
+    CHECK(made.repr == again.repr);
+  }
+  made = ridaz_expr_make_fluent_reference(env, at, args, 2);
+  again = ridaz_expr_make_fluent_reference(env, at, args, 2);
+  CHECK(made.repr == again.repr);
+  CHECK(ridaz_expr_get_child(made, 0).repr == args[0].repr);
+  CHECK(ridaz_get_last_error_message() == NULL);
 }
 
 static void plan_from_file(void) {
@@ -119,7 +146,6 @@ static void plan_from_file(void) {
   CHECK(ridaz_potplan_is_error(plan) == 0);
   CHECK(probe.calls > 0);
   CHECK(probe.unread_values == 0);
-  CHECK(ridaz_expr_destroy(probe.robot_at) == 0);
   CHECK(ridaz_potplan_get_size(plan) == 2);
   steps = ridaz_potplan_get_steps(plan);
   for (step = ridaz_potplan_step_iter_next(steps); !ridaz_potplan_step_is_error(step);
@@ -222,7 +248,7 @@ int main(void) {
   CHECK(ridaz_expr_get_arity(goal) == 2);
   child = ridaz_expr_get_child(goal, 1);
   CHECK(ridaz_expr_equality(child, args[1]) == 1);
-  CHECK(ridaz_expr_destroy(child) == 0);
+  CHECK(child.repr == args[1].repr);
   text = ridaz_expr_get_anml(goal);
   CHECK(text != NULL);
   free(text);
@@ -264,12 +290,7 @@ int main(void) {
   ridaz_reset_error_message();
 
   CHECK(ridaz_simulated_effect_destroy(sim) == 0);
-  /* Expressions are owners like every other handle. */
-  CHECK(ridaz_expr_destroy(timing) == 0);
-  CHECK(ridaz_expr_destroy(end) == 0);
-  CHECK(ridaz_expr_destroy(goal) == 0);
-  CHECK(ridaz_expr_destroy(args[1]) == 0);
-  CHECK(ridaz_expr_destroy(args[0]) == 0);
+  borrowed_expressions(env, at, r1, p1);
   CHECK(ridaz_problem_destroy(problem) == 0);
   CHECK(ridaz_instance_destroy(p2) == 0);
   CHECK(ridaz_instance_destroy(p1) == 0);

@@ -170,7 +170,7 @@ TEST_F(ApiTest, NextOnTheErrorIteratorIsRefused) {
   EXPECT_TRUE(ridaz_action_is_error(ridaz_action_iter_next(ridaz_action_iter{nullptr})));
   EXPECT_EQ(slot(), kDeref);
   ridaz_reset_error_message();
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_expr_iter_next(ridaz_expr_iter{nullptr}))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_iter_next(ridaz_expr_iter{nullptr})));
   EXPECT_EQ(slot(), kDeref);
   ridaz_reset_error_message();
   EXPECT_TRUE(

@@ -68,10 +68,8 @@ class ExpressionsTest : public ApiTest {
     two = integer_constant(2);
   }
 
-  ridaz_expr rational(long n, long d) { return keep(ridaz_expr_make_rational_constant(env, n, d)); }
-  ridaz_expr from_double(double v) {
-    return keep(ridaz_expr_make_rational_constant_from_float(env, v));
-  }
+  ridaz_expr rational(long n, long d) { return ridaz_expr_make_rational_constant(env, n, d); }
+  ridaz_expr from_double(double v) { return ridaz_expr_make_rational_constant_from_float(env, v); }
   std::string anml(ridaz_expr e) { return take(ridaz_expr_get_anml(e)); }
 
   ridaz_type robot{nullptr};
@@ -88,7 +86,7 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
   ridaz_constant weight = keep(ridaz_constant_new(env, "weight", integer(), nullptr, 0, &k, 1, fv));
   ridaz_fluent holds = fluent("holds", boolean(), {param("r", robot)});
   ridaz_expr r1_ref = ref(r1);
-  ridaz_expr span = keep(ridaz_expr_make_closed_interval(env, one, two));
+  ridaz_expr span = ridaz_expr_make_closed_interval(env, one, two);
 
   struct Case {
     const char* name;
@@ -97,89 +95,81 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
     int arity;
   };
   const Case cases[] = {
-      {"or", [&] { return keep(ridaz_expr_make_or(env, p, q)); }, {"is_or"}, 2},
-      {"and", [&] { return keep(ridaz_expr_make_and(env, p, q)); }, {"is_and"}, 2},
-      {"not", [&] { return keep(ridaz_expr_make_not(env, p)); }, {"is_not"}, 1},
-      {"imply", [&] { return keep(ridaz_expr_make_imply(env, p, q)); }, {"is_imply"}, 2},
-      {"iff", [&] { return keep(ridaz_expr_make_iff(env, p, q)); }, {"is_iff"}, 2},
-      {"equals", [&] { return keep(ridaz_expr_make_equals(env, level, one)); }, {"is_equals"}, 2},
-      {"lt", [&] { return keep(ridaz_expr_make_lt(env, level, one)); }, {"is_lt"}, 2},
-      {"le", [&] { return keep(ridaz_expr_make_le(env, level, one)); }, {"is_le"}, 2},
-      {"gt", [&] { return keep(ridaz_expr_make_gt(env, level, one)); }, {"is_gt"}, 2},
-      {"ge", [&] { return keep(ridaz_expr_make_ge(env, level, one)); }, {"is_ge"}, 2},
-      {"times", [&] { return keep(ridaz_expr_make_times(env, level, two)); }, {"is_times"}, 2},
-      {"plus", [&] { return keep(ridaz_expr_make_plus(env, level, two)); }, {"is_plus"}, 2},
-      {"div", [&] { return keep(ridaz_expr_make_div(env, level, two)); }, {"is_div"}, 2},
-      {"minus", [&] { return keep(ridaz_expr_make_minus(env, level, two)); }, {"is_minus"}, 2},
-      {"assign", [&] { return keep(ridaz_expr_make_assign(env, level, two)); }, {"is_assign"}, 2},
+      {"or", [&] { return ridaz_expr_make_or(env, p, q); }, {"is_or"}, 2},
+      {"and", [&] { return ridaz_expr_make_and(env, p, q); }, {"is_and"}, 2},
+      {"not", [&] { return ridaz_expr_make_not(env, p); }, {"is_not"}, 1},
+      {"imply", [&] { return ridaz_expr_make_imply(env, p, q); }, {"is_imply"}, 2},
+      {"iff", [&] { return ridaz_expr_make_iff(env, p, q); }, {"is_iff"}, 2},
+      {"equals", [&] { return ridaz_expr_make_equals(env, level, one); }, {"is_equals"}, 2},
+      {"lt", [&] { return ridaz_expr_make_lt(env, level, one); }, {"is_lt"}, 2},
+      {"le", [&] { return ridaz_expr_make_le(env, level, one); }, {"is_le"}, 2},
+      {"gt", [&] { return ridaz_expr_make_gt(env, level, one); }, {"is_gt"}, 2},
+      {"ge", [&] { return ridaz_expr_make_ge(env, level, one); }, {"is_ge"}, 2},
+      {"times", [&] { return ridaz_expr_make_times(env, level, two); }, {"is_times"}, 2},
+      {"plus", [&] { return ridaz_expr_make_plus(env, level, two); }, {"is_plus"}, 2},
+      {"div", [&] { return ridaz_expr_make_div(env, level, two); }, {"is_div"}, 2},
+      {"minus", [&] { return ridaz_expr_make_minus(env, level, two); }, {"is_minus"}, 2},
+      {"assign", [&] { return ridaz_expr_make_assign(env, level, two); }, {"is_assign"}, 2},
       {"in_assign",
-       [&] {
-         return keep(
-             ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_duration_anchor(env)), span));
-       },
+       [&] { return ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), span); },
        {"is_in_assign"},
        2},
       {"open",
-       [&] { return keep(ridaz_expr_make_open_interval(env, one, two)); },
+       [&] { return ridaz_expr_make_open_interval(env, one, two); },
        {"is_open_interval"},
        2},
       {"closed", [&] { return span; }, {"is_closed_interval"}, 2},
       {"left open",
-       [&] { return keep(ridaz_expr_make_left_open_interval(env, one, two)); },
+       [&] { return ridaz_expr_make_left_open_interval(env, one, two); },
        {"is_left_open_interval"},
        2},
       {"right open",
-       [&] { return keep(ridaz_expr_make_right_open_interval(env, one, two)); },
+       [&] { return ridaz_expr_make_right_open_interval(env, one, two); },
        {"is_right_open_interval"},
        2},
       {"point",
-       [&] { return keep(ridaz_expr_make_point_interval(env, one)); },
+       [&] { return ridaz_expr_make_point_interval(env, one); },
        {"is_closed_interval", "is_point_interval"},
        1},
       {"temporal",
        [&] {
-         return keep(ridaz_expr_make_temporal_expression(
-             env,
-             keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_start_anchor(env)))),
-             p));
+         return ridaz_expr_make_temporal_expression(
+             env, ridaz_expr_make_point_interval(env, ridaz_expr_make_start_anchor(env)), p);
        },
        {"is_temporal_expression"},
        2},
-      {"start", [&] { return keep(ridaz_expr_make_start_anchor(env)); }, {"is_start_anchor"}, 0},
-      {"end", [&] { return keep(ridaz_expr_make_end_anchor(env)); }, {"is_end_anchor"}, 0},
-      {"duration",
-       [&] { return keep(ridaz_expr_make_duration_anchor(env)); },
-       {"is_duration_anchor"},
-       0},
-      {"true", [&] { return keep(ridaz_expr_make_true(env)); }, {"is_boolean_constant"}, 0},
-      {"false", [&] { return keep(ridaz_expr_make_false(env)); }, {"is_boolean_constant"}, 0},
+      {"start", [&] { return ridaz_expr_make_start_anchor(env); }, {"is_start_anchor"}, 0},
+      {"end", [&] { return ridaz_expr_make_end_anchor(env); }, {"is_end_anchor"}, 0},
+      {"duration", [&] { return ridaz_expr_make_duration_anchor(env); }, {"is_duration_anchor"}, 0},
+      {"true", [&] { return ridaz_expr_make_true(env); }, {"is_boolean_constant"}, 0},
+      {"false", [&] { return ridaz_expr_make_false(env); }, {"is_boolean_constant"}, 0},
       {"integer", [&] { return integer_constant(-4); }, {"is_integer_constant"}, 0},
       {"rational", [&] { return rational(4, 2); }, {"is_rational_constant"}, 0},
       {"from float", [&] { return from_double(0.25); }, {"is_rational_constant"}, 0},
       {"fluent reference", [&] { return ref(holds, {r1_ref}); }, {"is_fluent_reference"}, 1},
       {"constant reference",
-       [&] { return keep(ridaz_expr_make_constant_reference(env, weight, &r1_ref, 1)); },
+       [&] { return ridaz_expr_make_constant_reference(env, weight, &r1_ref, 1); },
        {"is_constant_reference"},
        1},
       {"parameter reference", [&] { return ref(x); }, {"is_parameter_reference"}, 0},
       {"instance reference", [&] { return r1_ref; }, {"is_instance_reference"}, 0},
-      {"contains", [&] { return keep(ridaz_expr_make_contains(env, span)); }, {"is_contains"}, 1},
+      {"contains", [&] { return ridaz_expr_make_contains(env, span); }, {"is_contains"}, 1},
       {"contains with label",
-       [&] { return keep(ridaz_expr_make_contains_with_label(env, span, "l")); },
+       [&] { return ridaz_expr_make_contains_with_label(env, span, "l"); },
        {"is_contains"},
        1},
       {"contains with duration",
-       [&] { return keep(ridaz_expr_make_contains_with_duration(env, span, two)); },
+       [&] { return ridaz_expr_make_contains_with_duration(env, span, two); },
        {"is_contains"},
        2},
-      {"scoping", [&] { return keep(ridaz_expr_make_scoping(env, r1_ref, level)); }, {}, 2},
+      {"scoping", [&] { return ridaz_expr_make_scoping(env, r1_ref, level); }, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ridaz_expr e = c.make();
     ASSERT_FALSE(ridaz_expr_is_error(e)) << slot();
     EXPECT_EQ(ridaz_expr_get_arity(e), c.arity);
-    EXPECT_EQ(node(c.make()), node(e));  // interned
+    EXPECT_EQ(c.make().repr, e.repr);  // interned
     for (const Predicate& predicate : kPredicates)
       EXPECT_EQ(predicate.test(env, e), c.forms.count(predicate.name) ? 1 : 0) << predicate.name;
   }
@@ -196,51 +186,49 @@ TEST_F(ExpressionsTest, MakersAndPredicates) {
 }
 
 TEST_F(ExpressionsTest, InterningIdentities) {
-  ridaz_expr ab = keep(ridaz_expr_make_and(env, p, q));
-  ridaz_expr ba = keep(ridaz_expr_make_and(env, q, p));
-  EXPECT_EQ(node(keep(ridaz_expr_make_and(env, p, q))), node(ab));
-  EXPECT_NE(node(ba), node(ab));
-  EXPECT_EQ(node(keep(ridaz_expr_get_child(ba, 0))), node(q));
-  EXPECT_EQ(node(keep(ridaz_expr_get_child(ba, 1))), node(p));
-  EXPECT_EQ(ridaz_expr_equality(keep(ridaz_expr_make_plus(env, level, one)),
-                                keep(ridaz_expr_make_plus(env, level, one))),
+  ridaz_expr ab = ridaz_expr_make_and(env, p, q);
+  ridaz_expr ba = ridaz_expr_make_and(env, q, p);
+  EXPECT_EQ(ridaz_expr_make_and(env, p, q).repr, ab.repr);
+  EXPECT_NE(ba.repr, ab.repr);
+  EXPECT_EQ(ridaz_expr_get_child(ba, 0).repr, q.repr);
+  EXPECT_EQ(ridaz_expr_get_child(ba, 1).repr, p.repr);
+  EXPECT_EQ(ridaz_expr_equality(ridaz_expr_make_plus(env, level, one),
+                                ridaz_expr_make_plus(env, level, one)),
             1);
-  EXPECT_EQ(ridaz_expr_equality(keep(ridaz_expr_make_plus(env, level, one)),
-                                keep(ridaz_expr_make_plus(env, one, level))),
+  EXPECT_EQ(ridaz_expr_equality(ridaz_expr_make_plus(env, level, one),
+                                ridaz_expr_make_plus(env, one, level)),
             0);
-  EXPECT_EQ(ridaz_expr_get_hash(ab), ridaz_expr_get_hash(keep(ridaz_expr_make_and(env, p, q))));
-  // Each make is a handle of its own on the one node, released on its own.
+  EXPECT_EQ(ridaz_expr_get_hash(ab), ridaz_expr_get_hash(ridaz_expr_make_and(env, p, q)));
+  // A handle is the expression itself: making it again gives the same
+  // handle, and equality is the comparison of the two.
   ridaz_expr again = ridaz_expr_make_and(env, p, q);
-  EXPECT_NE(again.repr, ab.repr);
+  EXPECT_EQ(again.repr, ab.repr);
   EXPECT_EQ(ridaz_expr_equality(again, ab), 1);
-  EXPECT_EQ(ridaz_expr_destroy(again), 0);
   EXPECT_EQ(take(ridaz_expr_get_anml(ab)), "(p and q)");
-  EXPECT_EQ(ridaz_expr_destroy(ridaz_expr{nullptr}), 0);
   EXPECT_EQ(slot(), "<empty>");
 
-  EXPECT_EQ(node(keep(ridaz_expr_make_start_anchor(env))),
-            node(keep(ridaz_expr_make_start_anchor(env))));
-  EXPECT_EQ(node(keep(ridaz_expr_make_true(env))), node(keep(ridaz_expr_make_true(env))));
-  EXPECT_NE(node(keep(ridaz_expr_make_true(env))), node(keep(ridaz_expr_make_false(env))));
+  EXPECT_EQ(ridaz_expr_make_start_anchor(env).repr, ridaz_expr_make_start_anchor(env).repr);
+  EXPECT_EQ(ridaz_expr_make_true(env).repr, ridaz_expr_make_true(env).repr);
+  EXPECT_NE(ridaz_expr_make_true(env).repr, ridaz_expr_make_false(env).repr);
 
-  EXPECT_EQ(node(rational(2, 4)), node(rational(1, 2)));
-  EXPECT_EQ(node(from_double(0.5)), node(rational(1, 2)));
-  EXPECT_EQ(node(from_double(-0.0)), node(from_double(0.0)));
-  EXPECT_EQ(node(rational(0, 7)), node(from_double(0.0)));
-  EXPECT_NE(node(rational(4, 2)), node(two));
+  EXPECT_EQ(rational(2, 4).repr, rational(1, 2).repr);
+  EXPECT_EQ(from_double(0.5).repr, rational(1, 2).repr);
+  EXPECT_EQ(from_double(-0.0).repr, from_double(0.0).repr);
+  EXPECT_EQ(rational(0, 7).repr, from_double(0.0).repr);
+  EXPECT_NE(rational(4, 2).repr, two.repr);
 
-  ridaz_expr span = keep(ridaz_expr_make_closed_interval(env, one, two));
-  EXPECT_EQ(node(keep(ridaz_expr_make_contains(env, span))),
-            node(keep(ridaz_expr_make_contains_with_label(env, span, ""))));
-  EXPECT_NE(node(keep(ridaz_expr_make_contains(env, span))),
-            node(keep(ridaz_expr_make_contains_with_label(env, span, "x"))));
-  EXPECT_NE(node(keep(ridaz_expr_make_point_interval(env, one))),
-            node(keep(ridaz_expr_make_closed_interval(env, one, one))));
+  ridaz_expr span = ridaz_expr_make_closed_interval(env, one, two);
+  EXPECT_EQ(ridaz_expr_make_contains(env, span).repr,
+            ridaz_expr_make_contains_with_label(env, span, "").repr);
+  EXPECT_NE(ridaz_expr_make_contains(env, span).repr,
+            ridaz_expr_make_contains_with_label(env, span, "x").repr);
+  EXPECT_NE(ridaz_expr_make_point_interval(env, one).repr,
+            ridaz_expr_make_closed_interval(env, one, one).repr);
 }
 
 TEST_F(ExpressionsTest, Texts) {
-  EXPECT_EQ(anml(keep(ridaz_expr_make_true(env))), "true");
-  EXPECT_EQ(anml(keep(ridaz_expr_make_false(env))), "false");
+  EXPECT_EQ(anml(ridaz_expr_make_true(env)), "true");
+  EXPECT_EQ(anml(ridaz_expr_make_false(env)), "false");
   EXPECT_EQ(anml(two), "2");
   EXPECT_EQ(anml(rational(4, 2)), "2.0");
   EXPECT_EQ(anml(rational(1, 2)), "1/2");
@@ -251,8 +239,8 @@ TEST_F(ExpressionsTest, Texts) {
 
 TEST_F(ExpressionsTest, ConstantValues) {
   long num = 11, den = 11, value = 11;
-  EXPECT_EQ(ridaz_expr_get_boolean_constant(env, keep(ridaz_expr_make_true(env))), 1);
-  EXPECT_EQ(ridaz_expr_get_boolean_constant(env, keep(ridaz_expr_make_false(env))), 0);
+  EXPECT_EQ(ridaz_expr_get_boolean_constant(env, ridaz_expr_make_true(env)), 1);
+  EXPECT_EQ(ridaz_expr_get_boolean_constant(env, ridaz_expr_make_false(env)), 0);
   EXPECT_EQ(ridaz_expr_get_boolean_constant(env, two), -1);
   EXPECT_EQ(slot(), "InvalidParameterError: A boolean constant was expected");
 
@@ -309,21 +297,21 @@ TEST_F(ExpressionsTest, NullOutParametersAreRefused) {
 }
 
 TEST_F(ExpressionsTest, Children) {
-  ridaz_expr sum = keep(ridaz_expr_make_plus(env, level, one));
-  EXPECT_EQ(node(keep(ridaz_expr_get_child(sum, 0))), node(level));
-  EXPECT_EQ(node(keep(ridaz_expr_get_child(sum, 1))), node(one));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_expr_get_child(sum, 2))));
+  ridaz_expr sum = ridaz_expr_make_plus(env, level, one);
+  EXPECT_EQ(ridaz_expr_get_child(sum, 0).repr, level.repr);
+  EXPECT_EQ(ridaz_expr_get_child(sum, 1).repr, one.repr);
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_get_child(sum, 2)));
   EXPECT_EQ(slot(),
             "InvalidParameterError: Child index 2 is out of range for an expression with 2 "
             "children");
   ridaz_reset_error_message();
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_expr_get_child(one, 0))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_get_child(one, 0)));
   EXPECT_EQ(slot(),
             "InvalidParameterError: Child index 0 is out of range for an expression with 0 "
             "children");
   EXPECT_EQ(ridaz_expr_get_arity(ridaz_expr{nullptr}), -1);
   EXPECT_EQ(slot(), kDeref);
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_expr_get_child(ridaz_expr{nullptr}, 0))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_get_child(ridaz_expr{nullptr}, 0)));
 }
 
 TEST_F(ExpressionsTest, NamedObjects) {
@@ -346,8 +334,8 @@ TEST_F(ExpressionsTest, NamedObjects) {
   ridaz_constant c = keep(ridaz_constant_new(env, "c", integer(), nullptr, 0, nullptr, 0, fv));
   ridaz_param x_back = keep(ridaz_expr_get_parameter(env, ref(x)));
   ridaz_instance r1_back = keep(ridaz_expr_get_instance(env, ref(r1)));
-  ridaz_constant c_back = keep(
-      ridaz_expr_get_constant(env, keep(ridaz_expr_make_constant_reference(env, c, nullptr, 0))));
+  ridaz_constant c_back =
+      keep(ridaz_expr_get_constant(env, ridaz_expr_make_constant_reference(env, c, nullptr, 0)));
   EXPECT_EQ(ridaz_param_equality(x_back, x), 1);
   EXPECT_EQ(ridaz_instance_equality(r1_back, r1), 1);
   EXPECT_EQ(ridaz_constant_equality(c_back, c), 1);
@@ -384,48 +372,42 @@ TEST_F(ExpressionsTest, MakerRefusals) {
     std::function<ridaz_expr()> make;
     std::string text;  // the whole text, or its beginning when it ends in "..."
   } cases[] = {
-      {[&] { return keep(ridaz_expr_make_and(ridaz_env{nullptr}, p, q)); }, kDeref},
-      {[&] { return keep(ridaz_expr_make_and(env, p, none)); }, kDeref},
-      {[&] { return keep(ridaz_expr_make_not(env, none)); }, kDeref},
-      {[&] { return keep(ridaz_expr_make_start_anchor(ridaz_env{nullptr})); }, kDeref},
-      {[&] { return keep(ridaz_expr_make_and(env, keep(ridaz_expr_make_true(env)), two)); },
+      {[&] { return ridaz_expr_make_and(ridaz_env{nullptr}, p, q); }, kDeref},
+      {[&] { return ridaz_expr_make_and(env, p, none); }, kDeref},
+      {[&] { return ridaz_expr_make_not(env, none); }, kDeref},
+      {[&] { return ridaz_expr_make_start_anchor(ridaz_env{nullptr}); }, kDeref},
+      {[&] { return ridaz_expr_make_and(env, ridaz_expr_make_true(env), two); },
        "TypeCheckingError: ..."},
-      {[&] { return keep(ridaz_expr_make_rational_constant(ridaz_env{nullptr}, 1, 0)); },
+      {[&] { return ridaz_expr_make_rational_constant(ridaz_env{nullptr}, 1, 0); },
        "Divide by zero."},
-      {[&] { return keep(ridaz_expr_make_rational_constant(ridaz_env{nullptr}, 1, 2)); }, kDeref},
+      {[&] { return ridaz_expr_make_rational_constant(ridaz_env{nullptr}, 1, 2); }, kDeref},
       {[&] { return from_double(std::numeric_limits<double>::quiet_NaN()); },
        "Cannot convert a non-finite number to an integer."},
       {[&] { return from_double(std::numeric_limits<double>::infinity()); },
        "Cannot convert a non-finite number to an integer."},
       {[&] { return from_double(-std::numeric_limits<double>::infinity()); },
        "Cannot convert a non-finite number to an integer."},
-      {[&] { return keep(ridaz_expr_make_fluent_reference(env, holds, nullptr, 0)); },
+      {[&] { return ridaz_expr_make_fluent_reference(env, holds, nullptr, 0); },
        "TypeCheckingError: ..."},
-      {[&] { return keep(ridaz_expr_make_fluent_reference(env, holds, with_error, 2)); }, kDeref},
+      {[&] { return ridaz_expr_make_fluent_reference(env, holds, with_error, 2); }, kDeref},
+      {[&] { return ridaz_expr_make_fluent_reference(env, ridaz_fluent{nullptr}, nullptr, 0); },
+       kDeref},
+      {[&] { return ridaz_expr_make_constant_reference(env, ridaz_constant{nullptr}, nullptr, 0); },
+       kDeref},
+      {[&] { return ridaz_expr_make_parameter_reference(env, ridaz_param{nullptr}); }, kDeref},
+      {[&] { return ridaz_expr_make_instance_reference(env, ridaz_instance{nullptr}); }, kDeref},
       {[&] {
-         return keep(ridaz_expr_make_fluent_reference(env, ridaz_fluent{nullptr}, nullptr, 0));
-       },
-       kDeref},
-      {[&] {
-         return keep(ridaz_expr_make_constant_reference(env, ridaz_constant{nullptr}, nullptr, 0));
-       },
-       kDeref},
-      {[&] { return keep(ridaz_expr_make_parameter_reference(env, ridaz_param{nullptr})); },
-       kDeref},
-      {[&] { return keep(ridaz_expr_make_instance_reference(env, ridaz_instance{nullptr})); },
-       kDeref},
-      {[&] {
-         return keep(ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_start_anchor(env)),
-                                               keep(ridaz_expr_make_point_interval(env, one))));
+         return ridaz_expr_make_in_assign(env, ridaz_expr_make_start_anchor(env),
+                                          ridaz_expr_make_point_interval(env, one));
        },
        "InternalError: Found an :in assign having non-compatible operands: ..."},
       {[&] {
-         return keep(ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_duration_anchor(env)),
-                                               keep(ridaz_expr_make_open_interval(env, one, two))));
+         return ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env),
+                                          ridaz_expr_make_open_interval(env, one, two));
        },
        "InternalError: Found an :in assign having non-compatible operands: ..."},
-      {[&] { return keep(ridaz_expr_make_contains_with_label(env, one, nullptr)); }, kNullText},
-      {[&] { return keep(ridaz_expr_make_contains_with_duration(env, one, none)); }, kDeref},
+      {[&] { return ridaz_expr_make_contains_with_label(env, one, nullptr); }, kNullText},
+      {[&] { return ridaz_expr_make_contains_with_duration(env, one, none); }, kDeref},
   };
   for (const Case& c : cases) {
     ridaz_reset_error_message();
@@ -439,19 +421,18 @@ TEST_F(ExpressionsTest, MakerRefusals) {
 
   // A later success leaves the failure's text in place.
   ridaz_set_last_error_message("kept");
-  EXPECT_FALSE(ridaz_expr_is_error(keep(ridaz_expr_make_or(env, p, q))));
+  EXPECT_FALSE(ridaz_expr_is_error(ridaz_expr_make_or(env, p, q)));
   EXPECT_EQ(slot(), "kept");
 }
 
 TEST_F(ExpressionsTest, ReferencesToArgumentFreeObjects) {
   ridaz_fluent ready = fluent("ready", boolean());
-  ridaz_expr r = keep(ridaz_expr_make_fluent_reference(env, ready, nullptr, 0));
+  ridaz_expr r = ridaz_expr_make_fluent_reference(env, ready, nullptr, 0);
   ASSERT_FALSE(ridaz_expr_is_error(r));
   EXPECT_EQ(ridaz_expr_get_arity(r), 0);
   // A point range passes the closed-interval test of an :in assignment.
-  EXPECT_FALSE(ridaz_expr_is_error(
-      keep(ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_duration_anchor(env)),
-                                     keep(ridaz_expr_make_point_interval(env, one))))));
+  EXPECT_FALSE(ridaz_expr_is_error(ridaz_expr_make_in_assign(
+      env, ridaz_expr_make_duration_anchor(env), ridaz_expr_make_point_interval(env, one))));
   EXPECT_EQ(slot(), "<empty>");
 }
 

@@ -76,7 +76,7 @@ TEST_F(IteratorTest, IteratorKeepsItsOwnerAlive) {
   ridaz_expr_iter exprs = keep(ridaz_problem_get_expressions(p));
   EXPECT_EQ(ridaz_problem_destroy(p), 0);
   EXPECT_EQ(drain(it), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_expr_iter_next(exprs))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_expr_iter_next(exprs)));
 
   ridaz_type t = user_type("robot");
   ridaz_param r = ridaz_parameter_new("r", t);

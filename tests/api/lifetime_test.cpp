@@ -1,6 +1,7 @@
-// Handles outlive the environment handle: every handle keeps the environment
-// it was made in alive, so all the uses below read live memory (which the
-// address sanitizer checks), and the environment goes with the last handle.
+// Handles outlive the environment handle: every handle but an expression
+// keeps the environment it was made in alive, so all the uses below read
+// live memory (which the address sanitizer checks), and the environment goes
+// with the last such handle.
 
 #include <fstream>
 #include <iterator>
@@ -33,8 +34,8 @@ class LifetimeTest : public ApiTest {
   // The texts of every expression an iterator yields.
   std::vector<std::string> texts_of(ridaz_expr_iter it) {
     std::vector<std::string> texts;
-    for (ridaz_expr e = keep(ridaz_expr_iter_next(it)); !ridaz_expr_is_error(e);
-         e = keep(ridaz_expr_iter_next(it))) {
+    for (ridaz_expr e = ridaz_expr_iter_next(it); !ridaz_expr_is_error(e);
+         e = ridaz_expr_iter_next(it)) {
       texts.push_back(take(ridaz_expr_get_anml(e)));
     }
     return texts;
@@ -87,30 +88,25 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
   ridaz_fluent lit = ridaz_fluent_new(env, "lit", flag, nullptr, 0, &r, 1);
   ridaz_instance hall = ridaz_instance_new(env, "hall", room);
   ridaz_function_value value =
-      ridaz_function_value_new_default_value(keep(ridaz_expr_make_integer_constant(env, 3)));
+      ridaz_function_value_new_default_value(ridaz_expr_make_integer_constant(env, 3));
   ridaz_constant size =
       ridaz_constant_new(env, "size", integer(), nullptr, 0, nullptr, 0, value);
-  ridaz_expr lit_hall = keep(ridaz_expr_make_fluent_reference(
-      env, lit, std::vector<ridaz_expr>{keep(ridaz_expr_make_instance_reference(env, hall))}.data(),
-      1));
-  ridaz_expr start =
-      keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_start_anchor(env))));
+  ridaz_expr lit_hall = ridaz_expr_make_fluent_reference(
+      env, lit, std::vector<ridaz_expr>{ridaz_expr_make_instance_reference(env, hall)}.data(), 1);
+  ridaz_expr start = ridaz_expr_make_point_interval(env, ridaz_expr_make_start_anchor(env));
   ridaz_expr body[] = {
-      keep(ridaz_expr_make_assign(env, keep(ridaz_expr_make_duration_anchor(env)),
-                                  keep(ridaz_expr_make_integer_constant(env, 1)))),
-      keep(ridaz_expr_make_temporal_expression(env, start,
-                                               keep(ridaz_expr_make_not(env, lit_hall)))),
-      keep(ridaz_expr_make_temporal_expression(
-          env, keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_end_anchor(env)))),
-          keep(ridaz_expr_make_assign(env, lit_hall, keep(ridaz_expr_make_true(env))))))};
+      ridaz_expr_make_assign(env, ridaz_expr_make_duration_anchor(env),
+                             ridaz_expr_make_integer_constant(env, 1)),
+      ridaz_expr_make_temporal_expression(env, start, ridaz_expr_make_not(env, lit_hall)),
+      ridaz_expr_make_temporal_expression(
+          env, ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env)),
+          ridaz_expr_make_assign(env, lit_hall, ridaz_expr_make_true(env)))};
   ridaz_action light = ridaz_action_new(env, "light", nullptr, 0, nullptr, 0, body, 3, nullptr, 0);
   ridaz_expr facts[] = {
-      keep(ridaz_expr_make_temporal_expression(
-          env, start,
-          keep(ridaz_expr_make_assign(env, lit_hall, keep(ridaz_expr_make_false(env)))))),
-      keep(ridaz_expr_make_temporal_expression(
-          env, keep(ridaz_expr_make_point_interval(env, keep(ridaz_expr_make_end_anchor(env)))),
-          lit_hall))};
+      ridaz_expr_make_temporal_expression(
+          env, start, ridaz_expr_make_assign(env, lit_hall, ridaz_expr_make_false(env))),
+      ridaz_expr_make_temporal_expression(
+          env, ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env)), lit_hall)};
   ridaz_problem problem =
       ridaz_problem_new(env, &light, 1, &lit, 1, &size, 1, &hall, 1, &room, 1, facts, 2);
   ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
@@ -124,10 +120,10 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
   EXPECT_EQ(std::string(ridaz_param_get_name(r)), "r");
   EXPECT_EQ(take(ridaz_fluent_get_anml(lit)), "lit(Room r)");
   EXPECT_EQ(std::string(ridaz_instance_get_name(hall)), "hall");
-  EXPECT_EQ(take(ridaz_expr_get_anml(keep(ridaz_function_value_get_default_value(value)))), "3");
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_function_value_get_default_value(value))), "3");
   EXPECT_EQ(take(ridaz_constant_get_anml(size)), "size");
   ridaz_function_value values = ridaz_constant_get_value(size);
-  EXPECT_EQ(take(ridaz_expr_get_anml(keep(ridaz_function_value_get_default_value(values)))), "3");
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_function_value_get_default_value(values))), "3");
   EXPECT_EQ(ridaz_function_value_destroy(values), 0);
   EXPECT_EQ(std::string(ridaz_action_get_name(light)), "light");
   ridaz_expr_iter exprs = keep(ridaz_action_get_expressions(light));
@@ -153,7 +149,7 @@ TEST_F(LifetimeTest, ModelObjectsAreReadWithoutTheirEnvironmentHandle) {
 TEST_F(LifetimeTest, PlansStepsAndIteratorsOutliveTheirEnvironmentHandle) {
   ridaz_problem problem = ridaz_parse_anml(env, data_file("rooms.anml").c_str());
   ridaz_action take_key = action_named(problem, "take_key");
-  ridaz_expr yes = keep(ridaz_expr_make_true(env));
+  ridaz_expr yes = ridaz_expr_make_true(env);
   ridaz_ttplan tt = keep(ridaz_ttplan_new(env));
   ridaz_ttplan_step step = keep(ridaz_ttplan_step_new("2", take_key, nullptr, 0, "1", yes));
   ASSERT_EQ(ridaz_ttplan_add_step(tt, step), 0) << slot();
@@ -168,7 +164,7 @@ TEST_F(LifetimeTest, PlansStepsAndIteratorsOutliveTheirEnvironmentHandle) {
 
   EXPECT_EQ(take(ridaz_ttplan_get_string(tt)), "2: take_key() [1]\n");
   EXPECT_NE(take(ridaz_potplan_get_string(pot)).find("take_key()"), std::string::npos);
-  EXPECT_EQ(take(ridaz_expr_get_anml(keep(ridaz_ttplan_step_get_post_condition(step)))), "true");
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_ttplan_step_get_post_condition(step))), "true");
   ridaz_ttplan_step again = keep(ridaz_ttplan_step_iter_next(tt_steps));
   EXPECT_EQ(take(ridaz_ttplan_step_get_start_time(again)), "2");
   ridaz_potplan_step only = keep(ridaz_potplan_step_iter_next(pot_steps));
@@ -186,27 +182,21 @@ TEST_F(LifetimeTest, PlansStepsAndIteratorsOutliveTheirEnvironmentHandle) {
   EXPECT_EQ(slot(), "<empty>");
 }
 
-// An expression handle holds a share of its environment like every other
-// handle, and so does what is made from expressions alone.
-TEST_F(LifetimeTest, ExpressionsKeepTheirEnvironmentAlive) {
+// Expressions are borrowed from their environment: a caller makes as many
+// as it likes, releases none, and the environment still goes with the last
+// handle that owns a share of it. So does a function value made from
+// expressions alone, which holds no share.
+TEST_F(LifetimeTest, ExpressionsKeepNoEnvironmentAlive) {
   std::weak_ptr<ridaz::Environment> alive = watch();
-  ridaz_expr one = ridaz_expr_make_integer_constant(env, 1);
-  ridaz_expr sum = ridaz_expr_make_plus(env, one, one);
-  ridaz_function_value value = ridaz_function_value_new_default_value(one);
-  EXPECT_EQ(ridaz_expr_destroy(one), 0);
+  ridaz_expr sum = ridaz_expr_make_integer_constant(env, 0);
+  for (long i = 1; i < 300; ++i) {
+    sum = ridaz_expr_make_plus(env, sum, ridaz_expr_make_integer_constant(env, i));
+  }
+  ridaz_function_value value = ridaz_function_value_new_default_value(sum);
+  EXPECT_EQ(ridaz_expr_get_arity(ridaz_function_value_get_default_value(value)), 2);
   drop_env();
-
-  EXPECT_EQ(take(ridaz_expr_get_anml(sum)), "(1 + 1)");
-  ridaz_expr child = ridaz_expr_get_child(sum, 1);
-  EXPECT_EQ(ridaz_expr_destroy(sum), 0);
-  EXPECT_EQ(take(ridaz_expr_get_anml(child)), "1");
-  EXPECT_EQ(ridaz_expr_destroy(child), 0);
-  EXPECT_FALSE(alive.expired());
-  ridaz_expr kept = ridaz_function_value_get_default_value(value);
-  EXPECT_EQ(ridaz_function_value_destroy(value), 0);
-  EXPECT_EQ(take(ridaz_expr_get_anml(kept)), "1");
-  EXPECT_EQ(ridaz_expr_destroy(kept), 0);
   EXPECT_TRUE(alive.expired());
+  EXPECT_EQ(ridaz_function_value_destroy(value), 0);
   EXPECT_EQ(slot(), "<empty>");
 }
 
@@ -230,7 +220,7 @@ TEST_F(LifetimeTest, PlansPrintAfterTheirProblemIsReleased) {
   for (ridaz_ttplan_step step = keep(ridaz_ttplan_step_iter_next(steps));
        !ridaz_ttplan_step_is_error(step); step = keep(ridaz_ttplan_step_iter_next(steps))) {
     for (int i = 0; i < ridaz_ttplan_step_get_num_parameters(step); ++i) {
-      named.insert(take(ridaz_expr_get_anml(keep(ridaz_ttplan_step_get_parameter(step, i)))));
+      named.insert(take(ridaz_expr_get_anml(ridaz_ttplan_step_get_parameter(step, i))));
     }
   }
   EXPECT_EQ(named, (std::set<std::string>{"garden", "hall", "kitchen"}));
@@ -240,18 +230,18 @@ TEST_F(LifetimeTest, PlansPrintAfterTheirProblemIsReleased) {
 // A step made of a reference whose object was already gone has nothing to
 // hold: its plan's text is refused, saying why.
 TEST_F(LifetimeTest, AStepNamingAReleasedObjectIsRefusedInPrint) {
-  ridaz_expr duration = keep(
-      ridaz_expr_make_assign(env, keep(ridaz_expr_make_duration_anchor(env)), integer_constant(1)));
+  ridaz_expr duration =
+      ridaz_expr_make_assign(env, ridaz_expr_make_duration_anchor(env), integer_constant(1));
   ridaz_action wait =
       keep(ridaz_action_new(env, "wait", nullptr, 0, nullptr, 0, &duration, 1, nullptr, 0));
   // The instance's only owners are its type and these handles.
   ridaz_type room = ridaz_user_type_new(env, "Room");
   ridaz_instance hall = ridaz_instance_new(env, "hall", room);
-  ridaz_expr at_hall = keep(ridaz_expr_make_instance_reference(env, hall));
+  ridaz_expr at_hall = ridaz_expr_make_instance_reference(env, hall);
   EXPECT_EQ(ridaz_instance_destroy(hall), 0);
   EXPECT_EQ(ridaz_type_destroy(room), 0);
   ridaz_ttplan tt = keep(ridaz_ttplan_new(env));
-  ridaz_expr yes = keep(ridaz_expr_make_true(env));
+  ridaz_expr yes = ridaz_expr_make_true(env);
   ASSERT_EQ(
       ridaz_ttplan_add_step(tt, keep(ridaz_ttplan_step_new("0", wait, &at_hall, 1, "1", yes))), 0)
       << slot();
@@ -281,7 +271,9 @@ TEST(HandleConventions, TheHeaderStatesThem) {
   for (const char* rule :
        {"Destroying a handle twice, or\n *   using it after it was destroyed, is undefined, as "
         "with free().",
-        "ridaz_env_destroy releases the\n *   environment handle only."}) {
+        "ridaz_env_destroy releases the\n *   environment handle only.",
+        "ridaz_expr is the expression itself, borrowed from its environment:\n *   it owns "
+        "nothing, is never released, and stays valid while its\n *   environment lives."}) {
     EXPECT_NE(header.find(rule), std::string::npos) << rule;
   }
 }

@@ -118,25 +118,25 @@ TEST_F(ObjectsTest, FunctionValueLookups) {
   ridaz_expr x = ref(param("x", robot));
 
   ridaz_function_value fv = keep(ridaz_function_value_new());
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_function_value_get_default_value(fv))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_function_value_get_default_value(fv)));
   ridaz_expr ab[] = {a, b};
   EXPECT_EQ(ridaz_function_value_add_assignment(fv, ab, 2, v), 0);
   EXPECT_EQ(ridaz_function_value_set_default_value(fv, d), 0);
 
   ridaz_expr ac[] = {a, c};
   ridaz_expr ax[] = {a, x};
-  EXPECT_EQ(node(keep(ridaz_function_value_get_assignment(fv, ab, 2))), node(v));
-  EXPECT_EQ(node(keep(ridaz_function_value_get_assignment(fv, ac, 2))), node(d));
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_function_value_get_assignment(fv, ax, 2))));
-  EXPECT_EQ(node(keep(ridaz_function_value_get_default_value(fv))), node(d));
-  EXPECT_EQ(node(keep(ridaz_function_value_get_assignment(fv, nullptr, 0))), node(d));
+  EXPECT_EQ(ridaz_function_value_get_assignment(fv, ab, 2).repr, v.repr);
+  EXPECT_EQ(ridaz_function_value_get_assignment(fv, ac, 2).repr, d.repr);
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_function_value_get_assignment(fv, ax, 2)));
+  EXPECT_EQ(ridaz_function_value_get_default_value(fv).repr, d.repr);
+  EXPECT_EQ(ridaz_function_value_get_assignment(fv, nullptr, 0).repr, d.repr);
   EXPECT_EQ(slot(), "<empty>");
 
   // The entries in the table's own order; the default has the empty tuple.
   std::set<void*> firsts;
   int with_tuple = 0;
   for (unsigned i = 0; i < 2; ++i) {
-    ridaz_expr p0 = keep(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 0));
+    ridaz_expr p0 = ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 0);
     if (ridaz_expr_is_error(p0)) {
       EXPECT_EQ(slot(),
                 "InvalidParameterError: Parameter index 0 is out of range for an "
@@ -145,18 +145,17 @@ TEST_F(ObjectsTest, FunctionValueLookups) {
       continue;
     }
     ++with_tuple;
-    EXPECT_EQ(node(p0), node(a));
-    EXPECT_EQ(node(keep(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 1))), node(b));
+    EXPECT_EQ(p0.repr, a.repr);
+    EXPECT_EQ(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 1).repr, b.repr);
     EXPECT_TRUE(
-        ridaz_expr_is_error(keep(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 2))));
+        ridaz_expr_is_error(ridaz_function_value_get_jth_param_of_ith_assignment(fv, i, 2)));
     EXPECT_EQ(slot(),
               "InvalidParameterError: Parameter index 2 is out of range for an "
               "assignment of 2 parameters");
     ridaz_reset_error_message();
   }
   EXPECT_EQ(with_tuple, 1);
-  EXPECT_TRUE(
-      ridaz_expr_is_error(keep(ridaz_function_value_get_jth_param_of_ith_assignment(fv, 2, 0))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_function_value_get_jth_param_of_ith_assignment(fv, 2, 0)));
   EXPECT_EQ(slot(), "<empty>");
 }
 
@@ -169,7 +168,7 @@ TEST_F(ObjectsTest, FunctionValueSettersReportOne) {
   EXPECT_EQ(
       ridaz_function_value_set_default_value(ridaz_function_value{nullptr}, integer_constant(1)),
       1);
-  EXPECT_EQ(node(keep(ridaz_function_value_get_default_value(fv))), node(integer_constant(4)));
+  EXPECT_EQ(ridaz_function_value_get_default_value(fv).repr, integer_constant(4).repr);
   EXPECT_EQ(TO_CXX_PTR(fv)->assignments().size(), 1u);
   EXPECT_TRUE(
       ridaz_function_value_is_error(ridaz_function_value_new_default_value(ridaz_expr{nullptr})));
@@ -185,7 +184,7 @@ TEST_F(ObjectsTest, Constants) {
   ridaz_type t = keep(ridaz_constant_get_type(speed));
   EXPECT_EQ(ridaz_type_is_integer(t), 1);
   ridaz_function_value value = keep(ridaz_constant_get_value(speed));
-  EXPECT_EQ(node(keep(ridaz_function_value_get_default_value(value))), node(integer_constant(7)));
+  EXPECT_EQ(ridaz_function_value_get_default_value(value).repr, integer_constant(7).repr);
   ridaz_param_iter params = keep(ridaz_constant_get_parameters(speed));
   ridaz_param first = keep(ridaz_param_iter_next(params));
   EXPECT_EQ(ridaz_param_equality(first, r), 1);
@@ -218,7 +217,7 @@ TEST_F(ObjectsTest, ConstantFields) {
   ridaz_function_value none = ridaz_constant_get_value(field);
   EXPECT_EQ(ridaz_function_value_is_error(none), 0);
   EXPECT_EQ(slot(), "<empty>");
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_function_value_get_default_value(none))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_function_value_get_default_value(none)));
   EXPECT_EQ(slot(), kDeref);
   EXPECT_EQ(ridaz_function_value_destroy(none), 0);
 

@@ -24,9 +24,7 @@ double probe_heuristic(ridaz_classical_state state, ridaz_interpretation index, 
   Probe& probe = *static_cast<Probe*>(data);
   ++probe.calls;
   probe.user_data.push_back(data);
-  ridaz_expr value = ridaz_state_get_value(state, index, probe.fluent);
-  if (!ridaz_expr_is_error(value)) ++probe.values_read;
-  ridaz_expr_destroy(value);
+  if (!ridaz_expr_is_error(ridaz_state_get_value(state, index, probe.fluent))) ++probe.values_read;
   return probe.answer;
 }
 

@@ -20,7 +20,7 @@ class PotplanTest : public ApiTest {
     take_key = action_named(problem, "take_key");
     hall = ref(instance_named(problem, "hall"));
     kitchen = ref(instance_named(problem, "kitchen"));
-    yes = keep(ridaz_expr_make_true(env));
+    yes = ridaz_expr_make_true(env);
   }
 
   ridaz_potplan_step add(ridaz_potplan plan, const char* delay, ridaz_action a,
@@ -65,10 +65,10 @@ TEST_F(PotplanTest, StepsAreNumberedInTheOrderAdded) {
   EXPECT_EQ(take(ridaz_potplan_step_get_duration(a)), "5/2");
   EXPECT_EQ(ridaz_action_equality(keep(ridaz_potplan_step_get_action(a)), move), 1);
   EXPECT_EQ(ridaz_potplan_step_get_num_parameters(a), 2);
-  EXPECT_EQ(node(keep(ridaz_potplan_step_get_parameter(a, 1))), node(kitchen));
-  EXPECT_EQ(node(keep(ridaz_potplan_step_get_post_condition(a))), node(yes));
+  EXPECT_EQ(ridaz_potplan_step_get_parameter(a, 1).repr, kitchen.repr);
+  EXPECT_EQ(ridaz_potplan_step_get_post_condition(a).repr, yes.repr);
   EXPECT_EQ(slot(), "<empty>");
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_potplan_step_get_parameter(b, 0))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_potplan_step_get_parameter(b, 0)));
   EXPECT_EQ(slot(), "vector::_M_range_check: __n (which is 0) >= this->size() (which is 0)");
 
   ridaz_reset_error_message();

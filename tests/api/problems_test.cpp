@@ -30,11 +30,10 @@ class ProblemsTest : public ApiTest {
   }
 
   ridaz_expr at_time(ridaz_expr anchor, ridaz_expr e) {
-    return keep(ridaz_expr_make_temporal_expression(
-        env, keep(ridaz_expr_make_point_interval(env, anchor)), e));
+    return ridaz_expr_make_temporal_expression(env, ridaz_expr_make_point_interval(env, anchor), e);
   }
-  ridaz_expr start() { return keep(ridaz_expr_make_start_anchor(env)); }
-  ridaz_expr end() { return keep(ridaz_expr_make_end_anchor(env)); }
+  ridaz_expr start() { return ridaz_expr_make_start_anchor(env); }
+  ridaz_expr end() { return ridaz_expr_make_end_anchor(env); }
 
   template <typename Iterator, typename Element, typename Next, typename Name, typename Destroy>
   static std::vector<std::string> names(Iterator it, Next next, Name name, Destroy destroy) {
@@ -64,9 +63,9 @@ class ProblemsTest : public ApiTest {
   std::vector<void*> expressions(ridaz_expr_iter it) {
     it = keep(it);
     std::vector<void*> result;
-    for (ridaz_expr e = keep(ridaz_expr_iter_next(it)); !ridaz_expr_is_error(e);
-         e = keep(ridaz_expr_iter_next(it)))
-      result.push_back(node(e));
+    for (ridaz_expr e = ridaz_expr_iter_next(it); !ridaz_expr_is_error(e);
+         e = ridaz_expr_iter_next(it))
+      result.push_back(e.repr);
     return result;
   }
 };
@@ -88,24 +87,22 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
   ridaz_param b = param("b", place);
   ridaz_param ab[] = {a, b};
   ridaz_function_value links =
-      keep(ridaz_function_value_new_default_value(keep(ridaz_expr_make_false(env))));
+      keep(ridaz_function_value_new_default_value(ridaz_expr_make_false(env)));
   ridaz_expr p1p2[] = {ref(p1), ref(p2)};
-  ASSERT_EQ(ridaz_function_value_add_assignment(links, p1p2, 2, keep(ridaz_expr_make_true(env))),
-            0);
+  ASSERT_EQ(ridaz_function_value_add_assignment(links, p1p2, 2, ridaz_expr_make_true(env)), 0);
   ridaz_constant connected =
       keep(ridaz_constant_new(env, "connected", boolean(), nullptr, 0, ab, 2, links));
 
   ridaz_expr from_to[] = {ref(from), ref(to)};
   ridaz_expr condition =
-      at_time(start(), keep(ridaz_expr_make_constant_reference(env, connected, from_to, 2)));
+      at_time(start(), ridaz_expr_make_constant_reference(env, connected, from_to, 2));
   ridaz_expr here = at_time(start(), ref(at, {ref(r), ref(from)}));
-  ridaz_expr leave =
-      at_time(start(), keep(ridaz_expr_make_assign(env, ref(at, {ref(r), ref(from)}),
-                                                   keep(ridaz_expr_make_false(env)))));
-  ridaz_expr arrive = at_time(end(), keep(ridaz_expr_make_assign(env, ref(at, {ref(r), ref(to)}),
-                                                                 keep(ridaz_expr_make_true(env)))));
-  ridaz_expr duration = keep(
-      ridaz_expr_make_equals(env, keep(ridaz_expr_make_duration_anchor(env)), integer_constant(5)));
+  ridaz_expr leave = at_time(start(), ridaz_expr_make_assign(env, ref(at, {ref(r), ref(from)}),
+                                                             ridaz_expr_make_false(env)));
+  ridaz_expr arrive = at_time(
+      end(), ridaz_expr_make_assign(env, ref(at, {ref(r), ref(to)}), ridaz_expr_make_true(env)));
+  ridaz_expr duration =
+      ridaz_expr_make_equals(env, ridaz_expr_make_duration_anchor(env), integer_constant(5));
   for (ridaz_expr e : {condition, here, leave, arrive, duration})
     ASSERT_FALSE(ridaz_expr_is_error(e)) << slot();
   ridaz_param move_params[] = {r, from, to};
@@ -114,8 +111,8 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
       keep(ridaz_action_new(env, "move", nullptr, 0, move_params, 3, body, 5, nullptr, 0));
   ASSERT_FALSE(ridaz_action_is_error(move)) << slot();
 
-  ridaz_expr init = at_time(start(), keep(ridaz_expr_make_assign(env, ref(at, {ref(r1), ref(p1)}),
-                                                                 keep(ridaz_expr_make_true(env)))));
+  ridaz_expr init = at_time(
+      start(), ridaz_expr_make_assign(env, ref(at, {ref(r1), ref(p1)}), ridaz_expr_make_true(env)));
   ridaz_expr goal = at_time(end(), ref(at, {ref(r1), ref(p2)}));
 
   Parts parts{{move}, {at}, {connected}, {p2, r1, p1}, {robot, place}, {goal, init, goal}};
@@ -130,7 +127,7 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
             (std::vector<std::string>{"p1", "p2", "r1"}));
   // Expressions in creation order, each once.
   EXPECT_EQ(expressions(ridaz_problem_get_expressions(problem)),
-            (std::vector<void*>{node(init), node(goal)}));
+            (std::vector<void*>{init.repr, goal.repr}));
   EXPECT_EQ(instance_names(ridaz_problem_get_user_type_instances(problem, place)),
             (std::vector<std::string>{"p1", "p2"}));
   EXPECT_EQ(instance_names(ridaz_problem_get_user_type_instances(problem, robot)),
@@ -146,7 +143,7 @@ TEST_F(ProblemsTest, TwoTypeProblemThroughHandles) {
   EXPECT_EQ(ridaz_action_equality(back, move), 1);
   EXPECT_EQ(
       expressions(ridaz_action_get_expressions(back)),
-      (std::vector<void*>{node(condition), node(here), node(leave), node(arrive), node(duration)}));
+      (std::vector<void*>{condition.repr, here.repr, leave.repr, arrive.repr, duration.repr}));
 
   // An equal problem made while the first lives is the first.
   Parts same{{move}, {at}, {connected}, {r1, p1, p2}, {place, robot}, {init, goal}};
@@ -269,10 +266,9 @@ TEST_F(ProblemsTest, FlatnessLooksAtUserTypeScopes) {
 }
 
 TEST_F(ProblemsTest, TemporalUncertaintyInsideUserTypes) {
-  ridaz_expr range =
-      keep(ridaz_expr_make_closed_interval(env, integer_constant(1), integer_constant(3)));
+  ridaz_expr range = ridaz_expr_make_closed_interval(env, integer_constant(1), integer_constant(3));
   ridaz_expr uncertain =
-      keep(ridaz_expr_make_in_assign(env, keep(ridaz_expr_make_duration_anchor(env)), range));
+      ridaz_expr_make_in_assign(env, ridaz_expr_make_duration_anchor(env), range);
   ridaz_action go =
       keep(ridaz_action_new(env, "go", nullptr, 0, nullptr, 0, &uncertain, 1, nullptr, 0));
   ridaz_type robot = user_type("robot");

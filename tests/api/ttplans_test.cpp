@@ -21,7 +21,7 @@ class TtplanTest : public ApiTest {
     ASSERT_FALSE(ridaz_action_is_error(take_key));
     hall = ref(instance_named(problem, "hall"));
     kitchen = ref(instance_named(problem, "kitchen"));
-    yes = keep(ridaz_expr_make_true(env));
+    yes = ridaz_expr_make_true(env);
   }
 
   ridaz_ttplan_step step(const char* start, ridaz_action a, std::vector<ridaz_expr> args = {},
@@ -161,13 +161,13 @@ TEST_F(TtplanTest, StepGettersGiveWhatTheStepWasMadeOf) {
   EXPECT_EQ(take(ridaz_ttplan_step_get_duration(s)), "3/2");
   EXPECT_EQ(ridaz_action_equality(keep(ridaz_ttplan_step_get_action(s)), move), 1);
   EXPECT_EQ(ridaz_ttplan_step_get_num_parameters(s), 2);
-  EXPECT_EQ(node(keep(ridaz_ttplan_step_get_parameter(s, 0))), node(hall));
-  EXPECT_EQ(node(keep(ridaz_ttplan_step_get_parameter(s, 1))), node(kitchen));
-  EXPECT_EQ(node(keep(ridaz_ttplan_step_get_post_condition(s))), node(yes));
+  EXPECT_EQ(ridaz_ttplan_step_get_parameter(s, 0).repr, hall.repr);
+  EXPECT_EQ(ridaz_ttplan_step_get_parameter(s, 1).repr, kitchen.repr);
+  EXPECT_EQ(ridaz_ttplan_step_get_post_condition(s).repr, yes.repr);
   EXPECT_EQ(slot(), "<empty>");
 
   // Out of range: refused, nothing read past the values.
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_ttplan_step_get_parameter(s, 2))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_ttplan_step_get_parameter(s, 2)));
   EXPECT_EQ(slot(), "vector::_M_range_check: __n (which is 2) >= this->size() (which is 2)");
 
   // No instance: a handle on nothing that every use refuses.
@@ -270,10 +270,10 @@ TEST_F(TtplanTest, PlanFilesAreReadAgainstTheProblem) {
   ridaz_ttplan_step_iter it = keep(ridaz_ttplan_get_steps(plan));
   ridaz_ttplan_step first = keep(ridaz_ttplan_step_iter_next(it));
   EXPECT_STREQ(ridaz_action_get_name(keep(ridaz_ttplan_step_get_action(first))), "move");
-  EXPECT_EQ(node(keep(ridaz_ttplan_step_get_parameter(first, 1))), node(kitchen));
+  EXPECT_EQ(ridaz_ttplan_step_get_parameter(first, 1).repr, kitchen.repr);
   EXPECT_EQ(take(ridaz_ttplan_step_get_duration(first)), "2");
   // Plan files carry no post-conditions: no expression, and no failure.
-  EXPECT_TRUE(ridaz_expr_is_error(keep(ridaz_ttplan_step_get_post_condition(first))));
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_ttplan_step_get_post_condition(first)));
   EXPECT_EQ(slot(), "<empty>");
   EXPECT_EQ(take(ridaz_ttplan_get_string(plan)),
             "0: move(hall, kitchen) [2]\n2.01: take_key() [1]\n3.02: move(kitchen, hall) [2]\n"

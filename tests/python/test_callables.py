@@ -113,20 +113,25 @@ def rooms(env):
     return m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
 
 
-def raise_an_error():
-    raise KeyError("stop")
-
-
 def press_ctrl_c():
     # The interpreter's handler raises KeyboardInterrupt at its next check,
     # in this call or before the next one.
     signal.raise_signal(signal.SIGINT)
 
 
-@pytest.mark.parametrize("stop, raised", [(raise_an_error, KeyError),
-                                          (press_ctrl_c, KeyboardInterrupt)])
+def interrupt():
+    raise KeyboardInterrupt
+
+
+def exit_now():
+    sys.exit(3)
+
+
+@pytest.mark.parametrize("stop, raised", [(press_ctrl_c, KeyboardInterrupt),
+                                          (interrupt, KeyboardInterrupt),
+                                          (exit_now, SystemExit)])
 @pytest.mark.parametrize("plan_with", HEURISTIC_PLANNERS)
-def test_a_failing_heuristic_stops_the_search(rooms, plan_with, stop, raised):
+def test_a_request_to_stop_ends_the_search(rooms, plan_with, stop, raised):
     calls = []
 
     def heuristic(state, interpretation):
@@ -137,6 +142,58 @@ def test_a_failing_heuristic_stops_the_search(rooms, plan_with, stop, raised):
     with pytest.raises(raised):
         plan_with(rooms, heuristic)
     assert len(calls) == STOP_AT
+
+
+# The calls on which the heuristics below fail: the search can go round
+# the states they give up.
+FAILING_CALLS = (4, 7)
+
+
+@pytest.mark.parametrize("plan_with, is_error", [
+    (m.py_ridaz_do_zovezud_planning_with_custom_heuristic, m.ridaz_potplan_is_error),
+    (m.py_ridaz_do_ftp_planning_with_custom_heuristic, m.ridaz_ttplan_is_error)])
+def test_a_failing_heuristic_makes_a_dead_end_and_is_raised_after_the_search(
+        rooms, plan_with, is_error):
+    def heuristic(calls, fail):
+        def evaluate(state, interpretation):
+            calls.append(1)
+            return fail(len(calls)) if len(calls) in FAILING_CALLS else 0
+        return evaluate
+
+    def dead_end(number):
+        return -1
+
+    def raise_error(number):
+        raise ValueError("call %d" % number)
+    dead_end_calls = []
+    plan = plan_with(rooms, heuristic(dead_end_calls, dead_end))
+    assert is_error(plan) == 0
+    failing_calls = []
+    with pytest.raises(ValueError) as raised:
+        plan_with(rooms, heuristic(failing_calls, raise_error))
+    # The same search to the same plan; the first error comes out in its place.
+    assert len(failing_calls) == len(dead_end_calls) > max(FAILING_CALLS)
+    assert raised.value.args == ("call 4",)
+    assert raised.value.__notes__ == [
+        "the callable raised 1 more error(s) during the same call, not shown"]
+    assert sys.exc_info() == (None, None, None)
+
+
+def test_a_stop_after_a_failure_is_raised_with_the_failure_as_its_context(rooms):
+    calls = []
+
+    def heuristic(state, interpretation):
+        calls.append(1)
+        if len(calls) == 2:
+            raise ValueError("first")
+        if len(calls) == STOP_AT:
+            raise KeyboardInterrupt
+        return 0
+    with pytest.raises(KeyboardInterrupt) as raised:
+        m.py_ridaz_do_zovezud_planning_with_custom_heuristic(rooms, heuristic)
+    assert len(calls) == STOP_AT
+    assert isinstance(raised.value.__context__, ValueError)
+    assert raised.value.__context__.args == ("first",)
 
 
 def test_a_failing_effect_is_raised_from_the_planning_call(env, build):
@@ -273,7 +330,7 @@ def test_reference_counts_are_stable_over_many_planning_calls(env, build):
     assert abs(after[3] - before[3]) < 50
 
 
-def test_a_failing_effect_stops_the_search_whatever_it_appended(env, build):
+def test_a_failing_effect_gives_what_it_appended(env, build):
     calls = []
 
     def make(ref):
@@ -282,16 +339,20 @@ def test_a_failing_effect_stops_the_search_whatever_it_appended(env, build):
 
         def appends_then_raises(state, interpretation, inputs, outputs):
             effect(state, interpretation, inputs, outputs)
-            if len(calls) == 1:
+            if raising and len(calls) == 1:
                 raise LookupError("late")
         return appends_then_raises
+    raising = [True]
     problem = counter_problem(env, build, make)
-    # The error ends the search at once; what it made so far is released (a
-    # leak would show under ASan).
+    # The search goes on with the value appended, as without the error, and
+    # the error is raised in place of the plan (which is released: a leak
+    # would show under ASan).
     with pytest.raises(LookupError):
         m._ridaz_do_zovezud_planning(problem)
-    assert len(calls) == 1
+    assert calls == [0, 1, 2]
+    del calls[:], raising[:]
     assert plan_size(m._ridaz_do_zovezud_planning(problem)) == 3
+    assert calls == [0, 1, 2]
 
 
 def test_nested_planning_calls_keep_their_own_errors(counting):

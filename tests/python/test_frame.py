@@ -101,6 +101,29 @@ def test_ridaz_error_carries_the_slot_text(env):
     assert str(raised.value) == "The given type is not an integer!"
 
 
+PDDL_PROBLEM = b"(define (problem p) (:domain d))\n"
+
+
+@pytest.mark.parametrize("read, text, message", [
+    ("anml", b"\xff\n", "ParserError: Unknown character '\\xff' at line1"),
+    ("anml", b"fluent boolean p;\n\x80\n", "ParserError: Unknown character '\\x80' at line2"),
+    ("anml", "\u00e9\n".encode(), "ParserError: Unknown character '\\xc3' at line1"),
+    ("pddl", b"(define (domain d)\n\xfe)\n", "ParserError: Unknown character '\\xfe' at line2"),
+])
+def test_a_text_quoting_bytes_that_are_not_utf8_keeps_them_escaped(env, tmp_path, read, text,
+                                                                    message):
+    source = tmp_path / "source"
+    source.write_bytes(text)
+    problem = tmp_path / "problem.pddl"
+    problem.write_bytes(PDDL_PROBLEM)
+    with pytest.raises(pyozrel.RidazError) as raised:
+        if read == "anml":
+            m.ridaz_parse_anml(env, str(source))
+        else:
+            m.ridaz_parse_pddl(env, str(source), str(problem))
+    assert str(raised.value) == message
+
+
 def test_failure_values_without_a_message_are_results(env, build):
     from conftest import counter_problem
     # Goal out of reach: no plan, no exception, the error handle back.

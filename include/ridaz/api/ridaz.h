@@ -6,18 +6,25 @@
  * slot) and, with the slot left unchanged, when there is nothing to return.
  *
  * Ownership:
- * - Every handle that a function returns, views excepted, is a new owner,
- *   released with its kind's destroy function (the environment handle and
- *   every expression too). Destroying a handle twice, or
+ * - Every handle that a function returns, expressions and views excepted,
+ *   is a new owner, released with its kind's destroy function (the
+ *   environment handle too). Destroying a handle twice, or
  *   using it after it was destroyed, is undefined, as with free(). Whether
- *   two handles hold one object is told by the kind's equality function,
- *   never by comparing `repr`.
+ *   two such handles hold one object is told by the kind's equality
+ *   function, never by comparing `repr`.
  * - A handle is made in the environments of the handles its function was
- *   given (and, for a call from inside a callback, in those of the call
- *   that runs the callback), and keeps them alive: an environment lives
- *   until the environment handle and the last handle made in it are
- *   released, in any order. ridaz_env_destroy releases the
+ *   given (expressions count for none; for a call from inside a callback,
+ *   also in those of the call that runs the callback), and keeps them
+ *   alive: an environment lives until the environment handle and the last
+ *   handle made in it are released, in any order. ridaz_env_destroy releases the
  *   environment handle only.
+ * - ridaz_expr is the expression itself, borrowed from its environment:
+ *   it owns nothing, is never released, and stays valid while its
+ *   environment lives. Equal expressions are one expression, so two
+ *   expression handles are equal exactly when their `repr` are equal.
+ *   Expressions keep no environment alive, nor does what is made from
+ *   expressions alone (a function value, a simulated effect): keep a handle
+ *   made in the environment as long as they are used.
  * - ridaz_classical_state, ridaz_interpretation and ridaz_vector_expr are
  *   views lent to a callback for the length of one call.
  * - char* results are fresh copies, released with free(); const char*
@@ -206,7 +213,6 @@ ridaz_action ridaz_action_new(ridaz_env env, const char* name, const char** path
 int ridaz_action_destroy(ridaz_action action);
 ridaz_instance ridaz_instance_new(ridaz_env env, const char* name, ridaz_type type);
 int ridaz_instance_destroy(ridaz_instance instance);
-int ridaz_expr_destroy(ridaz_expr expr);
 
 /* Expression makers. Each new expression is type-checked. */
 ridaz_expr ridaz_expr_make_or(ridaz_env env, ridaz_expr a, ridaz_expr b);
