@@ -469,8 +469,9 @@ HAdd::ActionSet TpPlanner::prune_actions(
 
 void TpPlanner::store_compactly(SearchState& root) {
   if (!state_layout_) {
-    state_layout_ =
-        SearchStateLayout::for_problem(env.expression_factory, *problem, interpretation_, root);
+    model::ExpressionFactory& f = env.expression_factory;
+    state_layout_ = SearchStateLayout::for_problem(
+        f, *problem, interpretation_, root, model::StaticFacts::assigned_fluents(f, *problem));
   }
   root.store_by(state_layout_);
 }
