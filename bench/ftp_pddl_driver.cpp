@@ -11,13 +11,13 @@
 //   ftp_pddl_driver [--time-limit SECONDS] [--memory-limit MB]
 //                   [--heuristic NAME[,NAME...]] [--csv FILE] [--only TEXT]
 //                   [--instances FIRST-LAST] [--jobs N] [--weak-equality]
-//                   [--weight W] [--trace DIR] [--no-static-pruning]
+//                   [--weight W] [--diamond N] [--trace DIR] [--no-static-pruning]
 //                   [--plans DIR] [--stop-after N] [--cpu-time] BENCHMARK_DIR
 //
 // --only keeps the domain directories whose name contains TEXT; --instances
 // keeps the instance numbers FIRST to LAST (a single number keeps one).
-// --weak-equality and --weight set those planner options (defaults: tree
-// search, weight 0.5).
+// --weak-equality, --weight and --diamond set those planner options
+// (defaults: tree search, weight 0.5, one action opened per step).
 // --trace writes each pair's log lines (without their times and speeds), the
 // names of the planner's ground actions and of those its search tries, and
 // its plan to DIR/<domain directory>-<instance>.txt, so that two builds can be
@@ -92,6 +92,7 @@ struct Settings {
   int jobs = 1;
   bool weak_equality = false;  // the environment's default: tree search
   double weight = -1;          // negative: the environment's default
+  long diamond = -1;           // "ftp-diamond"; negative: no openable sets
   std::string trace;           // empty: no trace files
   bool static_pruning = true;
   std::string plans;           // where plans are written; empty: nowhere
@@ -278,6 +279,7 @@ void run_child(Settings const& settings, Pair const& pair, int out) {
     }
     if (settings.weak_equality) env.configuration.set_value("weak-equality", true);
     if (settings.weight >= 0) env.configuration.set_value("weight", settings.weight);
+    if (settings.diamond >= 0) env.configuration.set_value("ftp-diamond", settings.diamond);
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> problem;
     {
       ridaz::PddlParser parser(env);
@@ -521,6 +523,8 @@ bool parse_arguments(int argc, char** argv, Settings& settings) {
       settings.weak_equality = true;
     } else if (arg == "--weight") {
       settings.weight = std::stod(value("--weight"));
+    } else if (arg == "--diamond") {
+      settings.diamond = std::stol(value("--diamond"));
     } else if (arg == "--trace") {
       settings.trace = value("--trace");
     } else if (arg == "--no-static-pruning") {
@@ -558,7 +562,8 @@ int main(int argc, char** argv) {
       std::cerr << "usage: " << argv[0]
                 << " [--time-limit SECONDS] [--memory-limit MB] [--heuristic NAME[,NAME...]]"
                    " [--csv FILE] [--only TEXT] [--instances FIRST-LAST] [--jobs N]"
-                   " [--weak-equality] [--weight W] [--trace DIR] [--no-static-pruning]"
+                   " [--weak-equality] [--weight W] [--diamond N] [--trace DIR]"
+                   " [--no-static-pruning]"
                    " [--plans DIR] [--stop-after N] [--cpu-time] BENCHMARK_DIR\n";
       return 2;
     }

@@ -14,8 +14,8 @@ writes OUT_DIR/chain/domain-K.pddl and OUT_DIR/chain/instance-K.pddl per
 N (K counting from 1, in the order given), the layout that
 bench/ftp_pddl_driver reads:
 
-    bench/make_chain_pddl.py /tmp/chains 100 200 1000
-    build/bench/ftp_pddl_driver --memory-limit 500 /tmp/chains
+    bench/make_chain_pddl.py build/chains 100 200 1000
+    build/bench/ftp_pddl_driver --memory-limit 500 build/chains
 """
 import argparse
 import pathlib

@@ -2,14 +2,10 @@
 
 #include <unordered_set>
 
-#include "compilers/grounding/effect.hpp"
-#include "compilers/grounding/static_facts.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "model/objects/action.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/objects/fluent.hpp"
-#include "model/expressions/node_verdicts.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/builtin_types.hpp"
@@ -108,48 +104,9 @@ void SearchStateLayout::store(unsigned char* row, std::uint64_t index, Node* val
 
 std::shared_ptr<SearchStateLayout const> SearchStateLayout::for_problem(
     model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem,
-    std::unordered_map<Node*, unsigned long> const& interpretation, SearchState const& initial) {
-  // What is assigned: ground references, and the fluents of targets whose
-  // arguments are only known when evaluated.
-  std::unordered_set<Node*> assigned;
-  std::unordered_set<model::FluentImpl const*> assigned_anywhere;
-  bool unknown_values = false;
-  auto note_target = [&](Node* target) {
-    if (!f.is_fluent_reference(target)) return;
-    bool ground = true;
-    for (Node* argument : target->children()) {
-      ground = ground && (f.is_constant(argument) || f.is_instance_reference(argument));
-    }
-    if (ground) {
-      assigned.insert(target);
-    } else {
-      assigned_anywhere.insert(f.get_fluent_from_reference(target).get());
-    }
-  };
-  std::vector<Node*> targets;
-  // Ground actions share most statements: one noted already adds nothing.
-  model::NodeVerdicts noted;
-  auto note = [&](Node* statement) {
-    if (noted.get(statement) != 0) return;
-    noted.set(statement, 1);
-    targets.clear();
-    model::StaticFacts::collect_assigned(f, statement, targets);
-    for (Node* target : targets) note_target(target);
-  };
-  for (auto const& entry : problem.actions) {
-    for (Node* statement : entry.second->expressions) note(statement);
-    for (auto const& effect : entry.second->simulated_effects()) {
-      unknown_values = true;
-      for (Node* reference : effect->fluents) note_target(reference);
-    }
-  }
-  for (Node* statement : problem.expressions) {
-    TimedAssignment const found = find_timed_assignment(f, statement);
-    bool const initial_value = found.assignment != nullptr &&
-                               (f.is_start_anchor(found.time) || f.is_zero(found.time));
-    if (!initial_value) note(statement);
-  }
-
+    std::unordered_map<Node*, unsigned long> const& interpretation, SearchState const& initial,
+    AssignedFluents const& assigned) {
+  bool unknown_values = assigned.simulated;
   std::vector<Node*> values(interpretation.size(), nullptr);
   std::vector<bool> fixed(interpretation.size(), false);
   std::unordered_set<model::TypeBase const*> stored_types;
@@ -157,8 +114,8 @@ std::shared_ptr<SearchStateLayout const> SearchStateLayout::for_problem(
     Node* reference = entry.first;
     values[entry.second] = initial.value(entry.second);
     auto fluent = f.get_fluent_from_reference(reference);
-    fixed[entry.second] =
-        assigned.count(reference) == 0 && assigned_anywhere.count(fluent.get()) == 0;
+    fixed[entry.second] = assigned.references.count(reference) == 0 &&
+                          assigned.fluents.count(fluent.get()) == 0;
     if (!fixed[entry.second]) stored_types.insert(fluent->type().get());
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/expressions/node.hpp"
+#include "plans/assigned_fluents.hpp"
 
 namespace ridaz {
 
@@ -37,15 +38,15 @@ class SearchStateLayout {
 
   // The layout of the states of a search of a ground problem from `initial`
   // (a state without layout whose values are all set), the slots placed by
-  // `interpretation`: a slot is fixed when no statement of an action, no
-  // simulated effect and no timed effect of the problem assigns its
-  // reference (or, for a target whose arguments are evaluated, any
-  // reference of its fluent); the others are coded by the values of their
-  // fluent's type (booleans, the problem's instances, a small integer range).
+  // `interpretation`: a slot is fixed when `assigned` (what the problem's
+  // effects assign, which its caller knows) names neither its reference
+  // nor its fluent; the others are coded by the values of their fluent's
+  // type (booleans, the problem's instances, a small integer range), or
+  // kept as pointers where a simulated effect assigns.
   static std::shared_ptr<SearchStateLayout const> for_problem(
       model::ExpressionFactory& factory, model::ProblemInstanceImpl const& problem,
       std::unordered_map<Node*, unsigned long> const& interpretation,
-      SearchState const& initial);
+      SearchState const& initial, AssignedFluents const& assigned);
 
   std::uint64_t size() const noexcept { return slots_.size(); }
   // Bytes of a state's stored values.

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,44 +21,41 @@ struct Named {
 };
 using Ref = std::shared_ptr<const Named>;
 
-std::vector<std::string> names(const std::vector<Ref>& refs) {
-  std::vector<std::string> out;
-  for (const Ref& r : refs) out.push_back(r->name());
-  return out;
-}
-
-// Whatever order the names come in, the values come out as either kind of
-// table walks them (byte-wise by name), the very objects tabled.
-TEST(MappedValuesTest, ValuesInTheTablesOrder) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"a"},
-      {"b", "a", "c"},
-      {"a_2", "a_10", "a_1", "B", "a"},
+// The declarations a compiler hands on come out byte-wise by name (capitals
+// first, "a_10" before "a_2"), whatever order they were tabled in, and are
+// the very objects tabled: a result problem lists the source's declarations
+// as the source does.
+TEST(MappedValuesTest, DeclarationsComeOutByNameAsTheObjectsTabled) {
+  struct Case {
+    std::vector<std::string> tabled;
+    std::vector<std::string> listed;
   };
-  for (const auto& given : cases) {
+  const Case cases[] = {
+      {{}, {}},
+      {{"a"}, {"a"}},
+      {{"b", "a", "c"}, {"a", "b", "c"}},
+      {{"a_2", "a_10", "a_1", "B", "a"}, {"B", "a", "a_1", "a_10", "a_2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tabled));
     std::map<std::string, Ref> map;
     NameTable<Ref> table;
-    for (const std::string& name : given) {
+    std::map<std::string, const Named*> made;
+    for (const std::string& name : c.tabled) {
       Ref r = std::make_shared<Named>(name);
+      made[name] = r.get();
       map.emplace(name, r);
       table.insert_or_assign(r);
     }
-    std::vector<std::string> walked;
-    for (const auto& entry : map) walked.push_back(entry.first);
-
-    const std::vector<Ref> from_map = mapped_values(map);
-    const std::vector<Ref> from_table = mapped_values(table);
-    EXPECT_EQ(names(from_map), walked);
-    EXPECT_EQ(names(from_table), walked);
-    for (std::size_t i = 0; i < from_map.size(); ++i) {
-      EXPECT_EQ(from_map[i], map.at(walked[i]));
-      EXPECT_EQ(from_table[i], table.at(walked[i]));
+    for (const std::vector<Ref>& values : {mapped_values(map), mapped_values(table)}) {
+      std::vector<std::string> names;
+      for (const Ref& r : values) {
+        names.push_back(r->name());
+        EXPECT_EQ(r.get(), made.at(r->name()));
+      }
+      EXPECT_EQ(names, c.listed);
     }
   }
-  static_assert(std::is_same<decltype(mapped_values(std::map<std::string, Ref>())),
-                             std::vector<Ref>>::value,
-                "the values keep the table's type");
 }
 
 }  // namespace

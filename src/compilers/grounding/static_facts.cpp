@@ -5,6 +5,7 @@
 
 #include "compilers/grounding/effect.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/node_verdicts.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 
@@ -151,6 +152,47 @@ void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
 void StaticFacts::collect_assigned(ExpressionFactory& f, Node* statement,
                                    std::vector<Node*>& targets) {
   for_each_assigned(f, statement, [&targets](Node* target) { targets.push_back(target); });
+}
+
+AssignedFluents StaticFacts::assigned_fluents(ExpressionFactory& f,
+                                              const ProblemInstanceImpl& problem) {
+  AssignedFluents assigned;
+  auto note_target = [&](Node* target) {
+    if (!f.is_fluent_reference(target)) return;
+    bool ground = true;
+    for (Node* argument : target->children()) {
+      ground = ground && (f.is_constant(argument) || f.is_instance_reference(argument));
+    }
+    if (ground) {
+      assigned.references.insert(target);
+    } else {
+      assigned.fluents.insert(f.get_fluent_from_reference(target).get());
+    }
+  };
+  std::vector<Node*> targets;
+  // Ground actions share most statements: one noted already adds nothing.
+  NodeVerdicts noted;
+  auto note = [&](Node* statement) {
+    if (noted.get(statement) != 0) return;
+    noted.set(statement, 1);
+    targets.clear();
+    collect_assigned(f, statement, targets);
+    for (Node* target : targets) note_target(target);
+  };
+  for (const auto& entry : problem.actions) {
+    for (Node* statement : entry.second->expressions) note(statement);
+    for (const auto& effect : entry.second->simulated_effects()) {
+      assigned.simulated = true;
+      for (Node* reference : effect->fluents) note_target(reference);
+    }
+  }
+  for (Node* statement : problem.expressions) {
+    const TimedAssignment found = find_timed_assignment(f, statement);
+    const bool initial_value = found.assignment != nullptr &&
+                               (f.is_start_anchor(found.time) || f.is_zero(found.time));
+    if (!initial_value) note(statement);
+  }
+  return assigned;
 }
 
 bool StaticFacts::counted(Node* interval) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/expressions/node.hpp"
+#include "plans/assigned_fluents.hpp"
 
 namespace ridaz {
 namespace model {
@@ -51,6 +52,11 @@ class StaticFacts {
   // filled and cleared per statement cost a node allocation per target.
   static void collect_assigned(ExpressionFactory& factory, Node* statement,
                                std::vector<Node*>& targets);
+  // What the actions, their simulated effects and the problem's timed
+  // effects (not its start values) of a ground problem assign: what the
+  // search state layout needs to know of the effects.
+  static AssignedFluents assigned_fluents(ExpressionFactory& factory,
+                                          const ProblemInstanceImpl& problem);
 
  private:
   bool counted(Node* interval) const;

@@ -59,6 +59,8 @@ class RLSimulator : public FtpPlanner {
   // The planner's heuristics from "ftp-heuristic", then the learned one
   // when "rlvalue" or "rldistance" is named and "rlftp-model" is set.
   void initialize_heuristic() override;
+  // A learner may step into any action of the table.
+  bool opens_unlisted_actions() const override { return true; }
 
   // Entries of each part of the state vector; 0 when the part is off.
   unsigned long fluents_number() const;

@@ -62,7 +62,6 @@ void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector
   for (auto const& open : open_) {
     if (!open.first) continue;
     auto const phase = PhaseLiterals::open_phase(phase_fluents_, *open.first, open.second);
-    if (phase.first == nullptr) continue;
     out[first + seed_position_.at(phase.first)] = nullptr;
     out[first + seed_position_.at(phase.second)] = nullptr;
     out.push_back(phase.first);
@@ -128,15 +127,12 @@ HAdd::OpenSeeds const& HAdd::find_open_seeds(std::shared_ptr<model::ActionImpl> 
   if (seeds.known) return seeds;
   // A lookup that throws leaves the pair unknown: it throws again.
   auto const phase = PhaseLiterals::open_phase(phase_fluents_, action, pending);
-  if (phase.first != nullptr) {
-    std::size_t const current = seed_position_.at(phase.first);
-    std::size_t const idle = seed_position_.at(phase.second);
-    seeds.changes = true;
-    seeds.lacking[0] = idle_ids_[current];
-    seeds.lacking[1] = idle_ids_[idle];
-    seeds.added[0] = fluent_ids_[current];
-    seeds.added[1] = negation_ids_[idle];
-  }
+  std::size_t const current = seed_position_.at(phase.first);
+  std::size_t const idle = seed_position_.at(phase.second);
+  seeds.lacking[0] = idle_ids_[current];
+  seeds.lacking[1] = idle_ids_[idle];
+  seeds.added[0] = fluent_ids_[current];
+  seeds.added[1] = negation_ids_[idle];
   seeds.known = true;
   return seeds;
 }
@@ -155,7 +151,6 @@ void HAdd::initial_id_changes(ridaz::SearchState const& state, std::vector<std::
   for (auto const& open : open_) {
     if (!open.first) continue;
     OpenSeeds const& seeds = open_seeds(*open.first, open.second);
-    if (!seeds.changes) continue;
     lacking.push_back(seeds.lacking[0]);
     lacking.push_back(seeds.lacking[1]);
     added.push_back(seeds.added[0]);

@@ -17,8 +17,7 @@ namespace tp {
 // The additive relaxation of a temporal state on the phase-action
 // relaxation: an action that is not open sits in its idle first phase, an
 // open one in the phase its pending events give, and the phase goals ask
-// every action back to its idle phase. An open action that the relaxation
-// left out sets nothing. States must be temporal states.
+// every action back to its idle phase. States must be temporal states.
 class HAdd : public ridaz::HAdd {
  public:
   // Copies the other arguments and takes the actions (a caller that keeps
@@ -73,12 +72,11 @@ class HAdd : public ridaz::HAdd {
   // Takes the ids above again when the numbering changed.
   void take_ids();
   // What an open action changes in the seeds, by action and pending
-  // count: the idle ids it lacks and the ids it adds, or nothing (an action
-  // the relaxation left out). Found once per pair under a numbering, so
-  // that a state's changes take one lookup per open action.
+  // count: the idle ids it lacks and the ids it adds. Found once per pair
+  // under a numbering, so that a state's changes take one lookup per open
+  // action.
   struct OpenSeeds {
     bool known = false;
-    bool changes = false;
     std::uint32_t lacking[2] = {0, 0};
     std::uint32_t added[2] = {0, 0};
   };

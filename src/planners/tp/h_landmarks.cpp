@@ -50,7 +50,6 @@ HLandmarks::ValueMap HLandmarks::fluents_value(ridaz::SearchState const& state) 
     if (list.empty() || list.back().first->action_ptr() == nullptr) continue;
     auto const phase =
         PhaseLiterals::open_phase(phase_fluents_, list.back().first->action(), list.size());
-    if (phase.first == nullptr) continue;
     values[phase.first] = yes;
     values[phase.second] = no;
   }

@@ -32,8 +32,7 @@ AssignmentMap HMax::initial_assignments(ridaz::SearchState const& state) {
   static_cast<tp::SearchState const&>(state).todo_sizes(open_);
   for (auto const& open : open_) {
     if (!open.first) continue;
-    Node* const current = PhaseLiterals::open_phase(phase_fluents_, *open.first, open.second).first;
-    if (current != nullptr) sets[current].insert(true_);
+    sets[PhaseLiterals::open_phase(phase_fluents_, *open.first, open.second).first].insert(true_);
   }
   return sets;
 }
@@ -63,7 +62,7 @@ unsigned long HMax::extra_facts(ridaz::SearchState const& state, FactLayers cons
   for (auto const& open : open_) {
     if (!open.first) continue;
     Node* const current = PhaseLiterals::open_phase(phase_fluents_, *open.first, open.second).first;
-    if (current != nullptr) out.push_back(true_facts_[position_.at(current)]);
+    out.push_back(true_facts_[position_.at(current)]);
   }
   return literals.size();
 }

@@ -21,7 +21,11 @@ std::pair<Node*, Node*> PhaseLiterals::open_phase(PhaseFluentTable const& table,
                                                   std::shared_ptr<model::ActionImpl> const& action,
                                                   unsigned long pending) {
   auto phases = table.find(action);
-  if (phases == table.end()) return {nullptr, nullptr};
+  if (phases == table.end()) {
+    InternalError error("The relaxation has no phases of the open action ");
+    error << action->name();
+    throw error;
+  }
   auto const& map = phases->second;
   unsigned long const k = model::phase_of_open_action(map.size(), pending);
   auto current = map.find(k);

@@ -41,9 +41,9 @@ class PhaseLiterals {
   // The negation of a phase fluent of the table.
   Node* negation(Node* fluent) const { return negations_.at(fluent); }
   // (current phase fluent, phase-1 fluent) of an open action with `pending`
-  // events still to happen; two nulls for an action the table leaves out
-  // (one the relaxation dropped), which has nothing to set. InternalError
-  // when the action's own map lacks one of the two phases.
+  // events still to happen. InternalError when the table lacks the action
+  // or its map one of the two phases: a heuristic knows the phases of
+  // every action the search may open.
   static std::pair<Node*, Node*> open_phase(PhaseFluentTable const& table,
                                             std::shared_ptr<model::ActionImpl> const& action,
                                             unsigned long pending);

@@ -293,12 +293,15 @@ void TpPlanner::initialize_heuristic() {
   // pruning and the static facts below.
   std::unique_ptr<SearchState> initial;
   if (additive) initial.reset(_initial_state());
+  // Open actions outside actions_ need their phases in every heuristic.
+  bool const every_action = opens_unlisted_actions();
   // Actions a static fact rules out are left out of the relaxation, which
   // is then far smaller on ground problems. The additive relaxation cannot
   // reach them, so the pruning drops them from the search as before; the
-  // landmark analysis is left to see every action.
+  // landmark analysis is left to see every action, and so is a search
+  // that may open them anyway.
   std::shared_ptr<model::ProblemInstanceImpl> source = problem;
-  if (initial && !wanted("hlandmarks")) {
+  if (initial && !wanted("hlandmarks") && !every_action) {
     // The actions the grounder left out as this very filter would have
     // dropped them count as writers still, so the same facts are static.
     auto const failing = statically_failing_actions(f, *problem, false, &written_by_grounded_);
@@ -362,13 +365,15 @@ void TpPlanner::initialize_heuristic() {
     }
     if (initial) {
       probe->set_timed_conditions(timed_conditions);
-      HAdd::ActionSet const relevant =
-          prune_actions(*probe, *initial, relaxer->get_new_action());
+      HAdd::ActionSet const useful = prune_actions(*probe, *initial, relaxer->get_new_action());
       // A relaxed action the initial state cannot reach is reachable from no
       // state the search makes, and one that is not useful supports nothing
       // the goals need: neither changes a value, so the additive heuristics
       // are made again without them, which is most of the relaxation on
-      // large ground problems.
+      // large ground problems. Not so an action that is not useful but may
+      // be open: its own phases take it back to idle, so only what cannot
+      // be reached goes then.
+      HAdd::ActionSet const& relevant = every_action ? probe->reachable() : useful;
       std::size_t relevant_actions = 0;
       for (ClassicalAction const& action : actions) {
         relevant_actions += relevant.count(action.action());
@@ -388,30 +393,36 @@ void TpPlanner::initialize_heuristic() {
           }
         }
         // The phase fluents of an action none of whose phase actions is
-        // kept stay idle in every state (the search never opens it): they
-        // and their goals cost 0, so they go too.
+        // kept stay idle in every state a search of actions_ makes: they
+        // and their goals cost 0, so they go too. Every action keeps them
+        // where any may open.
         PhaseFluentTable kept_phases;
-        for (auto const& entry : relaxer->get_new_action()) {
-          for (auto const& phase : entry.second) {
-            if (relevant.count(phase) == 0) continue;
-            kept_phases.emplace(entry.first, phase_fluents.at(entry.first));
-            break;
+        ClassicalAction::Dnf kept_dnf;
+        if (!every_action) {
+          for (auto const& entry : relaxer->get_new_action()) {
+            for (auto const& phase : entry.second) {
+              if (relevant.count(phase) == 0) continue;
+              kept_phases.emplace(entry.first, phase_fluents.at(entry.first));
+              break;
+            }
           }
+          std::vector<Node*> kept_goals(goals.begin(), goals.begin() + problem_goals);
+          add_phase_goals(kept_phases, kept_goals);
+          kept_dnf = to_dnf(f.make_and(kept_goals));
         }
-        std::vector<Node*> kept_goals(goals.begin(), goals.begin() + problem_goals);
-        add_phase_goals(kept_phases, kept_goals);
-        ClassicalAction::Dnf const kept_dnf = to_dnf(f.make_and(kept_goals));
+        PhaseFluentTable const& kept_table = every_action ? phase_fluents : kept_phases;
+        ClassicalAction::Dnf const& kept_goal_dnf = every_action ? goal_dnf : kept_dnf;
         std::size_t slot = heuristics_.size() - (wanted("hff") ? 1 : 0);
         slot -= wanted("hadd") ? 1 : 0;
         if (wanted("hff")) {
           // hadd takes the list last; hff alone may take it now.
           std::vector<ClassicalAction> own = wanted("hadd") ? kept : std::move(kept);
-          heuristics_[slot++] = std::make_shared<HFF>(env, kept_phases, interpretation_,
-                                                      kept_dnf, std::move(own));
+          heuristics_[slot++] = std::make_shared<HFF>(env, kept_table, interpretation_,
+                                                      kept_goal_dnf, std::move(own));
         }
         if (wanted("hadd")) {
-          heuristics_[slot] = std::make_shared<HAdd>(env, kept_phases, interpretation_,
-                                                     kept_dnf, std::move(kept));
+          heuristics_[slot] = std::make_shared<HAdd>(env, kept_table, interpretation_,
+                                                     kept_goal_dnf, std::move(kept));
         }
       }
     }
@@ -458,8 +469,9 @@ HAdd::ActionSet TpPlanner::prune_actions(
 
 void TpPlanner::store_compactly(SearchState& root) {
   if (!state_layout_) {
-    state_layout_ =
-        SearchStateLayout::for_problem(env.expression_factory, *problem, interpretation_, root);
+    model::ExpressionFactory& f = env.expression_factory;
+    state_layout_ = SearchStateLayout::for_problem(
+        f, *problem, interpretation_, root, model::StaticFacts::assigned_fluents(f, *problem));
   }
   root.store_by(state_layout_);
 }

@@ -55,6 +55,12 @@ class TpPlanner : public Planner {
   virtual SearchState* _initial_state() = 0;
   // Rebuilds the heuristic list from the option "ftp-heuristic".
   virtual void initialize_heuristic();
+  // Whether states may have actions open that the additive heuristics'
+  // pruning leaves out of actions_ (sets of actions opened together, a
+  // learner's steps). The heuristics then know the phases of every action
+  // of the compiled problem; otherwise only those of the actions that
+  // matter to a search of actions_, which gives the same estimates.
+  virtual bool opens_unlisted_actions() const { return false; }
 
   // Fills every f slot of the state from g and the heuristics. False for a
   // dead end (a value of exactly -1), in which case the state is destroyed.

@@ -120,6 +120,63 @@ TEST_F(StaticFactsTest, AFluentAssignedByATimedEffectOrASimulatedEffectIsNotStat
   EXPECT_FALSE(facts(Conditions::ANY).denies(closed));
 }
 
+// What a search state's layout keeps once is what nothing of this lists:
+// ground targets by reference, targets with evaluated arguments by fluent,
+// and start values (the layout's own values) not at all.
+TEST_F(StaticFactsTest, AssignedFluentsAreWhatEffectsAssignAfterTheStart) {
+  Node* open_d1 = app(open, {ref(d1)});
+  Node* open_d2 = app(open, {ref(d2)});
+  auto simulated = std::make_shared<model::SimulatedEffectImpl>();
+  simulated->timing = f.make_end_anchor();
+  simulated->fluents = {open_d2};
+  struct Case {
+    const char* what;
+    std::vector<Node*> expressions;
+    std::vector<std::shared_ptr<ActionImpl>> actions;
+    std::unordered_set<Node*> references;
+    std::unordered_set<const FluentImpl*> fluents;
+    bool simulated;
+  };
+  const Case cases[] = {
+      {"start values only", {}, {switch_on}, {}, {lamp.get()}, false},
+      {"a value at time 0 is a start value",
+       {timed(f.make_point_interval(num(0)), f.make_assign(open_d1, truth(true)))},
+       {switch_on},
+       {},
+       {lamp.get()},
+       false},
+      {"a timed effect",
+       {timed(f.make_point_interval(num(5)), f.make_assign(open_d1, truth(true)))},
+       {switch_on},
+       {open_d1},
+       {lamp.get()},
+       false},
+      {"a ground action and a timed effect at the end",
+       {at_end(f.make_assign(app(count), num(3)))},
+       {mf.make_action("close", {}, false, {}, {at_end(f.make_assign(open_d2, truth(false)))},
+                       {})},
+       {open_d2, app(count)},
+       {},
+       false},
+      {"a simulated effect",
+       {},
+       {mf.make_action("push", {}, false, {}, {}, {simulated})},
+       {open_d2},
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProblemParts with = parts;
+    with.expressions.insert(with.expressions.end(), c.expressions.begin(), c.expressions.end());
+    with.actions = c.actions;
+    const AssignedFluents found = StaticFacts::assigned_fluents(f, *with.make(mf));
+    EXPECT_EQ(found.references, c.references);
+    EXPECT_EQ(found.fluents, c.fluents);
+    EXPECT_EQ(found.simulated, c.simulated);
+  }
+}
+
 TEST_F(StaticFactsTest, WithoutStartValuesNothingIsDenied) {
   parts.expressions = {at_start(f.make_assign(app(lamp, {ref(d1)}), truth(false)))};
   StaticFacts any = facts(Conditions::ANY);

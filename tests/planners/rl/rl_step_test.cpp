@@ -116,11 +116,24 @@ TEST_F(RLStepTest, StepCacheCapacity) {
 // The additive heuristics prune the planner's actions to those useful for
 // the goals, but the simulator opens any applicable action: in rooms the
 // lamp is of no use, and a state with it open is still evaluated under
-// every heuristic; to the additive ones the lamp adds nothing but the step.
+// every heuristic, which counts finishing it. f = 0.5 g + 0.5 h with g = 1;
+// the root's h is 8 under both additive heuristics (hff's relaxed plan:
+// take the key, open the door and three moves, each in its phases), and
+// the open lamp adds the two literals of its last phase (2 to hadd) and
+// that phase's action (1 to hff).
 TEST_F(RLStepTest, AnActionThePruningDroppedIsStillEvaluated) {
-  for (char const* heuristic : {"hadd", "hff", "hmax", "hlandmarks", "hsize"}) {
-    SCOPED_TRACE(heuristic);
-    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+  struct Case {
+    char const* heuristic;
+    double root_f;    // of the root evaluated as the planner does; -1: not asked
+    double opened_f;  // of the state with the lamp open; -1: not asked
+  };
+  Case const cases[] = {
+      {"hadd", 4.0, 5.5}, {"hff", 4.0, 5.0}, {"hmax", -1, -1}, {"hlandmarks", -1, -1},
+      {"hsize", -1, -1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{c.heuristic});
     auto sim = make(read_anml("rooms.anml"));
     auto root = sim->initial_state();
     unsigned long lamp = 0;
@@ -131,16 +144,13 @@ TEST_F(RLStepTest, AnActionThePruningDroppedIsStillEvaluated) {
     EXPECT_EQ(failure([&] { opened = sim->step(root, lamp, true); }), "");
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(sim->is_running(opened, lamp));
-    std::string const name = heuristic;
-    if (name == "hadd" || name == "hff") {
-      // f = 0.5 g + 0.5 h, with the same h in both states.
-      // set_heuristics destroys a dead end itself.
-      auto* evaluated = new RLSimulator::State(*root);
-      ASSERT_TRUE(sim->set_heuristics(evaluated));
-      double const at_root = sim->heuristic_value(evaluated);
-      delete evaluated;
-      EXPECT_EQ(sim->heuristic_value(opened), 0.5 + at_root);
-    }
+    if (c.opened_f < 0) continue;
+    // set_heuristics destroys a dead end itself.
+    auto* evaluated = new RLSimulator::State(*root);
+    ASSERT_TRUE(sim->set_heuristics(evaluated));
+    EXPECT_EQ(sim->heuristic_value(evaluated), c.root_f);
+    delete evaluated;
+    EXPECT_EQ(sim->heuristic_value(opened), c.opened_f);
   }
 }
 

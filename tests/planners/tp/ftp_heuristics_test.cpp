@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "encoders/tt_validator.hpp"
+#include "model/walkers/free_vars.hpp"
 #include "planners/smt/plan_replay.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/h_add.hpp"
@@ -73,8 +75,10 @@ TEST_F(FtpHeuristicsTest, EveryHeuristicAloneAndAllTogetherPlanTheFixtures) {
 }
 
 // The openable sets are made from every action, the lamp of rooms
-// included, which the additive heuristics prune as useless: opening it
-// anyway leaves their estimates as they were.
+// included, which the additive heuristics prune as useless: every heuristic
+// plans with them, and a state with the lamp open costs its finishing too.
+// f = 0.5 g + 0.5 h with g = 1; the root's h is 8, and the open lamp adds
+// the two literals of its last phase to hadd and that phase's action to hff.
 TEST_F(FtpHeuristicsTest, OpenableSetsMayOpenWhatThePruningDropped) {
   for (long diamond : {0L, 1L}) {
     env.configuration.set_value("ftp-diamond", diamond);
@@ -87,6 +91,31 @@ TEST_F(FtpHeuristicsTest, OpenableSetsMayOpenWhatThePruningDropped) {
         ADD_FAILURE() << e.what();
       }
     }
+  }
+  env.configuration.set_value("ftp-diamond", 1L);
+  struct Case {
+    char const* heuristic;
+    double opened_f;
+  };
+  for (Case const& c : {Case{"hadd", 5.5}, Case{"hff", 5.0}}) {
+    SCOPED_TRACE(c.heuristic);
+    use({c.heuristic});
+    FtpPlanner planner(env, read_anml("rooms.anml"), nullptr);
+    planner.initialize_heuristic();
+    for (auto const& action : planner.actions_) EXPECT_NE(action->name(), "switch_lamp");
+    std::set<std::shared_ptr<ActionImpl>> const* lamp = nullptr;
+    for (auto const& set : planner.openable_sets_) {
+      if ((*set.begin())->name() == "switch_lamp") lamp = &set;
+    }
+    ASSERT_NE(lamp, nullptr);
+    std::unique_ptr<tp::ftp::SearchState<double>> root(planner.initial_state<double>());
+    ASSERT_NE(root, nullptr);
+    model::ExpressionFreeVars free_vars(env);
+    std::unique_ptr<tp::ftp::SearchState<double>> opened(
+        planner.get_new_state(root.get(), *lamp, free_vars, true));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->g(), 1.0);
+    EXPECT_EQ(opened->f(0), c.opened_f);
   }
 }
 

@@ -239,42 +239,54 @@ TEST_F(TemporalHeuristicsTest, TheUsefulSeedLeavesOutPhaseFluents) {
   EXPECT_EQ(hadd->useful_actions().size(), 3u);
 }
 
-// An open action that the relaxation left out (one the pruning dropped,
-// which the openable sets or the simulator may still open) sets nothing:
-// every heuristic values the state as if it were not open.
-TEST_F(TemporalHeuristicsTest, AnActionMissingFromTheTableSetsNothing) {
+// Every heuristic knows the phases of every action the search may open: an
+// open action that its table lacks, or whose map lacks the phase its
+// pending events give, is a fault of whoever made the table, said as such
+// by each heuristic, and again when asked again (a failed lookup is not
+// remembered).
+TEST_F(TemporalHeuristicsTest, AnOpenActionTheTableDoesNotKnowIsNamed) {
   auto b = mf.make_action("b", {}, false, {}, {}, {});
   Event end_b(tp::END_ACTION, nullptr, &b, nullptr, 0, false, nullptr);
-  for (std::vector<unsigned long> const& pending :
-       {std::vector<unsigned long>{}, std::vector<unsigned long>{2}}) {
-    auto with_b = state(false, false, pending);
-    with_b->todo_.push_back({{&end_b, 2}});
-    auto without_b = state(false, false, pending);
-    auto hadd = additive<tp::HAdd>();
-    auto hff = additive<tp::HFF>();
-    auto hmax = max();
-    auto h = landmarks(state(false, false, {}));
-    EXPECT_EQ((*hadd)(*with_b), (*hadd)(*without_b));
-    EXPECT_EQ((*hff)(*with_b), (*hff)(*without_b));
-    EXPECT_EQ(hmax->initial_assignments(*with_b), hmax->initial_assignments(*without_b));
-    EXPECT_EQ(h->fluents_value(*with_b), h->fluents_value(*without_b));
-  }
-}
-
-// A table whose map of an action lacks the phase its pending events give is
-// a fault of whoever made the table, said as such.
-TEST_F(TemporalHeuristicsTest, AMissingPhaseOfAnOpenActionIsNamed) {
   // Phases 1 and 3 left: one pending event of two phases is phase 2.
   tp::PhaseFluentTable holed = table();
   holed.at(a).erase(2);
-  auto s = state(false, false, {1});
-  std::string const expected = "InternalError: The relaxation lacks phase 2 of the open action a";
-  tp::HAdd hadd(env, holed, index, goal_dnf, actions);
-  tp::HMax hmax(env, holed, index, goals, actions);
-  EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), expected);
-  EXPECT_EQ(error_of<InternalError>([&] { hmax(*s); }), expected);
-  // Asked again, the same fault: a failed lookup is not remembered.
-  EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), expected);
+  struct Case {
+    char const* what;
+    tp::PhaseFluentTable const* phases;
+    Event* end;
+    unsigned long pending;
+    std::string expected;
+    // The landmark analysis needs every phase's start value: a holed map
+    // fails it when the heuristic is made.
+    bool landmarks;
+  };
+  Case const cases[] = {
+      {"an action the table lacks", &table(), &end_b, 2,
+       "InternalError: The relaxation has no phases of the open action b", true},
+      {"a phase the action's map lacks", &holed, &end_a, 1,
+       "InternalError: The relaxation lacks phase 2 of the open action a", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = state(false, false, {});
+    s->todo_.emplace_back(c.pending, EventInstance{c.end, 2});
+    tp::HAdd hadd(env, *c.phases, index, goal_dnf, actions);
+    tp::HFF hff(env, *c.phases, index, goal_dnf, actions);
+    tp::HMax hmax(env, *c.phases, index, goals, actions);
+    std::unique_ptr<tp::HLandmarks> landmarks;
+    if (c.landmarks) {
+      landmarks = std::make_unique<tp::HLandmarks>(env, *c.phases, index, goal_dnf, actions,
+                                                   state(false, false, {}).release());
+    }
+    for (int asked = 0; asked < 2; ++asked) {
+      EXPECT_EQ(error_of<InternalError>([&] { hadd(*s); }), c.expected);
+      EXPECT_EQ(error_of<InternalError>([&] { hff(*s); }), c.expected);
+      EXPECT_EQ(error_of<InternalError>([&] { hmax(*s); }), c.expected);
+      if (landmarks) {
+        EXPECT_EQ(error_of<InternalError>([&] { (*landmarks)(*s); }), c.expected);
+      }
+    }
+  }
 }
 
 TEST_F(TemporalHeuristicsTest, LandmarksFollowThePath) {

@@ -5,6 +5,7 @@
 #include "compilers/lifting/forall_compiler.hpp"
 #include "compilers/lifting/free_var_params_compiler.hpp"
 #include "compilers/grounding/grounder.hpp"
+#include "compilers/grounding/static_facts.hpp"
 #include "compilers/lifting/set_compiler.hpp"
 #include "compilers/lifting/temporal_uncertainty_compiler.hpp"
 #include "core/errors.hpp"
@@ -232,7 +233,8 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
   // The search keeps many states: the values no action changes are kept
   // once, the others as short codes.
   if (!layout_) {
-    layout_ = SearchStateLayout::for_problem(f, *problem, interpretation_, *state);
+    layout_ = SearchStateLayout::for_problem(f, *problem, interpretation_, *state,
+                                             model::StaticFacts::assigned_fluents(f, *problem));
   }
   state->store_by(layout_);
   LazyEvaluator lazy(env, interpretation_, *state);

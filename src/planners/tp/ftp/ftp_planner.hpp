@@ -60,6 +60,8 @@ class FtpPlanner : public TpPlanner {
   std::string name() const override;
   std::shared_ptr<Plan> _solve(bool weak_equality) override;
   tp::SearchState* _initial_state() override;
+  // The openable sets range over every action, pruned or not.
+  bool opens_unlisted_actions() const override { return !openable_sets_.empty(); }
 
   // The fluent references the event reads or writes, computed once per
   // event; the reference stays valid for the planner's life.
