@@ -846,7 +846,12 @@ arithmetic_expression
 
 times_expression
   : arithmetic_atom_expression TK_TIMES times_expression { $$ = EF.make_times($1, $3); }
-  | arithmetic_atom_expression TK_DIV times_expression { $$ = EF.make_div($1, $3); }
+  | arithmetic_atom_expression TK_DIV times_expression {
+      // The simplifier, which later folds constant arithmetic, cannot divide
+      // by zero; the text is refused here, where its line is known.
+      parser->check_divisor($3);
+      $$ = EF.make_div($1, $3);
+    }
   | arithmetic_atom_expression { $$ = $1; }
   ;
 

@@ -74,6 +74,10 @@ void AnmlParser::complete_cost_metric() {
 
 void AnmlParser::handle_error(const std::string& message) { raise_error(message); }
 
+void AnmlParser::check_divisor(Node* divisor) {
+  if (divisors_.is_zero(divisor)) raise_error("Division by zero");
+}
+
 void AnmlParser::raise_error(const std::string& message) {
   ParserError error(message);
   if (scanner_ != nullptr) error << " at line " << ridaz_anml_parser_get_lineno(scanner_);
@@ -82,6 +86,7 @@ void AnmlParser::raise_error(const std::string& message) {
 
 void AnmlParser::reset() {
   problem_.reset();
+  divisors_.clear();
   minimize_cost_ = false;
   costs_.clear();
   default_cost_ = nullptr;

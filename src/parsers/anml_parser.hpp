@@ -14,6 +14,7 @@
 #include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
+#include "parsers/zero_divisor_check.hpp"
 
 namespace ridaz {
 
@@ -43,6 +44,8 @@ class AnmlParser : public EnvObject {
   // ParserError with the message and, while a scanner is set, " at line "
   // and its line.
   [[noreturn]] void raise_error(const std::string& message);
+  // Refuses a division whose divisor folds to zero, naming the line.
+  void check_divisor(Node* divisor);
   void reset();
 
   // Storage of the parse in flight: the grammar's heap values and stacks.
@@ -59,6 +62,7 @@ class AnmlParser : public EnvObject {
   Node* default_cost_ = nullptr;
   ParseValueArena values_;
   ParserStacks stacks_;
+  ZeroDivisorCheck divisors_{env};
 };
 
 }  // namespace ridaz
