@@ -44,6 +44,7 @@ AnmlParser::~AnmlParser() = default;
 
 std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) {
   reset();
+  written_.clear();
   auto problem = std::make_shared<model::ProblemInstanceImpl>(env);
   problem_ = problem;
 
@@ -57,7 +58,13 @@ std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) 
 
   if (minimize_cost_) complete_cost_metric();
   reset();
-  return NameResolver(env)(problem);
+  // The record names the raw scopes by address: it serves this resolution
+  // only, whichever way it ends.
+  struct Forget {
+    WrittenOrder& order;
+    ~Forget() { order.clear(); }
+  } forget{written_};
+  return NameResolver(env, &written_)(problem);
 }
 
 void AnmlParser::complete_cost_metric() {

@@ -14,6 +14,7 @@
 #include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
+#include "parsers/written_order.hpp"
 #include "parsers/zero_divisor_check.hpp"
 
 namespace ridaz {
@@ -48,6 +49,9 @@ class AnmlParser : public EnvObject {
   void check_divisor(Node* divisor);
   void reset();
 
+  // The order the text wrote each body and the problem's statements in.
+  WrittenOrder& written_order() { return written_; }
+
   // Storage of the parse in flight: the grammar's heap values and stacks.
   ParseValueArena& values() { return values_; }
   ParserStacks& stacks() { return stacks_; }
@@ -63,6 +67,7 @@ class AnmlParser : public EnvObject {
   ParseValueArena values_;
   ParserStacks stacks_;
   ZeroDivisorCheck divisors_{env};
+  WrittenOrder written_;
 };
 
 }  // namespace ridaz

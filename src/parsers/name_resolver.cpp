@@ -22,6 +22,7 @@
 #include "model/walkers/type_checker.hpp"
 #include "parsers/constant_assignment.hpp"
 #include "parsers/name_resolver_expression_substituter.hpp"
+#include "parsers/written_order.hpp"
 
 namespace ridaz {
 
@@ -257,8 +258,18 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
 
 }  // namespace
 
-NameResolver::NameResolver(Environment& env)
-    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()) {}
+NameResolver::NameResolver(Environment& env, WrittenOrder* written)
+    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()), written_(written) {}
+
+std::vector<Node*> NameResolver::statements_of(const model::ExpressionScope& scope) const {
+  if (written_ != nullptr) return written_->of(scope);
+  return {scope.expressions.begin(), scope.expressions.end()};
+}
+
+void NameResolver::carry_order(const model::ExpressionScope* from,
+                               const model::ExpressionScope* to) const {
+  if (written_ != nullptr) written_->carry(from, to);
+}
 
 NameResolver::~NameResolver() = default;
 
@@ -340,8 +351,10 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_types(
     user_types.push_back(u);
   }
 
-  return make_problem(env, actions, fluents, constants, instances, user_types, expressions, {},
-                      metrics);
+  auto intermediate = make_problem(env, actions, fluents, constants, instances, user_types,
+                                  expressions, {}, metrics);
+  carry_order(problem.get(), intermediate.get());
+  return intermediate;
 }
 
 void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bindings,
@@ -409,9 +422,11 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_action(
     std::shared_ptr<ActionImpl> action, const TypeTable& bindings,
     const std::vector<std::string>& path) const {
   std::vector<Node*> body(action->expressions.begin(), action->expressions.end());
-  return env.model_factory->make_action(action->name(), path, action->is_process(),
-                                        resolve_parameters(action->parameters(), bindings), body,
-                                        {});
+  auto rebuilt = env.model_factory->make_action(action->name(), path, action->is_process(),
+                                                resolve_parameters(action->parameters(), bindings),
+                                                body, {});
+  carry_order(action.get(), rebuilt.get());
+  return rebuilt;
 }
 
 void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
@@ -460,7 +475,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
       env, NameResolverExpressionSubstituter::SharedNames{}, names, types);
   std::vector<Node*> body;
   body.reserve(a->expressions.size());
-  for (Node* e : a->expressions) {
+  for (Node* e : statements_of(*a)) {
     Node* r = substituter(e);
     if (get_constant_assign(f, r).constant) {
       InternalError err("");
@@ -531,7 +546,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     NameResolverExpressionSubstituter first_pass(
         env, NameResolverExpressionSubstituter::SharedNames{}, first, no_types);
     model::CheckContainsWalker has_forall(env, model::FORALL);
-    for (Node* e : p->expressions) {
+    for (Node* e : statements_of(*p)) {
       // A quantified statement waits for the second pass, where every user
       // type can name the type of its variables.
       Node* r = has_forall(e) ? e : first_pass(e);
