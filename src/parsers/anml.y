@@ -78,6 +78,7 @@ int ridaz_anml_parser_lex_destroy(void* scanner);
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "core/warning_manager.hpp"
+#include "parsers/redeclared_type.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
@@ -101,6 +102,7 @@ using ridaz::AnmlParser;
 using ridaz::ExprOrString;
 using ridaz::Held;
 using ridaz::Node;
+using ridaz::RedeclaredType;
 using ridaz::RidazStatementSupport;
 namespace model = ridaz::model;
 
@@ -268,6 +270,12 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     ridaz::Environment& env, const std::string& name,
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases, const Statements& members) {
   std::shared_ptr<model::UserTypeImpl> type = env.model_factory->make_user_type(name);
+  // The live type of an earlier reading already holds its members: the same
+  // declaration is that type as it is, another one is refused.
+  if (RedeclaredType::is_settled(*type)) {
+    RedeclaredType::check_same(env, *type, bases, members);
+    return type;
+  }
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (it->action) type->add_action(it->action);
     if (it->user_type) type->add_user_type(it->user_type);

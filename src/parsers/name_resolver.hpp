@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/env_object.hpp"
@@ -105,8 +106,14 @@ class NameResolver : public EnvObject {
   // `to` was rebuilt from `from` with the same statements.
   void carry_order(const model::ExpressionScope* from, const model::ExpressionScope* to) const;
 
+  // Types that an earlier reading declared and resolved (see
+  // redeclared_type.hpp): this reading leaves them as they are.
+  bool settled(const model::UserTypeImpl& type) const;
+  void note_settled(const model::UserTypeImpl& type) const;
+
   std::shared_ptr<model::TypeBase> boolean_type;
   WrittenOrder* written_;
+  mutable std::unordered_set<const model::UserTypeImpl*> settled_;
 };
 
 }  // namespace ridaz
