@@ -21,6 +21,7 @@
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/search_state.hpp"
@@ -55,6 +56,38 @@ void check_arity(TimeTriggeredStep const& step) {
           << " expected";
     throw error;
   }
+}
+
+// The duration constraint that makes an action's duration uncertain: its
+// first interval assignment, bare or timed.
+Node* uncertain_duration(model::ExpressionFactory& f, model::ActionImpl const& action) {
+  for (Node* e : action.expressions) {
+    if (f.is_in_assign(e)) return e;
+    if (f.is_temporal_expression(e) && f.is_in_assign(e->child(1))) return e->child(1);
+  }
+  return nullptr;
+}
+
+// A step of an action with an uncertain duration that gives no duration of
+// its own stands for every duration the action may take. A replay follows a
+// single duration, and the finite samples of an interval prove nothing about
+// the rest, so such a plan is refused rather than judged: "invalid" would be
+// wrong for a plan that works.
+void check_duration_given(model::ExpressionFactory& f, TimeTriggeredStep const& step) {
+  if (step.has_duration || !step.action->is_temporally_uncertain(true)) return;
+  InvalidParameterError error("Cannot validate the step at time ");
+  error << step.start << " of ";
+  if (step.instance) error << step.instance->name() << ".";
+  error << step.action->name() << "(";
+  const char* separator = "";
+  for (Node* p : step.parameters) {
+    error << separator << print_expression{p};
+    separator = ", ";
+  }
+  error << "): its duration is uncertain, " << print_expression{uncertain_duration(f, *step.action)}
+        << ", and the plan leaves it open; the plan must work for every such duration, which "
+           "a replay of one duration cannot show";
+  throw error;
 }
 
 }  // namespace
@@ -93,7 +126,10 @@ TTValidator::~TTValidator() {
 bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
   if (!plan) throw InvalidParameterError("No plan to validate");
   for (auto const& entry : plan->steps) {
-    for (auto const& step : entry.second) check_arity(*step);
+    for (auto const& step : entry.second) {
+      check_arity(*step);
+      check_duration_given(env.expression_factory, *step);
+    }
   }
   for (auto const& transformer : transformers_) plan = transformer->map_forward(plan);
 

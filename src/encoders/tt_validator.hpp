@@ -33,9 +33,10 @@ class TTValidator : EnvObject {
 
   // False when the replay meets a violated condition, two assignments to one
   // fluent at one instant or a contains window that passes unsatisfied.
-  // Throws when an expression does not reduce to a constant, and for a step
+  // Throws when an expression does not reduce to a constant, for a step
   // that does not fit the problem (an action it does not have, a wrong
-  // number of parameter values).
+  // number of parameter values), and for a step that leaves an uncertain
+  // duration open: one replay cannot show that every duration works.
   bool check_validity(std::shared_ptr<TimeTriggeredPlan> plan);
 
  private:

@@ -78,6 +78,7 @@ int ridaz_anml_parser_lex_destroy(void* scanner);
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "core/warning_manager.hpp"
+#include "parsers/redeclared_type.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/model_factory.hpp"
@@ -101,6 +102,7 @@ using ridaz::AnmlParser;
 using ridaz::ExprOrString;
 using ridaz::Held;
 using ridaz::Node;
+using ridaz::RedeclaredType;
 using ridaz::RidazStatementSupport;
 namespace model = ridaz::model;
 
@@ -239,8 +241,28 @@ void annotate_action(AnmlParser* parser, const std::shared_ptr<model::ActionImpl
 std::shared_ptr<model::ActionImpl> make_action(AnmlParser* parser, const std::string& name,
                                                bool is_process, Parameters parameters,
                                                const Statements& body) {
-  return models(parser).make_action(name, {}, is_process, in_source_order(std::move(parameters)),
-                                    body_expressions(body), {});
+  std::vector<Node*> statements = body_expressions(body);
+  auto action = models(parser).make_action(name, {}, is_process,
+                                           in_source_order(std::move(parameters)), statements, {});
+  for (Node* e : statements) parser->written_order().add(action.get(), e);
+  return action;
+}
+
+// A statement of the problem itself, in the order written.
+void add_statement(AnmlParser* parser, Node* statement) {
+  auto problem = parser->result();
+  problem->add_expression(statement);
+  parser->written_order().add(problem.get(), statement);
+}
+
+// A statement is made: it takes its place in the order written.
+Node* statement_made(AnmlParser* parser, Node* statement) {
+  parser->written_order().made(statement);
+  return statement;
+}
+
+void add_statements(AnmlParser* parser, const std::vector<Node*>& statements) {
+  for (Node* e : statements) add_statement(parser, e);
 }
 
 // The user type of one declaration, with its members in source order.
@@ -248,6 +270,12 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     ridaz::Environment& env, const std::string& name,
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases, const Statements& members) {
   std::shared_ptr<model::UserTypeImpl> type = env.model_factory->make_user_type(name);
+  // The live type of an earlier reading already holds its members: the same
+  // declaration is that type as it is, another one is refused.
+  if (RedeclaredType::is_settled(*type)) {
+    RedeclaredType::check_same(env, *type, bases, members);
+    return type;
+  }
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (it->action) type->add_action(it->action);
     if (it->user_type) type->add_user_type(it->user_type);
@@ -381,7 +409,7 @@ anml_stmt
       Node* name = EF.make_unresolved_symbol(fluent->name(), {});
       Node* effect = EF.make_assign(name, $3);
       Node* start = EF.make_point_interval(EF.make_start_anchor());
-      problem->add_expression(EF.make_temporal_expression(start, effect));
+      add_statement(parser, statement_made(parser, EF.make_temporal_expression(start, effect)));
     }
   | constant_decl { parser->result()->add_constant(take(parser, $1)); }
   | constant_decl TK_ASSIGN expression {
@@ -389,15 +417,11 @@ anml_stmt
       auto problem = parser->result();
       problem->add_constant(constant);
       Node* name = EF.make_unresolved_symbol(constant->name(), {});
-      problem->add_expression(EF.make_assign(name, $3));
+      add_statement(parser, statement_made(parser, EF.make_assign(name, $3)));
     }
   | action_decl { parser->result()->add_action(take(parser, $1)); }
-  | timed_expression { parser->result()->add_expression($1); }
-  | expression_block {
-      auto block = take(parser, $1);
-      auto problem = parser->result();
-      for (Node* e : block) problem->add_expression(e);
-    }
+  | timed_expression { add_statement(parser, $1); }
+  | expression_block { add_statements(parser, take(parser, $1)); }
   | instance_decl {
       auto instances = take(parser, $1);
       auto problem = parser->result();
@@ -410,28 +434,16 @@ anml_stmt
   ;
 
 goal_decl
-  : TK_GOAL timed_expression { parser->result()->add_expression($2); }
-  | TK_GOAL expression_block {
-      auto block = take(parser, $2);
-      auto problem = parser->result();
-      for (Node* e : block) problem->add_expression(e);
-    }
+  : TK_GOAL timed_expression { add_statement(parser, $2); }
+  | TK_GOAL expression_block { add_statements(parser, take(parser, $2)); }
   | TK_GOAL TK_L_BRACE goal_body TK_R_BRACE
   ;
 
 goal_body
-  : expression_block TK_SEMI goal_body {
-      auto block = take(parser, $1);
-      auto problem = parser->result();
-      for (Node* e : block) problem->add_expression(e);
-    }
-  | timed_expression TK_SEMI goal_body { parser->result()->add_expression($1); }
-  | expression_block TK_SEMI {
-      auto block = take(parser, $1);
-      auto problem = parser->result();
-      for (Node* e : block) problem->add_expression(e);
-    }
-  | timed_expression TK_SEMI { parser->result()->add_expression($1); }
+  : expression_block TK_SEMI goal_body { add_statements(parser, take(parser, $1)); }
+  | timed_expression TK_SEMI goal_body { add_statement(parser, $1); }
+  | expression_block TK_SEMI { add_statements(parser, take(parser, $1)); }
+  | timed_expression TK_SEMI { add_statement(parser, $1); }
   ;
 
 action_body
@@ -679,13 +691,15 @@ expression_block
       auto body = take(parser, $3);
       $$ = hold<std::vector<Node*>>(parser);
       $$->value.reserve(body.size());
-      for (Node* e : body) $$->value.push_back(EF.make_temporal_expression($1, e));
+      for (Node* e : body) {
+        $$->value.push_back(statement_made(parser, EF.make_temporal_expression($1, e)));
+      }
     }
   ;
 
 timed_expression
-  : interval expression { $$ = EF.make_temporal_expression($1, $2); }
-  | expression { $$ = $1; }
+  : interval expression { $$ = statement_made(parser, EF.make_temporal_expression($1, $2)); }
+  | expression { $$ = statement_made(parser, $1); }
   ;
 
 interval
@@ -747,7 +761,7 @@ in_assignment_expression
     TK_R_BRACKET {
       Node* bounds = EF.make_closed_interval($4, $6);
       Node* duration = EF.make_duration_anchor();
-      $$ = EF.make_in_assign(duration, bounds);
+      $$ = statement_made(parser, EF.make_in_assign(duration, bounds));
     }
   ;
 
@@ -846,7 +860,12 @@ arithmetic_expression
 
 times_expression
   : arithmetic_atom_expression TK_TIMES times_expression { $$ = EF.make_times($1, $3); }
-  | arithmetic_atom_expression TK_DIV times_expression { $$ = EF.make_div($1, $3); }
+  | arithmetic_atom_expression TK_DIV times_expression {
+      // The simplifier, which later folds constant arithmetic, cannot divide
+      // by zero; the text is refused here, where its line is known.
+      parser->check_divisor($3);
+      $$ = EF.make_div($1, $3);
+    }
   | arithmetic_atom_expression { $$ = $1; }
   ;
 

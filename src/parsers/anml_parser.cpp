@@ -44,6 +44,7 @@ AnmlParser::~AnmlParser() = default;
 
 std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) {
   reset();
+  written_.clear();
   auto problem = std::make_shared<model::ProblemInstanceImpl>(env);
   problem_ = problem;
 
@@ -57,7 +58,13 @@ std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) 
 
   if (minimize_cost_) complete_cost_metric();
   reset();
-  return NameResolver(env)(problem);
+  // The record names the raw scopes by address: it serves this resolution
+  // only, whichever way it ends.
+  struct Forget {
+    WrittenOrder& order;
+    ~Forget() { order.clear(); }
+  } forget{written_};
+  return NameResolver(env, &written_)(problem);
 }
 
 void AnmlParser::complete_cost_metric() {
@@ -74,6 +81,10 @@ void AnmlParser::complete_cost_metric() {
 
 void AnmlParser::handle_error(const std::string& message) { raise_error(message); }
 
+void AnmlParser::check_divisor(Node* divisor) {
+  if (divisors_.is_zero(divisor)) raise_error("Division by zero");
+}
+
 void AnmlParser::raise_error(const std::string& message) {
   ParserError error(message);
   if (scanner_ != nullptr) error << " at line " << ridaz_anml_parser_get_lineno(scanner_);
@@ -82,6 +93,7 @@ void AnmlParser::raise_error(const std::string& message) {
 
 void AnmlParser::reset() {
   problem_.reset();
+  divisors_.clear();
   minimize_cost_ = false;
   costs_.clear();
   default_cost_ = nullptr;

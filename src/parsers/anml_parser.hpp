@@ -14,6 +14,8 @@
 #include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
+#include "parsers/written_order.hpp"
+#include "parsers/zero_divisor_check.hpp"
 
 namespace ridaz {
 
@@ -43,7 +45,12 @@ class AnmlParser : public EnvObject {
   // ParserError with the message and, while a scanner is set, " at line "
   // and its line.
   [[noreturn]] void raise_error(const std::string& message);
+  // Refuses a division whose divisor folds to zero, naming the line.
+  void check_divisor(Node* divisor);
   void reset();
+
+  // The order the text wrote each body and the problem's statements in.
+  WrittenOrder& written_order() { return written_; }
 
   // Storage of the parse in flight: the grammar's heap values and stacks.
   ParseValueArena& values() { return values_; }
@@ -59,6 +66,8 @@ class AnmlParser : public EnvObject {
   Node* default_cost_ = nullptr;
   ParseValueArena values_;
   ParserStacks stacks_;
+  ZeroDivisorCheck divisors_{env};
+  WrittenOrder written_;
 };
 
 }  // namespace ridaz

@@ -11,6 +11,7 @@
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
 #include "model/objects/fluent.hpp"
+#include "model/objects/function_value.hpp"
 #include "model/objects/instance.hpp"
 #include "model/objects/metrics.hpp"
 #include "model/objects/parameter.hpp"
@@ -22,6 +23,8 @@
 #include "model/walkers/type_checker.hpp"
 #include "parsers/constant_assignment.hpp"
 #include "parsers/name_resolver_expression_substituter.hpp"
+#include "parsers/redeclared_type.hpp"
+#include "parsers/written_order.hpp"
 
 namespace ridaz {
 
@@ -165,6 +168,19 @@ auto values_of(const Map& map) {
   return values;
 }
 
+// Whether two constants hold the same values: the same instances, and for
+// each the same argument tuples mapped to the same (interned) value nodes.
+bool same_values(const ConstantImpl& a, const ConstantImpl& b) {
+  const auto& x = a.all_values();
+  const auto& y = b.all_values();
+  if (x.size() != y.size()) return false;
+  for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
+    if (i->first != j->first || i->second->assignments() != j->second->assignments())
+      return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Expression phase helpers.
 
@@ -258,13 +274,36 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
 
 }  // namespace
 
-NameResolver::NameResolver(Environment& env)
-    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()) {}
+NameResolver::NameResolver(Environment& env, WrittenOrder* written)
+    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()), written_(written) {}
+
+std::vector<Node*> NameResolver::statements_of(const model::ExpressionScope& scope) const {
+  if (written_ != nullptr) return written_->of(scope);
+  return {scope.expressions.begin(), scope.expressions.end()};
+}
+
+void NameResolver::carry_order(const model::ExpressionScope* from,
+                               const model::ExpressionScope* to) const {
+  if (written_ != nullptr) written_->carry(from, to);
+}
 
 NameResolver::~NameResolver() = default;
 
+bool NameResolver::settled(const UserTypeImpl& type) const {
+  return settled_.count(&type) != 0;
+}
+
+void NameResolver::note_settled(const UserTypeImpl& type) const {
+  if (RedeclaredType::is_settled(type)) settled_.insert(&type);
+  for (const auto& entry : type.user_types) note_settled(*entry.second);
+}
+
 std::shared_ptr<ProblemInstanceImpl> NameResolver::operator()(
     std::shared_ptr<ProblemInstanceImpl> problem) const {
+  // Which types earlier readings resolved is known only before this one
+  // resolves its own.
+  settled_.clear();
+  for (const auto& entry : problem->user_types) note_settled(*entry.second);
   std::shared_ptr<ProblemInstanceImpl> intermediate = resolve_types(std::move(problem));
   return resolve_expressions(std::move(intermediate));
 }
@@ -341,12 +380,17 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_types(
     user_types.push_back(u);
   }
 
-  return make_problem(env, actions, fluents, constants, instances, user_types, expressions, {},
-                      metrics);
+  auto intermediate = make_problem(env, actions, fluents, constants, instances, user_types,
+                                  expressions, {}, metrics);
+  carry_order(problem.get(), intermediate.get());
+  return intermediate;
 }
 
 void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bindings,
                                  std::vector<std::string>& path) const {
+  // A type an earlier reading resolved is shared with its problems as it
+  // is: rebuilding its members would take them from under those problems.
+  if (settled(*t)) return;
   model::ModelFactory& mf = *env.model_factory;
   TypeBindingScope scope(bindings);
 
@@ -410,15 +454,29 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_action(
     std::shared_ptr<ActionImpl> action, const TypeTable& bindings,
     const std::vector<std::string>& path) const {
   std::vector<Node*> body(action->expressions.begin(), action->expressions.end());
-  return env.model_factory->make_action(action->name(), path, action->is_process(),
-                                        resolve_parameters(action->parameters(), bindings), body,
-                                        {});
+  auto rebuilt = env.model_factory->make_action(action->name(), path, action->is_process(),
+                                                resolve_parameters(action->parameters(), bindings),
+                                                body, {});
+  carry_order(action.get(), rebuilt.get());
+  return rebuilt;
 }
 
 void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
                                      const ConstantReplacements& replacements) const {
+  const bool is_settled = settled(*t);
   for (const auto& c : values_of(t->constants)) {
     auto replacement = replacements.find(c);
+    if (is_settled) {
+      // Its constants have their values from the earlier reading; values
+      // given again must be the same, as the factory's equal constant is.
+      if (replacement != replacements.end() && !same_values(*replacement->second, *c)) {
+        RedefinitionError err("Constant '");
+        err << c->name() << "' of the live type '" << t->name
+            << "' is given other values than it holds";
+        throw err;
+      }
+      continue;
+    }
     if (replacement == replacements.end()) {
       InternalError err("Found an uninitialized constant: ");
       err << c->name();
@@ -461,7 +519,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
       env, NameResolverExpressionSubstituter::SharedNames{}, names, types);
   std::vector<Node*> body;
   body.reserve(a->expressions.size());
-  for (Node* e : a->expressions) {
+  for (Node* e : statements_of(*a)) {
     Node* r = substituter(e);
     if (get_constant_assign(f, r).constant) {
       InternalError err("");
@@ -492,6 +550,9 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
                                        TypeTable& types, std::shared_ptr<MinimizeActionCost> cost,
                                        CostMap& costs) const {
   model::ExpressionFactory& f = env.expression_factory;
+  // A settled type's actions are resolved already; its nested types still
+  // name types for the dotted names of this reading.
+  const bool is_settled = settled(*u);
   NameScope scope(names);
   for (const auto& [name, fluent] : u->fluents)
     scope.add_subs(bare_name(f, name), f.make_fluent_reference(fluent, {}));
@@ -502,6 +563,7 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
     types[name] = nested;
     resolve_expressions(nested, names, types, cost, costs);
   }
+  if (is_settled) return;
   for (const auto& a : values_of(u->actions))
     u->resolve_action(resolve_expressions(a, names, types, cost, costs));
 }
@@ -532,7 +594,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     NameResolverExpressionSubstituter first_pass(
         env, NameResolverExpressionSubstituter::SharedNames{}, first, no_types);
     model::CheckContainsWalker has_forall(env, model::FORALL);
-    for (Node* e : p->expressions) {
+    for (Node* e : statements_of(*p)) {
       // A quantified statement waits for the second pass, where every user
       // type can name the type of its variables.
       Node* r = has_forall(e) ? e : first_pass(e);

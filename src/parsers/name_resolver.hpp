@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/env_object.hpp"
@@ -24,6 +25,7 @@ namespace ridaz {
 
 namespace model {
 class ActionImpl;
+class ExpressionScope;
 class ConstantImpl;
 class FluentImpl;
 class InstanceImpl;
@@ -32,6 +34,8 @@ class ProblemInstanceImpl;
 class TypeBase;
 class UserTypeImpl;
 }  // namespace model
+
+class WrittenOrder;
 
 class NameResolver : public EnvObject {
  public:
@@ -44,7 +48,10 @@ class NameResolver : public EnvObject {
   using ConstantReplacements = std::unordered_map<std::shared_ptr<model::ConstantImpl>,
                                                   std::shared_ptr<model::ConstantImpl>>;
 
-  explicit NameResolver(Environment& env);
+  // With `written`, the statements of every body and of the problem are
+  // resolved in the order the text wrote them (see written_order.hpp);
+  // without it, in their nodes' order.
+  explicit NameResolver(Environment& env, WrittenOrder* written = nullptr);
   ~NameResolver() override;
 
   // The whole pass: the declaration phase, then the expression phase.
@@ -94,8 +101,19 @@ class NameResolver : public EnvObject {
   // Refuses a statement of an action or of the problem that is neither a
   // condition nor an effect.
   void check_statement(Node* statement) const;
+  // The statements of an action body or of the problem, in resolving order.
+  std::vector<Node*> statements_of(const model::ExpressionScope& scope) const;
+  // `to` was rebuilt from `from` with the same statements.
+  void carry_order(const model::ExpressionScope* from, const model::ExpressionScope* to) const;
+
+  // Types that an earlier reading declared and resolved (see
+  // redeclared_type.hpp): this reading leaves them as they are.
+  bool settled(const model::UserTypeImpl& type) const;
+  void note_settled(const model::UserTypeImpl& type) const;
 
   std::shared_ptr<model::TypeBase> boolean_type;
+  WrittenOrder* written_;
+  mutable std::unordered_set<const model::UserTypeImpl*> settled_;
 };
 
 }  // namespace ridaz

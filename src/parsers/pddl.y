@@ -558,6 +558,9 @@ pddl_expression
       $$ = EF.make_minus($3, $4);
     }
   | TK_L_PARENTHESIS TK_DIV pddl_expression pddl_expression TK_R_PARENTHESIS {
+      // The simplifier, which later folds constant arithmetic, cannot divide
+      // by zero; the text is refused here, where its line is known.
+      parser->check_divisor($4);
       $$ = EF.make_div($3, $4);
     }
   | TK_L_PARENTHESIS TK_IDENTIFIER pddl_expression_list TK_R_PARENTHESIS {

@@ -166,10 +166,15 @@ Node* PddlParser::number(const std::string& text) {
 
 void PddlParser::reset() {
   problem_.reset();
+  divisors_.clear();
   numbers_.clear();
 }
 
 void PddlParser::handle_error(const std::string& message) { raise_error(message); }
+
+void PddlParser::check_divisor(Node* divisor) {
+  if (divisors_.is_zero(divisor)) raise_error("Division by zero");
+}
 
 void PddlParser::raise_error(const std::string& message) {
   ParserError error(message);

@@ -15,6 +15,7 @@
 #include "model/expressions/node.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
+#include "parsers/zero_divisor_check.hpp"
 
 namespace ridaz {
 
@@ -38,6 +39,8 @@ class PddlParser : public EnvObject {
   // ParserError with the message and, while a scanner is set, " at line "
   // and its line.
   [[noreturn]] void raise_error(const std::string& message);
+  // Refuses a division whose divisor folds to zero, naming the line.
+  void check_divisor(Node* divisor);
   [[noreturn]] void handle_error(const std::string& message);
   // The assignments that a condition-shaped expression stands for: a name is
   // set true, its negation false, an equality on a name sets it to the other
@@ -62,6 +65,7 @@ class PddlParser : public EnvObject {
   std::shared_ptr<model::ProblemInstanceImpl> problem_;
   ParseValueArena values_;
   ParserStacks stacks_;
+  ZeroDivisorCheck divisors_{env};
 };
 
 }  // namespace ridaz

@@ -112,6 +112,8 @@ bool TTPLineScanner::scan_step(std::string_view line, TTPStepLine& out) {
   if (!c.accept(')')) return false;
 
   c.skip_spaces();
+  out.duration = std::string_view();
+  if (c.at_end()) return true;
   if (!c.accept('[')) return false;
   c.skip_spaces();
   from = c.pos();

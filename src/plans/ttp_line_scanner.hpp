@@ -6,8 +6,12 @@
 //
 //   blank or comment  ^\s*(;(.*))?$
 //   step              ^\s*(\d+((\.\d+)|(\/\d+))?)\s*:\s*(((\w+)\.)?(\w+))\s*
-//                     \(((\w|\/|\.)+(\,\s*(\w|\/|\.)+)*)?\)\s*
-//                     \[\s*(\d+((\.\d+)|(\/\d+))?)\s*\]\s*$
+//                     \(((\w|\/|\.)+(\,\s*(\w|\/|\.)+)*)?\)
+//                     (\s*\[\s*(\d+((\.\d+)|(\/\d+))?)\s*\])?\s*$
+//
+// The bracketed duration is optional: a step of an instantaneous action, or
+// of an action whose duration the plan leaves open (an uncertain one), is
+// printed without it and must read back the same.
 //   argument          ^\s*,\s*((\d+((\.\d+)|(\/\d+))?)|(true)|(false)|(\w+))\s*
 //
 // The standard library's matcher backtracks recursively and overflows the
@@ -29,7 +33,7 @@ struct TTPStepLine {
   std::string_view instance;   // group 7, empty without "instance."
   std::string_view action;     // group 8
   std::string_view arguments;  // group 9, empty for "()"
-  std::string_view duration;   // group 13
+  std::string_view duration;   // group 14, empty when the step has none
 };
 
 // One match of the argument expression at the front of a text.

@@ -135,6 +135,13 @@ std::shared_ptr<TimeTriggeredPlan> TTPParser::parse(std::istream& in) {
     if (arguments.size() != action->parameters().size())
       reject("Wrong number of parameters at line ", number);
 
+    // A step written without a duration is one without a duration, as the
+    // plan text prints it.
+    if (step.duration.empty()) {
+      plan->add_step(
+          std::make_shared<TimeTriggeredStep>(start, action, arguments, nullptr, instance));
+      continue;
+    }
     rational duration = read_number(step.duration, number);
     plan->add_step(std::make_shared<TimeTriggeredStep>(start, action, arguments, duration,
                                                        nullptr, instance));

@@ -15,7 +15,8 @@ class ProblemInstanceImpl;
 
 // Reads a time-triggered plan, one step a line
 //   start: [instance.]action(arg, ...) [duration]
-// with blank lines and ";" comments allowed, against a problem whose
+// (the bracketed duration only for a step that has one, as plans print
+// them) with blank lines and ";" comments allowed, against a problem whose
 // actions, objects and constants the steps then refer to. The first
 // rejected line raises ParserError naming its line number (from 1).
 class TTPParser : public EnvObject {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "api/api_fixture.hpp"
 
 namespace ridaz_api_test {
@@ -327,6 +329,32 @@ TEST_F(TtplanTest, ValidationAnswersOneOrZeroAndFailsWithTheSlotText) {
   ASSERT_FALSE(ridaz_problem_is_error(ticking)) << slot();
   EXPECT_EQ(ridaz_ttplan_validate(ticking, keep(ridaz_ttplan_new(env))), -1);
   EXPECT_EQ(slot(), "InternalError: Processes are not supported!");
+}
+
+// A planner's plan of an action with an uncertain duration leaves the
+// duration open; it reads back, and validation refuses it with its reason
+// instead of calling it invalid.
+TEST_F(TtplanTest, AStepWhoseDurationIsLeftOpenIsRefusedNotJudged) {
+  ridaz_problem uncertain = parse("uncertain.anml");
+  ASSERT_FALSE(ridaz_problem_is_error(uncertain)) << slot();
+  const std::string refusal =
+      "InvalidParameterError: Cannot validate the step at time 0 of a0(): its duration is "
+      "uncertain, (duration :in [1, 5]), and the plan leaves it open; the plan must work for "
+      "every such duration, which a replay of one duration cannot show";
+
+  ridaz_ttplan planned = keep(ridaz_do_ftp_planning(uncertain));
+  ASSERT_FALSE(ridaz_ttplan_is_error(planned)) << slot();
+  char* text = ridaz_ttplan_get_string(planned);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "0: a0()\n");
+  free(text);
+  EXPECT_EQ(ridaz_ttplan_validate(uncertain, planned), -1);
+  EXPECT_EQ(slot(), refusal);
+
+  ridaz_ttplan read = keep(ridaz_parse_ttplan(uncertain, data_file("uncertain.ttplan").c_str()));
+  ASSERT_FALSE(ridaz_ttplan_is_error(read)) << slot();
+  EXPECT_EQ(ridaz_ttplan_validate(uncertain, read), -1);
+  EXPECT_EQ(slot(), refusal);
 }
 
 }  // namespace

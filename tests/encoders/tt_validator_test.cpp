@@ -182,6 +182,44 @@ TEST_F(TTValidatorTest, StepsThatDoNotFitTheProblemAreRefused) {
             "2 expected");
 }
 
+// A step that leaves an uncertain duration open must work for every
+// duration the action may take; the replay follows one, so such a step is
+// refused with the step and the reason, never answered "invalid".
+TEST_F(TTValidatorTest, StepsLeavingAnUncertainDurationOpenAreRefused) {
+  auto problem = parse_anml(
+      "type Room;\ninstance Room k;\nfluent boolean done(Room r);\nfluent boolean ready;\n"
+      "action wait(Room r) { duration :in [1, 5]; [start] ready; [end] done(r) := true; };\n"
+      "action fixed() { duration :in [2, 2]; [end] ready := true; };\n"
+      "action tick() { [start] ready := true; };\n"
+      "[start] ready := true;\n[start] done(k) := false;\ngoal [end] done(k);\n");
+  struct Case {
+    const char* plan;
+    const char* refusal;  // empty when the plan is judged
+  } const cases[] = {
+      {"0: wait(k)\n",
+       "InvalidParameterError: Cannot validate the step at time 0 of wait(k): its duration is "
+       "uncertain, (duration :in [1, 5]), and the plan leaves it open; the plan must work for "
+       "every such duration, which a replay of one duration cannot show"},
+      {"0: tick()\n7/2: wait(k)\n",
+       "InvalidParameterError: Cannot validate the step at time 7/2 of wait(k): its duration is "
+       "uncertain, (duration :in [1, 5]), and the plan leaves it open; the plan must work for "
+       "every such duration, which a replay of one duration cannot show"},
+      // A duration with equal bounds is no uncertainty, and an instantaneous
+      // step has no duration to leave open: both are judged.
+      {"0: fixed() [2]\n", ""},
+      {"0: tick()\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    auto plan = parse_plan(problem, c.plan);
+    if (*c.refusal == '\0') {
+      EXPECT_NO_THROW(validate(problem, plan));
+    } else {
+      EXPECT_EQ(error_of<InvalidParameterError>([&] { validate(problem, plan); }), c.refusal);
+    }
+  }
+}
+
 TEST_F(TTValidatorTest, ProcessesAndContinuousChangeAreRefused) {
   auto process = parse_anml(
       "fluent boolean p;\nprocess tick() { [start] p := true; };\n[start] p := false;\n");

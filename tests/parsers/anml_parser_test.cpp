@@ -163,6 +163,32 @@ TEST_F(AnmlParserTest, RefusalsOfTheActionsNameTheirLine) {
   for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
 }
 
+// Constant arithmetic is folded wherever a problem is used, and a zero
+// divisor cannot be; the reader refuses it while it knows the line, however
+// the divisor is written.
+TEST_F(AnmlParserTest, DivisionsByZeroAreRefusedWithTheirLine) {
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"constant integer e := 1/0;", "ParserError: Division by zero at line 1"},
+      {"constant float e := 1.5/0;", "ParserError: Division by zero at line 1"},
+      {"constant float e := 1/0.0;", "ParserError: Division by zero at line 1"},
+      {"constant integer e := 1/(2 - 2);", "ParserError: Division by zero at line 1"},
+      {"constant integer e := 2 * (3/(1 + -1));", "ParserError: Division by zero at line 1"},
+      // Two integers divide as integers: 1/2 is 0.
+      {"fluent float x;\naction a() {\n  duration := 2;\n  [end] x := 1/(1/2);\n};",
+       "ParserError: Division by zero at line 4"},
+      {"fluent float x;\n\n[start] x := 1.5/0;", "ParserError: Division by zero at line 3"},
+      {"fluent float x;\n[1/0] x := 1.5;", "ParserError: Division by zero at line 2"},
+      {"fluent float x;\ngoal [end] x > 1/(0 * 3);", "ParserError: Division by zero at line 2"},
+  };
+  for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
+  // A divisor that is a name, or a non-zero constant, is left to the model.
+  for (const std::string text : {"constant integer c := 0;\nconstant float e := 1/c;",
+                                 "constant float e := 1/2;", "constant float e := 0/2;",
+                                 "fluent float x;\n[start] x := 1/(0.5 - 0.25);"}) {
+    EXPECT_EQ(error_of(text), "no error") << text;
+  }
+}
+
 TEST_F(AnmlParserTest, ErrorsOfTheModelPassThroughWithoutALine) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"type T;\ntype T;", "RedefinitionError: Name 'T' already defined in this scope"},

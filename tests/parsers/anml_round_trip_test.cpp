@@ -102,6 +102,64 @@ TEST(AnmlRoundTripTest, EveryFixtureReadsBackFromItsText) {
   EXPECT_EQ(refused, std::vector<std::string>{"api/broken.anml"});
 }
 
+// The text a reading prints is its normal form: read back and printed, it
+// is the same text. Statements that are equal while still unread (the same
+// names) but mean different things in different bodies must not trade
+// places when the bodies come in another order.
+TEST(AnmlRoundTripTest, TheFirstPrintIsANormalForm) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"a quantified body before an action with the same statement",
+       "type Room; instance Room k; fluent boolean clean(Room r);\n"
+       "action b(Room r) { duration := 2; [start] not clean(r); [end] clean(r) := true; };\n"
+       "action a() { duration := 3; forall (Room r) { [end] clean(r) := true; }; };\n"
+       "[start] clean(k) := false; goal [end] clean(k);\n"},
+      {"two actions sharing statements in other orders",
+       "type Room; instance Room k, l; fluent boolean clean(Room r); fluent boolean busy;\n"
+       "action d(Room r) { duration := 1; [start] not busy; [end] clean(r) := true;\n"
+       "  [start] not clean(r); };\n"
+       "action c(Room r) { duration := 2; [start] not clean(r); [end] clean(r) := true;\n"
+       "  [all] not busy; };\n"
+       "[start] busy := false; [start] clean(k) := false; [start] clean(l) := false;\n"
+       "goal { [end] clean(l); [end] clean(k); };\n"},
+      {"goals and blocks at the problem level",
+       "fluent boolean p; fluent boolean q; fluent boolean r;\n"
+       "action go() { duration := 1; [end] { q := true; p := true; }; };\n"
+       "goal { [end] r; [end] q; };\n[start] { r := true; q := false; p := false; };\n"
+       "goal [end] p;\n"},
+  };
+  const std::filesystem::path data(RIDAZ_TEST_DATA_DIR);
+  for (const char* file : {"parsers/anml/types.anml", "planners/patrol.anml",
+                           "planners/depot.anml", "compilers/delivery.anml", "api/rooms.anml",
+                           "encoders/lamp.anml"}) {
+    std::ifstream in(data / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    cases.push_back({file, text.str()});
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(data / ".." / ".." / "examples")) {
+    if (entry.path().extension() != ".anml") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    cases.push_back({entry.path().filename().string(), text.str()});
+  }
+  ASSERT_GE(cases.size(), 10u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.text.empty());
+    Environment first_env;
+    std::istringstream written(c.text);
+    const std::string printed = text_of(AnmlParser(first_env).parse(written));
+    Environment second_env;
+    std::istringstream again(printed);
+    EXPECT_EQ(text_of(AnmlParser(second_env).parse(again)), printed);
+  }
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace ridaz

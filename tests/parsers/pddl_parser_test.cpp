@@ -331,6 +331,11 @@ TEST_F(PddlParserTest, ErrorsNameTheirLine) {
       {"(define (domain d) (:requirements :adl))",
        "ParserError: Unknown character ':' at line1"},
       {"(define (domain d)", "ParserError: syntax error at line 1"},
+      // A zero divisor is refused where it is written.
+      {domain("(:functions (f))") + "(define (problem x) (:init (= (f) (/ 3 0))))",
+       "ParserError: Division by zero at line 5"},
+      {domain("(:functions (f))") + "(define (problem x)\n(:init (= (f) (/ 1.5 (- 2 2)))))",
+       "ParserError: Division by zero at line 6"},
   };
   for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
 }

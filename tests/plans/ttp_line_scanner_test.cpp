@@ -17,7 +17,7 @@ namespace {
 // them on every line short enough for the standard matcher.
 std::regex const comment_re(R"(^\s*(;(.*))?$)");
 std::regex const step_re(
-    R"(^\s*(\d+((\.\d+)|(\/\d+))?)\s*:\s*(((\w+)\.)?(\w+))\s*\(((\w|\/|\.)+(\,\s*(\w|\/|\.)+)*)?\)\s*\[\s*(\d+((\.\d+)|(\/\d+))?)\s*\]\s*$)");
+    R"(^\s*(\d+((\.\d+)|(\/\d+))?)\s*:\s*(((\w+)\.)?(\w+))\s*\(((\w|\/|\.)+(\,\s*(\w|\/|\.)+)*)?\)(\s*\[\s*(\d+((\.\d+)|(\/\d+))?)\s*\])?\s*$)");
 std::regex const argument_re(R"(^\s*,\s*((\d+((\.\d+)|(\/\d+))?)|(true)|(false)|(\w+))\s*)");
 
 void expect_same_as_regex(std::string const& line) {
@@ -33,7 +33,7 @@ void expect_same_as_regex(std::string const& line) {
     EXPECT_EQ(step.instance, m[7].str());
     EXPECT_EQ(step.action, m[8].str());
     EXPECT_EQ(step.arguments, m[9].str());
-    EXPECT_EQ(step.duration, m[13].str());
+    EXPECT_EQ(step.duration, m[14].str());
   }
 
   // The argument expression is applied to "," and the argument list, then
@@ -108,6 +108,13 @@ std::vector<std::string> const table = {
     std::string("0: a() [1]\0", 11),
     std::string("0: a(b\0) [1]", 12),
     "0010: a() [007/010]",
+    // Steps without a duration.
+    "0: a()  \t",
+    "7/2: r.a(b, c)",
+    "0: a() x",
+    "0: a() [",
+    "0: a() ]",
+    "0: a()[]",
 };
 
 TEST(TTPLineScannerTest, AgreesWithTheExpressionsOnATable) {

@@ -176,8 +176,10 @@ TEST_F(TTPParserTest, RejectedLinesNameTheirLine) {
   struct Case {
     std::string text, error;
   } const cases[] = {
-      {"0: noop()", "ParserError: at line 1"},
+      {"0: noop() x", "ParserError: at line 1"},
       {"0: noop() []", "ParserError: at line 1"},
+      {"0: noop() [", "ParserError: at line 1"},
+      {"0: noop() 1]", "ParserError: at line 1"},
       {"x: noop() [1]", "ParserError: at line 1"},
       {"-1: noop() [1]", "ParserError: at line 1"},
       {"0: noop( ) [1]", "ParserError: at line 1"},
@@ -268,6 +270,61 @@ TEST_F(TTPParserTest, PrintedPlanReadsBackAsTheSamePlan) {
     EXPECT_EQ(it->second.front()->action, move);
     EXPECT_EQ(it->second.front()->parameters, entry.second.front()->parameters);
     ++it;
+  }
+}
+
+// Every text the plan printer writes reads back as a plan that prints the
+// same text: steps with and without a duration (an instantaneous action, or
+// one whose uncertain duration the plan leaves open), with instances and
+// arguments, in both number forms.
+TEST_F(TTPParserTest, PrintReadPrintGivesTheSameText) {
+  using Step = std::shared_ptr<TimeTriggeredStep>;
+  Node* const to_a = f.make_instance_reference(a);
+  Node* const to_b = f.make_instance_reference(b);
+  struct Case {
+    char const* name;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"one step without a duration",
+       {std::make_shared<TimeTriggeredStep>(q(0), noop, std::vector<Node*>{}, nullptr, nullptr)}},
+      {"with and without a duration at one time",
+       {std::make_shared<TimeTriggeredStep>(q(1), move, std::vector<Node*>{to_a, to_b}, nullptr,
+                                            nullptr),
+        std::make_shared<TimeTriggeredStep>(q(1), move, std::vector<Node*>{to_b, to_a}, q(2),
+                                            nullptr, nullptr)}},
+      {"a fraction of a time, an instance, an argument",
+       {std::make_shared<TimeTriggeredStep>(q(7, 2), drive, std::vector<Node*>{}, nullptr, r1),
+        std::make_shared<TimeTriggeredStep>(q(1, 3), one,
+                                            std::vector<Node*>{f.make_integer_constant(integer(4))},
+                                            nullptr, nullptr),
+        std::make_shared<TimeTriggeredStep>(q(5, 4), noop, std::vector<Node*>{}, q(0), nullptr,
+                                            nullptr)}},
+  };
+  for (bool exact : {false, true}) {
+    env.configuration.set_value("rational-precision", exact);
+    for (auto const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (exact ? ", exact" : ""));
+      TimeTriggeredPlan plan(env);
+      for (Step const& step : c.steps) plan.add_step(step);
+      std::ostringstream first;
+      plan.print(first);
+      auto back = parse(first.str());
+      std::ostringstream second;
+      back->print(second);
+      EXPECT_EQ(second.str(), first.str());
+      // The steps keep whether they have a duration, not only their text.
+      auto it = back->steps.begin();
+      for (auto const& entry : plan.steps) {
+        ASSERT_NE(it, back->steps.end());
+        ASSERT_EQ(it->second.size(), entry.second.size());
+        for (std::size_t i = 0; i < entry.second.size(); ++i) {
+          EXPECT_EQ(it->second[i]->has_duration, entry.second[i]->has_duration);
+          EXPECT_EQ(it->second[i]->duration, entry.second[i]->duration);
+          EXPECT_EQ(it->second[i]->instance, entry.second[i]->instance);
+        }
+        ++it;
+      }
+    }
   }
 }
 

@@ -191,8 +191,8 @@ TEST_F(FtpTimedAnswersTest, AFluentAssignedTwiceAtOneTimeIsRefusedUnderEveryHeur
        "[5] (b := false)"},
       {common + "action a() { duration := 2; [start] b := true; [start] b := false;\n"
                 "  [end] g := true; };\n",
-       "InvalidParameterError: Action a assigns b twice at one time: [start] (b := false); "
-       "[start] (b := true)"},
+       "InvalidParameterError: Action a assigns b twice at one time: [start] (b := true); "
+       "[start] (b := false)"},
   };
   for (Twice const& c : cases) {
     auto problem = parse(c.text);

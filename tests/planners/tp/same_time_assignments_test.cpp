@@ -41,8 +41,8 @@ TEST_F(SameTimeAssignmentsTest, TwoAssignmentsOfOneFluentAtOneTimeAreRefused) {
       {"[5] b := true;\n[6] b := false;\n", ""},
       {"[5] b := true;\n[5] c := false;\n", ""},
       {"action a() { duration := 2; [start] b := true; [start] b := false; };\n",
-       "InvalidParameterError: Action a assigns b twice at one time: [start] (b := false); "
-       "[start] (b := true)"},
+       "InvalidParameterError: Action a assigns b twice at one time: [start] (b := true); "
+       "[start] (b := false)"},
       {"action a() { duration := 2; [start] b := true; [end] b := false; };\n", ""},
       {"action a() { duration := 2; [start] b := true; };\n[start] b := true;\n", ""},
       // Each in its own scope: an action's effect beside a timed effect is a

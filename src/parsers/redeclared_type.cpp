@@ -1,0 +1,202 @@
+#include "parsers/redeclared_type.hpp"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/fluent.hpp"
+#include "model/objects/parameter.hpp"
+#include "model/types/set.hpp"
+#include "model/types/user_type.hpp"
+
+namespace ridaz {
+namespace {
+
+using model::TypeBase;
+
+// A type as the text names it: a placeholder by the name written, a user
+// type by its name, a set by its element.
+std::string written_name(const std::shared_ptr<TypeBase>& type) {
+  if (!type) return "";
+  if (type->kind() == TypeBase::SET) {
+    auto set = std::dynamic_pointer_cast<model::SetTypeBase>(type);
+    if (set) return "set(" + written_name(set->type()) + ")";
+  }
+  if (auto user = std::dynamic_pointer_cast<model::UserTypeImpl>(type)) return user->name;
+  return type->reference_name();
+}
+
+std::string parameters_text(const std::vector<std::shared_ptr<model::ParameterImpl>>& ps) {
+  std::string text;
+  for (const auto& p : ps) text += written_name(p->type()) + " " + p->name() + ",";
+  return text;
+}
+
+template <class Object>
+std::string signature(const Object& o) {
+  return written_name(o.type()) + " " + o.name() + "(" + parameters_text(o.parameters()) + ")";
+}
+
+// A statement's text with its open names written as names, which is how the
+// statement they resolve to prints them.
+std::string as_written(const std::string& text) {
+  static const std::string open = "unresolved<";
+  std::string result;
+  result.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t found = text.find(open, at);
+    if (found == std::string::npos) break;
+    const std::size_t close = text.find('>', found + open.size());
+    if (close == std::string::npos) break;
+    result.append(text, at, found - at);
+    result.append(text, found + open.size(), close - found - open.size());
+    at = close + 1;
+  }
+  result.append(text, at, std::string::npos);
+  return result;
+}
+
+// The statements of a body as text, in no particular order.
+std::multiset<std::string> statements_text(const model::ActionImpl& action) {
+  std::multiset<std::string> texts;
+  for (Node* e : action.expressions) {
+    std::ostringstream out;
+    out << print_expression{e};
+    texts.insert(as_written(out.str()));
+  }
+  return texts;
+}
+
+bool same_action(const model::ActionImpl& a, const model::ActionImpl& b) {
+  return a.is_process() == b.is_process() && a.name() == b.name() &&
+         parameters_text(a.parameters()) == parameters_text(b.parameters()) &&
+         statements_text(a) == statements_text(b);
+}
+
+const std::string& name_of(const model::UserTypeImpl& type) { return type.name; }
+template <class Object>
+const std::string& name_of(const Object& object) {
+  return object.name();
+}
+
+template <class Table, class Member, class Same>
+bool declares(const Table& table, const Member& member, Same same) {
+  auto found = table.find(name_of(*member));
+  return found != table.end() && same(*found->second, *member);
+}
+
+[[noreturn]] void refuse(const model::UserTypeImpl& type) {
+  RedefinitionError error("Type '");
+  error << type.name
+        << "' is declared again with other members than the live type of that name";
+  throw error;
+}
+
+void members_of(const model::UserTypeImpl& type, std::unordered_set<const void*>& members,
+                std::vector<const model::ActionImpl*>& actions) {
+  for (const auto& entry : type.fluents) members.insert(entry.second.get());
+  for (const auto& entry : type.constants) members.insert(entry.second.get());
+  for (const auto& entry : type.actions) actions.push_back(entry.second.get());
+  for (const auto& entry : type.user_types) members_of(*entry.second, members, actions);
+}
+
+// Whether the actions of `type` and of its nested types name only fluents
+// and constants of those types (besides their parameters, quantified
+// variables and numbers).
+bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type) {
+  std::unordered_set<const void*> members;
+  std::vector<const model::ActionImpl*> actions;
+  members_of(type, members, actions);
+  std::unordered_set<Node*> seen;
+  std::vector<Node*> stack;
+  for (const auto* action : actions) {
+    for (Node* e : action->expressions) stack.push_back(e);
+  }
+  try {
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!seen.insert(n).second) continue;
+      if (f.is_instance_reference(n) || f.is_action_status_is(n)) return false;
+      if (f.is_fluent_reference(n) && members.count(f.get_fluent_from_reference(n).get()) == 0)
+        return false;
+      if (f.is_constant_reference(n) &&
+          members.count(f.get_constant_from_reference(n).get()) == 0)
+        return false;
+      for (Node* child : n->children()) stack.push_back(child);
+    }
+  } catch (const InternalError&) {
+    // What it names has died with the earlier problem.
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RedeclaredType::is_settled(const model::UserTypeImpl& type) {
+  for (const auto& entry : type.fluents)
+    if (!entry.second->path().empty()) return true;
+  for (const auto& entry : type.constants)
+    if (!entry.second->path().empty()) return true;
+  for (const auto& entry : type.actions)
+    if (!entry.second->path().empty()) return true;
+  for (const auto& entry : type.user_types)
+    if (is_settled(*entry.second)) return true;
+  return false;
+}
+
+void RedeclaredType::check_same(
+    Environment& env, const model::UserTypeImpl& type,
+    const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+    const std::vector<RidazStatementSupport>& members) {
+  // First: comparing statements prints them, and what they name may be gone.
+  if (!self_contained(env.expression_factory, type)) {
+    RedefinitionError error("Type '");
+    error << type.name
+          << "' is still alive from an earlier reading in this environment, and its actions "
+             "name what that reading declared outside it: it cannot be declared again here";
+    throw error;
+  }
+  std::set<std::string> written_bases;
+  for (const auto& b : bases) written_bases.insert(b->name);
+  std::set<std::string> live_bases;
+  for (const auto& b : type.base_types()) live_bases.insert(written_name(b));
+  if (written_bases != live_bases) refuse(type);
+
+  const std::size_t live_count = type.fluents.size() + type.constants.size() +
+                                 type.actions.size() + type.user_types.size();
+  if (members.size() != live_count) refuse(type);
+  for (const auto& m : members) {
+    bool same = false;
+    if (m.fluent) {
+      same = declares(type.fluents, m.fluent, [](const auto& a, const auto& b) {
+        return signature(a) == signature(b);
+      });
+    } else if (m.constant) {
+      same = declares(type.constants, m.constant, [](const auto& a, const auto& b) {
+        return signature(a) == signature(b);
+      });
+    } else if (m.action) {
+      same = declares(type.actions, m.action, same_action);
+    } else if (m.user_type) {
+      // A nested type is one object per name: it was checked itself when
+      // its own declaration ended.
+      same = declares(type.user_types, m.user_type,
+                      [](const auto& a, const auto& b) { return &a == &b; });
+    }
+    if (!same) refuse(type);
+  }
+}
+
+}  // namespace ridaz
