@@ -218,8 +218,9 @@ TEST_F(PlanningTest, AMisspeltHeuristicIsRefusedByThePlannerBeforeAnySearch) {
     SCOPED_TRACE(std::string(c.planner) + " " + c.value.back());
     const bool list = std::string(c.option) == "ftp-heuristic";
     if (list) {
-      EXPECT_EQ(ridaz_env_set_vector_string_option(env, c.option, c.value.data(),
-                                                    static_cast<int>(c.value.size())),
+      std::vector<const char*> names = c.value;
+      EXPECT_EQ(ridaz_env_set_vector_string_option(env, c.option, names.data(),
+                                                    static_cast<int>(names.size())),
                 0);
     } else {
       EXPECT_EQ(ridaz_env_set_string_option(env, c.option, c.value.front()), 0);

@@ -69,6 +69,9 @@ void refuse_increments_in(model::ExpressionFactory& f, model::TypeScope const& s
 }  // namespace
 
 void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem) {
+  // Processes change numbers continuously; such a problem is refused for
+  // its processes, the larger thing it asks for.
+  if (problem.has_processes()) return;
   if (Node* found = first_increment(f, problem.expressions)) refuse_problem_increment(found);
   refuse_increments_in(f, problem);
 }

@@ -28,7 +28,8 @@ bool is_increment(model::ExpressionFactory& f, Node* statement);
 
 // Refuses the first increment of the problem as the user wrote it: among
 // its own statements first, then in its actions in name order, then in
-// those of its user types; a quantified block is searched through. Checked
+// those of its user types; a quantified block is searched through. A
+// problem with processes is left to the planners' refusal of those. Checked
 // before any compiler, the action and the effect are named as written.
 void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem);
 
