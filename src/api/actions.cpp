@@ -71,13 +71,13 @@ ridaz_action ridaz_action_new(ridaz_env env, const char* name, const char** path
                               ridaz_param* params, int params_count, ridaz_expr* exprs,
                               int exprs_count, ridaz_simulated_effect* effects, int effects_count) {
   return guard([&] {
-    const std::vector<std::string> scope = texts(path, path_count);
+    const std::vector<std::string> scope = texts(path, path_count, "path");
     const auto parameters = deref_cells(params, params_count);
     const std::vector<Node*> body = deref_nodes(exprs, exprs_count);
     const auto simulated_effects = deref_cells(effects, effects_count);
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
     return make_handle<ridaz_action>(
-        factory.make_action(text(name), scope, false, parameters, body, simulated_effects));
+        factory.make_action(text(name, "name"), scope, false, parameters, body, simulated_effects));
   });
 }
 

@@ -67,17 +67,22 @@ EnvShares CallFrame::shares() {
   return current_frame != nullptr ? current_frame->shares_ : EnvShares();
 }
 
-std::string text(const char* s) {
-  if (s == nullptr) throw std::logic_error("basic_string::_M_construct null not valid");
+std::string text(const char* s, const char* argument) {
+  if (s == nullptr) throw InvalidParameterError(std::string(argument) + " is NULL");
   return std::string(s);
 }
 
-std::vector<std::string> texts(const char* const* strings, int count) {
+std::vector<std::string> texts(const char* const* strings, int count, const char* argument) {
   std::vector<std::string> result;
   if (count < 1) return result;
   check_array(strings, count);
   result.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) result.push_back(text(strings[i]));
+  for (int i = 0; i < count; ++i) {
+    if (strings[i] == nullptr) {
+      throw InvalidParameterError(std::string(argument) + "[" + std::to_string(i) + "] is NULL");
+    }
+    result.emplace_back(strings[i]);
+  }
   return result;
 }
 

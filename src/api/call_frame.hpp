@@ -92,12 +92,14 @@ auto guard(Body&& body) noexcept -> decltype(body()) {
   return guard_or<R>(failure_value<R>(), std::forward<Body>(body));
 }
 
-// A C string as text. The standard library's own wording of this refusal
-// differs between versions; callers rely on this one.
-std::string text(const char* s);
+// A C string as text. A null one is refused with InvalidParameterError
+// "<argument> is NULL", `argument` being the parameter's name in the
+// header, so the caller learns which of several texts was missing.
+std::string text(const char* s, const char* argument);
 
-// The first `count` C strings, in order (none when count < 1).
-std::vector<std::string> texts(const char* const* strings, int count);
+// The first `count` C strings, in order (none when count < 1); a null entry
+// is refused as "<argument>[<index>] is NULL".
+std::vector<std::string> texts(const char* const* strings, int count, const char* argument);
 
 // A fresh copy made with the C allocator, for the caller to free().
 char* owned_copy(const std::string& s);

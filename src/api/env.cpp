@@ -19,7 +19,7 @@ template <typename Value>
 int set_option(ridaz_env env, const char* name, const Value& value) {
   return guard([&] {
     ridaz::Environment& e = TO_CXX_PTR(env);
-    e.configuration.set_value(text(name), value);
+    e.configuration.set_value(text(name, "name"), value);
     return 0;
   });
 }
@@ -61,8 +61,8 @@ int ridaz_env_set_float_option(ridaz_env env, const char* name, float value) {
 int ridaz_env_set_string_option(ridaz_env env, const char* name, const char* value) {
   return guard([&] {
     ridaz::Environment& e = TO_CXX_PTR(env);
-    const std::string option = text(name);
-    e.configuration.set_value(option, text(value));
+    const std::string option = text(name, "name");
+    e.configuration.set_value(option, text(value, "value"));
     return 0;
   });
 }
@@ -70,9 +70,9 @@ int ridaz_env_set_string_option(ridaz_env env, const char* name, const char* val
 int ridaz_env_set_vector_string_option(ridaz_env env, const char* name, const char** values,
                                        int count) {
   return guard([&] {
-    const std::vector<std::string> list = texts(values, count);
+    const std::vector<std::string> list = texts(values, count, "values");
     ridaz::Environment& e = TO_CXX_PTR(env);
-    e.configuration.set_value(text(name), list);
+    e.configuration.set_value(text(name, "name"), list);
     return 0;
   });
 }

@@ -145,7 +145,7 @@ ridaz_expr ridaz_expr_make_contains(ridaz_env env, ridaz_expr inner) {
 
 ridaz_expr ridaz_expr_make_contains_with_label(ridaz_env env, ridaz_expr inner, const char* label) {
   return make_expr(env, [&](ExpressionFactory& f) {
-    const std::string l = text(label);
+    const std::string l = text(label, "label");
     return f.make_contains(TO_CXX_PTR(inner), nullptr, l);
   });
 }

@@ -20,9 +20,9 @@ namespace api {
 // Opens `name` for reading into `in`; when it cannot be opened or read (a
 // directory opens but cannot be read, and would pass for an empty file),
 // records "File '<name>' does not exist!" and returns false. A null name is
-// refused like any null text.
-inline bool open_for_reading(std::ifstream& in, const char* name) {
-  const std::string file = text(name);
+// refused like any null text, as `argument`.
+inline bool open_for_reading(std::ifstream& in, const char* name, const char* argument) {
+  const std::string file = text(name, argument);
   in.open(file);
   if (in.is_open()) {
     in.peek();

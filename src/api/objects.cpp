@@ -82,18 +82,18 @@ extern "C" {
 ridaz_param ridaz_parameter_new(const char* name, ridaz_type type) {
   return guard([&] {
     std::shared_ptr<TypeBase> t = TO_CXX_PTR(type);
-    return make_handle<ridaz_param>(std::make_shared<ParameterImpl>(text(name), std::move(t)));
+    return make_handle<ridaz_param>(std::make_shared<ParameterImpl>(text(name, "name"), std::move(t)));
   });
 }
 
 ridaz_fluent ridaz_fluent_new(ridaz_env env, const char* name, ridaz_type type, const char** path,
                               int path_count, ridaz_param* params, int params_count) {
   return guard([&] {
-    const std::vector<std::string> scope = texts(path, path_count);
+    const std::vector<std::string> scope = texts(path, path_count, "path");
     const auto parameters = deref_cells(params, params_count);
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
     std::shared_ptr<TypeBase> t = TO_CXX_PTR(type);
-    return make_handle<ridaz_fluent>(factory.make_fluent(text(name), t, scope, parameters));
+    return make_handle<ridaz_fluent>(factory.make_fluent(text(name, "name"), t, scope, parameters));
   });
 }
 
@@ -101,14 +101,14 @@ ridaz_constant ridaz_constant_new(ridaz_env env, const char* name, ridaz_type ty
                                   const char** path, int path_count, ridaz_param* params,
                                   int params_count, ridaz_function_value value) {
   return guard([&] {
-    const std::vector<std::string> scope = texts(path, path_count);
+    const std::vector<std::string> scope = texts(path, path_count, "path");
     const auto parameters = deref_cells(params, params_count);
     ValueTables tables;
     tables[""] = TO_CXX_PTR(value);
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
     std::shared_ptr<TypeBase> t = TO_CXX_PTR(type);
     return make_handle<ridaz_constant>(
-        factory.make_constant(text(name), t, scope, parameters, tables));
+        factory.make_constant(text(name, "name"), t, scope, parameters, tables));
   });
 }
 
@@ -117,7 +117,7 @@ ridaz_constant ridaz_constant_field_new(ridaz_env env, const char* name, ridaz_t
                                         int params_count, ridaz_instance* instances,
                                         ridaz_function_value* values, int count) {
   return guard([&] {
-    const std::vector<std::string> scope = texts(path, path_count);
+    const std::vector<std::string> scope = texts(path, path_count, "path");
     const auto parameters = deref_cells(params, params_count);
     ValueTables tables;
     if (count > 0) {
@@ -133,7 +133,7 @@ ridaz_constant ridaz_constant_field_new(ridaz_env env, const char* name, ridaz_t
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
     std::shared_ptr<TypeBase> t = TO_CXX_PTR(type);
     return make_handle<ridaz_constant>(
-        factory.make_constant(text(name), t, scope, parameters, tables));
+        factory.make_constant(text(name, "name"), t, scope, parameters, tables));
   });
 }
 
@@ -173,7 +173,7 @@ ridaz_instance ridaz_instance_new(ridaz_env env, const char* name, ridaz_type ty
   return guard([&] {
     std::shared_ptr<ridaz::model::UserTypeImpl> user_type = to_user_type(type);
     ridaz::model::ModelFactory& factory = *TO_CXX_PTR(env).model_factory;
-    return make_handle<ridaz_instance>(factory.make_instance(text(name), user_type));
+    return make_handle<ridaz_instance>(factory.make_instance(text(name, "name"), user_type));
   });
 }
 

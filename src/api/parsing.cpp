@@ -48,7 +48,7 @@ ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename) {
   return guard([&] {
     ridaz::AnmlParser parser(TO_CXX_PTR(env));
     std::ifstream in;
-    if (!open_for_reading(in, filename)) return ridaz_problem{nullptr};
+    if (!open_for_reading(in, filename, "filename")) return ridaz_problem{nullptr};
     in.unsetf(std::ios::skipws);
     return make_handle<ridaz_problem>(parser.parse(in));
   });
@@ -58,7 +58,7 @@ ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
                                const char* problem_filename) {
   return guard([&] {
     ridaz::PddlParser parser(TO_CXX_PTR(env));
-    ridaz::ConcatIfStream files({text(domain_filename), text(problem_filename)});
+    ridaz::ConcatIfStream files({text(domain_filename, "domain_filename"), text(problem_filename, "problem_filename")});
     files.stream->unsetf(std::ios::skipws);
     return make_handle<ridaz_problem>(parser.parse(*files.stream));
   });
@@ -68,7 +68,7 @@ ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
 // before the file is touched, so a refusal never damages the file.
 int ridaz_dump_anml(ridaz_problem problem, const char* filename) {
   return guard([&] {
-    const std::string name = text(filename);
+    const std::string name = text(filename, "filename");
     OutputFile file(name);
     if (!file.writable()) return unable_to_open(name);
     const std::string content = anml_text(problem) + "\n";
@@ -82,8 +82,8 @@ int ridaz_dump_anml(ridaz_problem problem, const char* filename) {
 int ridaz_dump_pddl(ridaz_problem problem, const char* domain_filename,
                     const char* problem_filename) {
   return guard([&] {
-    const std::string domain_name = text(domain_filename);
-    const std::string problem_name = text(problem_filename);
+    const std::string domain_name = text(domain_filename, "domain_filename");
+    const std::string problem_name = text(problem_filename, "problem_filename");
     OutputFile domain_file(domain_name);
     if (!domain_file.writable()) return unable_to_open(domain_name);
     OutputFile problem_file(problem_name);

@@ -36,11 +36,8 @@ using ridaz::TimeTriggeredStep;
 namespace {
 
 // An exact time from the caller's text: "n" or "n/d", nothing else.
-rational time_of(const char* text, const char* what) {
-  if (text == nullptr) {
-    throw ridaz::InvalidParameterError(std::string("No text was given for the ") + what);
-  }
-  return rational(std::string(text));
+rational time_of(const char* time, const char* argument) {
+  return rational(text(time, argument));
 }
 
 char* time_text(const rational& time) {
@@ -80,7 +77,7 @@ ridaz_ttplan_step new_ttplan_step(const char* start_time, ridaz_action action, r
                                   ridaz_expr post_condition, const ridaz_instance* instance) {
   return guard([&] {
     StepArguments a = read_step(deref_nodes(params, params_count), instance, post_condition,
-                                duration, action, start_time, "start time");
+                                duration, action, start_time, "start_time");
     return make_handle<ridaz_ttplan_step>(std::make_shared<TimeTriggeredStep>(
         a.time, a.action, a.parameters, a.duration, a.post_condition, a.instance));
   });
@@ -128,7 +125,7 @@ ridaz_ttplan ridaz_parse_ttplan(ridaz_problem problem, const char* filename) {
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> p = TO_CXX_PTR(problem);
     ridaz::TTPParser parser(p->env, p);
     std::ifstream in;
-    if (!open_for_reading(in, filename)) return ridaz_ttplan{nullptr};
+    if (!open_for_reading(in, filename, "filename")) return ridaz_ttplan{nullptr};
     return make_handle<ridaz_ttplan>(parser.parse(in));
   });
 }

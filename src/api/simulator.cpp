@@ -76,14 +76,14 @@ ridaz_state ridaz_do_step(ridaz_simulator simulator, ridaz_state state, unsigned
 int ridaz_simulator_get_goal_index(ridaz_simulator simulator, const char* name) {
   return guard([&] {
     Cell<ridaz_simulator> sim = TO_CXX_PTR(simulator);
-    return as_int(sim->get_goal_index(text(name)));
+    return as_int(sim->get_goal_index(text(name, "name")));
   });
 }
 
 int ridaz_simulator_get_constant_index(ridaz_simulator simulator, const char* name) {
   return guard([&] {
     Cell<ridaz_simulator> sim = TO_CXX_PTR(simulator);
-    return as_int(sim->get_constant_index(text(name)));
+    return as_int(sim->get_constant_index(text(name, "name")));
   });
 }
 

@@ -147,7 +147,7 @@ ridaz_type ridaz_rational_type_lub(ridaz_env env, float lower, float upper) {
 
 ridaz_type ridaz_user_type_new(ridaz_env env, const char* name) {
   return make_type(env, [&](ModelFactory& f) {
-    std::shared_ptr<TypeBase> type = f.make_user_type(text(name));
+    std::shared_ptr<TypeBase> type = f.make_user_type(text(name, "name"));
     return type;
   });
 }

@@ -70,6 +70,17 @@ std::vector<std::string> const& Configuration::get_vector_string_value(
   return find_option(list_options_, name);
 }
 
+std::string const& Configuration::get_choice(std::string const& name) const {
+  std::string const& value = get_string_value(name);
+  check_accepted(name, value);
+  return value;
+}
+std::vector<std::string> const& Configuration::get_choices(std::string const& name) const {
+  std::vector<std::string> const& values = get_vector_string_value(name);
+  for (std::string const& value : values) check_accepted(name, value);
+  return values;
+}
+
 void Configuration::set_value(std::string const& name, bool value) {
   find_option(boolean_options_, name) = value;
 }
@@ -80,22 +91,19 @@ void Configuration::set_value(std::string const& name, double value) {
   find_option(float_options_, name) = value;
 }
 void Configuration::set_value(std::string const& name, std::string const& value) {
-  std::string& stored = find_option(string_options_, name);
-  check_accepted(name, value);
-  stored = value;
+  find_option(string_options_, name) = value;
 }
 void Configuration::set_value(std::string const& name, char const* value) {
   if (value == nullptr) throw InvalidParameterError("No text given for option " + name);
   set_value(name, std::string(value));
 }
 void Configuration::set_value(std::string const& name, std::vector<std::string> const& value) {
-  std::vector<std::string>& stored = find_option(list_options_, name);
-  for (std::string const& element : value) check_accepted(name, element);
-  stored = value;
+  find_option(list_options_, name) = value;
 }
 
 // The default stays acceptable even when it is none of the allowed values
-// (an empty "target" means no conversion), so it can always be set again.
+// (an empty "target" means no conversion): an option left alone is never
+// refused.
 void Configuration::accept_only(std::string const& name,
                                 std::unordered_set<std::string> const& allowed,
                                 std::vector<std::string> const& defaults) {

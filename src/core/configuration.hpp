@@ -34,11 +34,16 @@ class Configuration {
   std::vector<std::string> const& get_vector_string_value(
       std::string const& name) const;
 
-  // Never registers. A string or list option registered with allowed
-  // values takes only those (and its default): any other text throws
-  // InvalidParameterError naming it and the accepted ones, and the option
-  // keeps its value. A misspelt name would otherwise pass unnoticed until
-  // a planner met it, or never.
+  // The value of a string or list option registered with a set of allowed
+  // values, for a reader that acts on it: a text outside the set (or the
+  // default) throws InvalidParameterError naming it and the accepted ones.
+  // The setters take any text, so a misspelt value is caught here, where
+  // it would otherwise select nothing without a word.
+  std::string const& get_choice(std::string const& name) const;
+  std::vector<std::string> const& get_choices(std::string const& name) const;
+
+  // Never registers and takes any value: allowed sets bind the command line
+  // and the readers of get_choice, not the store.
   void set_value(std::string const& name, bool value);
   void set_value(std::string const& name, long value);
   void set_value(std::string const& name, double value);

@@ -119,7 +119,7 @@ TEST_F(ActionsTest, ConstructionRefusalsInOrder) {
          return ridaz_action_new(none, nullptr, bad_path, 1, bad_params, 1, bad_body, 1,
                                  bad_effects, 1);
        },
-       kNullText},
+       null_text("path[0]")},
       {[&] {
          return ridaz_action_new(none, nullptr, nullptr, 0, bad_params, 1, bad_body, 1, bad_effects,
                                  1);
@@ -138,7 +138,7 @@ TEST_F(ActionsTest, ConstructionRefusalsInOrder) {
       {[&] {
          return ridaz_action_new(env, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
        },
-       kNullText},
+       null_text("name")},
   };
   for (const auto& c : cases) {
     ridaz_reset_error_message();

@@ -12,7 +12,10 @@
 namespace ridaz_api_test {
 
 inline const char* const kDeref = "InternalError: Error-object passed to deref function";
-inline const char* const kNullText = "basic_string::_M_construct null not valid";
+// The refusal of a null text given for the argument of that name.
+inline std::string null_text(const std::string& argument) {
+  return "InvalidParameterError: " + argument + " is NULL";
+}
 
 // The slot's text, or "<empty>".
 inline std::string slot() {

@@ -1,5 +1,6 @@
 #include "api/call_frame.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "api/handles.hpp"
 #include "api_fixture.hpp"
+#include "model/environment.hpp"
 
 namespace ridaz_api_test {
 namespace {
@@ -176,6 +178,129 @@ TEST_F(ApiTest, NextOnTheErrorIteratorIsRefused) {
   EXPECT_TRUE(
       ridaz_ttplan_step_is_error(ridaz_ttplan_step_iter_next(ridaz_ttplan_step_iter{nullptr})));
   EXPECT_EQ(slot(), kDeref);
+}
+
+// A null text for any text argument is refused with the failure value, and
+// the slot names the argument as the header does (an entry of a list with
+// its index), whichever function it was given to.
+TEST_F(ApiTest, NullTextsAreRefusedNamingTheArgument) {
+  ridaz_problem rooms = parse("rooms.anml");
+  ASSERT_FALSE(ridaz_problem_is_error(rooms)) << slot();
+  ridaz_type robot = user_type("Robot");
+  ridaz_function_value value = keep(ridaz_function_value_new());
+  ridaz_expr yes = keep(ridaz_expr_make_true(env));
+  ridaz_action move = action_named(rooms, "take_key");
+  ridaz_potplan plan = keep(ridaz_potplan_new(env));
+  const std::string anml = data_file("rooms.anml");
+  const std::string domain = data_file("hall-domain.pddl");
+  const char* path[] = {"Robot", nullptr};
+  const char* values[] = {nullptr};
+  // Each call reports whether it returned its failure value.
+  struct Case {
+    const char* function;
+    std::function<bool()> fails;
+    const char* argument;
+  };
+  const std::vector<Case> cases = {
+      {"ridaz_parse_anml", [&] { return ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)); },
+       "filename"},
+      {"ridaz_parse_pddl",
+       [&] { return ridaz_problem_is_error(ridaz_parse_pddl(env, nullptr, domain.c_str())); },
+       "domain_filename"},
+      {"ridaz_parse_pddl",
+       [&] { return ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), nullptr)); },
+       "problem_filename"},
+      {"ridaz_dump_anml", [&] { return ridaz_dump_anml(rooms, nullptr) == -1; }, "filename"},
+      {"ridaz_dump_pddl", [&] { return ridaz_dump_pddl(rooms, nullptr, "p.pddl") == -1; },
+       "domain_filename"},
+      {"ridaz_dump_pddl", [&] { return ridaz_dump_pddl(rooms, "d.pddl", nullptr) == -1; },
+       "problem_filename"},
+      {"ridaz_parse_ttplan",
+       [&] { return ridaz_ttplan_is_error(ridaz_parse_ttplan(rooms, nullptr)); }, "filename"},
+      {"ridaz_env_set_boolean_option",
+       [&] { return ridaz_env_set_boolean_option(env, nullptr, 1) == -1; }, "name"},
+      {"ridaz_env_set_integer_option",
+       [&] { return ridaz_env_set_integer_option(env, nullptr, 1) == -1; }, "name"},
+      {"ridaz_env_set_float_option",
+       [&] { return ridaz_env_set_float_option(env, nullptr, 1.0f) == -1; }, "name"},
+      {"ridaz_env_set_string_option",
+       [&] { return ridaz_env_set_string_option(env, nullptr, "hff") == -1; }, "name"},
+      {"ridaz_env_set_string_option",
+       [&] { return ridaz_env_set_string_option(env, "zovezud-heuristic", nullptr) == -1; },
+       "value"},
+      {"ridaz_env_set_vector_string_option",
+       [&] { return ridaz_env_set_vector_string_option(env, nullptr, path, 1) == -1; }, "name"},
+      {"ridaz_env_set_vector_string_option",
+       [&] { return ridaz_env_set_vector_string_option(env, "ftp-heuristic", path, 2) == -1; },
+       "values[1]"},
+      {"ridaz_user_type_new", [&] { return ridaz_type_is_error(ridaz_user_type_new(env, nullptr)); },
+       "name"},
+      {"ridaz_parameter_new",
+       [&] { return ridaz_param_is_error(ridaz_parameter_new(nullptr, robot)); }, "name"},
+      {"ridaz_fluent_new",
+       [&] {
+         return ridaz_fluent_is_error(ridaz_fluent_new(env, nullptr, robot, nullptr, 0, nullptr, 0));
+       },
+       "name"},
+      {"ridaz_fluent_new",
+       [&] { return ridaz_fluent_is_error(ridaz_fluent_new(env, "f", robot, path, 2, nullptr, 0)); },
+       "path[1]"},
+      {"ridaz_constant_new",
+       [&] {
+         return ridaz_constant_is_error(
+             ridaz_constant_new(env, nullptr, robot, nullptr, 0, nullptr, 0, value));
+       },
+       "name"},
+      {"ridaz_constant_field_new",
+       [&] {
+         return ridaz_constant_is_error(ridaz_constant_field_new(env, nullptr, robot, nullptr, 0,
+                                                                 nullptr, 0, nullptr, nullptr, 0));
+       },
+       "name"},
+      {"ridaz_action_new",
+       [&] {
+         return ridaz_action_is_error(
+             ridaz_action_new(env, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
+       },
+       "name"},
+      {"ridaz_action_new",
+       [&] {
+         return ridaz_action_is_error(
+             ridaz_action_new(env, "go", values, 1, nullptr, 0, nullptr, 0, nullptr, 0));
+       },
+       "path[0]"},
+      {"ridaz_instance_new",
+       [&] { return ridaz_instance_is_error(ridaz_instance_new(env, nullptr, robot)); }, "name"},
+      {"ridaz_expr_make_contains_with_label",
+       [&] { return ridaz_expr_is_error(ridaz_expr_make_contains_with_label(env, yes, nullptr)); },
+       "label"},
+      {"ridaz_ttplan_step_new",
+       [&] {
+         return ridaz_ttplan_step_is_error(ridaz_ttplan_step_new(nullptr, move, nullptr, 0, "1", yes));
+       },
+       "start_time"},
+      {"ridaz_ttplan_step_new",
+       [&] {
+         return ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("0", move, nullptr, 0, nullptr, yes));
+       },
+       "duration"},
+      {"ridaz_potplan_add_step",
+       [&] {
+         return ridaz_potplan_step_is_error(
+             ridaz_potplan_add_step(plan, nullptr, move, nullptr, 0, "1", yes));
+       },
+       "delay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.argument);
+    ridaz_reset_error_message();
+    EXPECT_TRUE(c.fails());
+    EXPECT_EQ(slot(), std::string("InvalidParameterError: ") + c.argument + " is NULL");
+  }
+  // Nothing was made or changed by a refused call.
+  EXPECT_STREQ(ridaz_type_get_name(robot), "Robot");
+  EXPECT_EQ(TO_CXX_PTR(env).configuration.get_string_value("zovezud-heuristic"), "hmax");
+  ridaz_reset_error_message();
 }
 
 // The frame's failure value for each result type.

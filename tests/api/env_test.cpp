@@ -44,23 +44,13 @@ TEST_F(EnvTest, SettersStoreConvertedValues) {
   EXPECT_EQ(options().get_float_value("weight"), static_cast<double>(0.1f));
   EXPECT_NE(options().get_float_value("weight"), 0.1);
 
-  // A name outside the option's fixed set is refused; the option keeps its
-  // value.
-  EXPECT_EQ(ridaz_env_set_string_option(env, "algorithm", "no-such-algorithm"), -1);
-  EXPECT_EQ(slot(),
-            "InvalidParameterError: Option algorithm does not accept the value "
-            "'no-such-algorithm'; accepted values: 'ctp', 'ftp', 'iw', 'rlftp', 'smt', "
-            "'smt-incr', 'zovezud'");
-  EXPECT_EQ(options().get_string_value("algorithm"), "ftp");
-  ridaz_reset_error_message();
+  // Allowed values bind only the command line.
+  EXPECT_EQ(ridaz_env_set_string_option(env, "algorithm", "no-such-algorithm"), 0);
+  EXPECT_EQ(options().get_string_value("algorithm"), "no-such-algorithm");
   const char* misspelt[] = {"hmax", "haad"};
-  EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", misspelt, 2), -1);
-  EXPECT_EQ(slot(),
-            "InvalidParameterError: Option ftp-heuristic does not accept the value 'haad'; "
-            "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax', 'hsize', "
-            "'rldistance', 'rlvalue'");
-  EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"), std::vector<std::string>{"hadd"});
-  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", misspelt, 2), 0);
+  EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"),
+            (std::vector<std::string>{"hmax", "haad"}));
 
   const char* heuristics[] = {"hff", "hmax", "never read"};
   EXPECT_EQ(ridaz_env_set_vector_string_option(env, "ftp-heuristic", heuristics, 2), 0);
@@ -97,18 +87,18 @@ TEST_F(EnvTest, SetterTypeMismatchesAreRefused) {
 
 TEST_F(EnvTest, NullTextsAreRefused) {
   const char* with_null[] = {"hadd", nullptr};
-  auto check = [&](int result) {
+  auto check = [&](int result, const char* argument) {
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(slot(), kNullText);
+    EXPECT_EQ(slot(), null_text(argument));
     ridaz_reset_error_message();
   };
-  check(ridaz_env_set_boolean_option(env, nullptr, 1));
-  check(ridaz_env_set_integer_option(env, nullptr, 1));
-  check(ridaz_env_set_float_option(env, nullptr, 1.0f));
-  check(ridaz_env_set_string_option(env, nullptr, "x"));
-  check(ridaz_env_set_string_option(env, "algorithm", nullptr));
-  check(ridaz_env_set_vector_string_option(env, nullptr, with_null, 1));
-  check(ridaz_env_set_vector_string_option(env, "ftp-heuristic", with_null, 2));
+  check(ridaz_env_set_boolean_option(env, nullptr, 1), "name");
+  check(ridaz_env_set_integer_option(env, nullptr, 1), "name");
+  check(ridaz_env_set_float_option(env, nullptr, 1.0f), "name");
+  check(ridaz_env_set_string_option(env, nullptr, "x"), "name");
+  check(ridaz_env_set_string_option(env, "algorithm", nullptr), "value");
+  check(ridaz_env_set_vector_string_option(env, nullptr, with_null, 1), "name");
+  check(ridaz_env_set_vector_string_option(env, "ftp-heuristic", with_null, 2), "values[1]");
   EXPECT_EQ(options().get_string_value("algorithm"), "ftp");
   EXPECT_EQ(options().get_vector_string_value("ftp-heuristic"), (std::vector<std::string>{"hadd"}));
 
@@ -127,7 +117,7 @@ TEST_F(EnvTest, ConversionOrder) {
   EXPECT_EQ(ridaz_env_set_boolean_option(none, "debug", 1), -1);
   EXPECT_EQ(slot(), kDeref);
   EXPECT_EQ(ridaz_env_set_vector_string_option(none, "ftp-heuristic", with_null, 1), -1);
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("values[0]"));
   EXPECT_EQ(ridaz_env_set_vector_string_option(none, nullptr, with_null, 0), -1);
   EXPECT_EQ(slot(), kDeref);
 }

@@ -406,7 +406,8 @@ TEST_F(ExpressionsTest, MakerRefusals) {
                                           ridaz_expr_make_open_interval(env, one, two));
        },
        "InternalError: Found an :in assign having non-compatible operands: ..."},
-      {[&] { return ridaz_expr_make_contains_with_label(env, one, nullptr); }, kNullText},
+      {[&] { return ridaz_expr_make_contains_with_label(env, one, nullptr); },
+       null_text("label")},
       {[&] { return ridaz_expr_make_contains_with_duration(env, one, none); }, kDeref},
   };
   for (const Case& c : cases) {

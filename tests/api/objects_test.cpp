@@ -33,7 +33,7 @@ TEST_F(ObjectsTest, ParametersAreNeverInterned) {
   ridaz_type t = keep(ridaz_param_get_type(a));
   EXPECT_EQ(ridaz_type_equality(t, robot), 1);
   EXPECT_TRUE(ridaz_param_is_error(ridaz_parameter_new(nullptr, robot)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("name"));
   EXPECT_TRUE(ridaz_param_is_error(ridaz_parameter_new("r", ridaz_type{nullptr})));
   EXPECT_EQ(slot(), kDeref);
 }
@@ -84,10 +84,10 @@ TEST_F(ObjectsTest, FluentConstructionRefusals) {
   const char* path[] = {"robot", nullptr};
   ridaz_param with_error[] = {r, ridaz_param{nullptr}};
   const std::pair<std::function<ridaz_fluent()>, std::string> cases[] = {
-      {[&] { return ridaz_fluent_new(env, "g", boolean(), path, 2, nullptr, 0); }, kNullText},
+      {[&] { return ridaz_fluent_new(env, "g", boolean(), path, 2, nullptr, 0); }, null_text("path[1]")},
       {[&] { return ridaz_fluent_new(env, "g", boolean(), nullptr, 0, with_error, 2); }, kDeref},
       {[&] { return ridaz_fluent_new(env, nullptr, boolean(), nullptr, 0, nullptr, 0); },
-       kNullText},
+       null_text("name")},
       {[&] { return ridaz_fluent_new(env, "g", ridaz_type{nullptr}, nullptr, 0, nullptr, 0); },
        kDeref},
       {[&] { return ridaz_fluent_new(ridaz_env{nullptr}, "g", boolean(), nullptr, 0, nullptr, 0); },
@@ -102,7 +102,7 @@ TEST_F(ObjectsTest, FluentConstructionRefusals) {
   }
   // The path is read before the parameters: a bad path wins.
   EXPECT_TRUE(ridaz_fluent_is_error(ridaz_fluent_new(env, "g", boolean(), path, 2, with_error, 2)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("path[1]"));
   EXPECT_TRUE(ridaz_fluent_is_error(
       ridaz_fluent_new(ridaz_env{nullptr}, nullptr, boolean(), nullptr, 0, with_error, 2)));
   EXPECT_EQ(slot(), kDeref);
@@ -244,7 +244,7 @@ TEST_F(ObjectsTest, Instances) {
   EXPECT_TRUE(ridaz_instance_is_error(ridaz_instance_new(env, "n", integer())));
   EXPECT_EQ(slot(), "InvalidParameterError: The type 'integer' is not a user type");
   EXPECT_TRUE(ridaz_instance_is_error(ridaz_instance_new(env, nullptr, robot)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("name"));
 }
 
 // Objects hold their types weakly: a dead user type makes the getter fail.

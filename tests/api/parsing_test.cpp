@@ -93,7 +93,7 @@ TEST_F(ParsingTest, MissingAndUnreadableInputs) {
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, dir.c_str())));
   EXPECT_EQ(slot().rfind("File '" + dir + "'", 0), 0u) << slot();
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("filename"));
   // The environment is converted before the file is looked for.
   ridaz_env no_env{nullptr};
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(no_env, missing.c_str())));
@@ -107,7 +107,7 @@ TEST_F(ParsingTest, MissingAndUnreadableInputs) {
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, missing.c_str(), domain.c_str())));
   EXPECT_NE(slot().find(missing), std::string::npos) << slot();
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), nullptr)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("problem_filename"));
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(no_env, domain.c_str(), domain.c_str())));
   EXPECT_EQ(slot(), kDeref);
 }
@@ -129,7 +129,7 @@ TEST_F(ParsingTest, DumpsThatCannotWriteAreRefused) {
     EXPECT_EQ(slot(), "Unable to open file '" + nowhere + "' for writing!");
   }
   EXPECT_EQ(ridaz_dump_anml(problem, nullptr), -1);
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("filename"));
   // A write that fails once the file is open is no success.
   if (std::ofstream("/dev/full").is_open()) {
     EXPECT_EQ(ridaz_dump_anml(problem, "/dev/full"), -1);

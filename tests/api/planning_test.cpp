@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/api_fixture.hpp"
+#include "core/log.hpp"
 
 namespace ridaz_api_test {
 namespace {
@@ -171,6 +173,94 @@ TEST_F(PlanningTest, ClientHeuristicsAreRefusedBeforeAnyCall) {
       ridaz_do_zovezud_planning_with_custom_heuristic(depot, probe_heuristic, &probe)));
   EXPECT_EQ(slot(), "InternalError: Custom heuristic is not supported in non-flat problems!");
   EXPECT_EQ(probe.calls, 0);
+}
+
+// A heuristic name outside the option's set is stored as given and refused
+// by the planner that reads it, in the option's own words, before any
+// search: the log of the call holds no search's start, and a client
+// heuristic beside the option is never called.
+TEST_F(PlanningTest, AMisspeltHeuristicIsRefusedByThePlannerBeforeAnySearch) {
+  const std::string zovezud_names =
+      "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax'";
+  const std::string ftp_names =
+      "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax', 'hsize', 'rldistance', "
+      "'rlvalue'";
+  struct Case {
+    const char* option;
+    std::vector<const char*> value;  // one entry for a string option
+    const char* planner;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"zovezud-heuristic", {"nonsense"}, "zovezud",
+       "InvalidParameterError: Option zovezud-heuristic does not accept the value 'nonsense'; " +
+           zovezud_names},
+      {"zovezud-heuristic", {"HMAX"}, "iw",
+       "InvalidParameterError: Option zovezud-heuristic does not accept the value 'HMAX'; " +
+           zovezud_names},
+      {"ftp-heuristic", {"nonsense"}, "ftp",
+       "InvalidParameterError: Option ftp-heuristic does not accept the value 'nonsense'; " +
+           ftp_names},
+      {"ftp-heuristic", {"hmax", "haad"}, "ftp",
+       "InvalidParameterError: Option ftp-heuristic does not accept the value 'haad'; " +
+           ftp_names},
+      {"ftp-heuristic", {"hff", "blind "}, "ftp with a client heuristic",
+       "InvalidParameterError: Option ftp-heuristic does not accept the value 'blind '; " +
+           ftp_names},
+  };
+  ridaz_problem rooms = parse("rooms.anml");
+  ASSERT_FALSE(ridaz_problem_is_error(rooms)) << slot();
+  const int level = ridaz::Log::reporting_level_;
+  std::ostream* const stream = ridaz::Log::stream_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.planner) + " " + c.value.back());
+    const bool list = std::string(c.option) == "ftp-heuristic";
+    if (list) {
+      std::vector<const char*> names = c.value;
+      EXPECT_EQ(ridaz_env_set_vector_string_option(env, c.option, names.data(),
+                                                    static_cast<int>(names.size())),
+                0);
+    } else {
+      EXPECT_EQ(ridaz_env_set_string_option(env, c.option, c.value.front()), 0);
+    }
+    EXPECT_EQ(slot(), "<empty>");
+    std::ostringstream log;
+    ridaz::Log::stream_ = &log;
+    ridaz::Log::reporting_level_ = ridaz::LogLevel::DEBUG;
+    Probe probe;
+    const std::string planner = c.planner;
+    bool no_plan = false;
+    if (planner == "zovezud") {
+      no_plan = ridaz_potplan_is_error(ridaz_do_zovezud_planning(rooms));
+    } else if (planner == "iw") {
+      no_plan = ridaz_potplan_is_error(ridaz_do_iw_planning(rooms));
+    } else if (planner == "ftp") {
+      no_plan = ridaz_ttplan_is_error(ridaz_do_ftp_planning(rooms));
+    } else {
+      no_plan = ridaz_ttplan_is_error(
+          ridaz_do_ftp_planning_with_custom_heuristic(rooms, probe_heuristic, &probe));
+    }
+    ridaz::Log::reporting_level_ = level;
+    ridaz::Log::stream_ = stream;
+    EXPECT_TRUE(no_plan);
+    EXPECT_EQ(slot(), c.refusal);
+    EXPECT_EQ(log.str().find("Start"), std::string::npos) << log.str();
+    EXPECT_EQ(probe.calls, 0);
+    ridaz_reset_error_message();
+    const char* defaults[] = {"hadd"};
+    EXPECT_EQ(list ? ridaz_env_set_vector_string_option(env, c.option, defaults, 1)
+                   : ridaz_env_set_string_option(env, c.option, "hmax"),
+              0);
+  }
+  // Left at the defaults, the same calls search.
+  std::ostringstream log;
+  ridaz::Log::stream_ = &log;
+  ridaz::Log::reporting_level_ = ridaz::LogLevel::DEBUG;
+  ridaz_potplan plan = keep(ridaz_do_zovezud_planning(rooms));
+  ridaz::Log::reporting_level_ = level;
+  ridaz::Log::stream_ = stream;
+  EXPECT_FALSE(ridaz_potplan_is_error(plan)) << slot();
+  EXPECT_NE(log.str().find("Start Zovezud"), std::string::npos) << log.str();
 }
 
 // A problem whose robots are structured: the planner flattens it and maps

@@ -118,7 +118,7 @@ TEST_F(SimulatorTest, FailuresGoToTheSlot) {
        [&] { return ridaz_simulator_get_goal_index(sim, "speed") == -1; }},
       {"unknown constant", "InternalError: Found an unknown constant: area(porch)",
        [&] { return ridaz_simulator_get_constant_index(sim, "area(porch)") == -1; }},
-      {"null name", kNullText, [&] { return ridaz_simulator_get_goal_index(sim, nullptr) == -1; }},
+      {"null name", null_text("name"), [&] { return ridaz_simulator_get_goal_index(sim, nullptr) == -1; }},
       {"null state in a step", kDeref,
        [&] { return ridaz_state_is_error(step(sim, none, kCharge)) == 1; }},
       {"null state values", kDeref,

@@ -112,14 +112,14 @@ TEST_F(TtplanTest, TimeTextsAreReadExactly) {
 TEST_F(TtplanTest, NullTimeTextsAreRefused) {
   EXPECT_TRUE(
       ridaz_ttplan_step_is_error(ridaz_ttplan_step_new(nullptr, take_key, nullptr, 0, "1", yes)));
-  EXPECT_EQ(slot(), "InvalidParameterError: No text was given for the start time");
+  EXPECT_EQ(slot(), null_text("start_time"));
   EXPECT_TRUE(
       ridaz_ttplan_step_is_error(ridaz_ttplan_step_new("0", take_key, nullptr, 0, nullptr, yes)));
-  EXPECT_EQ(slot(), "InvalidParameterError: No text was given for the duration");
+  EXPECT_EQ(slot(), null_text("duration"));
   ridaz_potplan plan = keep(ridaz_potplan_new(env));
   EXPECT_TRUE(ridaz_potplan_step_is_error(
       ridaz_potplan_add_step(plan, nullptr, take_key, nullptr, 0, "1", yes)));
-  EXPECT_EQ(slot(), "InvalidParameterError: No text was given for the delay");
+  EXPECT_EQ(slot(), null_text("delay"));
   EXPECT_EQ(ridaz_potplan_get_size(plan), 0);
 }
 
@@ -287,7 +287,7 @@ TEST_F(TtplanTest, PlanFileFailures) {
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(problem, missing.c_str())));
   EXPECT_EQ(slot(), "File '" + missing + "' does not exist!");
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(problem, nullptr)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("filename"));
   ridaz_problem no_problem{nullptr};
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(no_problem, missing.c_str())));
   EXPECT_EQ(slot(), kDeref);

@@ -162,7 +162,7 @@ TEST_F(TypesTest, MakersRefuseTheErrorEnvironment) {
   EXPECT_TRUE(ridaz_type_is_error(ridaz_user_type_new(none, "t")));
   EXPECT_EQ(slot(), kDeref);
   EXPECT_TRUE(ridaz_type_is_error(ridaz_user_type_new(env, nullptr)));
-  EXPECT_EQ(slot(), kNullText);
+  EXPECT_EQ(slot(), null_text("name"));
 }
 
 TEST_F(TypesTest, UserTypesAreInternedByName) {

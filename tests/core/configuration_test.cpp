@@ -95,43 +95,69 @@ TEST_F(ConfigurationTest, SettersReplaceValues) {
             (std::vector<std::string>{"iw", "zovezud"}));
 }
 
-// A value outside the allowed set would reach a planner that does not know
-// it: it is refused at once, naming what is accepted, and the option keeps
-// its value. Options without a set take any text.
-TEST_F(ConfigurationTest, SettersRefuseValuesOutsideTheAllowedSet) {
-  EXPECT_EQ(error_text([&] { config_.set_value("heuristic", std::string("hfff")); }),
-            "InvalidParameterError: Option heuristic does not accept the value 'hfff'; accepted "
-            "values: 'hadd', 'hff', 'hmax'");
-  EXPECT_EQ(config_.get_string_value("heuristic"), "hff");
-  EXPECT_EQ(error_text([&] { config_.set_value("heuristic", "HFF"); }),
-            "InvalidParameterError: Option heuristic does not accept the value 'HFF'; accepted "
-            "values: 'hadd', 'hff', 'hmax'");
-  EXPECT_EQ(error_text([&] {
-              config_.set_value("planners", std::vector<std::string>{"iw", "nope", "ftp"});
-            }),
-            "InvalidParameterError: Option planners does not accept the value 'nope'; accepted "
-            "values: 'ftp', 'iw', 'zovezud'");
-  EXPECT_EQ(config_.get_vector_string_value("planners"), std::vector<std::string>{"ftp"});
-  EXPECT_EQ(error_text([&] { config_.set_value("function", std::string("plan")); }),
-            "InvalidParameterError: Option function does not accept the value 'plan'; accepted "
-            "values: '', 'code-generate', 'convert-to', 'repl', 'solve', 'trace-to-plan', "
-            "'transform', 'validate'");
-
-  config_.set_value("heuristic", std::string("hmax"));
-  EXPECT_EQ(config_.get_string_value("heuristic"), "hmax");
-  config_.set_value("planners", std::vector<std::string>{});
-  EXPECT_TRUE(config_.get_vector_string_value("planners").empty());
-  config_.set_value("free-text", std::string("not-a-heuristic"));
-  EXPECT_EQ(config_.get_string_value("free-text"), "not-a-heuristic");
+TEST_F(ConfigurationTest, SettersDoNotCheckAllowedValues) {
+  config_.set_value("heuristic", std::string("not-a-heuristic"));
+  EXPECT_EQ(config_.get_string_value("heuristic"), "not-a-heuristic");
+  config_.set_value("planners", std::vector<std::string>{"nope"});
+  EXPECT_EQ(config_.get_vector_string_value("planners"), std::vector<std::string>{"nope"});
 }
 
-// A default outside the set (none chosen) can be set back.
+// A reader that acts on the value takes only the allowed ones (and the
+// default), and names what is accepted; the value stays as set. Options
+// without a set take any text.
+TEST_F(ConfigurationTest, ChoicesRefuseValuesOutsideTheAllowedSet) {
+  struct Case {
+    const char* option;
+    std::vector<std::string> value;  // one entry for a string option
+    bool list;
+    const char* refused;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"heuristic", {"hfff"}, false,
+       "InvalidParameterError: Option heuristic does not accept the value 'hfff'; accepted "
+       "values: 'hadd', 'hff', 'hmax'"},
+      {"heuristic", {"HFF"}, false,
+       "InvalidParameterError: Option heuristic does not accept the value 'HFF'; accepted "
+       "values: 'hadd', 'hff', 'hmax'"},
+      {"planners", {"iw", "nope", "ftp"}, true,
+       "InvalidParameterError: Option planners does not accept the value 'nope'; accepted "
+       "values: 'ftp', 'iw', 'zovezud'"},
+      {"function", {"plan"}, false,
+       "InvalidParameterError: Option function does not accept the value 'plan'; accepted "
+       "values: '', 'code-generate', 'convert-to', 'repl', 'solve', 'trace-to-plan', "
+       "'transform', 'validate'"},
+      {"heuristic", {"hmax"}, false, ""},
+      {"planners", {}, true, ""},
+      {"planners", {"zovezud", "iw"}, true, ""},
+      {"function", {""}, false, ""},
+      {"free-text", {"not-a-heuristic"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + (c.value.empty() ? std::string() : " " + c.value.front()));
+    const std::string refused = c.refused[0] == 0 ? "no error" : c.refused;
+    if (c.list) {
+      config_.set_value(c.option, c.value);
+      EXPECT_EQ(error_text([&] { config_.get_choices(c.option); }), refused);
+      EXPECT_EQ(config_.get_vector_string_value(c.option), c.value);
+    } else {
+      config_.set_value(c.option, c.value.front());
+      EXPECT_EQ(error_text([&] { config_.get_choice(c.option); }), refused);
+      EXPECT_EQ(config_.get_string_value(c.option), c.value.front());
+    }
+  }
+  EXPECT_EQ(config_.get_choice("heuristic"), "hmax");
+  EXPECT_EQ(error_text([&] { config_.get_choice("planners"); }), undefined("planners"));
+  EXPECT_EQ(error_text([&] { config_.get_choices("heuristic"); }), undefined("heuristic"));
+}
+
+// A default outside the set (none chosen) is read without a refusal.
 TEST_F(ConfigurationTest, TheDefaultStaysAcceptable) {
   config_.add_string_option("target", "Target", "convert-to", "", {"pddl", "smv"}, 0);
+  EXPECT_EQ(config_.get_choice("target"), "");
   config_.set_value("target", std::string("smv"));
-  config_.set_value("target", std::string(""));
-  EXPECT_EQ(config_.get_string_value("target"), "");
-  EXPECT_EQ(error_text([&] { config_.set_value("target", std::string("uml")); }),
+  EXPECT_EQ(config_.get_choice("target"), "smv");
+  config_.set_value("target", std::string("uml"));
+  EXPECT_EQ(error_text([&] { config_.get_choice("target"); }),
             "InvalidParameterError: Option target does not accept the value 'uml'; accepted "
             "values: '', 'pddl', 'smv'");
 }

@@ -128,17 +128,18 @@ TEST(EnvironmentTest, AnswersEveryOptionWithItsDefaultUnderItsOwnTypeOnly) {
 TEST(EnvironmentTest, OptionsCanBeChangedAndStayPerEnvironment) {
   Environment a;
   Environment b;
-  a.configuration.set_value("algorithm", std::string("iw"));
+  a.configuration.set_value("algorithm", std::string("not-an-algorithm"));
   a.configuration.set_value("smt-max-horizon", 7L);
-  EXPECT_EQ(a.configuration.get_string_value("algorithm"), "iw");
+  EXPECT_EQ(a.configuration.get_string_value("algorithm"), "not-an-algorithm");
   EXPECT_EQ(a.configuration.get_integer_value("smt-max-horizon"), 7);
   EXPECT_EQ(b.configuration.get_string_value("algorithm"), "ftp");
   EXPECT_EQ(b.configuration.get_integer_value("smt-max-horizon"), 100);
 }
 
-// Every option whose values are a fixed set of names takes each of them and
-// refuses any other, naming the value and the accepted ones.
-TEST(EnvironmentTest, OptionsOfFixedNamesRefuseOtherNames) {
+// Every option whose values are a fixed set of names is read as each of
+// them and refused, when read as a choice, with any other, naming the value
+// and the accepted ones; setting it takes any name.
+TEST(EnvironmentTest, OptionsOfFixedNamesRefuseOtherNamesWhenRead) {
   struct Case {
     const char* name;
     bool list;
@@ -172,22 +173,23 @@ TEST(EnvironmentTest, OptionsOfFixedNamesRefuseOtherNames) {
       listed += (listed.empty() ? " '" : ", '") + value + "'";
       if (option.list) {
         c.set_value(option.name, std::vector<std::string>{value});
-        EXPECT_EQ(c.get_vector_string_value(option.name), std::vector<std::string>{value});
+        EXPECT_EQ(c.get_choices(option.name), std::vector<std::string>{value});
       } else {
         c.set_value(option.name, value);
-        EXPECT_EQ(c.get_string_value(option.name), value);
+        EXPECT_EQ(c.get_choice(option.name), value);
       }
     }
     const std::string expected = std::string("InvalidParameterError: Option ") + option.name +
                                  " does not accept the value 'hadd2'; accepted values:" + listed;
     if (option.list) {
-      EXPECT_EQ(error_text([&] {
-                  c.set_value(option.name, std::vector<std::string>{option.accepted.back(),
-                                                                    "hadd2"});
-                }),
-                expected);
+      const std::vector<std::string> misspelt{option.accepted.back(), "hadd2"};
+      c.set_value(option.name, misspelt);
+      EXPECT_EQ(c.get_vector_string_value(option.name), misspelt);
+      EXPECT_EQ(error_text([&] { c.get_choices(option.name); }), expected);
     } else {
-      EXPECT_EQ(error_text([&] { c.set_value(option.name, std::string("hadd2")); }), expected);
+      c.set_value(option.name, std::string("hadd2"));
+      EXPECT_EQ(c.get_string_value(option.name), "hadd2");
+      EXPECT_EQ(error_text([&] { c.get_choice(option.name); }), expected);
     }
   }
 }

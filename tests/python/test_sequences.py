@@ -4,6 +4,7 @@ import pytest
 
 import pyozrel
 import _pyozrel as m
+from conftest import DATA_DIR
 
 
 def empty_problem(env, *override):
@@ -81,11 +82,13 @@ def test_vector_option_reaches_the_library(env):
     assert m._ridaz_env_set_vector_string_option(env, "ftp-heuristic", [], 0) == 0
     refused(lambda: m._ridaz_env_set_vector_string_option(env, "no-such", ["a"], 1),
             pyozrel.RidazError, "InvalidParameterError: Undefined option no-such")
-    # Only the counted values are read: the bad one beyond the count is not.
+    # Only the counted values are read: the name beyond the count, which
+    # the planner would refuse, is not.
+    problem = m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
     assert m._ridaz_env_set_vector_string_option(env, "ftp-heuristic", ["hadd", "nope"], 1) == 0
-    refused(lambda: m._ridaz_env_set_vector_string_option(env, "ftp-heuristic",
-                                                          ["hadd", "nope"], 2),
-            pyozrel.RidazError,
+    assert m.ridaz_ttplan_is_error(m._ridaz_do_ftp_planning(problem)) == 0
+    assert m._ridaz_env_set_vector_string_option(env, "ftp-heuristic", ["hadd", "nope"], 2) == 0
+    refused(lambda: m._ridaz_do_ftp_planning(problem), pyozrel.RidazError,
             "InvalidParameterError: Option ftp-heuristic does not accept the value 'nope'; "
             "accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax', 'hsize', "
             "'rldistance', 'rlvalue'")

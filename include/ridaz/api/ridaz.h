@@ -33,7 +33,9 @@
  * Failure values: the error handle, a null pointer, -1 for int and long,
  * -1.0 for double, 0 for the hash functions; the function-value setters
  * return 1. Reset the slot before a call and read it after to tell a failure
- * from an empty answer.
+ * from an empty answer. A null text argument is refused with the slot text
+ * "InvalidParameterError: <argument> is NULL", the argument named as in its
+ * declaration here (an entry of a list with its index: "values[1]").
  *
  * The order of the declarations is the order of the Python module's method
  * table: keep new functions in their section. */

@@ -18,6 +18,7 @@
 #include "model/walkers/contains.hpp"
 #include "model/walkers/to_dnf.hpp"
 #include "model/walkers/to_nnf.hpp"
+#include "planners/classical/unsupported_features.hpp"
 
 namespace ridaz {
 
@@ -141,9 +142,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     }
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
-    if (f.is_increase(condition) || f.is_decrease(condition)) {
-      refuse("Increase and decrease effects are not supported: in action ", act, e);
-    }
+    if (f.is_increase(condition) || f.is_decrease(condition)) refuse_increment(act, e);
     add_condition(*body, condition);
   }
 

@@ -6,6 +6,7 @@
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/problem_instance.hpp"
+#include "planners/classical/unsupported_features.hpp"
 
 namespace ridaz {
 
@@ -36,6 +37,8 @@ void refuse_conditions_before_the_end(model::ExpressionFactory& f,
         continue;
       }
       if (!is_problem_condition(f, e)) continue;
+      // Not a condition at all, and what it lacks is the modelling.
+      if (is_increment(f, e)) refuse_problem_increment(e);
       if (f.is_temporal_expression(e)) {
         Node* interval = e->child(0);
         if (f.is_contains(interval)) continue;

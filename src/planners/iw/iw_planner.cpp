@@ -10,6 +10,7 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
 #include "planners/classical/end_conditions.hpp"
+#include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/plan.hpp"
 
@@ -19,8 +20,13 @@ namespace iw {
 IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
                      bool static_pruning)
     : Planner(env, std::move(problem)) {
+  // Each width's planner reads the heuristic option; a value it does not
+  // know is refused here, before the compilers and any search run.
+  env.configuration.get_choice("zovezud-heuristic");
   // The searches of every width would refuse it too, but only once solving.
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
+  refuse_metrics("IW", *this->problem);
+  refuse_increments(env.expression_factory, *this->problem);
   // A user type that declares only constants needs no flattening.
   for (auto const& entry : this->problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
@@ -56,7 +62,7 @@ std::shared_ptr<Plan> IWPlanner::solve() {
   // what it learnt by state address, which a later search would reuse for
   // other states, so with it every width gets a planner of its own.
   bool const shared =
-      env.configuration.get_string_value("zovezud-heuristic") != "hlandmarks";
+      env.configuration.get_choice("zovezud-heuristic") != "hlandmarks";
   std::unique_ptr<zovezud::ZOvezudPlanner> planner;
   for (unsigned long width = 1; width <= fluents; ++width) {
     RIDAZ_LOG(LogLevel::INFO) << "Start IW(" << width << ")";

@@ -20,7 +20,7 @@ void RLSimulator::initialize_heuristic() {
   TpPlanner::initialize_heuristic();
   std::string const model_path = env.configuration.get_string_value("rlftp-model");
   std::vector<std::string> const& requested =
-      env.configuration.get_vector_string_value("ftp-heuristic");
+      env.configuration.get_choices("ftp-heuristic");
   std::set<std::string> const names(requested.begin(), requested.end());
   if (model_path.empty()) return;
   if (names.count("rlvalue") != 0) {

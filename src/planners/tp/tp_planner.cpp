@@ -28,6 +28,7 @@
 #include "planners/classical/classical_action.hpp"
 #include "plans/duration_bounds.hpp"
 #include "planners/classical/h_custom.hpp"
+#include "planners/classical/unsupported_features.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"
 #include "planners/tp/h_landmarks.hpp"
@@ -159,6 +160,10 @@ std::shared_ptr<model::ProblemInstanceImpl> with_actions(
 TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                      HeuristicFunction custom_heuristic, bool static_pruning)
     : Planner(env, problem), custom_heuristic_(std::move(custom_heuristic)) {
+  // The grounding and the heuristics read "ftp-heuristic"; a name they do
+  // not know is refused here, before the compilers and the search run,
+  // rather than leaving the search without the heuristic meant.
+  env.configuration.get_choices("ftp-heuristic");
   apply_transformers(static_pruning);
   refuse_same_time_assignments(env, *problem);
   // The problem's table is in name order already.
@@ -175,6 +180,10 @@ TpPlanner::~TpPlanner() {
 
 void TpPlanner::apply_transformers(bool static_pruning) {
   bool const custom = static_cast<bool>(custom_heuristic_);
+  // Said in the user's terms before the compilers, and the events and
+  // walkers of the search, meet them in theirs.
+  refuse_metrics("FTP", *problem);
+  refuse_increments(env.expression_factory, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -208,7 +217,7 @@ void TpPlanner::ground(bool static_pruning) {
   // pushes along no line of the grid). Other heuristics search the actions
   // that open, whose doomed states they make.
   std::vector<std::string> const& heuristics =
-      env.configuration.get_vector_string_value("ftp-heuristic");
+      env.configuration.get_choices("ftp-heuristic");
   auto wanted = [&heuristics](char const* name) {
     return std::find(heuristics.begin(), heuristics.end(), name) != heuristics.end();
   };
@@ -274,7 +283,7 @@ std::shared_ptr<Plan> TpPlanner::solve() {
 void TpPlanner::initialize_heuristic() {
   heuristics_.clear();
   std::vector<std::string> const& requested =
-      env.configuration.get_vector_string_value("ftp-heuristic");
+      env.configuration.get_choices("ftp-heuristic");
   std::set<std::string> const names(requested.begin(), requested.end());
   auto wanted = [&names](char const* name) { return names.count(name) != 0; };
   if (custom_heuristic_) {

@@ -23,6 +23,7 @@
 #include "planners/classical/fact_layers.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
+#include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -43,6 +44,10 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                unsigned long width, HeuristicFunction heuristic,
                                bool static_pruning)
     : Planner(env, std::move(problem)), width_(width) {
+  // A misspelt heuristic is refused before any compiler runs. With a
+  // heuristic function the option plays no part, so it is not judged.
+  std::string const heuristic_name =
+      heuristic ? std::string() : env.configuration.get_choice("zovezud-heuristic");
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   compile(static_cast<bool>(heuristic), static_pruning);
   if (this->problem->has_continuous_change()) {
@@ -52,7 +57,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   collect_goals_and_landmarks();
   number_state_variables();
   prepare_condition_tests();
-  choose_heuristic(std::move(heuristic));
+  choose_heuristic(std::move(heuristic), heuristic_name);
   prepare_slot_tests();
 }
 
@@ -64,6 +69,10 @@ ZOvezudPlanner::~ZOvezudPlanner() {
 std::string ZOvezudPlanner::name() const { return "ZOvezud"; }
 
 void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
+  // Said in the user's terms before the compilers, and the classical
+  // actions, meet them in theirs.
+  refuse_metrics("ZOvezud", *problem);
+  refuse_increments(env.expression_factory, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -123,8 +132,7 @@ void ZOvezudPlanner::number_state_variables() {
   }
 }
 
-void ZOvezudPlanner::choose_heuristic(HeuristicFunction function) {
-  std::string const name = env.configuration.get_string_value("zovezud-heuristic");
+void ZOvezudPlanner::choose_heuristic(HeuristicFunction function, std::string const& name) {
   actions_.reserve(problem->actions.size());
   for (auto const& entry : problem->actions) actions_.emplace_back(problem, entry.second);
   if (function) {

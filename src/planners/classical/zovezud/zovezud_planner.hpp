@@ -81,7 +81,8 @@ class ZOvezudPlanner : public Planner {
   void compile(bool custom_heuristic, bool static_pruning);
   void collect_goals_and_landmarks();
   void number_state_variables();
-  void choose_heuristic(HeuristicFunction function);
+  // `name` is the option's checked value; empty when `function` is given.
+  void choose_heuristic(HeuristicFunction function, std::string const& name);
   // Keeps the actions the relaxation reached from the initial state and
   // found useful to the goals, in name order.
   void prune_actions(ridaz::HAdd& relaxation);

@@ -179,13 +179,15 @@ TEST_F(ZOvezudSetupTest, TheHeuristicComesFromTheCallerOrTheOption) {
     Heuristic const& made = *planner.heuristic();
     EXPECT_EQ(typeid(made), typeid(zovezud::HLandmarks));
   }
-  // An unknown name never reaches the planner: the option refuses it.
+  // The option takes an unknown name; the planner refuses it when it reads
+  // it, and a given function, which the option does not concern, is kept.
   for (std::string unknown : {"hgc", "HMAX", ""}) {
-    EXPECT_EQ(error_of<InvalidParameterError>(
-                  [&] { env.configuration.set_value("zovezud-heuristic", unknown); }),
+    env.configuration.set_value("zovezud-heuristic", unknown);
+    EXPECT_EQ(error_of<InvalidParameterError>([&] { Planner(env, problem, 0, nullptr); }),
               "InvalidParameterError: Option zovezud-heuristic does not accept the value '" +
                   unknown + "'; accepted values: 'blind', 'hadd', 'hff', 'hlandmarks', 'hmax'");
-    EXPECT_EQ(env.configuration.get_string_value("zovezud-heuristic"), "hlandmarks");
+    Planner custom(env, problem, 0, zero);
+    EXPECT_TRUE(std::dynamic_pointer_cast<HCustom>(custom.heuristic()));
   }
 }
 
@@ -261,12 +263,15 @@ TEST_F(ZOvezudSetupTest, ACustomHeuristicCannotReadSets) {
   EXPECT_EQ(kinds(planner), (std::vector<std::string>{"free vars", "sets"}));
 }
 
-TEST_F(ZOvezudSetupTest, MetricsAreRefusedByTheFreeVariableStage) {
+// The search finds a plan, not a best one: a metric is refused before any
+// compiler, in the user's terms.
+TEST_F(ZOvezudSetupTest, MetricsAreRefusedBeforeTheCompilers) {
   ProblemParts parts = basic();
   parts.metrics = {std::make_shared<model::MinimizeMakespan>()};
   auto problem = parts.make(mf);
   EXPECT_EQ(error_of<InternalError>([&] { Planner(env, problem, 0, nullptr); }),
-            "InternalError: The free var params compiler does not support metrics");
+            "InternalError: ZOvezud does not support metrics: the problem asks to minimize the "
+            "makespan");
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "planners/classical/unsupported_features.hpp"
+
+#include <vector>
+
+#include "core/errors.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "model/objects/action.hpp"
+#include "model/objects/metrics.hpp"
+#include "model/objects/problem_instance.hpp"
+#include "model/types/user_type.hpp"
+
+namespace ridaz {
+
+namespace {
+
+char const* const kIncrements = "Increase and decrease effects are not supported: ";
+
+}  // namespace
+
+bool is_increment(model::ExpressionFactory& f, Node* statement) {
+  Node* body = f.is_temporal_expression(statement) ? statement->child(1) : statement;
+  return f.is_increase(body) || f.is_decrease(body);
+}
+
+void refuse_increment(model::ActionImpl const& action, Node* statement) {
+  InternalError error(kIncrements);
+  error << "in action " << action.name() << " effect " << print_expression{statement};
+  throw error;
+}
+
+void refuse_problem_increment(Node* statement) {
+  InternalError error(kIncrements);
+  error << "in the problem's effect " << print_expression{statement};
+  throw error;
+}
+
+namespace {
+
+// The first increment among the statements, a quantified block standing
+// for the statements of its body.
+Node* first_increment(model::ExpressionFactory& f, model::ExpressionSet const& statements) {
+  std::vector<Node*> pending;
+  for (Node* top : statements) {
+    pending.assign(1, top);
+    while (!pending.empty()) {
+      Node* statement = pending.back();
+      pending.pop_back();
+      if (f.is_forall(statement)) {
+        NodeChildren const body = statement->children();
+        for (std::size_t i = body.size(); i-- > 0;) pending.push_back(body[i]);
+      } else if (is_increment(f, statement)) {
+        return statement;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void refuse_increments_in(model::ExpressionFactory& f, model::TypeScope const& scope) {
+  for (auto const& entry : scope.actions) {
+    if (Node* found = first_increment(f, entry.second->expressions)) {
+      refuse_increment(*entry.second, found);
+    }
+  }
+  for (auto const& entry : scope.user_types) refuse_increments_in(f, *entry.second);
+}
+
+}  // namespace
+
+void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem) {
+  // Processes change numbers continuously; such a problem is refused for
+  // its processes, the larger thing it asks for.
+  if (problem.has_processes()) return;
+  if (Node* found = first_increment(f, problem.expressions)) refuse_problem_increment(found);
+  refuse_increments_in(f, problem);
+}
+
+void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem) {
+  if (problem.metrics().empty()) return;
+  model::PlanQualityMetric const& metric = *problem.metrics().front();
+  InternalError error(planner);
+  error << " does not support metrics: the problem asks to ";
+  switch (metric.kind) {
+    case model::MINIMIZE_MAKESPAN:
+      error << "minimize the makespan";
+      break;
+    case model::MINIMIZE_ACTION_COST:
+      error << "minimize the cost of its actions";
+      break;
+    case model::MINIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      error << "minimize the final value of "
+            << print_expression{
+                   static_cast<model::MinimizeExpressionOnFinalValue const&>(metric).expression};
+      break;
+    case model::MAXIMIZE_EXPRESSION_ON_FINAL_VALUE:
+      error << "maximize the final value of "
+            << print_expression{
+                   static_cast<model::MaximizeExpressionOnFinalValue const&>(metric).expression};
+      break;
+  }
+  throw error;
+}
+
+}  // namespace ridaz

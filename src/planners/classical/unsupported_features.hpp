@@ -1,0 +1,42 @@
+#pragma once
+
+// What the searches of ZOvezud, IW and FTP do not model, refused by each in
+// the same words and in the user's terms before a compiler or a walker deep
+// inside the search trips over it with a text about itself: effects that
+// increase or decrease a number, and metrics to optimise.
+
+#include <string>
+
+#include "model/expressions/node.hpp"
+
+namespace ridaz {
+
+namespace model {
+class ActionImpl;
+class ExpressionFactory;
+class ProblemInstanceImpl;
+}  // namespace model
+
+// Whether the statement, bare or timed, increases or decreases a fluent.
+bool is_increment(model::ExpressionFactory& f, Node* statement);
+
+// InternalError "Increase and decrease effects are not supported: in action
+// <name> effect <statement>".
+[[noreturn]] void refuse_increment(model::ActionImpl const& action, Node* statement);
+// The same for a statement of the problem itself (an initial or timed one).
+[[noreturn]] void refuse_problem_increment(Node* statement);
+
+// Refuses the first increment of the problem as the user wrote it: among
+// its own statements first, then in its actions in name order, then in
+// those of its user types; a quantified block is searched through. A
+// problem with processes is left to the planners' refusal of those. Checked
+// before any compiler, the action and the effect are named as written.
+void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem);
+
+// Refuses a problem with a metric, naming the planner and the problem's
+// first metric: InternalError "<planner> does not support metrics: the
+// problem asks to minimize the makespan". The searches find a plan, not a
+// best one, so a plan they returned would not answer what was asked.
+void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem);
+
+}  // namespace ridaz

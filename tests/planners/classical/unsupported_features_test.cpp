@@ -1,0 +1,92 @@
+// Increments and metrics, which the searches do not model, are refused by
+// FTP, ZOvezud and IW alike, in the user's terms: the action and the effect
+// as written, or the planner and what the metric asks for.
+
+#include "planners/classical/unsupported_features.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "planners/iw/iw_planner.hpp"
+#include "planners/planner_fixture.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
+
+namespace ridaz {
+namespace testing {
+namespace {
+
+class UnsupportedFeaturesTest : public PlannerTest {};
+
+// A fixture of tests/data/planners/unsupported and the text every planner
+// refuses it with; "$" stands for the planner's name.
+struct Case {
+  char const* fixture;
+  char const* refusal;
+};
+
+Case const kCases[] = {
+    {"increase_at_end",
+     "Increase and decrease effects are not supported: in action fill effect [end] "
+     "(level :+= 1)"},
+    {"decrease_at_start",
+     "Increase and decrease effects are not supported: in action run effect [start] "
+     "(fuel :-= 1)"},
+    {"increase_instantaneous",
+     "Increase and decrease effects are not supported: in action press effect (count :+= 2)"},
+    {"increase_of_a_parameter",
+     "Increase and decrease effects are not supported: in action load effect [end] "
+     "(weight(b) :+= 3)"},
+    {"timed_decrease",
+     "Increase and decrease effects are not supported: in the problem's effect [5] "
+     "(level :-= 1)"},
+    {"minimize_makespan", "$ does not support metrics: the problem asks to minimize the makespan"},
+    {"minimize_action_cost",
+     "$ does not support metrics: the problem asks to minimize the cost of its actions"},
+    {"maximize_final_value",
+     "$ does not support metrics: the problem asks to maximize the final value of (fuel * 2)"},
+};
+
+TEST_F(UnsupportedFeaturesTest, EveryPlannerRefusesInTheUsersTerms) {
+  using Make = std::function<void(std::shared_ptr<ProblemInstanceImpl> const&)>;
+  std::vector<std::pair<std::string, Make>> const planners = {
+      {"FTP",
+       [&](auto const& p) { tp::ftp::FtpPlanner(env, p, tp::ftp::FtpPlanner::HeuristicFunction()); }},
+      {"ZOvezud", [&](auto const& p) { zovezud::ZOvezudPlanner(env, p, 0, nullptr); }},
+      {"IW", [&](auto const& p) { iw::IWPlanner(env, p).solve(); }},
+  };
+  for (Case const& c : kCases) {
+    auto const problem = read_anml(std::string("unsupported/") + c.fixture + ".anml");
+    for (auto const& planner : planners) {
+      SCOPED_TRACE(std::string(c.fixture) + " with " + planner.first);
+      std::string expected = std::string("InternalError: ") + c.refusal;
+      if (expected.find('$') != std::string::npos) {
+        expected.replace(expected.find('$'), 1, planner.first);
+      }
+      EXPECT_EQ(error_of<InternalError>([&] { planner.second(problem); }), expected);
+    }
+  }
+}
+
+// FTP refuses them under every heuristic, before any of them is built.
+TEST_F(UnsupportedFeaturesTest, FtpRefusesWhateverItsHeuristic) {
+  auto const problem = read_anml("unsupported/increase_at_end.anml");
+  for (char const* heuristic : {"hadd", "hff", "hmax", "hlandmarks", "hsize", "blind"}) {
+    SCOPED_TRACE(heuristic);
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    EXPECT_EQ(error_of<InternalError>([&] {
+                tp::ftp::FtpPlanner planner(env, problem, tp::ftp::FtpPlanner::HeuristicFunction());
+                planner.solve();
+              }),
+              "InternalError: Increase and decrease effects are not supported: in action fill "
+              "effect [end] (level :+= 1)");
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace ridaz
