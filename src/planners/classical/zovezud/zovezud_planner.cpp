@@ -22,6 +22,7 @@
 #include "planners/classical/fact_layers.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
+#include "planners/classical/initial_values.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -50,6 +51,8 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
   collect_goals_and_landmarks();
   number_state_variables();
+  refuse_fluents_without_initial_value(
+      env, *this->problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
   prepare_condition_tests();
   choose_heuristic(std::move(heuristic));
   prepare_slot_tests();

@@ -141,6 +141,9 @@ class FtpPlanner : public TpPlanner {
   Event* end_plan_ = nullptr;
   // The option "plan-epsilon": the separation of ordered events.
   rational epsilon_;
+  // Initial values that a later one of the same fluent replaces: the
+  // initial state skips them.
+  std::unordered_set<Node*> replaced_initial_values_;
   // get_fluents() hands out these entries: every fluent set the planner
   // gives is a FluentSet.
   std::unordered_map<Event*, FluentSet> fluents_cache_;
