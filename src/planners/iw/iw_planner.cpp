@@ -1,5 +1,7 @@
 #include "planners/iw/iw_planner.hpp"
 
+#include <algorithm>
+
 #include "compilers/grounding/grounder.hpp"
 #include "compilers/lifting/flattener.hpp"
 #include "compilers/lifting/forall_compiler.hpp"
@@ -55,7 +57,6 @@ IWPlanner::~IWPlanner() = default;
 std::string IWPlanner::name() const { return "IW"; }
 
 std::shared_ptr<Plan> IWPlanner::solve() {
-  unsigned long const fluents = problem->all_ground_fluents(false).size();
   // One planner serves every width: its set-up (the compilation, the
   // actions, the heuristic, the successor index) is the same for all, and
   // only the novelty table depends on the width. The landmark count keeps
@@ -63,14 +64,26 @@ std::shared_ptr<Plan> IWPlanner::solve() {
   // other states, so with it every width gets a planner of its own.
   bool const shared =
       env.configuration.get_choice("zovezud-heuristic") != "hlandmarks";
-  std::unique_ptr<zovezud::ZOvezudPlanner> planner;
-  for (unsigned long width = 1; width <= fluents; ++width) {
-    RIDAZ_LOG(LogLevel::INFO) << "Start IW(" << width << ")";
-    if (planner && shared) {
-      planner->set_width(width);
-    } else {
-      planner.reset();
-      planner = std::make_unique<zovezud::ZOvezudPlanner>(env, problem, width, nullptr);
+  auto make_planner = [this](unsigned long width) {
+    return std::make_unique<zovezud::ZOvezudPlanner>(env, problem, width, nullptr);
+  };
+  RIDAZ_LOG(LogLevel::INFO) << "Start IW(1)";
+  std::unique_ptr<zovezud::ZOvezudPlanner> planner = make_planner(1);
+  // The widths go up to the number of ground fluents the search sees: its
+  // own compilers turn a set fluent into one boolean per element, so they
+  // are counted on its problem, not on this one. A problem without any
+  // fluent still has its one state, which is a plan or not: width 1 tells.
+  unsigned long const widths =
+      std::max<unsigned long>(1, planner->problem->all_ground_fluents(false).size());
+  for (unsigned long width = 1; width <= widths; ++width) {
+    if (width > 1) {
+      RIDAZ_LOG(LogLevel::INFO) << "Start IW(" << width << ")";
+      if (shared) {
+        planner->set_width(width);
+      } else {
+        planner.reset();
+        planner = make_planner(width);
+      }
     }
     std::shared_ptr<Plan> plan = planner->solve();
     if (plan) return map_back(plan);

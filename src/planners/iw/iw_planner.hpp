@@ -9,8 +9,9 @@ namespace ridaz {
 namespace iw {
 
 // Iterated width: runs the best-first planner with novelty width 1, 2, ...
-// up to the number of ground fluents and returns the first plan, mapped back
-// to the caller's problem. The problem is compiled once here; each width's
+// up to the number of ground fluents of the problem it searches (a set
+// fluent counts one per element; no fluent at all, one width) and returns
+// the first plan, mapped back to the caller's problem. The problem is compiled once here; each width's
 // planner does its own remaining set-up on the compiled problem.
 class IWPlanner : public Planner {
  public:

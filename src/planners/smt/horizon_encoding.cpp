@@ -41,6 +41,7 @@ void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSim
   unsigned long n = abstract ? h : h - 1;
   for (unsigned long i = 0; i < n; ++i) solver->add_assertion(F.make_lt(t(i), t(i + 1)));
   for (Node* e : problem->expressions) {
+    if (replaced_initial_values_.count(e) != 0) continue;
     solver->add_assertion(to_smt(nullptr, simplifier(e), 0, 0, 0, h, abstract));
   }
   for (auto const& entry : problem->actions) {

@@ -23,6 +23,7 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
 #include "plans/time_triggered_plan.hpp"
+#include "planners/classical/initial_values.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 
 namespace ridaz {
@@ -31,6 +32,7 @@ SmtPlanner::SmtPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
     : Planner(env, std::move(problem)), factory_(env) {
   try {
     compile();
+    replaced_initial_values_ = replaced_initial_values(env, *this->problem);
     collect_effects();
     domains_.reset(new model::FiniteDomains(env, this->problem->all_instances()));
     unsigned long k = 0;
@@ -76,7 +78,9 @@ void SmtPlanner::collect_effects() {
     std::shared_ptr<Effect> effect = get_effect(ef, simplifier(e), a);
     if (effect) effects_[effect->fluent].push_back(effect);
   };
-  for (Node* e : problem->expressions) add(e, nullptr);
+  for (Node* e : problem->expressions) {
+    if (replaced_initial_values_.count(e) == 0) add(e, nullptr);
+  }
   for (auto const& entry : problem->actions) {
     for (Node* e : entry.second->expressions) add(e, entry.second);
   }
@@ -163,6 +167,11 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
 }
 
 std::shared_ptr<Plan> SmtPlanner::solve() {
+  // The encoding would leave a fluent without an initial value free at
+  // step 0, and a model would choose it: a plan for a start no one gave.
+  std::unordered_set<Node*> const valued = initial_value_targets(env, *problem);
+  refuse_fluents_without_initial_value(
+      env, *problem, [&valued](Node* reference) { return valued.count(reference) != 0; });
   model::ExpressionSimplifier simplifier(env);
   long m = env.configuration.get_integer_value("smt-max-horizon");
   if (m <= 2) return nullptr;

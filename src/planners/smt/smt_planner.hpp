@@ -227,6 +227,9 @@ class SmtPlanner : public Planner {
   std::unordered_map<InstancePtr, Node*> instances_;
   std::unordered_map<FluentPtr, std::vector<std::shared_ptr<Effect>>> effects_;
   std::vector<Node*> type_constraints_;
+  // Initial values that a later one of the same fluent replaces: neither
+  // encoded nor counted as effects.
+  std::unordered_set<Node*> replaced_initial_values_;
   Node* concrete_goal_ = nullptr;
   std::unordered_map<FluentPtr, Node*> mod_fluent_vars_;
   std::unordered_map<smt_keys::ArgumentsStep, Node*, smt_keys::KeyHash> mod_fluent_function_vars_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,15 +87,35 @@ TEST_F(IWPlannerTest, EveryWidthUpToTheFluentCountIsTriedWithoutAPlan) {
   EXPECT_TRUE(quiet.lines().empty());
 }
 
-TEST_F(IWPlannerTest, NoFluentNoWidth) {
-  // Without goals a search would find the empty plan at once; with no
-  // fluent no search runs at all.
-  ProblemParts parts;
-  parts.actions = {mf.make_action("idle", {}, false, {}, {duration_is(1)}, {})};
-  IW planner(env, parts.make(mf));
-  LevelLogCapture log(LogLevel::TRACE);
-  EXPECT_FALSE(planner.solve());
-  EXPECT_TRUE(log.lines().empty());
+// The widths go up to the number of ground fluents the search sees, after
+// a set fluent became one boolean per element; a problem without fluents
+// still gets its one state judged.
+TEST_F(IWPlannerTest, WidthsCountTheFluentsTheSearchSees) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> plan;  // empty: the empty plan
+    bool solved;
+    unsigned long widths;  // the widths tried
+  };
+  std::vector<Case> const cases = {
+      {"iw/packed_set.anml", {"pack(b1) [2]", "pack(b2) [2]"}, true, 2},
+      {"iw/packed_booleans.anml", {"pack(b1) [2]", "pack(b2) [2]"}, true, 2},
+      {"iw/nothing_to_do.anml", {}, true, 1},
+      {"iw/nothing_possible.anml", {}, false, 1},
+  };
+  for (Case const& c : cases) {
+    parsed = read_anml(c.file);
+    IW planner(env, parsed);
+    LevelLogCapture log(LogLevel::INFO);
+    auto plan = solve_iw(planner);
+    EXPECT_EQ(static_cast<bool>(plan), c.solved) << c.file;
+    if (plan) {
+      std::vector<std::string> steps = linearised(*plan);
+      std::sort(steps.begin(), steps.end());
+      EXPECT_EQ(steps, c.plan) << c.file;
+    }
+    EXPECT_EQ(widths(log).size(), c.widths) << c.file;
+  }
 }
 
 TEST_F(IWPlannerTest, StructuredProblemsAreFlattenedAndGrounded) {

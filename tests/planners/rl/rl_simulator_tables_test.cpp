@@ -111,7 +111,8 @@ TEST_F(RLTablesTest, RefusesWhatHasNoNumber) {
        "InvalidParameterError: No upper bound exists."},
       {"goal on a fluent without initial value",
        head + "fluent boolean other; goal [end] other == true;",
-       "InternalError: Found a goal on a fluent without a position in the state: other"},
+       "InvalidParameterError: Fluent other has no initial value; the planners need one for every "
+       "fluent they read or write"},
       {"constant without value", head + "constant integer [0, 5] width(Room r); width(a) := 2;",
        "InternalError: Found no value for the constant width(b)"},
   };

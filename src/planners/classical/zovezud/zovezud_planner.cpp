@@ -24,6 +24,7 @@
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "planners/classical/unsupported_features.hpp"
+#include "planners/classical/initial_values.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -56,6 +57,8 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
   collect_goals_and_landmarks();
   number_state_variables();
+  refuse_fluents_without_initial_value(
+      env, *this->problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
   prepare_condition_tests();
   choose_heuristic(std::move(heuristic), heuristic_name);
   prepare_slot_tests();

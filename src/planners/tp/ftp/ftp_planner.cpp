@@ -1,3 +1,4 @@
+#include "planners/classical/initial_values.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 #include <algorithm>
@@ -425,6 +426,10 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
                                model::InterferenceRule::kEpsilonApart) {
   try {
     build_global_events();
+    refuse_fluents_without_initial_value(env, *this->problem, [this](Node* reference) {
+      return interpretation_.count(reference) != 0;
+    });
+    replaced_initial_values_ = replaced_initial_values(env, *this->problem);
     build_action_events();
     check_epsilon_against_times();
     build_openable_sets();

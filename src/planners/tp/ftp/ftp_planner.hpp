@@ -147,6 +147,9 @@ class FtpPlanner : public TpPlanner {
   // interferes with it must be an epsilon apart (the problem's rule is
   // PDDL 2.1's), or may share an instant, the condition read first.
   bool reads_apart_from_writes_;
+  // Initial values that a later one of the same fluent replaces: the
+  // initial state skips them.
+  std::unordered_set<Node*> replaced_initial_values_;
   // get_fluents() hands out these entries: every fluent set the planner
   // gives is a FluentSet.
   std::unordered_map<Event*, FluentSet> fluents_cache_;

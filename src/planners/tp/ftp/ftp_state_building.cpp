@@ -194,6 +194,7 @@ SearchState<T>* FtpPlanner::initial_state() {
       TimedAssignment const found = find_timed_assignment(f, s);
       if (found.assignment == nullptr) continue;
       if (!f.is_start_anchor(found.time) && !f.is_zero(evaluate(found.time))) continue;
+      if (replaced_initial_values_.count(s) != 0) continue;  // a later value stands
       state->set_value(interpretation_, found.assignment->child(0),
                        evaluate(found.assignment->child(1)));
     }

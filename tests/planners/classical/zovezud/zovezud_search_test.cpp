@@ -310,9 +310,11 @@ TEST_F(ZOvezudSearchTest, AnEffectOnAFluentWithoutInitialValueIsRefused) {
   parts.actions.push_back(
       mf.make_action("litter", {}, false, {}, {duration_is(1), set(app(stray), truth(true))}, {}));
   env.configuration.set_value("zovezud-heuristic", "blind");
-  Planner planner(env, parts.make(mf), 0, nullptr);
-  EXPECT_EQ(error_of<InternalError>([&] { planner.solve(); }),
-            "InternalError: Found an unexpected fluent: stray");
+  // Refused when the planner is made, before any state is built.
+  auto problem = parts.make(mf);
+  EXPECT_EQ(error_of<InvalidParameterError>([&] { Planner(env, problem, 0, nullptr); }),
+            "InvalidParameterError: Fluent stray has no initial value; the planners need one for "
+            "every fluent they read or write");
 }
 
 TEST_F(ZOvezudSearchTest, AFailingHeuristicLeavesNoStateBehind) {
