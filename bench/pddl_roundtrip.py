@@ -3,7 +3,9 @@
 
 For every pair (instances 1-2 by default) it parses the domain and problem,
 writes them with ridaz_dump_pddl, parses the written texts, and writes them
-again: the two writes must be equal. VAL (`Validate -t 0.001` with an empty
+again: the two writes must be equal but for the prefixes that the PDDL front
+end gives to the names of actions ("action_") and parameters ("_param_"),
+added once more by the second read. VAL (`Validate -t 0.001` with an empty
 plan) must then read the first written pair: it reports a refused text as an
 error before it looks at the plan. The write time and the growth of the peak
 memory while writing are measured in the child that writes.
@@ -19,6 +21,7 @@ import argparse
 import concurrent.futures
 import json
 import pathlib
+import re
 import resource
 import subprocess
 import sys
@@ -33,6 +36,13 @@ DEFAULT_BENCHMARKS = pathlib.Path(__file__).resolve().parent / ".." / ".." / "sh
 
 def peak_mb():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+
+
+def prefixed_once_more(text):
+    """The text with the front end's prefixes added once more to every name
+    of an action and of a parameter (not to ?duration)."""
+    text = text.replace("(:durative-action ", "(:durative-action action_")
+    return re.sub(r"\?(?!duration\b)", "?_param_", text)
 
 
 def roundtrip_command(domain, problem, out):
@@ -54,7 +64,8 @@ def roundtrip_command(domain, problem, out):
         result["written"] = True
         again = m.ridaz_parse_pddl(env, str(first[0]), str(first[1]))
         m.ridaz_dump_pddl(again, str(second[0]), str(second[1]))
-        result["equal"] = all(a.read_text() == b.read_text() for a, b in zip(first, second))
+        result["equal"] = all(prefixed_once_more(a.read_text()) == b.read_text()
+                              for a, b in zip(first, second))
     except pyozrel.RidazError as e:
         result["error"] = str(e).splitlines()[0]
     print(json.dumps(result))

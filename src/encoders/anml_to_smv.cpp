@@ -42,7 +42,7 @@ Node* chain(const AnmlToSmv& walker, Node* n, Node* empty, Make make) {
 // Kinds the problems handed to the SMV encoding never hold once compiled.
 [[noreturn]] void refuse(Node* n) {
   InternalError error("The SMV encoding cannot translate ");
-  error << print_expression{n};
+  error << expression_excerpt(n);
   throw error;
 }
 

@@ -48,7 +48,7 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
         events.emplace_back(t, t, effect->value, application, nullptr, true, true, true);
       } else {
         InvalidParameterError error("Unsupported timing for expression: ");
-        error << print_expression{e};
+        error << expression_excerpt(e);
         throw error;
       }
     }

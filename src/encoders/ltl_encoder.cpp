@@ -496,7 +496,7 @@ Node* LtlEncoder::encode_goals() {
     if (f.is_assign(e)) continue;
     if (!f.is_temporal_expression(e)) {
       LtlEncoderError error("The problem-level condition '");
-      error << print_expression{e} << "' has no time qualifier";
+      error << expression_excerpt(e) << "' has no time qualifier";
       throw error;
     }
     if (f.is_assign(e->child(1))) continue;

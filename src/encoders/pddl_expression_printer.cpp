@@ -1,7 +1,7 @@
 #include "encoders/pddl_expression_printer.hpp"
 
-#include <cctype>
 #include <string>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
@@ -47,6 +47,19 @@ void print_nary(std::ostream& os, Node* n, char const* op) {
   os << ")";
 }
 
+// A conjunction with the conjunctions nested in it opened up: one "(and",
+// then every operand on a line of its own.
+void print_conjunction(std::ostream& os, Node* n) {
+  std::vector<Node*> operands;
+  pddl_conjuncts(n, operands);
+  os << "(and";
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i != 0) line_end(os);
+    os << pddl(operands[i]);
+  }
+  os << ")";
+}
+
 // =, or the literal alone when the right side is a truth constant: this is
 // how PDDL writes a boolean fluent's condition, effect and initial value.
 void print_equality(std::ostream& os, Node* n) {
@@ -77,20 +90,6 @@ void print_number(std::ostream& os, rational const& value) {
       os << "(/ " << value.numerator() << " " << value.denominator() << ")";
     }
   }
-}
-
-// The part of `name` after `prefix` when the front end, which adds the
-// prefix, reads that part back as a name; else empty.
-std::string without_prefix(std::string const& name, std::string const& prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return std::string();
-  std::string rest = name.substr(prefix.size());
-  if (rest.empty() || !(std::isalpha(static_cast<unsigned char>(rest[0])) || rest[0] == '_')) {
-    return std::string();
-  }
-  for (char c : rest) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::string();
-  }
-  return rest;
 }
 
 [[noreturn]] void refuse_interval() {
@@ -157,7 +156,7 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
   Node* n = p.node;
   switch (expression_kind(n)) {
     case AND:
-      print_nary(os, n, "and");
+      print_conjunction(os, n);
       break;
     case OR:
       print_nary(os, n, "or");
@@ -230,7 +229,7 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
       os << ")";
       break;
     case PARAMETER_REFERENCE:
-      os << "?" << pddl_parameter_name(lock_weak(payload<ParameterPayload>(n)->parameter)->name());
+      os << "?" << lock_weak(payload<ParameterPayload>(n)->parameter)->name();
       break;
     case INSTANCE_REFERENCE:
       os << lock_weak(payload<InstancePayload>(n)->instance)->name();
@@ -241,23 +240,18 @@ std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p) {
   return os;
 }
 
-std::string pddl_action_name(std::string const& name) {
-  // Keywords cannot name an action: "action_and" stays as it is.
-  static char const* const kKeywords[] = {"define", "domain", "problem", "either", "minimize",
-                                          "at",     "and",    "or",      "not",    "true",
-                                          "false"};
-  std::string const rest = without_prefix(name, "action_");
-  if (rest.empty()) return name;
-  for (char const* keyword : kKeywords) {
-    if (rest == keyword) return name;
+void pddl_conjuncts(Node* conjunction, std::vector<Node*>& operands) {
+  std::vector<Node*> pending(1, conjunction);
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (!is_kind(n, AND)) {
+      operands.push_back(n);
+      continue;
+    }
+    // Pushed last-first, so that they are taken in order.
+    for (std::size_t i = n->num_children; i-- > 0;) pending.push_back(n->child(i));
   }
-  return rest;
-}
-
-std::string pddl_parameter_name(std::string const& name) {
-  // "?duration" is the duration of the action, not a parameter.
-  std::string const rest = without_prefix(name, "_param_");
-  return rest.empty() || rest == "duration" ? name : rest;
 }
 
 std::ostream& operator<<(std::ostream& os, indent const& i) {

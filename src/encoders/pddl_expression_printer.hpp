@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
-#include <string>
+#include <vector>
 
 namespace ridaz {
 
@@ -14,6 +14,8 @@ class Node;
 // scoping, ...) fail with InternalError; the text written before the failure
 // stays on the stream. Every timed expression ends with a line end, so the
 // writers put conditions and effects one per line by writing them in turn.
+// Names are written as the model holds them. A conjunction nested in a
+// conjunction is written as part of it.
 // Numbers are written as the PDDL front end and other PDDL readers take them:
 // decimals ("2.5"), and otherwise the quotient ("(/ 1 3)") and the difference
 // from 0 for negative values ("(- 0 2.5)").
@@ -23,13 +25,10 @@ struct print_pddl_expression {
 
 std::ostream& operator<<(std::ostream& os, print_pddl_expression const& p);
 
-// The names the PDDL front end reads back as the model's names. It prefixes
-// every action name with "action_" and every parameter name with "_param_",
-// so a name that carries the prefix is written without it, and one that does
-// not (made by another front end or through the API) is written as it is.
-std::string pddl_action_name(std::string const& name);
-// Without the "?" that marks a parameter.
-std::string pddl_parameter_name(std::string const& name);
+// The operands of a conjunction with every nested conjunction opened up, in
+// order: (and a (and b c)) gives a, b, c. PDDL writes them as one
+// conjunction. A chain of any depth is opened without recursion.
+void pddl_conjuncts(Node* conjunction, std::vector<Node*>& operands);
 
 // A run of level * width blanks.
 struct indent {

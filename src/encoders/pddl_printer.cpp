@@ -92,7 +92,7 @@ bool is_number(model::ExpressionFactory& f, Node* e) {
 
 [[noreturn]] void refuse_expression(Node* expression) {
   InternalError error("Found a forbidden expression' ");
-  error << print_expression{expression} << "'";
+  error << expression_excerpt(expression) << "'";
   throw error;
 }
 
@@ -109,8 +109,7 @@ void print_fluents(std::ostream& os, model::ProblemInstanceImpl const& problem, 
     line_end(os);
     os << kLevel2 << "(" << fluent.name();
     for (auto const& parameter : fluent.parameters()) {
-      os << " ?" << pddl_parameter_name(parameter->name()) << " - "
-         << parameter->type()->reference_name();
+      os << " ?" << parameter->name() << " - " << parameter->type()->reference_name();
     }
     os << ")";
   }
@@ -131,12 +130,17 @@ std::vector<std::string> sorted_texts(std::vector<Node*> const& entries) {
   return texts;
 }
 
-bool is_timed_conjunction(model::ExpressionFactory& f, Node* e) {
-  if (!f.is_and(e) || e->num_children == 0) return false;
-  for (Node* member : e->children()) {
-    if (!f.is_temporal_expression(member)) return false;
+// The members of a conjunction of any depth, when they are all timed and
+// there is one at least; else nothing. A condition over a closed interval is
+// such a conjunction as the PDDL front end reads back the text written for
+// it, and the front end keeps a conjunction nested in another as written.
+std::vector<Node*> timed_conjuncts(model::ExpressionFactory& f, Node* e) {
+  std::vector<Node*> members;
+  pddl_conjuncts(e, members);
+  for (Node* member : members) {
+    if (!f.is_temporal_expression(member)) return {};
   }
-  return true;
+  return members;
 }
 
 }  // namespace
@@ -226,12 +230,12 @@ void PddlPrinter::print_domain(std::ostream& os) {
 void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action) const {
   model::ExpressionFactory& f = env_.expression_factory;
   line_end(os);
-  os << kLevel1 << "(:durative-action " << pddl_action_name(action.name());
+  os << kLevel1 << "(:durative-action " << action.name();
   line_end(os);
   os << kLevel2 << ":parameters (";
   bool first = true;
   for (auto const& parameter : action.parameters()) {
-    os << (first ? "" : " ") << "?" << pddl_parameter_name(parameter->name()) << " - "
+    os << (first ? "" : " ") << "?" << parameter->name() << " - "
        << parameter->type()->reference_name();
     first = false;
   }
@@ -249,10 +253,10 @@ void PddlPrinter::print_action(std::ostream& os, model::ActionImpl const& action
       os << kLevel2 << ":duration " << print_pddl_expression{e};
     } else if (f.is_temporal_expression(e)) {
       (f.is_assign(e->child(1)) ? effects : conditions).push_back(e);
-    } else if (is_timed_conjunction(f, e)) {
-      // A condition over a closed interval, as the PDDL front end reads
-      // back the text written for it.
-      for (Node* member : e->children()) {
+    } else if (f.is_and(e)) {
+      std::vector<Node*> const members = timed_conjuncts(f, e);
+      if (members.empty()) refuse_expression(e);
+      for (Node* member : members) {
         (f.is_assign(member->child(1)) ? effects : conditions).push_back(member);
       }
     } else {
@@ -328,7 +332,8 @@ void PddlPrinter::print_problem(std::ostream& os) {
       if (!f.is_point_interval(interval) || !f.is_end_anchor(interval->child(0))) {
         throw InternalError("Not-end goals are forbidden!");
       }
-      bodies.push_back(e->child(1));
+      // The goal section is one conjunction already.
+      pddl_conjuncts(e->child(1), bodies);
     }
     for (std::string const& goal : sorted_texts(bodies)) {
       line_end(os);

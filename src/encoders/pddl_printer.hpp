@@ -21,7 +21,9 @@ class ProblemInstanceImpl;
 // list types flat and carry no metric or simulated effects; every action is a
 // durative action. The objects that actions name are the domain's constants
 // (a PDDL domain can name no other), the rest the problem's objects. Names
-// are written so that the PDDL front end reads them back as they are.
+// are written as the model holds them, so that the library's plans name the
+// written actions; the PDDL front end reads each action and parameter name
+// back with its own prefix added, as it reads any PDDL text.
 // Failures are InternalError; a text that fails midway keeps what was
 // written on the stream.
 class PddlPrinter {

@@ -41,7 +41,7 @@ rational duration_tolerance() { return rational(1e-05); }
 
 [[noreturn]] void refuse_non_constant(Node* expression, Node* value) {
   InvalidParameterError error("Unable to simplify to a constant! ");
-  error << print_expression{expression} << " -> " << print_expression{value};
+  error << expression_excerpt(expression) << " -> " << expression_excerpt(value);
   throw error;
 }
 

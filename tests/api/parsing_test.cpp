@@ -195,8 +195,8 @@ TEST_F(ParsingTest, PddlTextsAreFramedAndDumpedWithoutTheFrame) {
   const std::string problem_text = text.substr(middle + 10, text.size() - middle - 11);
   EXPECT_EQ(problem_text.rfind("(define (problem pddlproblem)\n    (:domain pddldomain)\n", 0),
             0u);
-  // The name as written in the file, which the PDDL front end reads back.
-  EXPECT_NE(domain.find("(:durative-action walk\n"), std::string::npos);
+  // The action's name as the problem holds it, which its plans name.
+  EXPECT_NE(domain.find("(:durative-action action_walk\n"), std::string::npos);
 
   EXPECT_EQ(ridaz_dump_pddl(problem, path("domain.pddl").c_str(), path("problem.pddl").c_str()),
             0)

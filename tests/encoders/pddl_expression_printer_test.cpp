@@ -101,23 +101,51 @@ TEST_F(PddlExpressionPrinterTest, NumbersAreWrittenAsReadersTakeThem) {
   }
 }
 
-// The PDDL front end prefixes the names of actions and parameters it reads;
-// names with the prefix are written without it, others as they are.
-TEST_F(PddlExpressionPrinterTest, NamesAsThePddlFrontEndReadsThemBack) {
-  const std::vector<std::pair<std::string, std::string>> actions = {
-      {"action_board", "board"},   {"board", "board"},
-      {"action_action_x", "action_x"}, {"action_", "action_"},
-      {"action_9lives", "action_9lives"}, {"action_and", "action_and"},
-      {"action__x", "_x"},        {"my_action_x", "my_action_x"},
+// Names are written as the model holds them, also those that begin like the
+// names the PDDL front end makes.
+TEST_F(PddlExpressionPrinterTest, NamesAreWrittenAsHeld) {
+  auto action_go = mf.make_fluent("action_go", boolean(), {}, {});
+  auto go = mf.make_fluent("go", boolean(), {}, {});
+  // The references hold their objects weakly.
+  std::vector<std::shared_ptr<ParameterImpl>> parameters;
+  for (char const* name : {"_param_from", "from", "_param__param_y", "_param_duration"}) {
+    parameters.push_back(param(name, room));
+  }
+  auto param_o = mf.make_instance("_param_o", room);
+  auto action_o = mf.make_instance("action_o", room);
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {ref(parameters[0]), "?_param_from"},
+      {ref(parameters[1]), "?from"},
+      {ref(parameters[2]), "?_param__param_y"},
+      {ref(parameters[3]), "?_param_duration"},
+      {app(action_go), "(action_go)"},
+      {app(go), "(go)"},
+      {ref(param_o), "_param_o"},
+      {ref(action_o), "action_o"},
   };
-  for (auto const& c : actions) EXPECT_EQ(pddl_action_name(c.first), c.second) << c.first;
-  const std::vector<std::pair<std::string, std::string>> parameters = {
-      {"_param_x", "x"},           {"x", "x"},
-      {"_param_", "_param_"},      {"_param_duration", "_param_duration"},
-      {"_param__param_y", "_param_y"}, {"_param_and", "and"},
+  for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
+}
+
+// A conjunction nested in a conjunction, at any depth, is written as part of
+// it; other operators keep theirs.
+TEST_F(PddlExpressionPrinterTest, NestedConjunctionsAreWrittenAsOne) {
+  Node* chain = app(p);
+  for (int depth = 0; depth < 10000; ++depth) chain = f.make_and(std::vector<Node*>{chain});
+  auto r_fluent = mf.make_fluent("r", boolean(), {}, {});
+  Node* r = app(r_fluent);
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {f.make_and(f.make_and(app(p), app(q)), r), "(and(p)\n(q)\n(r))"},
+      {f.make_and(app(p), f.make_and(app(q), r)), "(and(p)\n(q)\n(r))"},
+      {f.make_and(std::vector<Node*>{f.make_and(std::vector<Node*>{}), app(p)}), "(and(p))"},
+      {f.make_and(std::vector<Node*>{f.make_and(std::vector<Node*>{})}), "(and)"},
+      {f.make_and(app(p), f.make_or(f.make_and(app(q), r), app(q))),
+       "(and(p)\n(or(and(q)\n(r))\n(q)))"},
+      {f.make_not(f.make_and(f.make_and(app(p), app(q)), r)), "(not (and(p)\n(q)\n(r)))"},
+      {at_start(f.make_and(f.make_and(app(p), app(q)), r)), "(at start (and(p)\n(q)\n(r)))\n"},
+      {chain, "(and(p))"},
+      {at_start(chain), "(at start (and(p)))\n"},
   };
-  for (auto const& c : parameters) EXPECT_EQ(pddl_parameter_name(c.first), c.second) << c.first;
-  EXPECT_EQ(pddl(ref(param("_param_from", room))), "?from");
+  for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
 }
 
 TEST_F(PddlExpressionPrinterTest, TimedConditionsAndEffects) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -6,6 +8,7 @@
 
 #include "encoders/encoder_fixture.hpp"
 #include "encoders/pddl_printer.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "model/objects/problem_printer.hpp"
 #include "parsers/concat_if_stream.hpp"
 #include "parsers/pddl_parser.hpp"
@@ -129,12 +132,22 @@ constexpr char kReadBackAnml[] =
     "[start] level := 0.25;\n"
     "goal [end] lit(kitchen);\n";
 
-// Written, read back by the PDDL front end and written again: the same
-// texts, for problems read from ANML and from PDDL. (A problem read from
-// ANML may list the entries of a section in another order the first time:
-// a condition over a closed interval is one entry there and three once read
-// back.)
-TEST_F(PddlPrinterTest, TextsReadBackAreWrittenTheSame) {
+// The texts with the prefixes that the PDDL front end gives to the names of
+// actions and parameters added once more.
+std::string prefixed_once_more(std::string const& text) {
+  static const std::regex action(R"(\(:durative-action )");
+  static const std::regex parameter(R"(\?(?!duration\b))");
+  return std::regex_replace(std::regex_replace(text, action, "(:durative-action action_"),
+                            parameter, "?_param_");
+}
+
+// Written, read back by the PDDL front end and written again: the same texts
+// but for the front end's prefixes, added once more to the names of actions
+// and parameters, for problems read from ANML and from PDDL. (A problem read
+// from ANML may list the entries of a section in another order the first
+// time: a condition over a closed interval is one entry there and three once
+// read back.)
+TEST_F(PddlPrinterTest, TextsReadBackDifferOnlyByTheFrontEndsPrefixes) {
   auto texts = [](std::shared_ptr<ProblemInstanceImpl> const& p) {
     return domain_text(p) + problem_text(p);
   };
@@ -155,20 +168,80 @@ TEST_F(PddlPrinterTest, TextsReadBackAreWrittenTheSame) {
     Environment twice;
     auto first = reparse(once, c.second);
     auto second = reparse(twice, first);
-    EXPECT_EQ(texts(second), texts(first));
+    EXPECT_EQ(texts(second), prefixed_once_more(texts(first)));
   }
   auto orders = read_pddl_fixture("orders");
   Environment own;
-  EXPECT_EQ(texts(reparse(own, orders)), texts(orders));
-  // An action named like the front end names one is read back by its name.
+  EXPECT_EQ(texts(reparse(own, orders)), prefixed_once_more(texts(orders)));
+  // An action named like the front end names one is read back as any other.
   Environment again;
   auto numbers = reparse(again, parse_anml(kReadBackAnml));
-  EXPECT_EQ(numbers->actions.count("action_wait"), 1u);
+  EXPECT_EQ(numbers->actions.count("action_action_wait"), 1u);
   EXPECT_EQ(numbers->actions.count("action_switch_on"), 1u);
 }
 
+// Names that begin like those the PDDL front end makes are the problem's own:
+// written as held, they stay apart (two actions, two parameters) and keep
+// the action's meaning.
+TEST_F(PddlPrinterTest, NamesThatBeginLikeTheFrontEndsAreWrittenAsHeld) {
+  auto problem = parse_anml(
+      "type Room;\n"
+      "instance Room hall, cellar;\n"
+      "fluent boolean lit(Room _param_r);\n"
+      "action go(Room _param_a, Room a) {\n"
+      "  duration := 1; [start] lit(a); [end] lit(_param_a) := true;\n"
+      "};\n"
+      "action action_go(Room a) { duration := 2; [start] lit(hall); [end] lit(a) := true; };\n"
+      "[start] lit(hall) := true;\n"
+      "goal [end] lit(cellar);\n");
+  EXPECT_EQ(domain_text(problem),
+            "(define (domain dom)\n"
+            "    (:requirements :equality :strips :typing :durative-actions "
+            ":negative-preconditions)\n"
+            "    (:types Room)\n"
+            "    (:constants\n"
+            "        hall - Room)\n"
+            "    (:predicates\n"
+            "        (lit ?_param_r - Room))\n"
+            "    (:functions)\n"
+            "\n"
+            "    (:durative-action action_go\n"
+            "        :parameters (?a - Room)\n"
+            "        :duration (= ?duration 2)\n"
+            "        :condition (and\n"
+            "            (at start (lit hall))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (lit ?a))\n"
+            "        )\n"
+            "    )\n"
+            "\n"
+            "    (:durative-action go\n"
+            "        :parameters (?_param_a - Room ?a - Room)\n"
+            "        :duration (= ?duration 1)\n"
+            "        :condition (and\n"
+            "            (at start (lit ?a))\n"
+            "        )\n"
+            "        :effect (and\n"
+            "            (at end (lit ?_param_a))\n"
+            "        )\n"
+            "    )\n"
+            ")\n");
+  std::istringstream in(domain_text(problem) + problem_text(problem));
+  in.unsetf(std::ios::skipws);
+  Environment other;
+  PddlParser parser(other);
+  auto back = parser.parse(in);
+  ASSERT_EQ(back->actions.size(), 2u);
+  EXPECT_EQ(back->actions.at("action_action_go")->parameters().size(), 1u);
+  auto const& go = back->actions.at("action_go")->parameters();
+  ASSERT_EQ(go.size(), 2u);
+  EXPECT_EQ(go[0]->name(), "_param__param_a");
+  EXPECT_EQ(go[1]->name(), "_param_a");
+}
+
 // The objects that actions name are the domain's constants, the others the
-// problem's objects; names lose the prefixes that the PDDL front end adds.
+// problem's objects; names keep the prefixes that the PDDL front end gave them.
 TEST_F(PddlPrinterTest, ConstantsNamesAndNumbersOfAPddlPair) {
   auto problem = read_pddl_fixture("orders");
   EXPECT_EQ(domain_text(problem),
@@ -182,15 +255,15 @@ TEST_F(PddlPrinterTest, ConstantsNamesAndNumbersOfAPddlPair) {
             "        p1 - product\n"
             "        p2 - product)\n"
             "    (:predicates\n"
-            "        (made ?p - product)\n"
-            "        (not_made ?p - product)\n"
-            "        (shipped ?o - order)\n"
-            "        (started ?o - order)\n"
-            "        (waiting ?o - order))\n"
+            "        (made ?_param_p - product)\n"
+            "        (not_made ?_param_p - product)\n"
+            "        (shipped ?_param_o - order)\n"
+            "        (started ?_param_o - order)\n"
+            "        (waiting ?_param_o - order))\n"
             "    (:functions\n"
             "        (stacks))\n"
             "\n"
-            "    (:durative-action make_product_p1\n"
+            "    (:durative-action action_make_product_p1\n"
             "        :parameters ()\n"
             "        :duration (= ?duration 12.25)\n"
             "        :condition (and\n"
@@ -203,7 +276,7 @@ TEST_F(PddlPrinterTest, ConstantsNamesAndNumbersOfAPddlPair) {
             "        )\n"
             "    )\n"
             "\n"
-            "    (:durative-action make_product_p2\n"
+            "    (:durative-action action_make_product_p2\n"
             "        :parameters ()\n"
             "        :duration (= ?duration (/ 10 3))\n"
             "        :condition (and\n"
@@ -216,28 +289,28 @@ TEST_F(PddlPrinterTest, ConstantsNamesAndNumbersOfAPddlPair) {
             "        )\n"
             "    )\n"
             "\n"
-            "    (:durative-action ship_order\n"
-            "        :parameters (?o - order ?p - product)\n"
+            "    (:durative-action action_ship_order\n"
+            "        :parameters (?_param_o - order ?_param_p - product)\n"
             "        :duration (= ?duration 1)\n"
             "        :condition (and\n"
-            "            (at start (made ?p))\n"
-            "            (at start (started ?o))\n"
+            "            (at start (made ?_param_p))\n"
+            "            (at start (started ?_param_o))\n"
             "        )\n"
             "        :effect (and\n"
-            "            (at end (shipped ?o))\n"
+            "            (at end (shipped ?_param_o))\n"
             "        )\n"
             "    )\n"
             "\n"
-            "    (:durative-action start_order\n"
-            "        :parameters (?o - order)\n"
+            "    (:durative-action action_start_order\n"
+            "        :parameters (?_param_o - order)\n"
             "        :duration (= ?duration 0.5)\n"
             "        :condition (and\n"
             "            (at start (>= (stacks) 1))\n"
-            "            (at start (waiting ?o))\n"
+            "            (at start (waiting ?_param_o))\n"
             "        )\n"
             "        :effect (and\n"
-            "            (at end (started ?o))\n"
-            "            (at start (not (waiting ?o)))\n"
+            "            (at end (started ?_param_o))\n"
+            "            (at start (not (waiting ?_param_o)))\n"
             "        )\n"
             "    )\n"
             ")\n");
@@ -373,6 +446,84 @@ TEST_F(PddlPrinterTest, RefusalsAndWhatIsWrittenBeforeThem) {
     if (r.written != nullptr) {
       EXPECT_EQ(os.str(), r.written);
     }
+  }
+}
+
+// `inner` inside `depth` conjunctions.
+std::string nested(std::string const& inner, int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "(and ";
+  text += inner;
+  return text + std::string(static_cast<std::size_t>(depth), ')');
+}
+
+// A PDDL pair with one action of the given condition and the given goal.
+std::string pair_with(std::string const& condition, std::string const& goal) {
+  return "(define (domain d) (:requirements :durative-actions) (:predicates (p) (q))\n"
+         "  (:durative-action a :parameters () :duration (= ?duration 1)\n"
+         "    :condition " +
+         condition +
+         "\n    :effect (at end (q))))\n"
+         "(define (problem pr) (:domain d) (:init (p)) (:goal " +
+         goal + "))\n";
+}
+
+struct Nesting {
+  const char* name;
+  std::string condition;
+  std::string goal;
+  std::string conditions;  // the written action's condition lines
+  std::string goals;       // the written goal lines
+};
+
+// Conjunctions nested in conjunctions, to any depth, are written as one; the
+// writer takes them without recursion.
+TEST_F(PddlPrinterTest, NestedConjunctionsAreWrittenAsOne) {
+  const std::string deep_timed = nested("(at start (p)) (over all (p))", 10000);
+  const std::vector<Nesting> cases = {
+      {"three deep", "(and (and (and (at start (p)))))", "(q)", "            (at start (p))\n",
+       "            (q))\n"},
+      {"10000 deep around timed conditions", deep_timed, "(q)",
+       "            (at start (p))\n            (over all (p))\n", "            (q))\n"},
+      {"10000 deep under at start", "(at start " + nested("(p)", 10000) + ")", "(q)",
+       "            (at start (and(p)))\n", "            (q))\n"},
+      {"10000 deep in the goal", "(at start (p))", nested("(q) (p)", 10000),
+       "            (at start (p))\n", "            (p)\n            (q))\n"},
+      {"10000 deep beside others", "(and (at start (p)) " + nested("(at end (p))", 10000) + ")",
+       "(and (q) " + nested("(p)", 10000) + ")",
+       "            (at end (p))\n            (at start (p))\n",
+       "            (p)\n            (q))\n"},
+  };
+  for (Nesting const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment own;
+    std::istringstream in(pair_with(c.condition, c.goal));
+    in.unsetf(std::ios::skipws);
+    PddlParser parser(own);
+    auto problem = parser.parse(in);
+    const std::string domain = domain_text(problem);
+    const std::string conditions = "        :condition (and\n" + c.conditions + "        )\n";
+    EXPECT_NE(domain.find(conditions), std::string::npos) << domain;
+    const std::string goals = "        (and\n" + c.goals + "    )\n)\n";
+    const std::string text = problem_text(problem);
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), goals.size())), goals) << text;
+  }
+}
+
+// An expression refused by the writer is quoted in part only, however large.
+TEST_F(PddlPrinterTest, RefusedExpressionsAreQuotedInPart) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(and (p) (at start (q)))", "p"},
+      {nested("(p) (at start (q))", 10000), std::string(kExcerptLength, '(') + "..."},
+  };
+  for (auto const& c : cases) {
+    Environment own;
+    std::istringstream in(pair_with(c.first, "(q)"));
+    in.unsetf(std::ios::skipws);
+    PddlParser parser(own);
+    auto problem = parser.parse(in);
+    EXPECT_EQ(error_of<InternalError>([&] { domain_text(problem); }),
+              "InternalError: Found a forbidden expression' " + c.second + "'");
   }
 }
 

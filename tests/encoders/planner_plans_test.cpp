@@ -5,10 +5,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "encoders/encoder_fixture.hpp"
+#include "encoders/pddl_printer.hpp"
+#include "model/expressions/print_expression.hpp"
+#include "parsers/concat_if_stream.hpp"
+#include "parsers/pddl_parser.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
+#include "planners/tp/ftp/ftp_planner.hpp"
 #include "plans/pot_plan.hpp"
 
 namespace ridaz {
@@ -73,6 +79,65 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlannerPlansTest,
                          ::testing::Values("planners/rooms.anml", "planners/depot.anml",
                                            "planners/patrol.anml", "planners/sweep.anml",
                                            "encoders/lamp.anml", "api/rooms.anml"));
+
+class PddlPlanNamesTest : public EncoderTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The pair PATH-domain.pddl and PATH-problem.pddl of the test data.
+  std::shared_ptr<ProblemInstanceImpl> read_pair(std::string const& path) {
+    std::string const base = std::string(RIDAZ_TEST_DATA_DIR) + "/" + path;
+    ConcatIfStream in({base + "-domain.pddl", base + "-problem.pddl"});
+    PddlParser parser(env);
+    return parser.parse(*in.stream);
+  }
+
+  // Every step of `plan` names an action that `domain` declares, with
+  // objects that the texts declare.
+  static void expect_written_names(TimeTriggeredPlan const& plan, std::string const& domain,
+                                   std::string const& problem) {
+    ASSERT_GT(plan.size(), 0u);
+    for (auto const& entry : plan.steps) {
+      for (auto const& step : entry.second) {
+        std::string const action = step->action->name();
+        EXPECT_NE(domain.find("(:durative-action " + action + "\n"), std::string::npos)
+            << action << "\n" << domain;
+        for (Node* argument : step->parameters) {
+          std::string const declared = "        " + expression_text(argument) + " - ";
+          EXPECT_TRUE(domain.find(declared) != std::string::npos ||
+                      problem.find(declared) != std::string::npos)
+              << declared;
+        }
+      }
+    }
+  }
+};
+
+// A problem read from PDDL, written and planned: the plans' steps name the
+// written actions and objects, so that the plans are plans of the written
+// texts.
+TEST_P(PddlPlanNamesTest, PlansNameTheWrittenActions) {
+  auto problem = read_pair(GetParam());
+  PddlPrinter printer(problem, "dom", "prob");
+  std::ostringstream domain;
+  std::ostringstream problem_text;
+  printer.print_domain(domain);
+  printer.print_problem(problem_text);
+  {
+    SCOPED_TRACE("FTP");
+    tp::ftp::FtpPlanner planner(env, problem, nullptr);
+    std::shared_ptr<Plan> plan = planner.solve();
+    ASSERT_TRUE(plan);
+    expect_written_names(TimeTriggeredPlan(plan), domain.str(), problem_text.str());
+  }
+  SCOPED_TRACE("ZOvezud");
+  zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
+  std::shared_ptr<Plan> plan = planner.solve();
+  ASSERT_TRUE(plan);
+  expect_written_names(TimeTriggeredPlan(plan), domain.str(), problem_text.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PddlPlanNamesTest,
+                         ::testing::Values("encoders/orders", "api/hall", "planners/ftp/roads",
+                                           "planners/ftp/hoists"));
 
 }  // namespace
 }  // namespace testing

@@ -42,11 +42,15 @@ struct Piece {
 // that precedes the node's first child is written at once.
 class Printer {
  public:
-  Printer(std::ostream& os, bool readable) : os_(os), readable_(readable) {}
+  // With a `limit`, printing stops at the first piece after which more than
+  // `limit` characters are on `os`; print returns whether it stopped early.
+  Printer(std::ostream& os, bool readable, std::size_t limit = 0)
+      : os_(os), readable_(readable), limit_(limit) {}
 
-  void print(Node* root) {
+  bool print(Node* root) {
     stack_.emplace_back(root);
     while (!stack_.empty()) {
+      if (limit_ != 0 && static_cast<std::size_t>(os_.tellp()) > limit_) return true;
       const Piece piece = stack_.back();
       stack_.pop_back();
       switch (piece.tag) {
@@ -61,6 +65,7 @@ class Printer {
           break;
       }
     }
+    return false;
   }
 
  private:
@@ -286,6 +291,7 @@ class Printer {
 
   std::ostream& os_;
   const bool readable_;
+  const std::size_t limit_;
   std::vector<Piece> stack_;
 };
 
@@ -300,6 +306,19 @@ std::string expression_text(Node* node) {
   std::ostringstream os;
   os << print_expression{node};
   return os.str();
+}
+
+std::string expression_excerpt(Node* node, std::size_t limit) {
+  std::ostringstream os;
+  const bool stopped = Printer(os, false, limit).print(node);
+  std::string text = os.str();
+  if (!stopped && text.size() <= limit) return text;
+  std::size_t cut = limit;
+  // Never half a character: step back over UTF-8 continuation bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += "...";
+  return text;
 }
 
 }  // namespace ridaz

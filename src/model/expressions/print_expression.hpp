@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -23,5 +24,15 @@ std::ostream& operator<<(std::ostream& os, const print_expression& p);
 
 // The plain one-line text of an expression, as a string.
 std::string expression_text(Node* node);
+
+// The length of the expression texts that error messages quote.
+constexpr std::size_t kExcerptLength = 200;
+
+// The plain one-line text of an expression cut after `limit` characters,
+// with "..." in place of the rest: what an error message quotes, so that it
+// stays readable whatever the size of the expression. Only about `limit`
+// characters are ever made, so a huge expression costs no more than a small
+// one.
+std::string expression_excerpt(Node* node, std::size_t limit = kExcerptLength);
 
 }  // namespace ridaz

@@ -195,6 +195,33 @@ TEST_F(ExpressionPrinterTest, DeepExpressionsPrintWithoutRecursion) {
   EXPECT_EQ(text(e), expected);
 }
 
+// Excerpts: the whole text when it fits, else its first characters and
+// "..." (never half of a UTF-8 character), made without printing the rest.
+TEST_F(ExpressionPrinterTest, ExcerptsCutLongTextsAfterTheLimit) {
+  Node* deep = x;
+  for (int k = 0; k < 1000000; ++k) deep = ef.make_not(deep);
+  auto accented = fluent("\xc3\xa9t\xc3\xa9");  // "été"
+  Node* wide = ef.make_and(ef.make_fluent_reference(accented, {}), y);
+  struct Case {
+    Node* node;
+    std::size_t limit;
+    std::string excerpt;
+  };
+  const std::vector<Case> cases = {
+      {ef.make_and(x, y), kExcerptLength, "(x and y)"},
+      {ef.make_and(x, y), 9, "(x and y)"},
+      {ef.make_and(x, y), 8, "(x and y..."},
+      {ef.make_and(x, y), 3, "(x ..."},
+      {wide, 2, "(..."},
+      {wide, 3, "(\xc3\xa9..."},
+  };
+  for (Case const& c : cases) EXPECT_EQ(expression_excerpt(c.node, c.limit), c.excerpt) << c.limit;
+  std::string deep_excerpt;
+  while (deep_excerpt.size() < kExcerptLength) deep_excerpt += "(not ";
+  deep_excerpt.resize(kExcerptLength);
+  EXPECT_EQ(expression_excerpt(deep), deep_excerpt + "...");
+}
+
 }  // namespace
 }  // namespace model
 }  // namespace ridaz
