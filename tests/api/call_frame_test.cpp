@@ -188,7 +188,7 @@ TEST_F(ApiTest, NullTextsAreRefusedNamingTheArgument) {
   ASSERT_FALSE(ridaz_problem_is_error(rooms)) << slot();
   ridaz_type robot = user_type("Robot");
   ridaz_function_value value = keep(ridaz_function_value_new());
-  ridaz_expr yes = keep(ridaz_expr_make_true(env));
+  ridaz_expr yes = ridaz_expr_make_true(env);
   ridaz_action move = action_named(rooms, "take_key");
   ridaz_potplan plan = keep(ridaz_potplan_new(env));
   const std::string anml = data_file("rooms.anml");
