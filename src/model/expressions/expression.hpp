@@ -16,7 +16,6 @@ class ConstantImpl;
 class ParameterImpl;
 class InstanceImpl;
 class ActionImpl;
-class TypeBase;
 
 // The node kinds. The codes index every dispatch table (walkers, printer,
 // type checker) and must keep these values.
@@ -131,9 +130,7 @@ class FluentPayload : public ExpressionPayload {
       : ExpressionPayload(FLUENT_REFERENCE), fluent(std::move(fluent)) {}
   ~FluentPayload() override;
 
-  // Changed only by the expression factory, from a fluent that has died to
-  // a new one declared alike (see ExpressionFactory::make_fluent_reference).
-  std::weak_ptr<FluentImpl> fluent;
+  const std::weak_ptr<FluentImpl> fluent;
 };
 
 class ConstantPayload : public ExpressionPayload {

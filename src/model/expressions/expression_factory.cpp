@@ -6,7 +6,6 @@
 
 #include "core/errors.hpp"
 #include "core/hash_combine.hpp"
-#include "model/objects/fluent.hpp"
 #include "model/weak_lock.hpp"
 
 namespace ridaz {
@@ -190,53 +189,9 @@ Node* ExpressionFactory::make_contains(Node* e, Node* duration, const std::strin
 
 Node* ExpressionFactory::make_fluent_reference(std::shared_ptr<FluentImpl> fluent,
                                                const std::vector<Node*>& args) {
-  return make_nary(fluent_payload(fluent), args);
-}
-
-FluentPayload* ExpressionFactory::fluent_payload(const std::shared_ptr<FluentImpl>& fluent) {
   const std::weak_ptr<FluentImpl> key(fluent);
-  auto found = fluent_payloads_.find(key);
-  if (found != fluent_payloads_.end()) return found->second.get();
-  // Planners compile the caller's problem afresh on every call, and the
-  // compilers declare their own fluents anew each time: the same names,
-  // types and parameters as on the last call, whose fluents died with its
-  // planner. Were each given a payload of its own, every call would make
-  // its expressions over them again, and the nodes, which live as long as
-  // the environment, would grow with the number of calls. A fluent declared
-  // exactly like a dead one (the model factory's own test of equal
-  // fluents) is the same fluent to the model, so it takes the dead one's
-  // payload and with it every node already made over it. A live fluent
-  // keeps its payload: two live fluents never share one.
-  std::vector<std::shared_ptr<ParameterImpl>> const& parameters = fluent->parameters();
-  auto same_declaration = [&](FluentDeclaration const& d) {
-    if (!d.payload->fluent.expired() || d.path != fluent->path() ||
-        d.parameters.size() != parameters.size()) {
-      return false;
-    }
-    std::shared_ptr<TypeBase> const type = d.type.lock();
-    if (!type || type != fluent->type()) return false;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-      if (d.parameters[i].lock() != parameters[i]) return false;
-    }
-    return true;
-  };
-  auto const candidates = fluent_declarations_.equal_range(fluent->name());
-  for (auto it = candidates.first; it != candidates.second; ++it) {
-    if (!same_declaration(it->second)) continue;
-    FluentPayload* payload = it->second.payload;
-    // The dead fluent's entry goes, and with it the last hold on its block.
-    auto dead = fluent_payloads_.find(payload->fluent);
-    std::unique_ptr<FluentPayload> owned = std::move(dead->second);
-    fluent_payloads_.erase(dead);
-    payload->fluent = key;
-    fluent_payloads_.emplace(key, std::move(owned));
-    return payload;
-  }
-  auto made = fluent_payloads_.emplace(key, std::make_unique<FluentPayload>(key)).first;
-  FluentDeclaration declaration{fluent->path(), fluent->type(), {}, made->second.get()};
-  for (auto const& parameter : parameters) declaration.parameters.push_back(parameter);
-  fluent_declarations_.emplace(fluent->name(), std::move(declaration));
-  return made->second.get();
+  return make_nary(
+      intern(fluent_payloads_, key, [&] { return std::make_unique<FluentPayload>(key); }), args);
 }
 
 Node* ExpressionFactory::make_constant_reference(std::shared_ptr<ConstantImpl> constant,

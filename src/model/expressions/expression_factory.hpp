@@ -236,16 +236,6 @@ class ExpressionFactory : public EnvObject {
   std::map<std::weak_ptr<FluentImpl>, std::unique_ptr<FluentPayload>,
            std::owner_less<std::weak_ptr<FluentImpl>>>
       fluent_payloads_;
-  // The declaration of the fluent each payload was made for, by name: a
-  // fluent declared alike after that one died takes its payload over.
-  struct FluentDeclaration {
-    std::vector<std::string> path;
-    std::weak_ptr<TypeBase> type;
-    std::vector<std::weak_ptr<ParameterImpl>> parameters;
-    FluentPayload* payload;
-  };
-  std::unordered_multimap<std::string, FluentDeclaration> fluent_declarations_;
-  FluentPayload* fluent_payload(const std::shared_ptr<FluentImpl>& fluent);
   std::map<std::weak_ptr<ConstantImpl>, std::unique_ptr<ConstantPayload>,
            std::owner_less<std::weak_ptr<ConstantImpl>>>
       constant_payloads_;

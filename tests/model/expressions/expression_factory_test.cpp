@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -422,61 +421,6 @@ TEST_F(ExpressionFactoryTest, GettersRefuseOtherKinds) {
   for (const auto& k : cases) {
     EXPECT_EQ(error_text<InvalidParameterError>(k.first), "InvalidParameterError: " + k.second);
   }
-}
-
-// Planners declare their compiled fluents anew on every call: a fluent
-// declared like a dead one takes its nodes over, so repeated calls make no
-// new nodes; any other fluent, or one while its twin lives, gets its own.
-TEST_F(ExpressionFactoryTest, AFluentDeclaredLikeADeadOneReusesItsNodes) {
-  auto integer = std::make_shared<IntegerTypeBase>();
-  struct Case {
-    std::string what;
-    std::function<std::shared_ptr<FluentImpl>()> again;
-    bool same_nodes;
-  };
-  std::vector<Case> const cases = {
-      {"same name and type", [&] { return make_fluent("phase"); }, true},
-      {"another name", [&] { return make_fluent("other"); }, false},
-      {"another type",
-       [&] {
-         return std::make_shared<FluentImpl>(*env.model_factory, "phase", integer,
-                                             std::vector<std::string>{});
-       },
-       false},
-      {"another path",
-       [&] {
-         return std::make_shared<FluentImpl>(*env.model_factory, "phase", boolean,
-                                             std::vector<std::string>{"t"});
-       },
-       false},
-  };
-  for (Case const& c : cases) {
-    Environment fresh;
-    ExpressionFactory& f = fresh.expression_factory;
-    auto declare = [&](std::string const& name, std::vector<std::string> const& path,
-                       std::shared_ptr<TypeBase> const& type) {
-      return std::make_shared<FluentImpl>(*fresh.model_factory, name, type, path);
-    };
-    Node* first = nullptr;
-    {
-      auto phase = declare("phase", {}, boolean);
-      first = f.make_not(f.make_fluent_reference(phase, {}));
-    }
-    std::uint64_t const nodes = f.nodes().size();
-    auto made = c.again();
-    auto twin = declare(made->name(), made->path(), made->type());
-    Node* second = f.make_not(f.make_fluent_reference(twin, {}));
-    EXPECT_EQ(second == first, c.same_nodes) << c.what;
-    EXPECT_EQ(f.nodes().size() == nodes, c.same_nodes) << c.what;
-    EXPECT_EQ(f.get_fluent_from_reference(second->child(0)), twin) << c.what;
-  }
-  // A live fluent keeps its payload: an equal one made beside it is not
-  // given its nodes.
-  auto live = make_fluent("live");
-  Node* live_ref = ef.make_fluent_reference(live, {});
-  auto beside = make_fluent("live");
-  EXPECT_NE(ef.make_fluent_reference(beside, {}), live_ref);
-  EXPECT_EQ(ef.get_fluent_from_reference(live_ref), live);
 }
 
 TEST_F(ExpressionFactoryTest, GettersReportDeadObjects) {
