@@ -19,33 +19,12 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/objects/problem_printer.hpp"
 #include "parsers/anml_parser.hpp"
-#include "planners/classical/zovezud/zovezud_planner.hpp"
+#include "parsers/anml_problem_support.hpp"
 #include "plans/plan.hpp"
 
 namespace ridaz {
 namespace test {
 namespace {
-
-std::string text_of(const std::shared_ptr<model::ProblemInstanceImpl>& problem) {
-  std::ostringstream out;
-  out << problem;
-  return out.str();
-}
-
-// What the ZOvezud planner makes of a problem: the plan's text, "no plan",
-// or the refusal.
-std::string planned(Environment& env, const std::shared_ptr<model::ProblemInstanceImpl>& problem) {
-  try {
-    zovezud::ZOvezudPlanner planner(env, problem, 0, nullptr);
-    std::shared_ptr<Plan> plan = planner.solve();
-    if (!plan) return "no plan";
-    std::ostringstream out;
-    plan->print(out);
-    return out.str();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
 
 // The fixtures of every test directory, in path order.
 std::vector<std::filesystem::path> anml_fixtures() {
