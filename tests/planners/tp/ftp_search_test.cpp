@@ -145,8 +145,12 @@ TEST_F(FtpSearchTest, TimedEffectsAndDurationRanges) {
   ASSERT_TRUE(window != nullptr);
   auto walk = steps_of(*window);
   ASSERT_EQ(walk.size(), 1u);
-  // The earliest start: epsilon after the door opens.
-  EXPECT_EQ(walk[0]->start, rational("1001/100"));
+  // Within the window: at the earliest an epsilon after the door opens, at
+  // the latest ending at the instant it closes (a condition is read before
+  // an effect of the same instant). The plan ends after the closing either
+  // way, so a search by plan length may take either.
+  EXPECT_GE(walk[0]->start, rational("1001/100"));
+  EXPECT_LE(walk[0]->start, rational(16));
   EXPECT_EQ(walk[0]->duration, rational(4));
 
   auto ranged = solve(fixture("late_start.anml"));
