@@ -75,7 +75,8 @@ std::unordered_set<Node*> initial_value_targets(Environment& env,
 
 void refuse_fluents_without_initial_value(Environment& env,
                                           model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value) {
+                                          std::function<bool(Node*)> const& has_value,
+                                          bool with_actions) {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionSimplifier simplify(env);
   // Ground problems hold millions of nodes, shared between statements: each
@@ -113,8 +114,10 @@ void refuse_fluents_without_initial_value(Environment& env,
     for (Node* argument : assignment->child(0)->children()) visit(argument);
     visit(assignment->child(1));
   }
-  for (auto const& entry : problem.actions) {
-    for (Node* e : entry.second->expressions) visit(e);
+  if (with_actions) {
+    for (auto const& entry : problem.actions) {
+      for (Node* e : entry.second->expressions) visit(e);
+    }
   }
   if (lifted.empty()) return;
   for (Node* reference : const_cast<model::ProblemInstanceImpl&>(problem).all_ground_fluents(false)) {

@@ -28,10 +28,14 @@ std::unordered_set<Node*> replaced_initial_values(Environment& env,
 // own expressions read or write a ground application for which `has_value`
 // is false (the targets of the initial values themselves are not asked).
 // An application with parameters (a lifted action) stands for every ground
-// application of its fluent.
+// application of its fluent. Without `with_actions` only the problem's own
+// expressions (goals, timed effects) are looked at: FTP's grounding drops
+// the actions that read a value never given and never written, which real
+// domains with a function left undefined for some arguments rely on.
 void refuse_fluents_without_initial_value(Environment& env,
                                           model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value);
+                                          std::function<bool(Node*)> const& has_value,
+                                          bool with_actions = true);
 
 // The fluent applications the problem's initial values assign, as written
 // and with their arguments simplified.

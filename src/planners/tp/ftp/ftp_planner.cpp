@@ -428,7 +428,7 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
     build_global_events();
     refuse_fluents_without_initial_value(env, *this->problem, [this](Node* reference) {
       return interpretation_.count(reference) != 0;
-    });
+    }, false);
     replaced_initial_values_ = replaced_initial_values(env, *this->problem);
     build_action_events();
     check_epsilon_against_times();
