@@ -139,15 +139,10 @@ std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
   // bound on a difference of two step times, which the solver handles far
   // better than a chain of if-then-else over the time of the latest touch;
   // the atoms "t_i >= t_j + epsilon" are shared by all fluent instances.
-  auto after = [&](std::vector<Node*> const& touches, StepTouches const& earlier, unsigned long i) {
-    if (touches.empty()) return;
-    Node* now = nullptr;
-    for (unsigned long j = 1; j < i; ++j) {
-      if (earlier[j] == nullptr) continue;
-      if (now == nullptr) now = F.make_or(touches);
-      rules.push_back(F.make_imply(F.make_and(now, earlier[j]),
-                                   F.make_ge(t(i), F.make_plus(t(j), eps))));
-    }
+  // The four ways two steps can interfere on an instance share one
+  // implication per pair.
+  auto both = [&](std::vector<Node*>& conflicts, Node* later, Node* earlier) {
+    if (later != nullptr && earlier != nullptr) conflicts.push_back(F.make_and(later, earlier));
   };
   auto any = [&](std::vector<Node*> const& touches) {
     return touches.empty() ? nullptr : F.make_or(touches);
@@ -175,10 +170,6 @@ std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
           }
           if (!others.empty()) rules.push_back(F.make_not(F.make_and(r.formula, F.make_or(others))));
         }
-        after(now.action_touches, any_write, i);
-        after(now.problem_touches, action_write, i);
-        after(now.action_writes, any_touch, i);
-        after(now.problem_writes, action_touch, i);
         std::vector<Node*> all_writes(now.action_writes);
         all_writes.insert(all_writes.end(), now.problem_writes.begin(), now.problem_writes.end());
         std::vector<Node*> all_touches(now.action_touches);
@@ -187,6 +178,18 @@ std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
         any_write[i] = any(all_writes);
         action_touch[i] = any(now.action_touches);
         any_touch[i] = any(all_touches);
+        Node* const problem_touch = any(now.problem_touches);
+        Node* const problem_write = any(now.problem_writes);
+        for (unsigned long j = 1; j < i; ++j) {
+          std::vector<Node*> conflicts;
+          both(conflicts, action_touch[i], any_write[j]);
+          both(conflicts, problem_touch, action_write[j]);
+          both(conflicts, action_write[i], any_touch[j]);
+          both(conflicts, problem_write, action_touch[j]);
+          if (conflicts.empty()) continue;
+          rules.push_back(
+              F.make_imply(F.make_or(conflicts), F.make_ge(t(i), F.make_plus(t(j), eps))));
+        }
       }
     }
   }
