@@ -46,24 +46,9 @@ struct Touches {
   }
 };
 
-// The time of the latest step before the current one at which some happening
-// of one kind touched the instance; -epsilon before any, so that "at least
-// epsilon later" says nothing then. Steps may be empty, so the latest touch
-// need not be on the step just before.
-class Latest {
- public:
-  Latest(smt::SmtFactory& F, Node* none) : F_(F), time_(none), none_(none) {}
-  bool any() const { return time_ != none_; }
-  Node* time() const { return time_; }
-  void update(std::vector<Node*> const& touches, Node* t) {
-    if (!touches.empty()) time_ = F_.make_ite(F_.make_or(touches), t, time_);
-  }
-
- private:
-  smt::SmtFactory& F_;
-  Node* time_;
-  Node* none_;
-};
+// Whether some happening of one kind touched the instance at each step of
+// the horizon: null where none can.
+using StepTouches = std::vector<Node*>;
 
 }  // namespace
 
@@ -142,29 +127,33 @@ std::vector<smt_keys::Cause> SmtPlanner::reads(FluentPtr const& f, std::vector<N
   return found;
 }
 
-std::vector<SmtPlanner::SeparationRule> SmtPlanner::interference_rules(
-    unsigned long h, model::ExpressionSimplifier& simplifier, bool abstract) {
+std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
+                                                  model::ExpressionSimplifier& simplifier,
+                                                  bool abstract) {
   smt::SmtFactory& F = factory_;
   collect_read_sites(simplifier);
-  rational const epsilon = plan_epsilon(env.configuration);
-  Node* eps = F.make_rational_constant(epsilon);
-  Node* none = F.make_rational_constant(-epsilon);
-  std::vector<SeparationRule> rules;
-  FluentInstance instance{nullptr, 0};
-  auto rule = [&](Node* formula) { rules.push_back({instance, formula}); };
-  // Touches at step i after a touch of the other kind: at least epsilon.
-  auto after = [&](std::vector<Node*> const& touches, Latest const& latest, unsigned long i) {
-    if (touches.empty() || !latest.any()) return;
-    rule(F.make_imply(F.make_or(touches), F.make_ge(t(i), F.make_plus(latest.time(), eps))));
+  Node* eps = F.make_rational_constant(plan_epsilon(env.configuration));
+  std::vector<Node*> rules;
+  // Touches at step i after touches of the other kind at an earlier step j:
+  // at least epsilon. One implication per pair of steps keeps every rule a
+  // bound on a difference of two step times, which the solver handles far
+  // better than a chain of if-then-else over the time of the latest touch;
+  // the atoms "t_i >= t_j + epsilon" are shared by all fluent instances.
+  // The four ways two steps can interfere on an instance share one
+  // implication per pair.
+  auto both = [&](std::vector<Node*>& conflicts, Node* later, Node* earlier) {
+    if (later != nullptr && earlier != nullptr) conflicts.push_back(F.make_and(later, earlier));
+  };
+  auto any = [&](std::vector<Node*> const& touches) {
+    return touches.empty() ? nullptr : F.make_or(touches);
   };
   static std::vector<std::vector<Node*>> const no_arguments{{}};
   for (auto const& entry : problem->fluents) {
     FluentPtr const& f = entry.second;
     auto const& tuples = f->has_parameters() ? ground_tuples(f) : no_arguments;
-    instance = {f.get(), 0};
     for (auto const& v : tuples) {
-      ++instance.tuple;
-      Latest action_write(F, none), any_write(F, none), action_touch(F, none), any_touch(F, none);
+      StepTouches action_write(h, nullptr), any_write(h, nullptr), action_touch(h, nullptr),
+          any_touch(h, nullptr);
       for (unsigned long i = 1; i < h; ++i) {
         std::vector<smt_keys::Cause> const writes = causes(f, v, i, h, abstract);
         std::vector<smt_keys::Cause> const readings = reads(f, v, i, h, abstract);
@@ -179,20 +168,28 @@ std::vector<SmtPlanner::SeparationRule> SmtPlanner::interference_rules(
             if (w.happening.action == nullptr && r.happening.action == nullptr) continue;
             others.push_back(w.formula);
           }
-          if (!others.empty()) rule(F.make_not(F.make_and(r.formula, F.make_or(others))));
+          if (!others.empty()) rules.push_back(F.make_not(F.make_and(r.formula, F.make_or(others))));
         }
-        after(now.action_touches, any_write, i);
-        after(now.problem_touches, action_write, i);
-        after(now.action_writes, any_touch, i);
-        after(now.problem_writes, action_touch, i);
         std::vector<Node*> all_writes(now.action_writes);
         all_writes.insert(all_writes.end(), now.problem_writes.begin(), now.problem_writes.end());
         std::vector<Node*> all_touches(now.action_touches);
         all_touches.insert(all_touches.end(), now.problem_touches.begin(), now.problem_touches.end());
-        action_write.update(now.action_writes, t(i));
-        any_write.update(all_writes, t(i));
-        action_touch.update(now.action_touches, t(i));
-        any_touch.update(all_touches, t(i));
+        action_write[i] = any(now.action_writes);
+        any_write[i] = any(all_writes);
+        action_touch[i] = any(now.action_touches);
+        any_touch[i] = any(all_touches);
+        Node* const problem_touch = any(now.problem_touches);
+        Node* const problem_write = any(now.problem_writes);
+        for (unsigned long j = 1; j < i; ++j) {
+          std::vector<Node*> conflicts;
+          both(conflicts, action_touch[i], any_write[j]);
+          both(conflicts, problem_touch, action_write[j]);
+          both(conflicts, action_write[i], any_touch[j]);
+          both(conflicts, problem_write, action_touch[j]);
+          if (conflicts.empty()) continue;
+          rules.push_back(
+              F.make_imply(F.make_or(conflicts), F.make_ge(t(i), F.make_plus(t(j), eps))));
+        }
       }
     }
   }

@@ -104,66 +104,31 @@ SmtPlanner::Outcome SmtPlanner::decide(SolverPtr const& solver, bool abstract) {
 SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver,
                                               model::ExpressionSimplifier& simplifier) {
   bool const separate = problem->interference_rule() == model::InterferenceRule::kEpsilonApart;
-  // Most models keep interfering happenings apart by themselves. A model
-  // that does not is answered by encoding the horizon again with the rules
-  // of every fluent instance it put too close: a solver's first query is
-  // many times faster than the incremental ones that would follow on the
-  // same solver. Instances found so at one horizon are contended at the
-  // next ones as well, so their rules are there from the first encoding,
-  // which spares most of the rounds. Each round adds at least one instance,
-  // so the rounds end.
-  std::vector<SeparationRule> rules;
-  bool rules_built = false;
-  auto build_rules = [&](bool abstract) {
-    if (rules_built) return;
-    rules = interference_rules(h, simplifier, abstract);
-    rules_built = true;
-  };
-  for (;;) {
-    bool const optimal = env.configuration.get_boolean_value("smt-optimal");
-    solver = factory_.make_smt_solver(optimal);
-    bool abstract = false;
-    if (optimal) {
-      auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
-      abstract = encode_optimization_objectives(h, optimizer, simplifier);
-    }
-    encode(h, solver, simplifier, abstract);
-    bool const asserted = separate && !contended_.empty();
-    if (asserted) {
-      build_rules(abstract);
-      for (SeparationRule const& rule : rules) {
-        if (contended_.count(rule.instance) != 0) solver->add_assertion(rule.formula);
-      }
-    }
-    Outcome const outcome = decide(solver, abstract);
-    if (outcome == UNSOLVABLE && asserted) {
-      // A relaxation made unsatisfiable by the rules proves nothing about
-      // longer plans; the same one without them still may.
-      solver = factory_.make_smt_solver(optimal);
-      auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
-      bool const bare_abstract = encode_optimization_objectives(h, optimizer, simplifier);
-      encode(h, solver, simplifier, bare_abstract);
-      return decide(solver, bare_abstract) == UNSOLVABLE ? UNSOLVABLE : NEXT_HORIZON;
-    }
-    if (outcome != PLAN || !separate) return outcome;
-    build_rules(abstract);
-    // The rules not asserted, asked of the model at once first: one query
-    // shares the evaluation of their common parts, and most models keep
-    // them all.
-    std::vector<Node*> open;
-    for (SeparationRule const& rule : rules) {
-      if (contended_.count(rule.instance) == 0) open.push_back(rule.formula);
-    }
-    if (open.empty() || factory_.is_true(solver->get_value(factory_.make_and(open)))) {
-      return PLAN;
-    }
-    std::size_t const before = contended_.size();
-    for (SeparationRule const& rule : rules) {
-      if (contended_.count(rule.instance) != 0) continue;
-      if (!factory_.is_true(solver->get_value(rule.formula))) contended_.insert(rule.instance);
-    }
-    if (contended_.size() == before) return PLAN;
+  bool const optimal = env.configuration.get_boolean_value("smt-optimal");
+  solver = factory_.make_smt_solver(optimal);
+  bool abstract = false;
+  if (optimal) {
+    auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
+    abstract = encode_optimization_objectives(h, optimizer, simplifier);
   }
+  encode(h, solver, simplifier, abstract);
+  // The separation is part of the encoding from the start: checking models
+  // after the fact and encoding again with the rules they broke costs
+  // several solver runs at the horizons that matter most.
+  if (separate) {
+    for (Node* rule : interference_rules(h, simplifier, abstract)) solver->add_assertion(rule);
+  }
+  Outcome const outcome = decide(solver, abstract);
+  if (outcome == UNSOLVABLE && separate) {
+    // A relaxation made unsatisfiable by the rules proves nothing about
+    // longer plans; the same one without them still may.
+    solver = factory_.make_smt_solver(optimal);
+    auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
+    bool const bare_abstract = encode_optimization_objectives(h, optimizer, simplifier);
+    encode(h, solver, simplifier, bare_abstract);
+    return decide(solver, bare_abstract) == UNSOLVABLE ? UNSOLVABLE : NEXT_HORIZON;
+  }
+  return outcome;
 }
 
 std::shared_ptr<Plan> SmtPlanner::solve() {

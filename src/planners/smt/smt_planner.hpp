@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -158,29 +157,15 @@ class SmtPlanner : public Planner {
   // per effect and occurrence step, as the frame axioms name them.
   std::vector<smt_keys::Cause> causes(FluentPtr const& f, std::vector<Node*> const& v,
                                       unsigned long i, unsigned long h, bool abstract);
-  // A ground fluent instance: the fluent and the number of its tuple (from
-  // 1, in ground_tuples' order; 1 for a fluent without parameters).
-  struct FluentInstance {
-    void const* fluent;
-    std::size_t tuple;
-    bool operator<(FluentInstance const& o) const {
-      return fluent != o.fluent ? std::less<void const*>()(fluent, o.fluent) : tuple < o.tuple;
-    }
-  };
-  // One rule of PDDL 2.1's separation and the fluent instance it is about.
-  struct SeparationRule {
-    FluentInstance instance;
-    Node* formula;
-  };
-  // The separation of interfering happenings, one rule at a time: at no
-  // concrete step does a happening read or write a fluent instance that
-  // another one writes there, and steps whose happenings interfere so are at
-  // least "plan-epsilon" apart. Pairs of the problem's own happenings are
+  // PDDL 2.1's separation of interfering happenings, as formulas for the
+  // encoding of horizon h: at no concrete step does a happening read or
+  // write a fluent instance that another one writes there, and two steps
+  // at which interfering happenings touch one instance are at least
+  // "plan-epsilon" apart. Pairs of the problem's own happenings are
   // exempt, their times being the problem's. Only for a problem whose rule
-  // is PDDL 2.1's; see solve_horizon for which rules are asserted.
-  std::vector<SeparationRule> interference_rules(unsigned long h,
-                                                 model::ExpressionSimplifier& simplifier,
-                                                 bool abstract);
+  // is PDDL 2.1's.
+  std::vector<Node*> interference_rules(unsigned long h, model::ExpressionSimplifier& simplifier,
+                                        bool abstract);
   void encode_mod_formula(unsigned long h, SolverPtr& solver, bool abstract);
   Node* fluent_encoding(FluentPtr const& f, std::vector<Node*> const& args, unsigned long step,
                         bool abstract);
@@ -198,16 +183,11 @@ class SmtPlanner : public Planner {
   // Solves what the solver holds and says what the model is worth: a plan of
   // this horizon, none, or (abstract step only) a proof that none exists.
   Outcome decide(SolverPtr const& solver, bool abstract);
-  // One horizon: a solver with its encoding, solved until its model keeps
-  // interfering happenings apart (see interference_rules) when the
-  // problem's rule asks for it; the solver that gave the answer is left in
-  // `solver`.
+  // One horizon: a solver with its encoding, the separation of interfering
+  // happenings included when the problem's rule asks for it; the solver
+  // that gave the answer is left in `solver`.
   Outcome solve_horizon(unsigned long h, SolverPtr& solver,
                         model::ExpressionSimplifier& simplifier);
-  // The fluent instances on which a model of some horizon put interfering
-  // happenings too close: every later encoding holds all their rules from
-  // the start.
-  std::set<FluentInstance> contended_;
   void compile();
   void collect_effects();
   // A variable named `name` for the key, or, when another key already holds
