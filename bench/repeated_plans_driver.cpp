@@ -5,13 +5,16 @@
 //
 //   repeated_plans_driver [--runs N] [--report N[,N...]] [--steps N]
 //                         [--planner ftp|zovezud|iw] [--fresh-env]
+//                         [--pddl FILE | --anml FILE]
 //
 // The problem is the chain of bench/make_chain_pddl.py with --steps steps
 // (default 100): step i needs s_i at its start and gives s_(i+1) at its end.
 // Defaults: 300 runs, reports after runs 1, 30, 100 and 300, FTP.
 // --fresh-env plans each run in an environment of its own, for comparison.
-// Every run must find the plan of --steps steps, the same plan as the
-// first run, else the driver stops with status 1.
+// --pddl or --anml plans that file (a PDDL file holds domain and problem)
+// instead of the chain.
+// Every run must find a plan (of --steps steps for the chain), the same
+// plan as the first run, else the driver stops with status 1.
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 
 #include "model/environment.hpp"
 #include "model/objects/problem_instance.hpp"
+#include "parsers/anml_parser.hpp"
 #include "parsers/pddl_parser.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
   std::set<unsigned long> reports = {1, 30, 100, 300};
   std::string planner = "ftp";
   bool fresh = false;
+  std::string file;
+  bool anml = false;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
     auto next = [&]() -> std::string {
@@ -89,6 +95,9 @@ int main(int argc, char** argv) {
       steps = std::stoul(next());
     } else if (arg == "--planner") {
       planner = next();
+    } else if (arg == "--pddl" || arg == "--anml") {
+      file = next();
+      anml = arg == "--anml";
     } else if (arg == "--fresh-env") {
       fresh = true;
     } else if (arg == "--report") {
@@ -100,10 +109,21 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::string const text = chain_pddl(steps);
+  std::string text = chain_pddl(steps);
+  if (!file.empty()) {
+    std::ifstream in(file);
+    if (!in) {
+      std::cerr << "cannot read " << file << "\n";
+      return 2;
+    }
+    std::ostringstream read;
+    read << in.rdbuf();
+    text = read.str();
+  }
   auto env = std::make_unique<ridaz::Environment>();
-  auto parse = [&] {
+  auto parse = [&]() -> std::shared_ptr<ridaz::model::ProblemInstanceImpl> {
     std::istringstream in(text);
+    if (anml) return ridaz::AnmlParser(*env).parse(in);
     ridaz::PddlParser parser(*env);
     return parser.parse(in);
   };
@@ -119,7 +139,7 @@ int main(int argc, char** argv) {
       problem = parse();
     }
     std::shared_ptr<ridaz::Plan> plan = plan_once(*env, problem, planner);
-    if (!plan || plan->size() != steps) {
+    if (!plan || (file.empty() && plan->size() != steps)) {
       std::fprintf(stderr, "run %lu: no plan of %lu steps\n", run, steps);
       return 1;
     }

@@ -370,6 +370,14 @@ std::shared_ptr<FluentImpl> ModelFactory::make_fluent(
   return intern(std::move(candidate), fluent_registry_);
 }
 
+std::shared_ptr<FluentImpl> ModelFactory::make_lasting_fluent(
+    const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
+    const std::vector<std::shared_ptr<ParameterImpl>>& parameters) {
+  std::shared_ptr<FluentImpl> fluent = make_fluent(name, std::move(type), path, parameters);
+  lasting_fluents_.insert(fluent);
+  return fluent;
+}
+
 std::shared_ptr<ConstantImpl> ModelFactory::make_constant(
     const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
     const std::vector<std::shared_ptr<ParameterImpl>>& parameters,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,14 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::shared_ptr<FluentImpl> make_fluent(
       const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters);
+  // make_fluent's fluent, kept until the factory goes: for the helper
+  // fluents a compiler makes anew on every call. Nodes over a fluent stay in
+  // the expression factory after the fluent dies, so an equal fresh fluent
+  // per call would leave a new set of nodes behind each time; a kept one is
+  // met again, and its nodes with it. Costs one fluent per distinct name.
+  std::shared_ptr<FluentImpl> make_lasting_fluent(
+      const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
+      const std::vector<std::shared_ptr<ParameterImpl>>& parameters);
   std::shared_ptr<ConstantImpl> make_constant(
       const std::string& name, std::shared_ptr<TypeBase> type, const std::vector<std::string>& path,
       const std::vector<std::shared_ptr<ParameterImpl>>& parameters,
@@ -222,6 +231,9 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::vector<BlockPool*> room_pools_;
   // make_action's copy of a body, sorted (kept for its room).
   std::vector<Node*> body_;
+  // Declared after the registries, so that these fluents leave theirs
+  // while it still exists.
+  std::unordered_set<std::shared_ptr<FluentImpl>> lasting_fluents_;
 };
 
 }  // namespace model

@@ -156,6 +156,16 @@ TEST_F(ModelFactoryTest, FluentsAreInternedByNamePathParametersAndType) {
   EXPECT_NE(mf.make_fluent("g", boolean, {}, {}), f);
 }
 
+TEST_F(ModelFactoryTest, ALastingFluentOutlivesItsUsers) {
+  std::weak_ptr<FluentImpl> lasting = mf.make_lasting_fluent("phase", boolean, {}, {});
+  std::weak_ptr<FluentImpl> plain = mf.make_fluent("plain", boolean, {}, {});
+  EXPECT_TRUE(plain.expired());
+  ASSERT_FALSE(lasting.expired());
+  // Made again, lasting or not, it is the same fluent.
+  EXPECT_EQ(mf.make_fluent("phase", boolean, {}, {}), lasting.lock());
+  EXPECT_EQ(mf.make_lasting_fluent("phase", boolean, {}, {}), lasting.lock());
+}
+
 TEST_F(ModelFactoryTest, FreshParametersMakeDistinctFluents) {
   auto p1 = parameter("x", boolean);
   auto p2 = parameter("x", boolean);

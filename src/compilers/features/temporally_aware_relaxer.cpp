@@ -251,7 +251,9 @@ class TemporallyAwareRelaxer::Run {
     std::vector<Node*> phase_fluent(phases + 1, nullptr);
     auto& fluent_table = relaxer_.new_fluent_[action];
     for (unsigned long k = 1; k <= phases; ++k) {
-      auto fluent = mf_.make_fluent(
+      // Lasting: every FTP call relaxes its problem again, and the same
+      // fluents keep the nodes of the phase actions from being made anew.
+      auto fluent = mf_.make_lasting_fluent(
           fresh_name("_f_" + std::to_string(k) + "_" + action->name(), relaxer_.used_names_),
           mf_.make_boolean_type(), {}, {});
       phase_fluent[k] = f_.make_fluent_reference(fluent, {});

@@ -344,13 +344,18 @@ void TpPlanner::initialize_heuristic() {
   std::size_t const problem_goals = goals.size();
   // Every action back in its idle phase. A phase fluent is a boolean fluent
   // without arguments, so it and its negation are their own normal and
-  // simplified forms: tens of thousands of them need no walk.
+  // simplified forms: tens of thousands of them need no walk. The table is
+  // ordered by addresses, so the goals are put in the order their fluents
+  // were made: a plan of the same problem again then meets the conjunction
+  // of the run before instead of leaving a new one behind.
   auto add_phase_goals = [&](PhaseFluentTable const& table, std::vector<Node*>& to) {
+    std::vector<std::pair<Node*, bool>> idle;
     for (auto const& action : table) {
-      for (auto const& phase : action.second) {
-        to.push_back(phase.first == 1 ? phase.second : f.make_not(phase.second));
-      }
+      for (auto const& phase : action.second) idle.emplace_back(phase.second, phase.first == 1);
     }
+    std::sort(idle.begin(), idle.end(),
+              [](auto const& a, auto const& b) { return a.first->id < b.first->id; });
+    for (auto const& phase : idle) to.push_back(phase.second ? phase.first : f.make_not(phase.first));
   };
   add_phase_goals(phase_fluents, goals);
   std::vector<ClassicalAction> actions;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -79,6 +80,34 @@ TEST_F(FtpHeuristicsTest, EveryHeuristicAloneAndAllTogetherPlanTheFixtures) {
 // plans with them, and a state with the lamp open costs its finishing too.
 // f = 0.5 g + 0.5 h with g = 1; the root's h is 8, and the open lamp adds
 // the two literals of its last phase to hadd and that phase's action to hff.
+// Every call relaxes the problem again: a second plan of the same problem
+// must meet the expressions of the first instead of making new ones, which
+// would stay in the environment until its end.
+TEST_F(FtpHeuristicsTest, PlanningAgainMakesNoNewExpressions) {
+  char const* const fixtures[] = {"ftp/relay.anml", "ftp/window.anml", "rooms.anml"};
+  for (Names const& names : choices()) {
+    use(names);
+    for (char const* name : fixtures) {
+      SCOPED_TRACE(::testing::PrintToString(names) + ": " + name);
+      auto problem = read_anml(name);
+      std::string first;
+      std::uint64_t after_first = 0;
+      for (int run = 0; run < 3; ++run) {
+        auto plan = solve(problem);
+        ASSERT_TRUE(plan != nullptr);
+        std::ostringstream text;
+        plan->print(text);
+        if (run == 0) {
+          first = text.str();
+          after_first = f.nodes().size();
+        }
+        EXPECT_EQ(text.str(), first) << "run " << run;
+        EXPECT_EQ(f.nodes().size(), after_first) << "run " << run;
+      }
+    }
+  }
+}
+
 TEST_F(FtpHeuristicsTest, OpenableSetsMayOpenWhatThePruningDropped) {
   for (long diamond : {0L, 1L}) {
     env.configuration.set_value("ftp-diamond", diamond);
