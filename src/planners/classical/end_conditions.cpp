@@ -6,6 +6,7 @@
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/problem_instance.hpp"
+#include "planners/classical/opened_statements.hpp"
 #include "planners/classical/unsupported_features.hpp"
 
 namespace ridaz {
@@ -23,32 +24,19 @@ bool is_problem_condition(model::ExpressionFactory& f, Node* expression) {
 
 void refuse_conditions_before_the_end(model::ExpressionFactory& f,
                                       model::ProblemInstanceImpl const& problem) {
-  std::vector<Node*> pending;
-  for (Node* top : problem.expressions) {
-    // A quantified block stands for its instances, which the compilers
-    // make later: each statement of its body is judged as they will be.
-    pending.assign(1, top);
-    while (!pending.empty()) {
-      Node* e = pending.back();
-      pending.pop_back();
-      if (f.is_forall(e)) {
-        const NodeChildren body = e->children();
-        for (std::size_t i = body.size(); i-- > 0;) pending.push_back(body[i]);
-        continue;
-      }
-      if (!is_problem_condition(f, e)) continue;
-      // Not a condition at all, and what it lacks is the modelling.
-      if (is_increment(f, e)) refuse_problem_increment(e);
-      if (f.is_temporal_expression(e)) {
-        Node* interval = e->child(0);
-        if (f.is_contains(interval)) continue;
-        if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) continue;
-      }
-      InternalError error("Search planner supports only conditions at the end of the plan: ");
-      error << print_expression{e};
-      throw error;
-    }
-  }
+  Node* refused = find_opened_statement(f, problem.expressions, [&](Node* e) {
+    if (!is_problem_condition(f, e)) return false;
+    // Not a condition at all, and what it lacks is the modelling.
+    if (is_increment(f, e)) refuse_problem_increment(e);
+    if (!f.is_temporal_expression(e)) return true;
+    Node* interval = e->child(0);
+    if (f.is_contains(interval)) return false;
+    return !(f.is_point_interval(interval) && f.is_end_anchor(interval->child(0)));
+  });
+  if (refused == nullptr) return;
+  InternalError error("Search planner supports only conditions at the end of the plan: ");
+  error << print_expression{refused};
+  throw error;
 }
 
 }  // namespace ridaz

@@ -1,6 +1,5 @@
 #include "planners/classical/unsupported_features.hpp"
 
-#include <vector>
 
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -9,6 +8,7 @@
 #include "model/objects/metrics.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
+#include "planners/classical/opened_statements.hpp"
 
 namespace ridaz {
 
@@ -40,21 +40,8 @@ namespace {
 // The first increment among the statements, a quantified block standing
 // for the statements of its body.
 Node* first_increment(model::ExpressionFactory& f, model::ExpressionSet const& statements) {
-  std::vector<Node*> pending;
-  for (Node* top : statements) {
-    pending.assign(1, top);
-    while (!pending.empty()) {
-      Node* statement = pending.back();
-      pending.pop_back();
-      if (f.is_forall(statement)) {
-        NodeChildren const body = statement->children();
-        for (std::size_t i = body.size(); i-- > 0;) pending.push_back(body[i]);
-      } else if (is_increment(f, statement)) {
-        return statement;
-      }
-    }
-  }
-  return nullptr;
+  return find_opened_statement(f, statements,
+                               [&](Node* statement) { return is_increment(f, statement); });
 }
 
 void refuse_increments_in(model::ExpressionFactory& f, model::TypeScope const& scope) {
