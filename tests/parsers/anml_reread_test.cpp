@@ -142,7 +142,9 @@ TEST(AnmlRereadTest, ATypeNoProblemHoldsIsDeclaredAfresh) {
       {"a type with a fluent", "type T with { fluent boolean b; };\n", "", ""},
       {"planners/depot.anml", fixture("planners/depot.anml"), "", in_use},
       {"nested types without members",
-       "type T with { type N; type M < N; };\ninstance T t1;\n", "", ""},
+       "type T with { type N; type M < N; };\ninstance T t1;\nfluent T pick;\n"
+       "[start] pick := t1;\n",
+       "", ""},
       {"a nested type with a fluent",
        "type T with { type N with { fluent boolean b; }; };\ninstance T t1;\n", "", ""},
       {"actions reading a problem fluent and constant",
