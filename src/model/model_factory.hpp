@@ -185,6 +185,17 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   void remove_instance(InstanceImpl* i);
   void remove_problem_instance(ProblemInstanceImpl* p);
 
+  // Every problem of this factory alive now, interned or not (a reader's
+  // problem under construction, one kept apart for its own metrics). A
+  // problem enters from its constructor and leaves from its destructor. A
+  // reader that would change a user type in place asks whether any of them
+  // holds it; nothing on a planning path reads this.
+  const std::unordered_set<const ProblemInstanceImpl*>& live_problems() const noexcept {
+    return live_problems_;
+  }
+  void note_problem(const ProblemInstanceImpl* p) { live_problems_.insert(p); }
+  void forget_problem(const ProblemInstanceImpl* p) noexcept { live_problems_.erase(p); }
+
  private:
   // The interning protocol for a complete candidate: return a live equal
   // object (the candidate is then destroyed untouched), else give the
@@ -231,6 +242,7 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   std::vector<BlockPool*> room_pools_;
   // make_action's copy of a body, sorted (kept for its room).
   std::vector<Node*> body_;
+  std::unordered_set<const ProblemInstanceImpl*> live_problems_;
   // Declared after the registries, so that these fluents leave theirs
   // while it still exists.
   std::unordered_set<std::shared_ptr<FluentImpl>> lasting_fluents_;

@@ -267,15 +267,28 @@ void add_statements(AnmlParser* parser, const std::vector<Node*>& statements) {
 
 // The user type of one declaration, with its members in source order.
 std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
-    ridaz::Environment& env, const std::string& name,
+    AnmlParser* parser, const std::string& name,
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases, const Statements& members) {
+  ridaz::Environment& env = parser->env;
   std::shared_ptr<model::UserTypeImpl> type = env.model_factory->make_user_type(name);
-  // The live type of an earlier reading already holds its members: the same
-  // declaration is that type as it is, another one is refused.
-  if (RedeclaredType::is_settled(*type)) {
-    RedeclaredType::check_same(env, *type, bases, members);
-    return type;
+  // A type someone else holds is the live type of an earlier reading (a new
+  // one has no other owner). While another problem holds it, that problem
+  // uses its members: the same declaration is that type as it is, another
+  // one is refused. Once none does, what it holds is reachable only through
+  // it and gives way to this declaration. (A type this reading declared
+  // already meets the scope's own refusal of a second declaration below.)
+  if (type.use_count() > 1) {
+    if (RedeclaredType::is_held(env, *type, parser->result().get())) {
+      if (RedeclaredType::is_settled(*type)) {
+        RedeclaredType::check_same(env, *type, bases, members);
+        return type;
+      }
+      if (!RedeclaredType::is_declared(*type)) RedeclaredType::check_empty(*type, bases, members);
+    } else if (RedeclaredType::is_settled(*type)) {
+      type->clear_declarations();
+    }
   }
+  if (!RedeclaredType::is_declared(*type)) parser->declared_types().note(type);
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (it->action) type->add_action(it->action);
     if (it->user_type) type->add_user_type(it->user_type);
@@ -477,14 +490,14 @@ type_decl
       auto name = take(parser, $2);
       auto bases = take(parser, $3);
       $$ = hold<std::shared_ptr<model::UserTypeImpl>>(
-          parser, ridaz_anml_parser_user_type(parser->env, name, bases, Statements()));
+          parser, ridaz_anml_parser_user_type(parser, name, bases, Statements()));
     }
   | TK_TYPE TK_IDENTIFIER opt_inheritance_list TK_WITH TK_L_BRACE class_body TK_R_BRACE {
       auto name = take(parser, $2);
       auto bases = take(parser, $3);
       auto members = take(parser, $6);
       $$ = hold<std::shared_ptr<model::UserTypeImpl>>(
-          parser, ridaz_anml_parser_user_type(parser->env, name, bases, members));
+          parser, ridaz_anml_parser_user_type(parser, name, bases, members));
     }
   ;
 

@@ -45,9 +45,21 @@ AnmlParser::~AnmlParser() = default;
 std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) {
   reset();
   written_.clear();
+  declared_.clear();
   auto problem = std::make_shared<model::ProblemInstanceImpl>(env);
   problem_ = problem;
+  try {
+    auto resolved = read(in, problem);
+    declared_.clear();
+    return resolved;
+  } catch (...) {
+    declared_.forget_unheld(env, problem.get());
+    throw;
+  }
+}
 
+std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::read(
+    std::istream& in, const std::shared_ptr<model::ProblemInstanceImpl>& problem) {
   ParseGuard guard(scanner_, values_, stacks_);
   if (ridaz_anml_parser_lex_init(&scanner_) != 0) {
     scanner_ = nullptr;

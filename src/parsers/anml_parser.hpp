@@ -12,6 +12,7 @@
 
 #include "model/env_object.hpp"
 #include "model/expressions/node.hpp"
+#include "parsers/declared_types.hpp"
 #include "parsers/parse_value_arena.hpp"
 #include "parsers/parser_stacks.hpp"
 #include "parsers/written_order.hpp"
@@ -52,11 +53,17 @@ class AnmlParser : public EnvObject {
   // The order the text wrote each body and the problem's statements in.
   WrittenOrder& written_order() { return written_; }
 
+  // The user types this reading gave declarations to.
+  DeclaredTypes& declared_types() { return declared_; }
+
   // Storage of the parse in flight: the grammar's heap values and stacks.
   ParseValueArena& values() { return values_; }
   ParserStacks& stacks() { return stacks_; }
 
  private:
+  // The parse and name resolution of `problem`, the raw problem in flight.
+  std::shared_ptr<model::ProblemInstanceImpl> read(
+      std::istream& in, const std::shared_ptr<model::ProblemInstanceImpl>& problem);
   void complete_cost_metric();
 
   void* scanner_ = nullptr;
@@ -68,6 +75,7 @@ class AnmlParser : public EnvObject {
   ParserStacks stacks_;
   ZeroDivisorCheck divisors_{env};
   WrittenOrder written_;
+  DeclaredTypes declared_;
 };
 
 }  // namespace ridaz

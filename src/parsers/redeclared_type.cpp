@@ -11,10 +11,13 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
 #include "model/objects/fluent.hpp"
+#include "model/objects/instance.hpp"
 #include "model/objects/parameter.hpp"
+#include "model/objects/problem_instance.hpp"
 #include "model/types/set.hpp"
 #include "model/types/user_type.hpp"
 
@@ -98,7 +101,7 @@ bool declares(const Table& table, const Member& member, Same same) {
 [[noreturn]] void refuse(const model::UserTypeImpl& type) {
   RedefinitionError error("Type '");
   error << type.name
-        << "' is declared again with other members than the live type of that name";
+        << "' is declared again with other bases or members than the live type of that name";
   throw error;
 }
 
@@ -108,6 +111,39 @@ void members_of(const model::UserTypeImpl& type, std::unordered_set<const void*>
   for (const auto& entry : type.constants) members.insert(entry.second.get());
   for (const auto& entry : type.actions) actions.push_back(entry.second.get());
   for (const auto& entry : type.user_types) members_of(*entry.second, members, actions);
+}
+
+// The user types of `scope` at any depth, each once (one type may be nested
+// in several).
+void collect_types(const model::TypeScope& scope,
+                   std::unordered_set<const model::UserTypeImpl*>& types) {
+  for (const auto& entry : scope.user_types) {
+    if (types.insert(entry.second.get()).second) collect_types(*entry.second, types);
+  }
+}
+
+bool holds(const model::ProblemInstanceImpl& problem, const model::UserTypeImpl& type,
+           const std::unordered_set<const void*>& members) {
+  std::unordered_set<const model::UserTypeImpl*> types;
+  collect_types(problem, types);
+  if (types.count(&type) != 0) return true;
+  for (const auto& entry : problem.all_instances()) {
+    try {
+      if (entry.second->type().get() == &type) return true;
+    } catch (const InternalError&) {
+      // Its type is gone, so it is not this one.
+    }
+  }
+  for (const auto& entry : problem.fluents)
+    if (members.count(entry.second.get()) != 0) return true;
+  for (const auto& entry : problem.constants)
+    if (members.count(entry.second.get()) != 0) return true;
+  // Only a member action has a path: the actions of a ground problem, by
+  // the million, are passed over at a glance.
+  for (const auto& entry : problem.actions) {
+    if (!entry.second->path().empty() && members.count(entry.second.get()) != 0) return true;
+  }
+  return false;
 }
 
 // Whether the actions of `type` and of its nested types name only fluents
@@ -145,6 +181,9 @@ bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type
 }  // namespace
 
 bool RedeclaredType::is_settled(const model::UserTypeImpl& type) {
+  if (!type.set_types.empty()) return true;
+  for (const auto& base : type.base_types())
+    if (base && !base->is_unresolved()) return true;
   for (const auto& entry : type.fluents)
     if (!entry.second->path().empty()) return true;
   for (const auto& entry : type.constants)
@@ -156,6 +195,30 @@ bool RedeclaredType::is_settled(const model::UserTypeImpl& type) {
   return false;
 }
 
+bool RedeclaredType::is_declared(const model::UserTypeImpl& type) {
+  return !type.user_types.empty() || !type.fluents.empty() || !type.constants.empty() ||
+         !type.actions.empty() || !type.set_types.empty() || !type.base_types().empty();
+}
+
+bool RedeclaredType::is_held(Environment& env, const model::UserTypeImpl& type,
+                             const model::ProblemInstanceImpl* except) {
+  std::unordered_set<const void*> members;
+  std::vector<const model::ActionImpl*> actions;
+  members_of(type, members, actions);
+  members.insert(actions.begin(), actions.end());
+  for (const model::ProblemInstanceImpl* problem : env.model_factory->live_problems()) {
+    if (problem != except && holds(*problem, type, members)) return true;
+  }
+  return false;
+}
+
+void RedeclaredType::check_empty(
+    const model::UserTypeImpl& type,
+    const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+    const std::vector<RidazStatementSupport>& members) {
+  if (!bases.empty() || !members.empty()) refuse(type);
+}
+
 void RedeclaredType::check_same(
     Environment& env, const model::UserTypeImpl& type,
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
@@ -164,8 +227,8 @@ void RedeclaredType::check_same(
   if (!self_contained(env.expression_factory, type)) {
     RedefinitionError error("Type '");
     error << type.name
-          << "' is still alive from an earlier reading in this environment, and its actions "
-             "name what that reading declared outside it: it cannot be declared again here";
+          << "' is still in use by another problem of this environment, whose declarations "
+             "its actions name: it cannot be declared again until that problem is released";
     throw error;
   }
   std::set<std::string> written_bases;

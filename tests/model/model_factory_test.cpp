@@ -536,6 +536,25 @@ TEST_F(ProblemAssemblyTest, ReleasedProblemsLeaveTheRegistry) {
   EXPECT_TRUE(again->metrics().empty());
 }
 
+// Every live problem is known, interned or made apart (as a reader makes
+// its raw problem), and leaves when it dies; a candidate dropped for an
+// equal problem leaves at once.
+TEST_F(ProblemAssemblyTest, LiveProblemsAreKnownUntilTheyDie) {
+  const auto& live = mf.live_problems();
+  EXPECT_TRUE(live.empty());
+  auto interned = make({}, {});
+  auto again = make({}, {});
+  auto apart = std::make_shared<ProblemInstanceImpl>(env);
+  EXPECT_EQ(live.size(), 2u);
+  EXPECT_EQ(live.count(interned.get()), 1u);
+  EXPECT_EQ(live.count(apart.get()), 1u);
+  interned.reset();
+  EXPECT_EQ(live.size(), 2u);
+  again.reset();
+  apart.reset();
+  EXPECT_TRUE(live.empty());
+}
+
 // Actions come in any order; the table holds them by name, and two of one
 // name clash wherever the second comes.
 TEST_F(ProblemAssemblyTest, ActionsInAnyOrderAreTabledByName) {

@@ -91,37 +91,20 @@ TEST(AnmlRereadTest, ALiveTypeDeclaredOtherwiseIsRefused) {
   } const cases[] = {
       {"type T with { fluent boolean b; constant integer c;\n"
        "  action a() { duration := 1; [end] b := false; }; };\ninstance T t1;\nt1.c := 3;\n",
-       "RedefinitionError: Type 'T' is declared again with other members than the live type "
-       "of that name"},
+       "RedefinitionError: Type 'T' is declared again with other bases or members than the "
+       "live type of that name"},
       {"type T with { fluent integer b; constant integer c;\n"
        "  action a() { duration := 1; [end] b := 1; }; };\ninstance T t1;\nt1.c := 3;\n",
-       "RedefinitionError: Type 'T' is declared again with other members than the live type "
-       "of that name"},
+       "RedefinitionError: Type 'T' is declared again with other bases or members than the "
+       "live type of that name"},
       {"type T with { fluent boolean b; };\n",
-       "RedefinitionError: Type 'T' is declared again with other members than the live type "
-       "of that name"},
+       "RedefinitionError: Type 'T' is declared again with other bases or members than the "
+       "live type of that name"},
       {"type T with { fluent boolean b; constant integer c;\n"
        "  action a() { duration := 1; [end] b := true; }; };\ninstance T t1;\nt1.c := 4;\n",
        "RedefinitionError: Constant 'c' of the live type 'T' is given other values than it "
        "holds"},
   };
-  // A type whose actions name the problem's own declarations depends on
-  // the reading that made it; a later reading cannot share it.
-  for (bool keep_first : {true, false}) {
-    Environment env;
-    const std::string depot = fixture("planners/depot.anml");
-    auto first = read(env, depot);
-    if (!keep_first) first.reset();
-    try {
-      read(env, depot);
-      ADD_FAILURE() << "accepted";
-    } catch (const RidazError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "RedefinitionError: Type 'Robot' is still alive from an earlier reading in this "
-                "environment, and its actions name what that reading declared outside it: it "
-                "cannot be declared again here");
-    }
-  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Environment env;
@@ -135,6 +118,121 @@ TEST(AnmlRereadTest, ALiveTypeDeclaredOtherwiseIsRefused) {
     }
     EXPECT_EQ(text_of(first), before);
     EXPECT_EQ(text_of(read(env, base)), before);
+  }
+}
+
+// A type that an earlier reading declared with members, read again with the
+// problem of that reading kept or released. While a live problem holds the
+// type, its members are that problem's: a declaration that cannot share
+// them is refused and the live problem plans as before. Once no problem
+// holds it, the type is reachable only through its name, and the new
+// reading declares it afresh, as a new environment would.
+TEST(AnmlRereadTest, ATypeNoProblemHoldsIsDeclaredAfresh) {
+  const std::string in_use =
+      "RedefinitionError: Type 'Robot' is still in use by another problem of this environment, "
+      "whose declarations its actions name: it cannot be declared again until that problem is "
+      "released";
+  struct Case {
+    std::string name;
+    std::string first;
+    std::string second;  // empty: the first text again
+    std::string kept;    // the refusal while the first problem lives; empty: read
+  };
+  const std::vector<Case> cases = {
+      {"a type with a fluent", "type T with { fluent boolean b; };\n", "", ""},
+      {"planners/depot.anml", fixture("planners/depot.anml"), "", in_use},
+      {"nested types without members",
+       "type T with { type N; type M < N; };\ninstance T t1;\nfluent T pick;\n"
+       "[start] pick := t1;\n",
+       "", ""},
+      {"a nested type with a fluent",
+       "type T with { type N with { fluent boolean b; }; };\ninstance T t1;\n", "", ""},
+      {"actions reading a problem fluent and constant",
+       "type Robot with {\n  fluent boolean done;\n"
+       "  action work() { duration := 2; [start] power; [start] k > 1; [end] done := true; };\n"
+       "};\nfluent boolean power;\nconstant integer k := 2;\ninstance Robot r1;\n"
+       "[start] power := true;\n[start] r1.done := false;\ngoal [end] r1.done;\n",
+       "", in_use},
+      {"an action reading a problem instance",
+       "type Place;\ninstance Place home;\n"
+       "type Robot with {\n  fluent Place at;\n"
+       "  action back() { duration := 1; [end] at := home; };\n};\n"
+       "instance Place yard;\ninstance Robot r1;\n"
+       "[start] r1.at := yard;\ngoal [end] r1.at == home;\n",
+       "", in_use},
+      {"a type declared with other members",
+       "type T with { fluent boolean b; };\ninstance T t1;\n[start] t1.b := true;\n",
+       "type T with { fluent integer b; };\ninstance T t1;\n[start] t1.b := 3;\n",
+       "RedefinitionError: Type 'T' is declared again with other bases or members than the "
+       "live type of that name"},
+      {"a type declared with other bases", "type B;\ntype C;\ntype A < B;\ninstance A a1;\n",
+       "type B;\ntype C;\ntype A < C;\ninstance A a1;\n",
+       "RedefinitionError: Type 'A' is declared again with other bases or members than the "
+       "live type of that name"},
+      {"a type without members declared with one",
+       "type T;\ninstance T t1;\nfluent boolean b;\n[start] b := true;\n",
+       "type T with { fluent boolean b; };\ninstance T t1;\n[start] t1.b := true;\n",
+       "RedefinitionError: Type 'T' is declared again with other bases or members than the "
+       "live type of that name"},
+  };
+  for (const auto& c : cases) {
+    const std::string& second_text = c.second.empty() ? c.first : c.second;
+    // What a new environment makes of the second text.
+    Environment fresh;
+    auto alone = read(fresh, second_text);
+    const std::string text = text_of(alone);
+    const std::string plan = planned(fresh, alone);
+    for (bool keep_first : {true, false}) {
+      SCOPED_TRACE(c.name + (keep_first ? ", first kept" : ", first released"));
+      Environment env;
+      auto first = read(env, c.first);
+      const std::string first_text = text_of(first);
+      const std::string first_plan = planned(env, first);
+      if (!keep_first) first.reset();
+      const std::string expected = keep_first ? c.kept : "";
+      try {
+        auto second = read(env, second_text);
+        EXPECT_EQ("", expected) << "read";
+        EXPECT_EQ(text_of(second), text);
+        EXPECT_EQ(planned(env, second), plan);
+      } catch (const RidazError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+      }
+      if (first) {
+        EXPECT_EQ(text_of(first), first_text);
+        EXPECT_EQ(planned(env, first), first_plan);
+      }
+    }
+  }
+}
+
+// A reading that fails leaves no half-made declarations behind: once the
+// first problem is released, the text reads again as in a new environment.
+TEST(AnmlRereadTest, AFailedReadingLeavesTheTypesAsNoReadingHad) {
+  const std::string depot = fixture("planners/depot.anml");
+  std::string unknown_fluent = depot;
+  const std::string written = "[end] where(c) := to;";
+  unknown_fluent.replace(unknown_fluent.find(written), written.size(), "[end] there(c) := to;");
+  const std::vector<std::string> failing = {
+      depot + "goal [end] ;\n",  // fails in the grammar
+      unknown_fluent,             // fails in name resolution
+  };
+  Environment fresh;
+  auto alone = read(fresh, depot);
+  const std::string text = text_of(alone);
+  const std::string plan = planned(fresh, alone);
+  for (const auto& bad : failing) {
+    SCOPED_TRACE(bad.substr(bad.size() - 40));
+    Environment env;
+    read(env, depot).reset();
+    EXPECT_THROW(read(env, bad), RidazError);
+    try {
+      auto again = read(env, depot);
+      EXPECT_EQ(text_of(again), text);
+      EXPECT_EQ(planned(env, again), plan);
+    } catch (const RidazError& e) {
+      ADD_FAILURE() << e.what();
+    }
   }
 }
 

@@ -43,12 +43,14 @@ ProblemInstanceImpl::ProblemInstanceImpl(Environment& env, InterferenceRule rule
       TypeScope(env),
       ExpressionScope(env),
       factory_(env.model_factory->get_shared_ptr()),
-      interference_rule_(rule) {}
+      interference_rule_(rule) {
+  env.model_factory->note_problem(this);
+}
 
 ProblemInstanceImpl::~ProblemInstanceImpl() {
-  if (shared_) {
-    if (std::shared_ptr<ModelFactory> factory = factory_.lock())
-      factory->remove_problem_instance(this);
+  if (std::shared_ptr<ModelFactory> factory = factory_.lock()) {
+    if (shared_) factory->remove_problem_instance(this);
+    factory->forget_problem(this);
   }
 }
 

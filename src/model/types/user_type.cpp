@@ -117,6 +117,16 @@ void UserTypeImpl::resolve_constant(std::shared_ptr<ConstantImpl> constant) {
   constants[key] = std::move(constant);
 }
 
+void UserTypeImpl::clear_declarations() noexcept {
+  actions.clear();
+  constants.clear();
+  fluents.clear();
+  user_types.clear();
+  set_types.clear();
+  base_types_.clear();
+  ordered_base_types_.clear();
+}
+
 bool UserTypeImpl::has_forall() const {
   for (const auto& entry : actions)
     if (entry.second->has_forall()) return true;

@@ -35,6 +35,11 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   void resolve_user_type(std::shared_ptr<UserTypeImpl> user_type);
   void resolve_fluent(std::shared_ptr<FluentImpl> fluent);
   void resolve_constant(std::shared_ptr<ConstantImpl> constant);
+  // Forgets every member, nested type, set type and base type, for a
+  // reader that declares the type afresh once nothing holds what an earlier
+  // declaration gave it (the type itself may outlive that: every node typed
+  // by it keeps it).
+  void clear_declarations() noexcept;
 
   bool has_forall() const;
   bool has_continuous_change() const;

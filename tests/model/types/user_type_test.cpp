@@ -144,6 +144,29 @@ TEST_F(UserTypeTest, ResolvingDeclarationsReplacesOrAdds) {
   EXPECT_TRUE(a->has_fluent("f"));
 }
 
+// A type declared afresh keeps nothing of its former declaration: the
+// names are free again and it derives from nothing.
+TEST_F(UserTypeTest, ClearingDeclarationsLeavesAnEmptyType) {
+  auto nested = user_type("N");
+  a->add_fluent(fluent("f", boolean));
+  a->add_constant(constant("k", boolean));
+  a->add_action(action("act"));
+  a->add_user_type(nested);
+  a->add_set_type(mf().make_set_type(nested));
+  a->clear_declarations();
+  EXPECT_TRUE(a->fluents.empty());
+  EXPECT_TRUE(a->constants.empty());
+  EXPECT_TRUE(a->actions.empty());
+  EXPECT_TRUE(a->user_types.empty());
+  EXPECT_TRUE(a->set_types.empty());
+  EXPECT_TRUE(a->base_types().empty());
+  EXPECT_TRUE(a->base_types_in_order().empty());
+  EXPECT_FALSE(a->is_derived_from(b, true));
+  a->add_fluent(fluent("f", boolean));
+  a->add_base_type(c);
+  EXPECT_TRUE(a->is_derived_from(c, false));
+}
+
 TEST_F(UserTypeTest, FeatureQueriesLookIntoNestedTypes) {
   auto inner = user_type("Inner");
   auto middle = user_type("Middle");
