@@ -119,8 +119,11 @@ std::unordered_set<model::ActionImpl const*> never_opening_actions(
     Fact fact;
     if (!needed_fact(f, yes, no, literal, fact) || timed.count(fact.first) != 0) return;
     auto value = start.find(fact.first);
-    // Without a start value the search cannot tell: it rules nothing out.
-    if (value != start.end() && value->second != fact.second) needs.push_back(fact);
+    // Without a start value, or with one the search works out, it rules
+    // nothing out.
+    if (value != start.end() && is_exact(f, value->second) && value->second != fact.second) {
+      needs.push_back(fact);
+    }
   };
   for (auto const& entry : problem.actions) {
     Candidate candidate{entry.second.get(), needs.size(), 0, writes.size(), 0};

@@ -18,8 +18,8 @@ namespace tp {
 // (the grounder's static facts); here the facts are drawn to a fixpoint:
 // what only such actions assign is static as well, and may rule out more
 // actions in turn (an elevator at a floor that no move of it reaches). A
-// condition over a value that some action may assign, or that has no start
-// value, rules nothing out.
+// condition over a value that some action may assign, or whose start value
+// is missing or not a constant, rules nothing out.
 //
 // Meant for a rare question, not for a search: it walks every statement
 // of every action once, then each round looks at what the actions still

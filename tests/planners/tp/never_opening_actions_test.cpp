@@ -64,6 +64,10 @@ TEST_F(NeverOpeningActionsTest, StaticFactsAreDrawnToAFixpoint) {
        {}},
       {"tested after the opening",
        "action a() { duration := 1; (start, end] p; [end] r := true; };", {}},
+      {"a start value not known before the search",
+       "[start] r := not q;"
+       "action a() { duration := 1; [start] r; [end] p := true; };",
+       {}},
       {"a fluent without a start value",
        "action a() { duration := 1; [start] r; [end] p := true; };", {}},
   };
