@@ -79,17 +79,11 @@ class InitialValuesTest : public ApiTest {
   struct Case {
     std::string file;
     std::string answer;
-    // FTP looks only at the problem's own expressions: its grounding drops
-    // the actions that read a value never given and never written (a
-    // function left undefined for some arguments, as real PDDL domains
-    // have), and it cannot yet tell those from the ones here.
-    bool not_ftp = false;
   };
 
   void expect_all_answer(std::vector<Case> const& cases) {
     for (Case const& c : cases) {
       for (Configuration const& configuration : configurations()) {
-        if (c.not_ftp && configuration.planner == "ftp") continue;
         EXPECT_EQ(outcome(c.file, configuration), c.answer)
             << c.file << " " << configuration.planner << " " << configuration.heuristic;
       }
@@ -104,8 +98,7 @@ TEST_F(InitialValuesTest, AFluentUsedWithoutAnInitialValueIsRefusedByEveryPlanne
   expect_all_answer({
       {"errands.anml", "InvalidParameterError: Fluent watered" + kNeeds},
       {"../planners/smt/frames.anml", "InvalidParameterError: Fluent done" + kNeeds},
-      {"initial_values/unvisited.anml", "InvalidParameterError: Fluent visited(yard)" + kNeeds,
-       true},
+      {"initial_values/unvisited.anml", "InvalidParameterError: Fluent visited(yard)" + kNeeds},
   });
 }
 

@@ -33,13 +33,6 @@ bool is_ground_reference(model::ExpressionFactory& f, Node* reference) {
   return true;
 }
 
-[[noreturn]] void refuse(Node* reference) {
-  InvalidParameterError error("Fluent ");
-  error << print_expression{reference}
-        << " has no initial value; the planners need one for every fluent they read or write";
-  throw error;
-}
-
 }  // namespace
 
 std::unordered_set<Node*> replaced_initial_values(Environment& env,
@@ -73,10 +66,9 @@ std::unordered_set<Node*> initial_value_targets(Environment& env,
   return targets;
 }
 
-void refuse_fluents_without_initial_value(Environment& env,
-                                          model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value,
-                                          bool with_actions) {
+Node* fluent_without_initial_value(Environment& env, model::ProblemInstanceImpl const& problem,
+                                   std::function<bool(Node*)> const& has_value,
+                                   std::vector<model::ActionImpl const*> const& actions) {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionSimplifier simplify(env);
   // Ground problems hold millions of nodes, shared between statements: each
@@ -84,7 +76,7 @@ void refuse_fluents_without_initial_value(Environment& env,
   std::vector<char> seen(f.nodes().size(), 0);
   std::vector<Node*> stack;
   std::unordered_set<void const*> lifted;  // fluents read or written with parameters
-  auto visit = [&](Node* root) {
+  auto visit = [&](Node* root) -> Node* {
     stack.push_back(root);
     while (!stack.empty()) {
       Node* n = stack.back();
@@ -97,31 +89,54 @@ void refuse_fluents_without_initial_value(Environment& env,
         if (!is_ground_reference(f, n)) {
           lifted.insert(n->payload);
         } else if (!has_value(n)) {
-          refuse(n);
+          stack.clear();
+          return n;
         }
       }
       for (Node* child : n->children()) stack.push_back(child);
     }
+    return nullptr;
   };
   for (Node* statement : problem.expressions) {
     Node* assignment = initial_assignment(f, simplify, statement);
     if (assignment == nullptr) {
-      visit(statement);
+      if (Node* missing = visit(statement)) return missing;
       continue;
     }
     // The target is where the value comes from; its arguments and the value
     // are read.
-    for (Node* argument : assignment->child(0)->children()) visit(argument);
-    visit(assignment->child(1));
+    for (Node* argument : assignment->child(0)->children()) {
+      if (Node* missing = visit(argument)) return missing;
+    }
+    if (Node* missing = visit(assignment->child(1))) return missing;
   }
-  if (with_actions) {
-    for (auto const& entry : problem.actions) {
-      for (Node* e : entry.second->expressions) visit(e);
+  for (model::ActionImpl const* action : actions) {
+    for (Node* e : action->expressions) {
+      if (Node* missing = visit(e)) return missing;
     }
   }
-  if (lifted.empty()) return;
+  if (lifted.empty()) return nullptr;
   for (Node* reference : const_cast<model::ProblemInstanceImpl&>(problem).all_ground_fluents(false)) {
-    if (lifted.count(reference->payload) != 0 && !has_value(reference)) refuse(reference);
+    if (lifted.count(reference->payload) != 0 && !has_value(reference)) return reference;
+  }
+  return nullptr;
+}
+
+void refuse_fluent_without_initial_value(Node* reference) {
+  InvalidParameterError error("Fluent ");
+  error << print_expression{reference}
+        << " has no initial value; the planners need one for every fluent they read or write";
+  throw error;
+}
+
+void refuse_fluents_without_initial_value(Environment& env,
+                                          model::ProblemInstanceImpl const& problem,
+                                          std::function<bool(Node*)> const& has_value) {
+  std::vector<model::ActionImpl const*> actions;
+  actions.reserve(problem.actions.size());
+  for (auto const& entry : problem.actions) actions.push_back(entry.second.get());
+  if (Node* missing = fluent_without_initial_value(env, problem, has_value, actions)) {
+    refuse_fluent_without_initial_value(missing);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <unordered_set>
+#include <vector>
 
 namespace ridaz {
 
@@ -9,6 +10,7 @@ class Environment;
 class Node;
 
 namespace model {
+class ActionImpl;
 class ProblemInstanceImpl;
 }  // namespace model
 
@@ -28,14 +30,21 @@ std::unordered_set<Node*> replaced_initial_values(Environment& env,
 // own expressions read or write a ground application for which `has_value`
 // is false (the targets of the initial values themselves are not asked).
 // An application with parameters (a lifted action) stands for every ground
-// application of its fluent. Without `with_actions` only the problem's own
-// expressions (goals, timed effects) are looked at: FTP's grounding drops
-// the actions that read a value never given and never written, which real
-// domains with a function left undefined for some arguments rely on.
+// application of its fluent.
 void refuse_fluents_without_initial_value(Environment& env,
                                           model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value,
-                                          bool with_actions = true);
+                                          std::function<bool(Node*)> const& has_value);
+
+// The same question over the problem's own expressions (goals, timed
+// effects) and the given actions only, for a planner that can tell the
+// actions it may ever apply: the first application without a value met,
+// or null.
+Node* fluent_without_initial_value(Environment& env, model::ProblemInstanceImpl const& problem,
+                                   std::function<bool(Node*)> const& has_value,
+                                   std::vector<model::ActionImpl const*> const& actions);
+
+// Throws the refusal above for the application.
+[[noreturn]] void refuse_fluent_without_initial_value(Node* reference);
 
 // The fluent applications the problem's initial values assign, as written
 // and with their arguments simplified.

@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "compilers/grounding/effect.hpp"
 #include "core/configuration.hpp"
@@ -25,6 +27,7 @@
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/node_run.hpp"
+#include "planners/tp/never_opening_actions.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -426,9 +429,7 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
                                model::InterferenceRule::kEpsilonApart) {
   try {
     build_global_events();
-    refuse_fluents_without_initial_value(env, *this->problem, [this](Node* reference) {
-      return interpretation_.count(reference) != 0;
-    }, false);
+    refuse_fluents_without_initial_value();
     replaced_initial_values_ = replaced_initial_values(env, *this->problem);
     build_action_events();
     check_epsilon_against_times();
@@ -440,6 +441,25 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
 }
 
 FtpPlanner::~FtpPlanner() { delete_events(); }
+
+void FtpPlanner::refuse_fluents_without_initial_value() const {
+  auto const has_value = [this](Node* reference) { return interpretation_.count(reference) != 0; };
+  std::vector<model::ActionImpl const*> actions;
+  actions.reserve(problem->actions.size());
+  for (auto const& entry : problem->actions) actions.push_back(entry.second.get());
+  // Most problems give every fluent they use a value: one walk tells.
+  if (fluent_without_initial_value(env, *problem, has_value, actions) == nullptr) return;
+  // Real domains leave a function undefined for arguments that only
+  // actions no state lets open read (a fast elevator between floors it
+  // never stops at): those are no reason to refuse, the others are.
+  std::unordered_set<model::ActionImpl const*> const never =
+      never_opening_actions(env.expression_factory, *problem);
+  auto const never_opens = [&never](model::ActionImpl const* a) { return never.count(a) != 0; };
+  actions.erase(std::remove_if(actions.begin(), actions.end(), never_opens), actions.end());
+  if (Node* missing = fluent_without_initial_value(env, *problem, has_value, actions)) {
+    refuse_fluent_without_initial_value(missing);
+  }
+}
 
 void FtpPlanner::delete_events() {
   global_start_events_.clear();

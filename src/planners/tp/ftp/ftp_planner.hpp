@@ -424,6 +424,10 @@ class FtpPlanner : public TpPlanner {
 
  private:
   void build_global_events();
+  // Refuses (InvalidParameterError) a problem whose own expressions, or
+  // whose actions that some state may let open, read or write a fluent
+  // application without an initial value; needs the fluent numbering.
+  void refuse_fluents_without_initial_value() const;
   void build_action_events();
   void build_openable_sets();
   // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,
