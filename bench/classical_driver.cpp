@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_value.hpp"
 #include "core/log.hpp"
 #include "model/environment.hpp"
 #include "model/objects/action.hpp"
@@ -332,13 +333,7 @@ int main(int argc, char **argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+    auto next = [&] { return flag_value(argc, argv, i); };
     if (arg == "--time") {
       options.time_limit = std::atof(next().c_str());
     } else if (arg == "--memory") {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_value.hpp"
 #include "model/environment.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "parsers/anml_parser.hpp"
@@ -82,13 +83,7 @@ int main(int argc, char** argv) {
   bool anml = false;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+    auto next = [&] { return flag_value(argc, argv, i); };
     if (arg == "--runs") {
       runs = std::stoul(next());
     } else if (arg == "--steps") {
