@@ -163,11 +163,14 @@ std::shared_ptr<Plan> ForallCompiler::map_back(std::shared_ptr<Plan> plan) const
         kUnknownPlanKind, true);
   }
   if (auto tt = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan)) {
-    // Every step comes back with a duration, zero for one that had none.
+    // Every step comes back with a duration, zero for one that had none,
+    // but for a step of an uncertain action: its plan leaves the duration
+    // open on purpose (the world picks it), and a zero would claim one the
+    // action cannot take.
     return map_time_triggered_steps(*tt, [this](const StepImage& step) {
       StepImage image = step;
       image.action = table_image(new_to_input_action, step.action, kUnknownAction);
-      image.has_duration = true;
+      image.has_duration = step.has_duration || !image.action->is_temporally_uncertain(true);
       image.instance = nullptr;
       return image;
     });

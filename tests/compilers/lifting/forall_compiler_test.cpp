@@ -235,13 +235,17 @@ class ForallMappingTest : public ForallCompilerTest {
   ForallMappingTest() {
     sweep = action("sweep", {forall({x}, {at_start(app(clean, {ref(x)}))})}, {param("y", room)});
     rest = action("rest", {app(done)});
-    parts.actions = {sweep, rest};
+    Node* interval = f.make_closed_interval(num(1), num(5));
+    wait = action("wait", {f.make_in_assign(f.make_duration_anchor(), interval),
+                           forall({x}, {at_start(app(clean, {ref(x)}))})});
+    parts.actions = {sweep, rest, wait};
     compiler = compile();
     new_sweep = compiler->input_to_new_action.at(sweep);
   }
 
   std::shared_ptr<ActionImpl> sweep;
   std::shared_ptr<ActionImpl> rest;
+  std::shared_ptr<ActionImpl> wait;  // of uncertain duration
   std::shared_ptr<ForallCompiler> compiler;
   std::shared_ptr<ActionImpl> new_sweep;
 };
@@ -301,6 +305,40 @@ TEST_F(ForallMappingTest, TimeTriggeredPlansMapBackWithADurationForEveryStep) {
   EXPECT_EQ(second->duration, rational(0));
   EXPECT_EQ(second->post_condition, post);
   EXPECT_EQ(second->instance, nullptr);
+}
+
+// A plan leaves an uncertain duration open: the step of such an action
+// that has none keeps none, where any other step gets zero.
+TEST_F(ForallMappingTest, TimeTriggeredStepsOfUncertainActionsKeepTheirDurationOpen) {
+  auto new_wait = compiler->input_to_new_action.at(wait);
+  ASSERT_NE(new_wait, wait);
+  struct Case {
+    const char* name;
+    std::shared_ptr<ActionImpl> action;
+    bool given;  // whether the step has a duration (3)
+    bool has_duration;
+    rational duration;
+  } const cases[] = {
+      {"open uncertain", new_wait, false, false, rational(0)},
+      {"given uncertain", new_wait, true, true, rational(3)},
+      {"open certain", new_sweep, false, true, rational(0)},
+      {"given certain", new_sweep, true, true, rational(3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = std::make_shared<TimeTriggeredPlan>(env);
+    const std::vector<Node*> values{ref(r1)};
+    plan->add_step(c.given ? std::make_shared<TimeTriggeredStep>(rational(1), c.action, values,
+                                                                 rational(3), nullptr, nullptr)
+                           : std::make_shared<TimeTriggeredStep>(rational(1), c.action, values,
+                                                                 nullptr, nullptr));
+    auto back = std::dynamic_pointer_cast<TimeTriggeredPlan>(compiler->map_back(plan));
+    ASSERT_NE(back, nullptr);
+    const auto& step = back->steps.at(rational(1)).at(0);
+    EXPECT_EQ(step->action, c.action == new_wait ? wait : sweep);
+    EXPECT_EQ(step->has_duration, c.has_duration);
+    EXPECT_EQ(step->duration, c.duration);
+  }
 }
 
 TEST_F(ForallMappingTest, EmptyPlansMapBackToEmptyPlansOfTheirKind) {
