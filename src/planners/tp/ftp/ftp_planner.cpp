@@ -19,6 +19,7 @@
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/problem_instance.hpp"
@@ -370,11 +371,13 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
 }
 
 // Whether a condition over the interval must hold when its action opens:
-// the interval is the start point, or begins closed at the start.
+// the interval is the start point, or begins closed at the start. The
+// condition then rides on the start event, which this test alone checks:
+// start + 0 is the start here too.
 bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
-  if (f.is_point_interval(interval)) return f.is_start_anchor(interval->child(0));
-  return f.is_start_anchor(interval->child(0)) && !f.is_left_open_interval(interval) &&
-         !f.is_open_interval(interval);
+  if (!model::is_start_point(f, interval->child(0))) return false;
+  return f.is_point_interval(interval) ||
+         (!f.is_left_open_interval(interval) && !f.is_open_interval(interval));
 }
 
 // Whether a condition over the interval is checked by its action's start
