@@ -6,6 +6,7 @@
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
@@ -104,6 +105,11 @@ std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) 
   }
   if (factory.is_end_anchor(time)) return {false, rational()};
   if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};
+  // An anchor with an offset of 0 on the other side (end + 0, start - 0),
+  // or the one-operand sum simplifying start + 0 leaves: the anchor itself.
+  if (Node* anchor = model::time_point_anchor(factory, time)) {
+    return {factory.is_start_anchor(anchor), rational()};
+  }
   refuse_time_point(time);
 }
 

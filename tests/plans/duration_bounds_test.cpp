@@ -54,6 +54,13 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
       {f.make_plus(start, f.make_div(q(1), i(2))), true, rational(integer(1), integer(2))},
       {f.make_minus(end, f.make_times(q(1, 4), i(2))), false, rational(integer(1), integer(2))},
       {f.make_minus(end, f.make_minus(i(3), i(1))), false, rational(2)},
+      // An offset of 0 on either side of an anchor, and the sum of an anchor
+      // alone that simplifying start + 0 leaves, are the anchor.
+      {f.make_minus(start, i(0)), true, rational(0)},
+      {f.make_plus(std::vector<Node*>{start}), true, rational(0)},
+      {f.make_plus(end, i(0)), false, rational(0)},
+      {f.make_plus(end, f.make_minus(i(2), i(2))), false, rational(0)},
+      {f.make_plus(std::vector<Node*>{end}), false, rational(0)},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(printed(c.time));
@@ -67,7 +74,7 @@ TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
   Node* const refused[] = {
       f.make_plus(i(5), start),     f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
       f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({start, i(1), i(2)}),
-      f.make_plus(std::vector<Node*>{start}), dur,            f.make_boolean_constant(true),
+      f.make_minus(start, q(1, 2)), dur,                      f.make_boolean_constant(true),
       f.make_plus(start, f.make_div(dur, i(2))), f.make_div(end, i(2)),
   };
   for (Node* time : refused) {

@@ -16,6 +16,7 @@
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/node_verdicts.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/metrics.hpp"
@@ -138,22 +139,33 @@ class EmptyConditionsCompiler::Run {
     return false;
   }
   // `t` is start + c, or the start anchor itself (c = 0) when `bare` is set.
+  // start + 0 in any spelling (the simplifier leaves the sum of start alone)
+  // is start + c with c = 0.
   bool after_start(Node* t, bool bare, rational& c) const {
-    if (bare && f_.is_start_anchor(t)) {
+    if (f_.is_start_anchor(t)) {
       c = rational(0);
+      return bare;
+    }
+    if (f_.is_plus(t) && t->num_children == 2 && f_.is_start_anchor(t->child(0)) &&
+        number(t->child(1), c)) {
       return true;
     }
-    return f_.is_plus(t) && t->num_children == 2 && f_.is_start_anchor(t->child(0)) &&
-           number(t->child(1), c);
+    c = rational(0);
+    return is_start_point(f_, t);
   }
-  // `t` is end - c, or the end anchor itself (c = 0) when `bare` is set.
+  // `t` is end - c, or the end anchor itself (c = 0) when `bare` is set;
+  // end - 0 in any spelling, end + 0 too, is end - c with c = 0.
   bool before_end(Node* t, bool bare, rational& c) const {
-    if (bare && f_.is_end_anchor(t)) {
+    if (f_.is_end_anchor(t)) {
       c = rational(0);
+      return bare;
+    }
+    if (f_.is_minus(t) && t->num_children == 2 && f_.is_end_anchor(t->child(0)) &&
+        number(t->child(1), c)) {
       return true;
     }
-    return f_.is_minus(t) && t->num_children == 2 && f_.is_end_anchor(t->child(0)) &&
-           number(t->child(1), c);
+    c = rational(0);
+    return is_end_point(f_, t);
   }
   // Only half-open intervals move the emptiness threshold; an interval open
   // at both ends is judged as a closed one.

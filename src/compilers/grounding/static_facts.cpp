@@ -6,6 +6,7 @@
 #include "compilers/grounding/effect.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/node_verdicts.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 
@@ -199,7 +200,7 @@ bool StaticFacts::counted(Node* interval) const {
   if (which_ == Conditions::ANY) return true;
   const bool from_start = f_.is_point_interval(interval) || f_.is_closed_interval(interval) ||
                           f_.is_right_open_interval(interval);
-  return from_start && f_.is_start_anchor(interval->child(0));
+  return from_start && is_start_point(f_, interval->child(0));
 }
 
 bool StaticFacts::contradicts(Node* literal) const {

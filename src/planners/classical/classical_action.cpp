@@ -8,6 +8,7 @@
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/instance.hpp"
@@ -178,13 +179,18 @@ void ClassicalAction::add_effect(Body& body, Node* key, std::shared_ptr<Effect> 
   }
   Node* before = found->second->time;
   Node* now = effect->time;
-  if (before == now) {
+  // start + 0 and end - 0 are the start and the end.
+  Node* const before_anchor = model::time_point_anchor(f, before);
+  Node* const now_anchor = model::time_point_anchor(f, now);
+  if (before == now || (before_anchor != nullptr && before_anchor == now_anchor)) {
     refuse("Found two contradicting effects of the same action at the same time: in action ",
            *body.action);
   }
-  if (f.is_start_anchor(before) && f.is_end_anchor(now)) {
+  if (before_anchor != nullptr && f.is_start_anchor(before_anchor) && now_anchor != nullptr &&
+      f.is_end_anchor(now_anchor)) {
     found->second = std::move(effect);
-  } else if (!(f.is_end_anchor(before) && f.is_start_anchor(now))) {
+  } else if (!(before_anchor != nullptr && f.is_end_anchor(before_anchor) &&
+               now_anchor != nullptr && f.is_start_anchor(now_anchor))) {
     refuse("Actions with complex self-interfering effects are not supported: in action ",
            *body.action, expression);
   }

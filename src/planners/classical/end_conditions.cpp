@@ -5,6 +5,7 @@
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "planners/classical/opened_statements.hpp"
 #include "planners/classical/unsupported_features.hpp"
@@ -31,7 +32,7 @@ void refuse_conditions_before_the_end(model::ExpressionFactory& f,
     if (!f.is_temporal_expression(e)) return true;
     Node* interval = e->child(0);
     if (f.is_contains(interval)) return false;
-    return !(f.is_point_interval(interval) && f.is_end_anchor(interval->child(0)));
+    return !(f.is_point_interval(interval) && model::is_end_point(f, interval->child(0)));
   });
   if (refused == nullptr) return;
   InternalError error("Search planner supports only conditions at the end of the plan: ");

@@ -1,5 +1,6 @@
 #include "planners/classical/unsupported_features.hpp"
 
+#include <vector>
 
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -61,6 +62,56 @@ void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl c
   if (problem.has_processes()) return;
   if (Node* found = first_increment(f, problem.expressions)) refuse_problem_increment(found);
   refuse_increments_in(f, problem);
+}
+
+namespace {
+
+bool mentions_duration(model::ExpressionFactory& f, Node* expression) {
+  std::vector<Node*> pending{expression};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (f.is_duration_anchor(n)) return true;
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+  return false;
+}
+
+// Whether the statement is timed and its body mentions the duration.
+bool is_timed_duration(model::ExpressionFactory& f, Node* statement) {
+  return f.is_temporal_expression(statement) && mentions_duration(f, statement->child(1));
+}
+
+[[noreturn]] void refuse_timed_duration(std::string const& planner, model::ExpressionFactory& f,
+                                        model::ActionImpl const& action, Node* statement) {
+  // "Only" when no untimed constraint gives the duration as well.
+  bool const only = find_opened_statement(f, action.expressions, [&](Node* s) {
+                      return !f.is_temporal_expression(s) && mentions_duration(f, s);
+                    }) == nullptr;
+  InvalidParameterError error(planner);
+  error << " does not support durations given by conditions: action " << action.name()
+        << ": its duration is given " << (only ? "only" : "partly") << " by a condition ("
+        << print_expression{statement} << "); " << planner
+        << " takes an action's duration from its untimed duration constraints, such as "
+        << print_expression{statement->child(1)};
+  throw error;
+}
+
+void refuse_timed_durations_in(std::string const& planner, model::ExpressionFactory& f,
+                               model::TypeScope const& scope) {
+  for (auto const& entry : scope.actions) {
+    Node* found = find_opened_statement(f, entry.second->expressions,
+                                        [&](Node* s) { return is_timed_duration(f, s); });
+    if (found != nullptr) refuse_timed_duration(planner, f, *entry.second, found);
+  }
+  for (auto const& entry : scope.user_types) refuse_timed_durations_in(planner, f, *entry.second);
+}
+
+}  // namespace
+
+void refuse_durations_given_by_conditions(std::string const& planner, model::ExpressionFactory& f,
+                                          model::ProblemInstanceImpl const& problem) {
+  refuse_timed_durations_in(planner, f, problem);
 }
 
 void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem) {

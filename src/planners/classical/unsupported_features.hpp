@@ -3,7 +3,8 @@
 // What the searches of ZOvezud, IW and FTP do not model, refused by each in
 // the same words and in the user's terms before a compiler or a walker deep
 // inside the search trips over it with a text about itself: effects that
-// increase or decrease a number, and metrics to optimise.
+// increase or decrease a number, metrics to optimise, and durations given
+// by conditions at a time point.
 
 #include <string>
 
@@ -38,5 +39,17 @@ void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl c
 // problem asks to minimize the makespan". The searches find a plan, not a
 // best one, so a plan they returned would not answer what was asked.
 void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem);
+
+// Refuses the first action, as the user wrote it (actions in name order,
+// then those of its user types), that constrains its duration at a time
+// point ([start] duration >= 1): InvalidParameterError "<planner> does not
+// support durations given by conditions: action wait: its duration is given
+// only by a condition ([start] (duration >= 1)); ...". The instantaneous
+// view of ZOvezud and IW takes an action's duration from its untimed
+// duration constraints alone, so such an action has no duration it could
+// schedule. Checked before any compiler, whatever the heuristic and whether
+// or not the action could be part of a plan.
+void refuse_durations_given_by_conditions(std::string const& planner, model::ExpressionFactory& f,
+                                          model::ProblemInstanceImpl const& problem);
 
 }  // namespace ridaz

@@ -29,6 +29,7 @@ IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   refuse_metrics("IW", *this->problem);
   refuse_increments(env.expression_factory, *this->problem);
+  refuse_durations_given_by_conditions("IW", env.expression_factory, *this->problem);
   // A user type that declares only constants needs no flattening.
   for (auto const& entry : this->problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;

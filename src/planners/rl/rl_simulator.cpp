@@ -9,6 +9,7 @@
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
 #include "model/objects/fluent.hpp"
@@ -112,7 +113,7 @@ void RLSimulator::build_goal_table() {
   for (Node* s : problem->expressions) {
     if (!f.is_temporal_expression(s)) continue;
     Node* interval = s->child(0);
-    if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0)) &&
+    if (f.is_point_interval(interval) && model::is_end_point(f, interval->child(0)) &&
         f.is_equals(s->child(1))) {
       goals_.push_back(s->child(1));
     }

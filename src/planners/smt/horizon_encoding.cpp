@@ -7,6 +7,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/metrics.hpp"
 #include "model/objects/problem_instance.hpp"
@@ -27,9 +28,9 @@ Node* bounding_point(model::ExpressionFactory& ef, Node* e) {
   if (ef.is_contains(interval)) interval = interval->child(0);
   if (ef.is_point_interval(interval)) {
     Node* p = interval->child(0);
-    return ef.is_end_anchor(p) ? nullptr : p;
+    return model::is_end_point(ef, p) ? nullptr : p;
   }
-  return ef.is_end_anchor(interval->child(1)) ? interval->child(0) : interval->child(1);
+  return model::is_end_point(ef, interval->child(1)) ? interval->child(0) : interval->child(1);
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ void SmtPlanner::encode_concrete_goal(unsigned long h, model::ExpressionSimplifi
   for (Node* e : problem->expressions) {
     if (!ef.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
-    if (ef.is_point_interval(interval) && ef.is_end_anchor(interval->child(0))) {
+    if (ef.is_point_interval(interval) && model::is_end_point(ef, interval->child(0))) {
       goal.push_back(to_smt(nullptr, simplifier(e->child(1)), h - 1, 0, h - 1, h, true));
       continue;
     }

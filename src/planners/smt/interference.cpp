@@ -10,6 +10,7 @@
 #include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/problem_instance.hpp"
@@ -58,7 +59,7 @@ void SmtPlanner::collect_read_sites(model::ExpressionSimplifier& simplifier) {
   model::ExpressionFreeVars free_vars(env);
   auto add = [&](ActionPtr const& a, Node* time, Node* e) {
     // The problem's end is where its goals are checked, after the plan.
-    if (!a && ef.is_end_anchor(time)) return;
+    if (!a && model::is_end_point(ef, time)) return;
     for (Node* r : fluent_references(ef, free_vars, e)) {
       std::vector<Node*> arguments(r->children().begin(), r->children().end());
       read_sites_[ef.get_fluent_from_reference(r)].push_back({a, time, std::move(arguments)});

@@ -8,6 +8,7 @@
 
 #include "compilers/grounding/effect.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 
@@ -78,7 +79,7 @@ bool needed_fact(model::ExpressionFactory& f, Node* yes, Node* no, Node* literal
 bool tested_at_opening(model::ExpressionFactory& f, Node* interval) {
   bool const from_start = f.is_point_interval(interval) || f.is_closed_interval(interval) ||
                           f.is_right_open_interval(interval);
-  return from_start && f.is_start_anchor(interval->child(0));
+  return from_start && model::is_start_point(f, interval->child(0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/objects/type_scope.hpp"
@@ -28,7 +29,9 @@ std::pair<Node*, Node*> timed_target(model::ExpressionFactory& f, Node* statemen
   if (!f.is_point_interval(interval) || !f.is_assign(body)) return {nullptr, nullptr};
   Node* target = body->child(0);
   if (!f.is_fluent_reference(target)) return {nullptr, nullptr};
-  return {interval->child(0), target};
+  // start + 0 is the start: it clashes with an assignment at the start.
+  Node* anchor = model::time_point_anchor(f, interval->child(0));
+  return {anchor != nullptr ? anchor : interval->child(0), target};
 }
 
 // Two statements of the list that assign one target at one time, as

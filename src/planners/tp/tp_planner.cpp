@@ -21,6 +21,7 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/model_factory.hpp"
 #include "model/walkers/to_dnf.hpp"
@@ -335,7 +336,7 @@ void TpPlanner::initialize_heuristic() {
   for (Node* e : relaxed->expressions) {
     if (is_effect_statement(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
-    if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
+    if (f.is_point_interval(interval) && model::is_end_point(f, interval->child(0))) {
       goals.push_back(simplify(to_nnf(e->child(1))));
     } else {
       timed_conditions.push_back(e->child(1));

@@ -1,6 +1,7 @@
 // Increments and metrics, which the searches do not model, are refused by
 // FTP, ZOvezud and IW alike, in the user's terms: the action and the effect
-// as written, or the planner and what the metric asks for.
+// as written, or the planner and what the metric asks for; so are, by
+// ZOvezud and IW, durations given by conditions.
 
 #include "planners/classical/unsupported_features.hpp"
 
@@ -84,6 +85,46 @@ TEST_F(UnsupportedFeaturesTest, FtpRefusesWhateverItsHeuristic) {
               }),
               "InternalError: Increase and decrease effects are not supported: in action fill "
               "effect [end] (level :+= 1)");
+  }
+}
+
+// The classical searches take an action's duration from its untimed
+// constraints alone: one whose duration a condition gives, wholly or in
+// part, is refused before any compiler, naming the action and the
+// condition, whatever the heuristic.
+TEST_F(UnsupportedFeaturesTest, TheClassicalSearchesRefuseADurationGivenByACondition) {
+  struct Duration {
+    char const* fixture;
+    char const* refusal;  // "$" stands for the planner's name
+  } const cases[] = {
+      {"duration_by_condition",
+       "InvalidParameterError: $ does not support durations given by conditions: action wait: "
+       "its duration is given only by a condition ([start] (duration >= 1)); $ takes an "
+       "action's duration from its untimed duration constraints, such as (duration >= 1)"},
+      {"duration_also_by_condition",
+       "InvalidParameterError: $ does not support durations given by conditions: action wait: "
+       "its duration is given partly by a condition ([start] (duration <= 5)); $ takes an "
+       "action's duration from its untimed duration constraints, such as (duration <= 5)"},
+  };
+  using Make = std::function<void(std::shared_ptr<ProblemInstanceImpl> const&)>;
+  std::vector<std::pair<std::string, Make>> const planners = {
+      {"ZOvezud", [&](auto const& p) { zovezud::ZOvezudPlanner(env, p, 0, nullptr).solve(); }},
+      {"IW", [&](auto const& p) { iw::IWPlanner(env, p).solve(); }},
+  };
+  for (Duration const& c : cases) {
+    auto const problem = read_anml(std::string("unsupported/") + c.fixture + ".anml");
+    for (auto const& planner : planners) {
+      for (char const* heuristic : {"blind", "hadd", "hff", "hmax", "hlandmarks"}) {
+        SCOPED_TRACE(std::string(c.fixture) + " with " + planner.first + " " + heuristic);
+        env.configuration.set_value("zovezud-heuristic", std::string(heuristic));
+        std::string expected = c.refusal;
+        for (std::size_t at = expected.find('$'); at != std::string::npos;
+             at = expected.find('$', at)) {
+          expected.replace(at, 1, planner.first);
+        }
+        EXPECT_EQ(error_of<InvalidParameterError>([&] { planner.second(problem); }), expected);
+      }
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/to_dnf.hpp"
@@ -76,6 +77,7 @@ void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   // actions, meet them in theirs.
   refuse_metrics("ZOvezud", *problem);
   refuse_increments(env.expression_factory, *problem);
+  refuse_durations_given_by_conditions("ZOvezud", env.expression_factory, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -110,7 +112,7 @@ void ZOvezudPlanner::collect_goals_and_landmarks() {
   for (Node* e : problem->expressions) {
     if (!is_problem_condition(f, e) || !f.is_temporal_expression(e)) continue;
     Node* interval = e->child(0);
-    if (f.is_point_interval(interval) && f.is_end_anchor(interval->child(0))) {
+    if (f.is_point_interval(interval) && model::is_end_point(f, interval->child(0))) {
       goals_.push_back(simplify(to_nnf(e->child(1))));
     }
     if (f.is_contains(interval)) landmarks_.push_back(e->child(1));

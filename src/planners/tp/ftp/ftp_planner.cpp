@@ -19,6 +19,7 @@
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/problem_instance.hpp"
@@ -370,11 +371,28 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
 }
 
 // Whether a condition over the interval must hold when its action opens:
-// the interval is the start point, or begins closed at the start.
+// the interval is the start point, or begins closed at the start. The
+// condition then rides on the start event, which this test alone checks:
+// start + 0 is the start here too.
 bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
-  if (f.is_point_interval(interval)) return f.is_start_anchor(interval->child(0));
-  return f.is_start_anchor(interval->child(0)) && !f.is_left_open_interval(interval) &&
-         !f.is_open_interval(interval);
+  if (!model::is_start_point(f, interval->child(0))) return false;
+  return f.is_point_interval(interval) ||
+         (!f.is_left_open_interval(interval) && !f.is_open_interval(interval));
+}
+
+// Whether a timed body constrains its action's duration ([start] duration
+// >= 1): the layout reads it as a duration constraint, which the opening
+// network takes, not as a test of the state. Start conditions are few and
+// small, and each action's are listed once: a plain walk serves.
+bool constrains_duration(model::ExpressionFactory& f, Node* body) {
+  std::vector<Node*> pending{body};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (f.is_duration_anchor(n)) return true;
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+  return false;
 }
 
 // Whether a condition over the interval is checked by its action's start
@@ -898,7 +916,9 @@ std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const&
   std::vector<Node*> bodies;
   for (Node* s : action.expressions) {
     if (!f.is_temporal_expression(s) || f.is_assign(s->child(1))) continue;
-    if (opens_at_start(f, s->child(0))) bodies.push_back(s->child(1));
+    if (opens_at_start(f, s->child(0)) && !constrains_duration(f, s->child(1))) {
+      bodies.push_back(s->child(1));
+    }
   }
   return bodies;
 }

@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "core/errors.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
@@ -66,7 +67,7 @@ bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) cons
   if (e->action_ptr() != nullptr || e->expression() == nullptr) return false;
   model::ExpressionFactory& f = env.expression_factory;
   Node* interval = e->expression()->child(0);
-  return f.is_point_interval(interval) && f.is_end_anchor(interval->child(0));
+  return f.is_point_interval(interval) && model::is_end_point(f, interval->child(0));
 }
 
 std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {

@@ -12,6 +12,7 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/state_operations.hpp"
@@ -378,7 +379,7 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
     // Where the event's interval begins, also for a closing event.
     Node* begins = p->kind() == SIMULATED_EFFECT ? p->time().node
                                                  : p->expression()->child(0)->child(0);
-    if (env.expression_factory.is_start_anchor(begins)) {
+    if (model::is_start_point(env.expression_factory, begins)) {
       return get_new_state(next.get(), first, free_vars, evaluate);
     }
   }

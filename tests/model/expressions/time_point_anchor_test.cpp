@@ -1,0 +1,77 @@
+#include "model/expressions/time_point_anchor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/environment.hpp"
+#include "model/expressions/print_expression.hpp"
+
+namespace ridaz {
+namespace model {
+namespace {
+
+class TimePointAnchorTest : public ::testing::Test {
+ protected:
+  Environment env_;
+  ExpressionFactory& f = env_.expression_factory;
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+
+  Node* q(int n, int d = 1) { return f.make_rational_constant(rational(integer(n), integer(d))); }
+  Node* i(int n) { return f.make_integer_constant(integer(n)); }
+
+  static std::string printed(Node* n) {
+    std::ostringstream os;
+    os << print_expression{n};
+    return os.str();
+  }
+};
+
+TEST_F(TimePointAnchorTest, AnOffsetThatFoldsToZeroIsTheAnchor) {
+  struct Case {
+    Node* time;
+    Node* anchor;  // null: no anchor
+  } const cases[] = {
+      {start, start},
+      {end, end},
+      {f.make_plus(start, i(0)), start},
+      {f.make_plus(start, q(0)), start},
+      {f.make_minus(start, i(0)), start},
+      // start + 2 - 2 as the reader builds it, and a whole-number division.
+      {f.make_plus(start, f.make_minus(i(2), i(2))), start},
+      {f.make_plus(start, f.make_div(i(1), i(2))), start},
+      {f.make_plus(start, f.make_times(q(0), i(3))), start},
+      // What simplifying start + 0 leaves: a sum of the anchor alone.
+      {f.make_plus(std::vector<Node*>{start}), start},
+      {f.make_minus(end, i(0)), end},
+      {f.make_minus(end, q(0)), end},
+      {f.make_plus(end, i(0)), end},
+      {f.make_plus(end, f.make_minus(i(2), i(2))), end},
+      {f.make_minus(end, f.make_div(i(1), i(2))), end},
+      {f.make_plus(std::vector<Node*>{end}), end},
+      // Anything else is no anchor.
+      {f.make_plus(start, i(1)), nullptr},
+      {f.make_plus(start, f.make_div(q(1), i(2))), nullptr},
+      {f.make_minus(end, q(1, 4)), nullptr},
+      {f.make_plus(i(0), start), nullptr},
+      {f.make_plus({start, i(0), i(0)}), nullptr},
+      {f.make_plus(start, f.make_duration_anchor()), nullptr},
+      {f.make_minus(end, end), nullptr},
+      {i(0), nullptr},
+      {q(3), nullptr},
+      {f.make_duration_anchor(), nullptr},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(printed(c.time));
+    EXPECT_EQ(time_point_anchor(f, c.time), c.anchor);
+    EXPECT_EQ(is_start_point(f, c.time), c.anchor == start);
+    EXPECT_EQ(is_end_point(f, c.time), c.anchor == end);
+  }
+}
+
+}  // namespace
+}  // namespace model
+}  // namespace ridaz
