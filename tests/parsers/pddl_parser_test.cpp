@@ -219,6 +219,32 @@ TEST_F(PddlParserTest, DurationsOfControllableAndUncontrollableActions) {
   EXPECT_EQ(c, (std::vector<std::string>{"(duration == 3.0)", "p", "(p := false)"}));
 }
 
+// A conjunction nested in an action's condition is part of it, however deep
+// and wherever it stands: the action is the one of the flat spelling.
+TEST_F(PddlParserTest, NestedConjunctionsOfAConditionAreReadFlat) {
+  auto body = [](const std::string& condition) {
+    ridaz::Environment fresh;
+    ridaz::PddlParser fresh_parser(fresh);
+    std::istringstream in(domain("(:predicates (p) (q))\n(:durative-action a :parameters ()"
+                                 " :duration (= ?duration 1) :condition " +
+                                 condition + " :effect (and (at end (q))))"));
+    return body_of(fresh_parser.parse(in)->actions.at("action_a"));
+  };
+  const auto flat = body("(and (at start (p)) (at start (q)) (over all (p)) (at end (p)))");
+  ASSERT_EQ(flat.size(), 6u);  // the duration, four conditions and the effect
+  const std::size_t depth = 100000;
+  std::string nested;
+  for (std::size_t i = 0; i < depth; ++i) nested += "(and ";
+  nested += "(at start (p)) (and (at start (q)) (over all (p)))" + std::string(depth, ')');
+  for (const std::string& condition :
+       {std::string("(and (and (at start (p))) (at start (q)) (and (and (over all (p)))) "
+                    "(at end (p)))"),
+        std::string("(and (and (and (at start (p)) (at start (q))) (over all (p)) (at end (p))))"),
+        "(and " + nested + " (at end (p)))"}) {
+    EXPECT_EQ(body(condition), flat) << condition.substr(0, 80);
+  }
+}
+
 TEST_F(PddlParserTest, BoundsWrittenTheOtherWayRound) {
   auto problem = parse(domain(
       "(:predicates (p))\n"
