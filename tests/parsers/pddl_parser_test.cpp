@@ -366,6 +366,45 @@ TEST_F(PddlParserTest, ErrorsNameTheirLine) {
   for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
 }
 
+// Every number of PDDL is a rational, so a quotient is exact; a divisor is
+// refused wherever it folds to zero, however deep and whichever way its
+// divisions are grouped.
+TEST_F(PddlParserTest, DivisionsByZeroAreRefusedWithTheirLine) {
+  // An action with its duration on line 6, its condition on line 7 and its
+  // effect on line 8.
+  auto action = [](const std::string& duration, const std::string& condition,
+                   const std::string& effect) {
+    return domain("(:functions (f))\n(:durative-action a :parameters ()\n:duration " + duration +
+                  "\n:condition " + condition + "\n:effect " + effect + ")");
+  };
+  const std::string duration = "(= ?duration 2)";
+  const std::string condition = "(at start (> (f) 0))";
+  const std::string effect = "(at end (= (f) 1))";
+  const std::vector<std::pair<std::string, int>> table = {
+      {action("(= ?duration (/ 4 (- 2 (/ 4 2))))", condition, effect), 6},
+      {action(duration, "(at start (> (f) (/ 1 (/ (- 2 2) 5))))", effect), 7},
+      {action(duration, condition, "(at end (= (f) (/ (/ 1 2) (- (/ 1 2) 0.5))))"), 8},
+      {action(duration, condition, "(at end (= (f) (/ 1 (* 3 (- (/ 3 2) 1.5)))))"), 8},
+      {domain("(:functions (f))") + "(define (problem x)\n(:init (= (f) (/ 8 (/ (/ 0 2) 4)))))",
+       6},
+      {domain("(:functions (f))") +
+           "(define (problem x)\n\n(:goal (> (f) (/ 1 (- (* 2 0.5) 1)))))",
+       7},
+  };
+  for (const auto& entry : table) {
+    EXPECT_EQ(error_of(entry.first),
+              "ParserError: Division by zero at line " + std::to_string(entry.second))
+        << entry.first;
+  }
+  for (const std::string& text :
+       {action("(= ?duration (/ 4 (/ 4 2)))", condition, effect),
+        action(duration, condition, "(at end (= (f) (/ (/ 4 4) 2)))"),
+        action(duration, "(at start (> (f) (/ 1 2)))", effect),
+        action(duration, condition, "(at end (= (f) (/ 4 (/ 4 (/ 79 2)))))")}) {
+    EXPECT_EQ(error_of(text), "no error") << text;
+  }
+}
+
 TEST_F(PddlParserTest, LinesAreCountedAcrossBothFiles) {
   TempDirectory dir;
   // The domain ends in a comment without a line end: it must not swallow the
