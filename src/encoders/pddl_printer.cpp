@@ -132,8 +132,8 @@ std::vector<std::string> sorted_texts(std::vector<Node*> const& entries) {
 
 // The members of a conjunction of any depth, when they are all timed and
 // there is one at least; else nothing. A condition over a closed interval is
-// such a conjunction as the PDDL front end reads back the text written for
-// it, and the front end keeps a conjunction nested in another as written.
+// written as such a conjunction; the PDDL front end reads it back as its
+// members, but a problem made through the interface may hold it whole.
 std::vector<Node*> timed_conjuncts(model::ExpressionFactory& f, Node* e) {
   std::vector<Node*> members;
   pddl_conjuncts(e, members);

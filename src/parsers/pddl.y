@@ -68,6 +68,7 @@ int ridaz_pddl_parser_lex_destroy(void* scanner);
 
 %code {
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -181,6 +182,25 @@ void declare_fluent(PddlParser* parser, const std::string& name, Parameters para
   parser->result()->add_fluent(models(parser).make_fluent(name, type, {}, parameters));
 }
 
+// The conditions of an action: the operands of its conjunction, with every
+// conjunction nested in it opened up at any depth, so that
+// (and (and A B) C) is read as (and A B C), in the order the flat spelling
+// gives (a conjunction's operands come last written first). An explicit
+// stack, as a nesting is as deep as its text is long.
+void add_conditions(PddlParser* parser, Node* condition, Nodes& body) {
+  model::ExpressionFactory& ef = expressions(parser);
+  Nodes pending(1, condition);
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (!ef.is_and(n)) {
+      body.push_back(n);
+      continue;
+    }
+    for (std::size_t i = n->num_children; i-- > 0;) pending.push_back(n->child(i));
+  }
+}
+
 // The operands of a conjunction, or the expression alone.
 void add_conjuncts(PddlParser* parser, Node* expression, Nodes& body) {
   model::ExpressionFactory& ef = expressions(parser);
@@ -233,7 +253,7 @@ void declare_action(PddlParser* parser, const std::string& name, Parameters para
   } else {
     add_conjuncts(parser, duration, body);
   }
-  add_conjuncts(parser, condition, body);
+  add_conditions(parser, condition, body);
   for (Node* e : parser->condition_to_effect(effect)) body.push_back(e);
   auto action = models(parser).make_action("action_" + name, {}, false, parameters, body, {});
   parser->result()->add_action(action);

@@ -12,9 +12,12 @@ ZeroDivisorCheck::~ZeroDivisorCheck() = default;
 
 bool ZeroDivisorCheck::is_zero(Node* divisor) {
   if (!folder_) folder_ = std::make_unique<model::ExpressionSimplifier>(env_);
-  return env_.expression_factory.is_zero((*folder_)(divisor));
+  return env_.expression_factory.is_zero((*folder_)(divisor)) || whole_.is_zero(divisor);
 }
 
-void ZeroDivisorCheck::clear() { folder_.reset(); }
+void ZeroDivisorCheck::clear() {
+  folder_.reset();
+  whole_.clear();
+}
 
 }  // namespace ridaz

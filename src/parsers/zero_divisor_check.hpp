@@ -2,13 +2,16 @@
 #define RIDAZ_PARSERS_ZERO_DIVISOR_CHECK_HPP
 
 // Tells a reader whether a divisor it is about to build folds to zero. The
-// simplifier folds constant arithmetic wherever a problem is used and fails
-// on such a division with a bare arithmetic error; a reader refuses the text
+// type checker, which name resolution runs on every expression, bounds
+// constant arithmetic with whole numbers kept whole (see WholeNumberFolder),
+// and the simplifier folds it wherever a problem is used; each fails on a
+// zero divisor with a bare arithmetic error. A reader refuses the text
 // instead, while it still knows the line.
 
 #include <memory>
 
 #include "model/expressions/node.hpp"
+#include "parsers/whole_number_folder.hpp"
 
 namespace ridaz {
 
@@ -25,9 +28,10 @@ class ZeroDivisorCheck {
   ZeroDivisorCheck(const ZeroDivisorCheck&) = delete;
   ZeroDivisorCheck& operator=(const ZeroDivisorCheck&) = delete;
 
-  // Whether `divisor` folds to the number 0. Only constant arithmetic
-  // folds: a name has no value while the text is read. Every division is
-  // checked when it is built, so a divisor holds no division by zero itself.
+  // Whether `divisor` folds to the number 0 for the simplifier or for the
+  // type checker, at any depth. Only constant arithmetic folds: a name has
+  // no value while the text is read. Every division is checked when it is
+  // built, so a divisor holds no division by zero itself.
   bool is_zero(Node* divisor);
   // Forgets what was folded, at the end of a parse.
   void clear();
@@ -37,6 +41,7 @@ class ZeroDivisorCheck {
   // Made on the first division; its memo lives until `clear`, so nested
   // divisors are folded once.
   std::unique_ptr<model::ExpressionSimplifier> folder_;
+  WholeNumberFolder whole_;
 };
 
 }  // namespace ridaz

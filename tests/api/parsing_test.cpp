@@ -206,6 +206,27 @@ TEST_F(ParsingTest, PddlTextsAreFramedAndDumpedWithoutTheFrame) {
   EXPECT_EQ(slot(), "<empty>");
 }
 
+// A condition is written however deep it nests, as deep as the reader reads.
+TEST_F(ParsingTest, PddlTextOfAConditionTwoHundredThousandNegationsDeep) {
+  const std::size_t depth = 200000;
+  std::string condition;
+  condition.reserve(6 * depth + 3);
+  for (std::size_t i = 0; i < depth; ++i) condition += "(not ";
+  condition += "(p)" + std::string(depth, ')');
+  std::ofstream(path("domain.pddl"))
+      << "(define (domain deep) (:predicates (p) (q))\n"
+         "(:durative-action a :parameters () :duration (= ?duration 1)\n"
+         ":condition (and (at start "
+      << condition << ")) :effect (and (at end (q)))))\n";
+  std::ofstream(path("problem.pddl")) << "(define (problem x) (:init (p)) (:goal (and (q))))\n";
+  ridaz_problem problem =
+      keep(ridaz_parse_pddl(env, path("domain.pddl").c_str(), path("problem.pddl").c_str()));
+  ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+  const std::string text = take(ridaz_problem_get_pddl(problem));
+  EXPECT_NE(text.find("\n            (at start " + condition + ")\n"), std::string::npos);
+  EXPECT_EQ(slot(), "<empty>");
+}
+
 TEST_F(ParsingTest, RefusedPddlDumpsLeaveTheFilesAsTheyWere) {
   // A fluent whose values are rooms has no PDDL 2.1 form here.
   ridaz_problem rooms = parse("rooms.anml");

@@ -148,6 +148,40 @@ TEST_F(PddlExpressionPrinterTest, NestedConjunctionsAreWrittenAsOne) {
   for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
 }
 
+// An expression nests as deep as its text is long; each kind of chain is
+// written in full, with no limit on its depth.
+TEST_F(PddlExpressionPrinterTest, DeepChainsOfEveryShapeAreWritten) {
+  const int depth = 200000;
+  auto repeat = [](std::string const& piece, int times) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  Node* negations = app(p);
+  Node* differences = app(level);
+  Node* disjunctions = app(p);
+  Node* arguments = app(p);
+  for (int i = 0; i < depth; ++i) {
+    negations = f.make_not(negations);
+    differences = f.make_minus(differences, num(1));
+    disjunctions = f.make_or(app(q), disjunctions);
+    arguments = f.make_equals(arguments, truth(true));
+  }
+  const std::string nots = repeat("(not ", depth) + "(p)" + repeat(")", depth);
+  const std::vector<std::pair<Node*, std::string>> cases = {
+      {negations, nots},
+      {at_start(negations), "(at start " + nots + ")\n"},
+      {over(f.make_closed_interval(start(), end()), negations),
+       "(and (at start " + nots + ")\n" + std::string(16, ' ') + "(over all " + nots + ")\n" +
+           std::string(16, ' ') + "(at end " + nots + "))\n"},
+      {differences, repeat("(- ", depth) + "(level)" + repeat(" 1)", depth)},
+      {disjunctions, repeat("(or(q)\n", depth) + "(p)" + repeat(")", depth)},
+      {arguments, "(p)"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(pddl(c.first), c.second);
+}
+
 TEST_F(PddlExpressionPrinterTest, TimedConditionsAndEffects) {
   const std::vector<std::pair<Node*, std::string>> cases = {
       {at_start(f.make_assign(app(p), truth(true))), "(at start (p))\n"},

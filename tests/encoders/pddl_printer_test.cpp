@@ -512,9 +512,17 @@ TEST_F(PddlPrinterTest, NestedConjunctionsAreWrittenAsOne) {
 
 // An expression refused by the writer is quoted in part only, however large.
 TEST_F(PddlPrinterTest, RefusedExpressionsAreQuotedInPart) {
+  std::string negations;
+  for (int i = 0; i < 10000; ++i) negations += "(not ";
+  negations += "(p)" + std::string(10000, ')');
+  std::string excerpt;  // the first kExcerptLength characters
+  while (excerpt.size() < kExcerptLength) excerpt += "(not ";
+  // A conjunction nested in the condition is read as part of it, so its
+  // untimed member stands alone.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(and (p) (at start (q)))", "p"},
-      {nested("(p) (at start (q))", 10000), std::string(kExcerptLength, '(') + "..."},
+      {nested("(p) (at start (q))", 10000), "p"},
+      {"(and " + negations + " (at start (q)))", excerpt.substr(0, kExcerptLength) + "..."},
   };
   for (auto const& c : cases) {
     Environment own;

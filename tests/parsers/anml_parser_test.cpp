@@ -189,6 +189,35 @@ TEST_F(AnmlParserTest, DivisionsByZeroAreRefusedWithTheirLine) {
   }
 }
 
+// A quotient of two whole numbers is whole, at any depth: 79 / 2 is 39 and
+// 4 / 39 is 0, so 4 / 4 / 79 / 2, which groups to the right, divides by 0.
+// A rational operand keeps a quotient exact.
+TEST_F(AnmlParserTest, WholeQuotientsThatMakeADivisorZeroAreRefusedWithTheirLine) {
+  const std::string numbers = "fluent integer n;\nfluent float x;\n";  // 2 lines
+  const std::vector<std::pair<std::string, int>> table = {
+      {"[start] n := 4 / 4 / 79 / 2;", 3},
+      {"[start] x := 1 / ((7 / 2) / 4);", 3},
+      {"\n[start] x := 1 / (1 + (2 / (7 / 2)) - 1);", 4},
+      {"[start] x := (1 / 2) / ((-7 / 2) + 3);", 3},
+      {"action a() {\n  duration := 2;\n  [start] x > 5 / (2 / (7 / 2));\n};", 5},
+      {"action a() {\n  duration := 2;\n  [end] x := 1 / ((7 / 2) / 4);\n};", 5},
+      {"action a() {\n  duration := 3 / (2 / (7 / 2));\n};", 4},
+      {"[1 / (2 / (7 / 2))] x := 1.5;", 3},
+      {"goal [end] x > 1 / ((1 / 2) * 2.5);", 3},
+  };
+  for (const auto& entry : table) {
+    EXPECT_EQ(error_of(numbers + entry.first),
+              "ParserError: Division by zero at line " + std::to_string(entry.second))
+        << entry.first;
+  }
+  for (const std::string text :
+       {"[start] n := 4 / 4 / 2;", "[start] n := (4 / 4) / 2;", "[start] x := 1 / 2;",
+        "[start] x := 1 / (1.0 / (7 / 2));", "[start] x := 1 / (2 / (7.0 / 2));",
+        "[start] x := 1 / ((-7 / 2) + 4);"}) {
+    EXPECT_EQ(error_of(numbers + text), "no error") << text;
+  }
+}
+
 TEST_F(AnmlParserTest, ErrorsOfTheModelPassThroughWithoutALine) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"type T;\ntype T;", "RedefinitionError: Name 'T' already defined in this scope"},

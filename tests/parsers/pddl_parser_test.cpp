@@ -219,6 +219,32 @@ TEST_F(PddlParserTest, DurationsOfControllableAndUncontrollableActions) {
   EXPECT_EQ(c, (std::vector<std::string>{"(duration == 3.0)", "p", "(p := false)"}));
 }
 
+// A conjunction nested in an action's condition is part of it, however deep
+// and wherever it stands: the action is the one of the flat spelling.
+TEST_F(PddlParserTest, NestedConjunctionsOfAConditionAreReadFlat) {
+  auto body = [](const std::string& condition) {
+    ridaz::Environment fresh;
+    ridaz::PddlParser fresh_parser(fresh);
+    std::istringstream in(domain("(:predicates (p) (q))\n(:durative-action a :parameters ()"
+                                 " :duration (= ?duration 1) :condition " +
+                                 condition + " :effect (and (at end (q))))"));
+    return body_of(fresh_parser.parse(in)->actions.at("action_a"));
+  };
+  const auto flat = body("(and (at start (p)) (at start (q)) (over all (p)) (at end (p)))");
+  ASSERT_EQ(flat.size(), 6u);  // the duration, four conditions and the effect
+  const std::size_t depth = 100000;
+  std::string nested;
+  for (std::size_t i = 0; i < depth; ++i) nested += "(and ";
+  nested += "(at start (p)) (and (at start (q)) (over all (p)))" + std::string(depth, ')');
+  for (const std::string& condition :
+       {std::string("(and (and (at start (p))) (at start (q)) (and (and (over all (p)))) "
+                    "(at end (p)))"),
+        std::string("(and (and (and (at start (p)) (at start (q))) (over all (p)) (at end (p))))"),
+        "(and " + nested + " (at end (p)))"}) {
+    EXPECT_EQ(body(condition), flat) << condition.substr(0, 80);
+  }
+}
+
 TEST_F(PddlParserTest, BoundsWrittenTheOtherWayRound) {
   auto problem = parse(domain(
       "(:predicates (p))\n"
@@ -338,6 +364,45 @@ TEST_F(PddlParserTest, ErrorsNameTheirLine) {
        "ParserError: Division by zero at line 6"},
   };
   for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
+}
+
+// Every number of PDDL is a rational, so a quotient is exact; a divisor is
+// refused wherever it folds to zero, however deep and whichever way its
+// divisions are grouped.
+TEST_F(PddlParserTest, DivisionsByZeroAreRefusedWithTheirLine) {
+  // An action with its duration on line 6, its condition on line 7 and its
+  // effect on line 8.
+  auto action = [](const std::string& duration, const std::string& condition,
+                   const std::string& effect) {
+    return domain("(:functions (f))\n(:durative-action a :parameters ()\n:duration " + duration +
+                  "\n:condition " + condition + "\n:effect " + effect + ")");
+  };
+  const std::string duration = "(= ?duration 2)";
+  const std::string condition = "(at start (> (f) 0))";
+  const std::string effect = "(at end (= (f) 1))";
+  const std::vector<std::pair<std::string, int>> table = {
+      {action("(= ?duration (/ 4 (- 2 (/ 4 2))))", condition, effect), 6},
+      {action(duration, "(at start (> (f) (/ 1 (/ (- 2 2) 5))))", effect), 7},
+      {action(duration, condition, "(at end (= (f) (/ (/ 1 2) (- (/ 1 2) 0.5))))"), 8},
+      {action(duration, condition, "(at end (= (f) (/ 1 (* 3 (- (/ 3 2) 1.5)))))"), 8},
+      {domain("(:functions (f))") + "(define (problem x)\n(:init (= (f) (/ 8 (/ (/ 0 2) 4)))))",
+       6},
+      {domain("(:functions (f))") +
+           "(define (problem x)\n\n(:goal (> (f) (/ 1 (- (* 2 0.5) 1)))))",
+       7},
+  };
+  for (const auto& entry : table) {
+    EXPECT_EQ(error_of(entry.first),
+              "ParserError: Division by zero at line " + std::to_string(entry.second))
+        << entry.first;
+  }
+  for (const std::string& text :
+       {action("(= ?duration (/ 4 (/ 4 2)))", condition, effect),
+        action(duration, condition, "(at end (= (f) (/ (/ 4 4) 2)))"),
+        action(duration, "(at start (> (f) (/ 1 2)))", effect),
+        action(duration, condition, "(at end (= (f) (/ 4 (/ 4 (/ 79 2)))))")}) {
+    EXPECT_EQ(error_of(text), "no error") << text;
+  }
 }
 
 TEST_F(PddlParserTest, LinesAreCountedAcrossBothFiles) {

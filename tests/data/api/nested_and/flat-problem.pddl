@@ -1,0 +1,5 @@
+(define (problem looking-1)
+  (:domain looking)
+  (:objects a b - spot)
+  (:init (here a) (here b) (free))
+  (:goal (and (seen a) (seen b))))
