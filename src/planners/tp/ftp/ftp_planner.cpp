@@ -27,7 +27,7 @@
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "planners/tp/ftp/node_run.hpp"
-#include "planners/tp/never_opening_actions.hpp"
+#include "planners/classical/never_opening_actions.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -453,7 +453,7 @@ void FtpPlanner::refuse_fluents_without_initial_value() const {
   // actions no state lets open read (a fast elevator between floors it
   // never stops at): those are no reason to refuse, the others are.
   std::unordered_set<model::ActionImpl const*> const never =
-      never_opening_actions(env.expression_factory, *problem);
+      ridaz::never_opening_actions(env.expression_factory, *problem);
   auto const never_opens = [&never](model::ActionImpl const* a) { return never.count(a) != 0; };
   actions.erase(std::remove_if(actions.begin(), actions.end(), never_opens), actions.end());
   if (Node* missing = fluent_without_initial_value(env, *problem, has_value, actions)) {

@@ -1,4 +1,4 @@
-#include "planners/tp/never_opening_actions.hpp"
+#include "planners/classical/never_opening_actions.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -12,7 +12,6 @@
 #include "model/objects/problem_instance.hpp"
 
 namespace ridaz {
-namespace tp {
 
 namespace {
 
@@ -185,5 +184,4 @@ std::unordered_set<model::ActionImpl const*> never_opening_actions(
   return never;
 }
 
-}  // namespace tp
 }  // namespace ridaz
