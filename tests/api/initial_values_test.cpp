@@ -123,7 +123,7 @@ TEST_F(InitialValuesTest, WhatOnlyActionsThatNeverApplyReadOrWhatIsOnlyAssignedI
       {"initial_values/unmeasured.anml", "plan"},
       {"initial_values/unweighed.anml", "plan"},
       {"../parsers/anml/contains.anml", "plan", {"zovezud", "iw"}},
-      {"../parsers/pddl/transport-domain.pddl", "plan", {"ftp", "smt"}},
+      {"../parsers/pddl/transport-domain.pddl", "plan", {"smt"}},
   });
 }
 

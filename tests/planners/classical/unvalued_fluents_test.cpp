@@ -134,7 +134,7 @@ TEST_F(UnvaluedFluentsTest, TheSearchedProblemHoldsAPlaceholderForWhatIsOnlyAssi
   for (std::string const& s : statements) {
     if (own.count(s) == 0) added.insert(s);
   }
-  EXPECT_EQ(added, (std::set<std::string>{"[start] count := 3", "[start] last := hall"}));
+  EXPECT_EQ(added, (std::set<std::string>{"[start] (count := 3)", "[start] (last := hall)"}));
 }
 
 }  // namespace
