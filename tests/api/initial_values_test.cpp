@@ -1,8 +1,11 @@
-// Initial values as every planner reads them: a fluent the problem uses
-// without an initial value is refused with one text, and of two initial
-// values of one fluent the later one stands. Every configuration of every
-// planner gives the same answer, and the validator accepts the plans.
+// Initial values as every planner reads them: a fluent without an initial
+// value that the problem, or an action that may apply, reads is refused
+// with one text; an action that reads what nothing ever gives a value never
+// applies, and a fluent only assigned needs no value; of two initial values
+// of one fluent the later one stands. Every configuration of every planner
+// gives the same answer, and the validator accepts the plans.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,14 @@ class InitialValuesTest : public ApiTest {
       ridaz_env_set_vector_string_option(own, "ftp-heuristic", list, 1);
     }
     std::string answer;
-    ridaz_problem problem = ridaz_parse_anml(own, data_file(file).c_str());
+    // A PDDL pair is named by its domain file, beside its problem file.
+    std::string const pddl = "-domain.pddl";
+    bool const is_pddl =
+        file.size() > pddl.size() && file.compare(file.size() - pddl.size(), pddl.size(), pddl) == 0;
+    std::string const problem_file = file.substr(0, file.size() - pddl.size()) + "-problem.pddl";
+    ridaz_problem problem =
+        is_pddl ? ridaz_parse_pddl(own, data_file(file).c_str(), data_file(problem_file).c_str())
+                : ridaz_parse_anml(own, data_file(file).c_str());
     if (ridaz_problem_is_error(problem)) {
       answer = "parse: " + error();
     } else if (c.planner == "zovezud" || c.planner == "iw") {
@@ -79,11 +89,15 @@ class InitialValuesTest : public ApiTest {
   struct Case {
     std::string file;
     std::string answer;
+    // The planners asked; all when empty (the others fail on another
+    // feature of the problem).
+    std::set<std::string> planners = {};
   };
 
   void expect_all_answer(std::vector<Case> const& cases) {
     for (Case const& c : cases) {
       for (Configuration const& configuration : configurations()) {
+        if (!c.planners.empty() && c.planners.count(configuration.planner) == 0) continue;
         EXPECT_EQ(outcome(c.file, configuration), c.answer)
             << c.file << " " << configuration.planner << " " << configuration.heuristic;
       }
@@ -99,6 +113,17 @@ TEST_F(InitialValuesTest, AFluentUsedWithoutAnInitialValueIsRefusedByEveryPlanne
       {"errands.anml", "InvalidParameterError: Fluent watered" + kNeeds},
       {"../planners/smt/frames.anml", "InvalidParameterError: Fluent done" + kNeeds},
       {"initial_values/unvisited.anml", "InvalidParameterError: Fluent visited(yard)" + kNeeds},
+  });
+}
+
+TEST_F(InitialValuesTest, WhatOnlyActionsThatNeverApplyReadOrWhatIsOnlyAssignedIsNoReason) {
+  expect_all_answer({
+      {"initial_values/unread_flag.anml", "plan"},
+      {"../compilers/member_defaults.anml", "plan"},
+      {"initial_values/unmeasured.anml", "plan"},
+      {"initial_values/unweighed.anml", "plan"},
+      {"../parsers/anml/contains.anml", "plan", {"zovezud", "iw"}},
+      {"../parsers/pddl/transport-domain.pddl", "plan", {"smt"}},
   });
 }
 

@@ -129,15 +129,4 @@ void refuse_fluent_without_initial_value(Node* reference) {
   throw error;
 }
 
-void refuse_fluents_without_initial_value(Environment& env,
-                                          model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value) {
-  std::vector<model::ActionImpl const*> actions;
-  actions.reserve(problem.actions.size());
-  for (auto const& entry : problem.actions) actions.push_back(entry.second.get());
-  if (Node* missing = fluent_without_initial_value(env, problem, has_value, actions)) {
-    refuse_fluent_without_initial_value(missing);
-  }
-}
-
 }  // namespace ridaz

@@ -23,27 +23,18 @@ class ProblemInstanceImpl;
 std::unordered_set<Node*> replaced_initial_values(Environment& env,
                                                   model::ProblemInstanceImpl const& problem);
 
-// A planner's state has a value for every fluent application it reads or
-// writes, taken from the initial values: one without an initial value has
-// no value to begin with, and no meaning a plan could rely on. Refuses with
-// InvalidParameterError, naming the application, a problem whose actions or
-// own expressions read or write a ground application for which `has_value`
-// is false (the targets of the initial values themselves are not asked).
-// An application with parameters (a lifted action) stands for every ground
-// application of its fluent.
-void refuse_fluents_without_initial_value(Environment& env,
-                                          model::ProblemInstanceImpl const& problem,
-                                          std::function<bool(Node*)> const& has_value);
-
-// The same question over the problem's own expressions (goals, timed
-// effects) and the given actions only, for a planner that can tell the
-// actions it may ever apply: the first application without a value met,
-// or null.
+// The first fluent application without a value (`has_value` false) that
+// the problem's own expressions (goals, timed effects) or the given actions
+// read or write, or null; the targets of the initial values themselves are
+// not asked. An application with parameters (a lifted action) stands for
+// every ground application of its fluent. What the planners make of one is
+// UnvaluedFluents' to tell: this is its first, cheap look.
 Node* fluent_without_initial_value(Environment& env, model::ProblemInstanceImpl const& problem,
                                    std::function<bool(Node*)> const& has_value,
                                    std::vector<model::ActionImpl const*> const& actions);
 
-// Throws the refusal above for the application.
+// Refuses the application with InvalidParameterError: it has no initial
+// value, and a plan could rely on none.
 [[noreturn]] void refuse_fluent_without_initial_value(Node* reference);
 
 // The fluent applications the problem's initial values assign, as written

@@ -47,9 +47,11 @@ void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSim
   }
   for (auto const& entry : problem->actions) {
     ActionPtr const& a = entry.second;
+    auto const guard = read_guards_.find(a.get());
     for (unsigned long i = 1; i <= n; ++i) {
       std::vector<Node*> body;
       for (Node* e : a->expressions) body.push_back(to_smt(a, simplifier(e), i, i, i, h, abstract));
+      if (guard != read_guards_.end()) body.push_back(to_smt(a, guard->second, i, i, i, h, abstract));
       solver->add_assertion(F.make_imply(action(a, i), F.make_and(body)));
     }
   }

@@ -132,11 +132,7 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
 }
 
 std::shared_ptr<Plan> SmtPlanner::solve() {
-  // The encoding would leave a fluent without an initial value free at
-  // step 0, and a model would choose it: a plan for a start no one gave.
-  std::unordered_set<Node*> const valued = initial_value_targets(env, *problem);
-  refuse_fluents_without_initial_value(
-      env, *problem, [&valued](Node* reference) { return valued.count(reference) != 0; });
+  guard_reads_without_value();
   model::ExpressionSimplifier simplifier(env);
   long m = env.configuration.get_integer_value("smt-max-horizon");
   if (m <= 2) return nullptr;

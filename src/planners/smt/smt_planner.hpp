@@ -190,6 +190,9 @@ class SmtPlanner : public Planner {
                         model::ExpressionSimplifier& simplifier);
   void compile();
   void collect_effects();
+  // Refuses a problem that reads a fluent application without an initial
+  // value, or fills read_guards_ (see UnvaluedFluents).
+  void guard_reads_without_value();
   // A variable named `name` for the key, or, when another key already holds
   // that name, `name` with the first free suffix "#1", "#2", ...
   std::string unique_name(std::string const& name) const;
@@ -211,6 +214,10 @@ class SmtPlanner : public Planner {
   // encoded nor counted as effects.
   std::unordered_set<Node*> replaced_initial_values_;
   Node* concrete_goal_ = nullptr;
+  // Per action, what its arguments must not be at any step it occurs: it
+  // would read an application that never has a value (false when it
+  // always would).
+  std::unordered_map<model::ActionImpl const*, Node*> read_guards_;
   std::unordered_map<FluentPtr, Node*> mod_fluent_vars_;
   std::unordered_map<smt_keys::ArgumentsStep, Node*, smt_keys::KeyHash> mod_fluent_function_vars_;
   std::vector<std::vector<Node*>> step_causes_;

@@ -29,6 +29,7 @@
 #include "planners/classical/classical_action.hpp"
 #include "plans/duration_bounds.hpp"
 #include "planners/classical/h_custom.hpp"
+#include "planners/classical/problem_with_actions.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"
@@ -135,25 +136,6 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
     }
   }
   return failing;
-}
-
-// The problem with only the given actions; everything else is shared.
-std::shared_ptr<model::ProblemInstanceImpl> with_actions(
-    model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
-    std::vector<std::shared_ptr<model::ActionImpl>> const& actions) {
-  std::vector<std::shared_ptr<model::FluentImpl>> fluents;
-  for (auto const& entry : problem.fluents) fluents.push_back(entry.second);
-  std::vector<std::shared_ptr<model::ConstantImpl>> constants;
-  for (auto const& entry : problem.constants) constants.push_back(entry.second);
-  std::vector<std::shared_ptr<model::InstanceImpl>> instances;
-  for (auto const& entry : problem.all_instances()) instances.push_back(entry.second);
-  std::vector<std::shared_ptr<model::UserTypeImpl>> user_types;
-  for (auto const& entry : problem.user_types) user_types.push_back(entry.second);
-  std::vector<std::pair<Node*, Node*>> const orderings(problem.labels_orderings().begin(),
-                                                       problem.labels_orderings().end());
-  std::vector<Node*> const expressions(problem.expressions.begin(), problem.expressions.end());
-  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
-                                  orderings, {}, problem.interference_rule());
 }
 
 }  // namespace
@@ -264,7 +246,7 @@ void TpPlanner::ground(bool static_pruning) {
         if (failing.count(entry.second.get()) == 0) kept.push_back(entry.second);
       }
       grounder->result_problem =
-          with_actions(*env.model_factory, *grounder->result_problem, kept);
+          problem_with_actions(*env.model_factory, *grounder->result_problem, kept);
     }
   }
   apply_transformer(grounder);
@@ -321,7 +303,7 @@ void TpPlanner::initialize_heuristic() {
       for (auto const& entry : problem->actions) {
         if (failing.count(entry.second.get()) == 0) kept.push_back(entry.second);
       }
-      source = with_actions(*env.model_factory, *problem, kept);
+      source = problem_with_actions(*env.model_factory, *problem, kept);
     }
   }
   auto relaxer = std::make_shared<model::TemporallyAwareRelaxer>(source);

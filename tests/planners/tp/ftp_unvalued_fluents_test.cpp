@@ -1,7 +1,7 @@
-// A fluent read without an initial value: FTP refuses a problem with one
-// text when an action some state may let open reads it, and plans when
-// only actions no state lets open do (a distance left undefined from a
-// room no one can enter), under every heuristic.
+// A fluent read without an initial value, under every heuristic: FTP
+// plans without the actions that read a distance no one ever gives,
+// whether or not a state lets them open, and refuses a problem when an
+// action may give the value that another reads.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ class FtpUnvaluedFluentsTest : public TpTest {
   }
 };
 
-TEST_F(FtpUnvaluedFluentsTest, OnlyActionsSomeStateMayOpenCount) {
+TEST_F(FtpUnvaluedFluentsTest, OnlyActionsThatMayApplyCount) {
   struct Case {
     char const* name;
     std::string text;
@@ -71,7 +71,10 @@ TEST_F(FtpUnvaluedFluentsTest, OnlyActionsSomeStateMayOpenCount) {
   };
   std::vector<Case> const cases = {
       {"no door leads to the attic", rooms("[start] door(hall, attic) := false;"), "plan"},
-      {"the hall's door leads to the attic", rooms("[start] door(hall, attic) := true;"),
+      {"the hall's door leads to the attic", rooms("[start] door(hall, attic) := true;"), "plan"},
+      {"an action measures the way back from the attic",
+       rooms("[start] door(hall, attic) := true;"
+             "action measure() { duration := 1; [end] distance(attic, hall) := 4; };"),
        "InvalidParameterError: Fluent distance(attic, hall) has no initial value; the planners "
        "need one for every fluent they read or write"},
   };

@@ -66,6 +66,15 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
     previous = previous->parent();
   }
 
+  // The slots a post-condition states: a placeholder is no value.
+  Interpretation stated;
+  if (!unstated_.empty()) {
+    for (auto const& entry : interpretation_) {
+      if (unstated_.count(entry.first) == 0) stated.insert(entry);
+    }
+  }
+  Interpretation const& post = unstated_.empty() ? interpretation_ : stated;
+
   model::ExpressionFreeVars free_vars(env);
   std::vector<StepAccess> done;
   done.reserve(path.size());
@@ -98,7 +107,7 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
     }
 
     // The position marker keeps equal states of different steps apart.
-    Node* post_condition = current->as_expression(interpretation_, f, position);
+    Node* post_condition = current->as_expression(post, f, position);
     access.step = plan->add_step(rational(0), action, {}, duration, post_condition, nullptr);
     std::shared_ptr<POTStep> const& step = access.step;
 

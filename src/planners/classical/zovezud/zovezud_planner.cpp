@@ -25,7 +25,7 @@
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "planners/classical/unsupported_features.hpp"
-#include "planners/classical/initial_values.hpp"
+#include "planners/classical/unvalued_fluents.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
 #include "planners/classical/zovezud/h_max.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -58,8 +58,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   if (this->problem->has_processes()) throw InternalError("Processes are not supported!");
   collect_goals_and_landmarks();
   number_state_variables();
-  refuse_fluents_without_initial_value(
-      env, *this->problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
+  settle_fluents_without_initial_value();
   prepare_condition_tests();
   choose_heuristic(std::move(heuristic), heuristic_name);
   prepare_slot_tests();
@@ -135,6 +134,21 @@ void ZOvezudPlanner::number_state_variables() {
     Node* reference = f.make_fluent_reference(effect->fluent, arguments);
     interpretation_.emplace(reference, interpretation_.size());
   }
+}
+
+void ZOvezudPlanner::settle_fluents_without_initial_value() {
+  UnvaluedFluents const unvalued(
+      env, *problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
+  if (unvalued.none()) return;
+  // The search works on the actions that may apply, over states that hold
+  // a placeholder for what only they assign; the plan's steps are the
+  // same actions, and the placeholders stay out of its post-conditions.
+  std::unordered_set<model::ActionImpl const*> left_out = unvalued.never_opening();
+  left_out.insert(unvalued.reading_no_value().begin(), unvalued.reading_no_value().end());
+  problem = unvalued.searched_problem(left_out);
+  interpretation_.clear();
+  number_state_variables();
+  unstated_.insert(unvalued.only_assigned().begin(), unvalued.only_assigned().end());
 }
 
 void ZOvezudPlanner::choose_heuristic(HeuristicFunction function, std::string const& name) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,9 @@ class ZOvezudPlanner : public Planner {
   void compile(bool custom_heuristic, bool static_pruning);
   void collect_goals_and_landmarks();
   void number_state_variables();
+  // Refuses a problem that reads a fluent without an initial value, or
+  // narrows it to the actions that may apply (see UnvaluedFluents).
+  void settle_fluents_without_initial_value();
   // `name` is the option's checked value; empty when `function` is given.
   void choose_heuristic(HeuristicFunction function, std::string const& name);
   // Keeps the actions the relaxation reached from the initial state and
@@ -123,6 +127,9 @@ class ZOvezudPlanner : public Planner {
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;
   Interpretation interpretation_;
+  // The slots of applications without an initial value that only actions
+  // assign: their placeholders are no part of a step's post-condition.
+  std::unordered_set<Node*> unstated_;
   // How the search's states keep their values, made with the first
   // initial state.
   std::shared_ptr<SearchStateLayout const> layout_;

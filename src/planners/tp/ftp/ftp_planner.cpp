@@ -27,8 +27,8 @@
 #include "model/walkers/dense_contains_walker.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/free_vars.hpp"
+#include "planners/classical/unvalued_fluents.hpp"
 #include "planners/tp/ftp/node_run.hpp"
-#include "planners/tp/never_opening_actions.hpp"
 #include "plans/duration_bounds.hpp"
 #include "plans/plan_epsilon.hpp"
 
@@ -447,7 +447,13 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
                                model::InterferenceRule::kEpsilonApart) {
   try {
     build_global_events();
-    refuse_fluents_without_initial_value();
+    if (settle_fluents_without_initial_value()) {
+      // Its placeholders are initial values: the problem's own events are
+      // made again.
+      delete_events();
+      interpretation_.clear();
+      build_global_events();
+    }
     replaced_initial_values_ = replaced_initial_values(env, *this->problem);
     build_action_events();
     check_epsilon_against_times();
@@ -460,23 +466,18 @@ FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceI
 
 FtpPlanner::~FtpPlanner() { delete_events(); }
 
-void FtpPlanner::refuse_fluents_without_initial_value() const {
-  auto const has_value = [this](Node* reference) { return interpretation_.count(reference) != 0; };
-  std::vector<model::ActionImpl const*> actions;
-  actions.reserve(problem->actions.size());
-  for (auto const& entry : problem->actions) actions.push_back(entry.second.get());
-  // Most problems give every fluent they use a value: one walk tells.
-  if (fluent_without_initial_value(env, *problem, has_value, actions) == nullptr) return;
+bool FtpPlanner::settle_fluents_without_initial_value() {
+  UnvaluedFluents const unvalued(
+      env, *problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
   // Real domains leave a function undefined for arguments that only
   // actions no state lets open read (a fast elevator between floors it
-  // never stops at): those are no reason to refuse, the others are.
-  std::unordered_set<model::ActionImpl const*> const never =
-      never_opening_actions(env.expression_factory, *problem);
-  auto const never_opens = [&never](model::ActionImpl const* a) { return never.count(a) != 0; };
-  actions.erase(std::remove_if(actions.begin(), actions.end(), never_opens), actions.end());
-  if (Node* missing = fluent_without_initial_value(env, *problem, has_value, actions)) {
-    refuse_fluent_without_initial_value(missing);
-  }
+  // never stops at): the search never opens those, and the problem stays
+  // as it is unless other actions read or assign such an application.
+  if (unvalued.reading_no_value().empty() && unvalued.only_assigned().empty()) return false;
+  problem = unvalued.searched_problem(unvalued.reading_no_value());
+  actions_.clear();
+  for (auto const& entry : problem->actions) actions_.push_back(entry.second);
+  return true;
 }
 
 void FtpPlanner::delete_events() {

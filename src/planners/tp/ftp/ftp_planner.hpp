@@ -424,10 +424,12 @@ class FtpPlanner : public TpPlanner {
 
  private:
   void build_global_events();
-  // Refuses (InvalidParameterError) a problem whose own expressions, or
-  // whose actions that some state may let open, read or write a fluent
-  // application without an initial value; needs the fluent numbering.
-  void refuse_fluents_without_initial_value() const;
+  // Refuses (InvalidParameterError) a problem that reads a fluent
+  // application without an initial value, or narrows it to the actions
+  // that may apply, with placeholders for what only they assign (see
+  // UnvaluedFluents); true when the problem changed. Needs the fluent
+  // numbering.
+  bool settle_fluents_without_initial_value();
   void build_action_events();
   void build_openable_sets();
   // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/expressions/print_expression.hpp"
 #include "model/types/set.hpp"
 #include "zovezud_fixture.hpp"
 
@@ -303,18 +305,24 @@ TEST_F(ZOvezudSearchTest, AGoalMustBeACondition) {
             "InternalError: Unreachable code, a condition evaluates to 3");
 }
 
-TEST_F(ZOvezudSearchTest, AnEffectOnAFluentWithoutInitialValueIsRefused) {
+TEST_F(ZOvezudSearchTest, AFluentOnlyAssignedNeedsNoInitialValueNorShowsInPostConditions) {
   auto stray = mf.make_fluent("stray", boolean(), {}, {});
-  ProblemParts parts = graph({{"a", "b"}}, "a", "b");
+  ProblemParts parts = graph({}, "a", "b");
   parts.fluents.push_back(stray);
-  parts.actions.push_back(
-      mf.make_action("litter", {}, false, {}, {duration_is(1), set(app(stray), truth(true))}, {}));
+  parts.actions.push_back(mf.make_action(
+      "litter", {}, false, {},
+      {duration_is(1), at_start(f.make_equals(app(pos), at("a"))), set(app(pos), at("b")),
+       set(app(stray), truth(true))},
+      {}));
   env.configuration.set_value("zovezud-heuristic", "blind");
-  // Refused when the planner is made, before any state is built.
-  auto problem = parts.make(mf);
-  EXPECT_EQ(error_of<InvalidParameterError>([&] { Planner(env, problem, 0, nullptr); }),
-            "InvalidParameterError: Fluent stray has no initial value; the planners need one for "
-            "every fluent they read or write");
+  Planner planner(env, parts.make(mf), 0, nullptr);
+  auto plan = solve(planner);
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->steps.size(), 1u);
+  std::ostringstream post;
+  post << print_expression{(*plan->steps.begin())->post_condition};
+  EXPECT_NE(post.str().find("pos == b"), std::string::npos) << post.str();
+  EXPECT_EQ(post.str().find("stray"), std::string::npos) << post.str();
 }
 
 TEST_F(ZOvezudSearchTest, AFailingHeuristicLeavesNoStateBehind) {

@@ -1,4 +1,4 @@
-#include "planners/tp/never_opening_actions.hpp"
+#include "planners/classical/never_opening_actions.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -13,7 +13,6 @@
 #include "model/objects/problem_instance.hpp"
 
 namespace ridaz {
-namespace tp {
 
 namespace {
 
@@ -186,5 +185,4 @@ std::unordered_set<model::ActionImpl const*> never_opening_actions(
   return never;
 }
 
-}  // namespace tp
 }  // namespace ridaz

@@ -10,8 +10,6 @@ class ExpressionFactory;
 class ProblemInstanceImpl;
 }  // namespace model
 
-namespace tp {
-
 // The actions of a ground problem that no state reachable from its start
 // values lets open. A condition tested at opening that needs another value
 // than the start value of a fluent application no one assigns never holds
@@ -27,5 +25,4 @@ namespace tp {
 std::unordered_set<model::ActionImpl const*> never_opening_actions(
     model::ExpressionFactory& f, model::ProblemInstanceImpl const& problem);
 
-}  // namespace tp
 }  // namespace ridaz

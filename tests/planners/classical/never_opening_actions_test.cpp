@@ -4,23 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/objects/problem_instance.hpp"
-#include "planners/tp/never_opening_actions.hpp"
-#include "planners/tp/tp_fixture.hpp"
+#include "planners/classical/never_opening_actions.hpp"
+#include "planners/planner_fixture.hpp"
 
 namespace ridaz {
 namespace testing {
 namespace {
 
-class NeverOpeningActionsTest : public TpTest {
+class NeverOpeningActionsTest : public PlannerTest {
  protected:
   std::set<std::string> never(std::string const& text) {
-    std::shared_ptr<ProblemInstanceImpl> problem = parse(text);
+    std::istringstream in(text);
+    std::shared_ptr<ProblemInstanceImpl> problem = AnmlParser(env).parse(in);
     std::set<std::string> names;
-    for (model::ActionImpl const* action : tp::never_opening_actions(f, *problem)) {
+    for (model::ActionImpl const* action : never_opening_actions(f, *problem)) {
       names.insert(action->name());
     }
     return names;
