@@ -76,7 +76,7 @@ std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::read(
     WrittenOrder& order;
     ~Forget() { order.clear(); }
   } forget{written_};
-  return NameResolver(env, &written_)(problem);
+  return NameResolver(env, &written_, &declared_)(problem);
 }
 
 void AnmlParser::complete_cost_metric() {

@@ -24,6 +24,7 @@
 #include "parsers/constant_assignment.hpp"
 #include "parsers/name_resolver_expression_substituter.hpp"
 #include "parsers/redeclared_type.hpp"
+#include "parsers/declared_types.hpp"
 #include "parsers/written_order.hpp"
 
 namespace ridaz {
@@ -274,8 +275,12 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
 
 }  // namespace
 
-NameResolver::NameResolver(Environment& env, WrittenOrder* written)
-    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()), written_(written) {}
+NameResolver::NameResolver(Environment& env, WrittenOrder* written,
+                           const DeclaredTypes* declared)
+    : EnvObject(env),
+      boolean_type(env.model_factory->make_boolean_type()),
+      written_(written),
+      declared_(declared) {}
 
 std::vector<Node*> NameResolver::statements_of(const model::ExpressionScope& scope) const {
   if (written_ != nullptr) return written_->of(scope);
@@ -293,8 +298,23 @@ bool NameResolver::settled(const UserTypeImpl& type) const {
   return settled_.count(&type) != 0;
 }
 
+bool NameResolver::in_place(const UserTypeImpl& type) const {
+  return declared_ != nullptr && declared_->is_in_place(type);
+}
+
+namespace {
+
+// A member an earlier reading resolved keeps the path of its enclosing
+// types; one this reading declared has none yet.
+template <class Member>
+bool resolved(const Member& member) {
+  return !member->path().empty();
+}
+
+}  // namespace
+
 void NameResolver::note_settled(const UserTypeImpl& type) const {
-  if (RedeclaredType::is_settled(type)) settled_.insert(&type);
+  if (RedeclaredType::is_settled(type) && !in_place(type)) settled_.insert(&type);
   for (const auto& entry : type.user_types) note_settled(*entry.second);
 }
 
@@ -391,6 +411,10 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
   // A type an earlier reading resolved is shared with its problems as it
   // is: rebuilding its members would take them from under those problems.
   if (settled(*t)) return;
+  // A type updated in place keeps what an earlier reading resolved: its
+  // actions' bodies name their own parameters, which rebuilding would
+  // replace.
+  const bool updated = in_place(*t);
   model::ModelFactory& mf = *env.model_factory;
   TypeBindingScope scope(bindings);
 
@@ -399,17 +423,22 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
     scope.add_type(n->name, n);
     auto set = mf.make_set_type(n);
     scope.add_type("set(" + n->name + ")", set);
-    t->add_set_type(set);
+    if (!updated || !t->has_set_type(n)) t->add_set_type(set);
   }
   scope.add_type("object", mf.make_object_type());
 
   for (const auto& n : nested) resolve_base_types(*n, bindings);
 
   // The scope tables are copied first: each replacement writes into them.
-  for (const auto& c : values_of(t->constants))
-    t->resolve_constant(resolve_constant(c, bindings, path));
-  for (const auto& f : values_of(t->fluents)) t->resolve_fluent(resolve_fluent(f, bindings, path));
-  for (const auto& a : values_of(t->actions)) t->resolve_action(resolve_action(a, bindings, path));
+  for (const auto& c : values_of(t->constants)) {
+    if (!updated || !resolved(c)) t->resolve_constant(resolve_constant(c, bindings, path));
+  }
+  for (const auto& f : values_of(t->fluents)) {
+    if (!updated || !resolved(f)) t->resolve_fluent(resolve_fluent(f, bindings, path));
+  }
+  for (const auto& a : values_of(t->actions)) {
+    if (!updated || !resolved(a)) t->resolve_action(resolve_action(a, bindings, path));
+  }
 
   for (const auto& n : nested) {
     path.push_back(n->name);
@@ -478,6 +507,7 @@ void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
       continue;
     }
     if (replacement == replacements.end()) {
+      if (in_place(*t) && resolved(c)) continue;
       InternalError err("Found an uninitialized constant: ");
       err << c->name();
       throw err;
@@ -564,8 +594,11 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
     resolve_expressions(nested, names, types, cost, costs);
   }
   if (is_settled) return;
-  for (const auto& a : values_of(u->actions))
+  const bool updated = in_place(*u);
+  for (const auto& a : values_of(u->actions)) {
+    if (updated && resolved(a)) continue;
     u->resolve_action(resolve_expressions(a, names, types, cost, costs));
+  }
 }
 
 std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
