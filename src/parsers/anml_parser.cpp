@@ -45,6 +45,7 @@ AnmlParser::~AnmlParser() = default;
 std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) {
   reset();
   written_.clear();
+  written_.clock().start(env.expression_factory.nodes());
   declared_.clear();
   auto problem = std::make_shared<model::ProblemInstanceImpl>(env);
   problem_ = problem;

@@ -1,5 +1,6 @@
 #include "parsers/name_resolver.hpp"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -292,6 +293,21 @@ void NameResolver::carry_order(const model::ExpressionScope* from,
   if (written_ != nullptr) written_->carry(from, to);
 }
 
+Node* NameResolver::met(Node* made) const {
+  if (written_ != nullptr) written_->clock().meet(made);
+  return made;
+}
+
+template <class Scope>
+void NameResolver::record_print_order(const std::shared_ptr<Scope>& scope) const {
+  // An object the factory had already is another reading's: its order stays.
+  if (written_ == nullptr || !written_->clock().met_older() || scope.use_count() != 1) return;
+  std::vector<Node*> order = written_->clock().in_new_order(scope->expressions);
+  if (!std::equal(order.begin(), order.end(), scope->expressions.begin())) {
+    scope->set_print_order(std::move(order));
+  }
+}
+
 NameResolver::~NameResolver() = default;
 
 bool NameResolver::settled(const UserTypeImpl& type) const {
@@ -550,7 +566,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
   std::vector<Node*> body;
   body.reserve(a->expressions.size());
   for (Node* e : statements_of(*a)) {
-    Node* r = substituter(e);
+    Node* r = met(substituter(e));
     if (get_constant_assign(f, r).constant) {
       InternalError err("");
       err << "It is allowed to assign a value to a "
@@ -562,6 +578,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
   }
   std::shared_ptr<ActionImpl> rebuilt = env.model_factory->make_action(
       a->name(), a->path(), a->is_process(), a->parameters(), body, {});
+  record_print_order(rebuilt);
 
   if (cost) {
     auto it = cost->costs.find(a);
@@ -630,7 +647,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     for (Node* e : statements_of(*p)) {
       // A quantified statement waits for the second pass, where every user
       // type can name the type of its variables.
-      Node* r = has_forall(e) ? e : first_pass(e);
+      Node* r = has_forall(e) ? e : met(first_pass(e));
       ConstantAssignment assignment = get_constant_assign(f, r);
       if (assignment.constant) {
         tables.add(r, assignment);
@@ -688,7 +705,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
   expressions.reserve(pending.size());
   std::map<std::string, Node*> labels;
   for (Node* e : pending) {
-    Node* r = second_pass(e);
+    Node* r = met(second_pass(e));
     check_statement(r);
     expressions.push_back(r);
     if (f.is_temporal_expression(r) && f.is_contains(r->child(0))) {
@@ -737,8 +754,10 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
   // hold their types weakly and the result registers the same ones.
   const auto set_types = values_of(p->set_types);
   p.reset();
-  return make_problem(env, actions, fluents, constants, instances, user_types, expressions,
-                      orderings, metrics);
+  auto result = make_problem(env, actions, fluents, constants, instances, user_types,
+                             expressions, orderings, metrics);
+  record_print_order(result);
+  return result;
 }
 
 }  // namespace ridaz

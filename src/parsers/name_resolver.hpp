@@ -109,6 +109,13 @@ class NameResolver : public EnvObject {
   std::vector<Node*> statements_of(const model::ExpressionScope& scope) const;
   // `to` was rebuilt from `from` with the same statements.
   void carry_order(const model::ExpressionScope* from, const model::ExpressionScope* to) const;
+  // The reading has made the statement `made` (see reading_clock.hpp).
+  Node* met(Node* made) const;
+  // Gives `scope`, if this reading has just made it, the order a new
+  // environment would print its statements in, where that is not creation
+  // order.
+  template <class Scope>
+  void record_print_order(const std::shared_ptr<Scope>& scope) const;
 
   // Types that an earlier reading declared and resolved (see
   // redeclared_type.hpp): this reading leaves them as they are.
