@@ -640,7 +640,9 @@ bool ModelFactory::is_held_outside(const UserTypeImpl& type, long asker) const {
     count_cached(holders, entry.second);
     holders.count(as_type(entry.second.get()), entry.second->type().get());
   }
-  for (const auto& entry : env.type_checker.typed_nodes()) holders.count(nullptr, entry.second.get());
+  for (const auto& entry : env.type_checker.typed_nodes()) {
+    holders.count(nullptr, entry.second.get());
+  }
   for (long i = 0; i < asker; ++i) holders.count(nullptr, as_type(&type));
   return holders.held_outside(as_type(&type));
 }

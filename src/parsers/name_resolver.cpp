@@ -23,9 +23,9 @@
 #include "model/walkers/contains.hpp"
 #include "model/walkers/type_checker.hpp"
 #include "parsers/constant_assignment.hpp"
+#include "parsers/declared_types.hpp"
 #include "parsers/name_resolver_expression_substituter.hpp"
 #include "parsers/redeclared_type.hpp"
-#include "parsers/declared_types.hpp"
 #include "parsers/written_order.hpp"
 
 namespace ridaz {
