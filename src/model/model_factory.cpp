@@ -20,6 +20,8 @@
 #include "model/types/builtin_types.hpp"
 #include "model/types/set.hpp"
 #include "model/types/user_type.hpp"
+#include "model/type_holders.hpp"
+#include "model/walkers/type_checker.hpp"
 
 namespace ridaz {
 namespace model {
@@ -579,6 +581,70 @@ std::shared_ptr<ProblemInstanceImpl> ModelFactory::make_problem_instance(
 std::shared_ptr<ProblemInstanceImpl> ModelFactory::find_problem_instance(
     const ProblemInstanceImpl& problem) {
   return problem_registry_.find(&problem, ProblemInstanceHash()(&problem));
+}
+
+namespace {
+
+const TypeBase* as_type(const UserTypeImpl* t) { return t; }
+const TypeBase* as_type(const SetTypeBase* t) { return t; }
+
+// What a scope owns: its nested types, the set types over them (keyed by
+// the nested type too) and its bases, each base twice (set and list).
+void count_scope(TypeHolders& holders, const UserTypeImpl& scope) {
+  const TypeBase* self = as_type(&scope);
+  for (const auto& entry : scope.user_types) holders.count(self, as_type(entry.second.get()));
+  for (const auto& entry : scope.set_types) {
+    holders.count(self, as_type(entry.first.get()));
+    holders.count(self, as_type(entry.second.get()));
+  }
+  for (const auto& base : scope.base_types()) holders.count(self, base.get());
+  for (const auto& base : scope.base_types_in_order()) holders.count(self, base.get());
+}
+
+// A type the factory caches: weighed with every owner, the cache one of them.
+template <typename Type>
+void count_cached(TypeHolders& holders, const std::shared_ptr<Type>& type) {
+  holders.weigh(as_type(type.get()), type.use_count());
+  holders.count(nullptr, as_type(type.get()));
+}
+
+}  // namespace
+
+bool ModelFactory::is_held_outside(const UserTypeImpl& type, long asker) const {
+  TypeHolders holders;
+  // A visited object's owners less the one the visit made.
+  user_type_registry_.for_each([&](const std::shared_ptr<UserTypeImpl>& t) {
+    holders.weigh(as_type(t.get()), t.use_count() - 1);
+    count_scope(holders, *t);
+  });
+  set_type_registry_.for_each([&](const std::shared_ptr<SetTypeBase>& s) {
+    holders.weigh(as_type(s.get()), s.use_count() - 1);
+    holders.count(as_type(s.get()), s->type().get());
+  });
+  if (object_type_) {
+    count_cached(holders, object_type_);
+    count_scope(holders, *object_type_);
+  }
+  for (const auto& entry : unresolved_types_) {
+    count_cached(holders, entry.second);
+    count_scope(holders, *entry.second);
+  }
+  // Sets over other types: the cache owns the element as its key, and the
+  // set owns it again.
+  for (const auto& entry : set_types_) {
+    holders.count(nullptr, entry.first.get());
+    count_cached(holders, entry.second);
+    holders.count(as_type(entry.second.get()), entry.second->type().get());
+  }
+  for (const auto& entry : unresolved_set_types_) {
+    count_cached(holders, entry.second);
+    holders.count(as_type(entry.second.get()), entry.second->type().get());
+  }
+  for (const auto& entry : env.type_checker.typed_nodes()) {
+    holders.count(nullptr, entry.second.get());
+  }
+  for (long i = 0; i < asker; ++i) holders.count(nullptr, as_type(&type));
+  return holders.held_outside(as_type(&type));
 }
 
 void ModelFactory::remove_user_type(UserTypeImpl* t) { user_type_registry_.remove(t); }

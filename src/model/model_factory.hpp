@@ -196,6 +196,15 @@ class ModelFactory : public EnvObject, public std::enable_shared_from_this<Model
   void note_problem(const ProblemInstanceImpl* p) { live_problems_.insert(p); }
   void forget_problem(const ProblemInstanceImpl* p) noexcept { live_problems_.erase(p); }
 
+  // Whether anything outside the environment owns `type` (a caller's
+  // handle, a problem, a planner), or owns a type or set type that owns it.
+  // The environment's own references are counted one by one: the nodes the
+  // type checker typed, this factory's caches, and the types and set types
+  // of the environment; `asker` more are the caller's own. A reader that
+  // would declare the type afresh asks this first; it walks every typed
+  // node, and nothing on a planning path asks it.
+  bool is_held_outside(const UserTypeImpl& type, long asker) const;
+
  private:
   // The interning protocol for a complete candidate: return a live equal
   // object (the candidate is then destroyed untouched), else give the

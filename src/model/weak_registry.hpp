@@ -126,6 +126,15 @@ class WeakRegistry {
     }
     return false;
   }
+  // Calls `visit` with a new owner of each live registered object, in no
+  // particular order. `visit` must not register or remove objects.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].object == nullptr) continue;
+      if (std::shared_ptr<T> live = owner_of(entries_[i])) visit(live);
+    }
+  }
 
  private:
   struct ReferenceEntry {

@@ -265,6 +265,15 @@ void add_statements(AnmlParser* parser, const std::vector<Node*>& statements) {
   for (Node* e : statements) add_statement(parser, e);
 }
 
+// Whether this reading updates in place a type declared among `members`:
+// the enclosing type then changes too, and is updated in place with it.
+bool updates_nested_in_place(AnmlParser* parser, const Statements& members) {
+  for (const auto& m : members) {
+    if (m.user_type && parser->declared_types().is_in_place(*m.user_type)) return true;
+  }
+  return false;
+}
+
 // The user type of one declaration, with its members in source order.
 std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     AnmlParser* parser, const std::string& name,
@@ -274,9 +283,11 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
   // A type someone else holds is the live type of an earlier reading (a new
   // one has no other owner). While another problem holds it, that problem
   // uses its members: the same declaration is that type as it is, another
-  // one is refused. Once none does, what it holds is reachable only through
-  // it and gives way to this declaration. (A type this reading declared
-  // already meets the scope's own refusal of a second declaration below.)
+  // one is refused. While only something else outside the environment holds
+  // it (a caller's handle, a planner), the declaration updates it in place.
+  // Once nothing does, what it holds is reachable only through it and gives
+  // way to this declaration. (A type this reading declared already meets the
+  // scope's own refusal of a second declaration below.)
   if (type.use_count() > 1) {
     if (RedeclaredType::is_held(env, *type, parser->result().get())) {
       if (RedeclaredType::is_settled(*type)) {
@@ -285,7 +296,16 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
       }
       if (!RedeclaredType::is_declared(*type)) RedeclaredType::check_empty(*type, bases, members);
     } else if (RedeclaredType::is_settled(*type)) {
-      type->clear_declarations();
+      // The first time a reading meets a type, `type` is its one reference
+      // to it: its placeholders are other objects.
+      if (!env.model_factory->is_held_outside(*type, 1)) {
+        type->clear_declarations();
+      } else if (RedeclaredType::declares_same(env, *type, bases, members) &&
+                 !updates_nested_in_place(parser, members)) {
+        return type;
+      } else {
+        parser->declared_types().note_in_place(type);
+      }
     }
   }
   if (!RedeclaredType::is_declared(*type)) parser->declared_types().note(type);

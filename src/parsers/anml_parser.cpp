@@ -45,6 +45,7 @@ AnmlParser::~AnmlParser() = default;
 std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::parse(std::istream& in) {
   reset();
   written_.clear();
+  written_.clock().start(env.expression_factory.nodes());
   declared_.clear();
   auto problem = std::make_shared<model::ProblemInstanceImpl>(env);
   problem_ = problem;
@@ -76,7 +77,7 @@ std::shared_ptr<model::ProblemInstanceImpl> AnmlParser::read(
     WrittenOrder& order;
     ~Forget() { order.clear(); }
   } forget{written_};
-  return NameResolver(env, &written_)(problem);
+  return NameResolver(env, &written_, &declared_)(problem);
 }
 
 void AnmlParser::complete_cost_metric() {

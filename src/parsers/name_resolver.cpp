@@ -1,5 +1,6 @@
 #include "parsers/name_resolver.hpp"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "model/walkers/contains.hpp"
 #include "model/walkers/type_checker.hpp"
 #include "parsers/constant_assignment.hpp"
+#include "parsers/declared_types.hpp"
 #include "parsers/name_resolver_expression_substituter.hpp"
 #include "parsers/redeclared_type.hpp"
 #include "parsers/written_order.hpp"
@@ -274,8 +276,12 @@ std::shared_ptr<ProblemInstanceImpl> make_problem(
 
 }  // namespace
 
-NameResolver::NameResolver(Environment& env, WrittenOrder* written)
-    : EnvObject(env), boolean_type(env.model_factory->make_boolean_type()), written_(written) {}
+NameResolver::NameResolver(Environment& env, WrittenOrder* written,
+                           const DeclaredTypes* declared)
+    : EnvObject(env),
+      boolean_type(env.model_factory->make_boolean_type()),
+      written_(written),
+      declared_(declared) {}
 
 std::vector<Node*> NameResolver::statements_of(const model::ExpressionScope& scope) const {
   if (written_ != nullptr) return written_->of(scope);
@@ -287,14 +293,44 @@ void NameResolver::carry_order(const model::ExpressionScope* from,
   if (written_ != nullptr) written_->carry(from, to);
 }
 
+Node* NameResolver::met(Node* made) const {
+  if (written_ != nullptr) written_->clock().meet(made);
+  return made;
+}
+
+template <class Scope>
+void NameResolver::record_print_order(const std::shared_ptr<Scope>& scope) const {
+  // An object the factory had already is another reading's: its order stays.
+  if (written_ == nullptr || !written_->clock().met_older() || scope.use_count() != 1) return;
+  std::vector<Node*> order = written_->clock().in_new_order(scope->expressions);
+  if (!std::equal(order.begin(), order.end(), scope->expressions.begin())) {
+    scope->set_print_order(std::move(order));
+  }
+}
+
 NameResolver::~NameResolver() = default;
 
 bool NameResolver::settled(const UserTypeImpl& type) const {
   return settled_.count(&type) != 0;
 }
 
+bool NameResolver::in_place(const UserTypeImpl& type) const {
+  return declared_ != nullptr && declared_->is_in_place(type);
+}
+
+namespace {
+
+// A member an earlier reading resolved keeps the path of its enclosing
+// types; one this reading declared has none yet.
+template <class Member>
+bool resolved(const Member& member) {
+  return !member->path().empty();
+}
+
+}  // namespace
+
 void NameResolver::note_settled(const UserTypeImpl& type) const {
-  if (RedeclaredType::is_settled(type)) settled_.insert(&type);
+  if (RedeclaredType::is_settled(type) && !in_place(type)) settled_.insert(&type);
   for (const auto& entry : type.user_types) note_settled(*entry.second);
 }
 
@@ -391,6 +427,10 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
   // A type an earlier reading resolved is shared with its problems as it
   // is: rebuilding its members would take them from under those problems.
   if (settled(*t)) return;
+  // A type updated in place keeps what an earlier reading resolved: its
+  // actions' bodies name their own parameters, which rebuilding would
+  // replace.
+  const bool updated = in_place(*t);
   model::ModelFactory& mf = *env.model_factory;
   TypeBindingScope scope(bindings);
 
@@ -399,17 +439,22 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
     scope.add_type(n->name, n);
     auto set = mf.make_set_type(n);
     scope.add_type("set(" + n->name + ")", set);
-    t->add_set_type(set);
+    if (!updated || !t->has_set_type(n)) t->add_set_type(set);
   }
   scope.add_type("object", mf.make_object_type());
 
   for (const auto& n : nested) resolve_base_types(*n, bindings);
 
   // The scope tables are copied first: each replacement writes into them.
-  for (const auto& c : values_of(t->constants))
-    t->resolve_constant(resolve_constant(c, bindings, path));
-  for (const auto& f : values_of(t->fluents)) t->resolve_fluent(resolve_fluent(f, bindings, path));
-  for (const auto& a : values_of(t->actions)) t->resolve_action(resolve_action(a, bindings, path));
+  for (const auto& c : values_of(t->constants)) {
+    if (!updated || !resolved(c)) t->resolve_constant(resolve_constant(c, bindings, path));
+  }
+  for (const auto& f : values_of(t->fluents)) {
+    if (!updated || !resolved(f)) t->resolve_fluent(resolve_fluent(f, bindings, path));
+  }
+  for (const auto& a : values_of(t->actions)) {
+    if (!updated || !resolved(a)) t->resolve_action(resolve_action(a, bindings, path));
+  }
 
   for (const auto& n : nested) {
     path.push_back(n->name);
@@ -478,6 +523,7 @@ void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
       continue;
     }
     if (replacement == replacements.end()) {
+      if (in_place(*t) && resolved(c)) continue;
       InternalError err("Found an uninitialized constant: ");
       err << c->name();
       throw err;
@@ -520,7 +566,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
   std::vector<Node*> body;
   body.reserve(a->expressions.size());
   for (Node* e : statements_of(*a)) {
-    Node* r = substituter(e);
+    Node* r = met(substituter(e));
     if (get_constant_assign(f, r).constant) {
       InternalError err("");
       err << "It is allowed to assign a value to a "
@@ -532,6 +578,7 @@ std::shared_ptr<ActionImpl> NameResolver::resolve_expressions(
   }
   std::shared_ptr<ActionImpl> rebuilt = env.model_factory->make_action(
       a->name(), a->path(), a->is_process(), a->parameters(), body, {});
+  record_print_order(rebuilt);
 
   if (cost) {
     auto it = cost->costs.find(a);
@@ -564,8 +611,11 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
     resolve_expressions(nested, names, types, cost, costs);
   }
   if (is_settled) return;
-  for (const auto& a : values_of(u->actions))
+  const bool updated = in_place(*u);
+  for (const auto& a : values_of(u->actions)) {
+    if (updated && resolved(a)) continue;
     u->resolve_action(resolve_expressions(a, names, types, cost, costs));
+  }
 }
 
 std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
@@ -597,7 +647,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
     for (Node* e : statements_of(*p)) {
       // A quantified statement waits for the second pass, where every user
       // type can name the type of its variables.
-      Node* r = has_forall(e) ? e : first_pass(e);
+      Node* r = has_forall(e) ? e : met(first_pass(e));
       ConstantAssignment assignment = get_constant_assign(f, r);
       if (assignment.constant) {
         tables.add(r, assignment);
@@ -655,7 +705,7 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
   expressions.reserve(pending.size());
   std::map<std::string, Node*> labels;
   for (Node* e : pending) {
-    Node* r = second_pass(e);
+    Node* r = met(second_pass(e));
     check_statement(r);
     expressions.push_back(r);
     if (f.is_temporal_expression(r) && f.is_contains(r->child(0))) {
@@ -704,8 +754,10 @@ std::shared_ptr<ProblemInstanceImpl> NameResolver::resolve_expressions(
   // hold their types weakly and the result registers the same ones.
   const auto set_types = values_of(p->set_types);
   p.reset();
-  return make_problem(env, actions, fluents, constants, instances, user_types, expressions,
-                      orderings, metrics);
+  auto result = make_problem(env, actions, fluents, constants, instances, user_types,
+                             expressions, orderings, metrics);
+  record_print_order(result);
+  return result;
 }
 
 }  // namespace ridaz

@@ -35,6 +35,7 @@ class TypeBase;
 class UserTypeImpl;
 }  // namespace model
 
+class DeclaredTypes;
 class WrittenOrder;
 
 class NameResolver : public EnvObject {
@@ -50,8 +51,11 @@ class NameResolver : public EnvObject {
 
   // With `written`, the statements of every body and of the problem are
   // resolved in the order the text wrote them (see written_order.hpp);
-  // without it, in their nodes' order.
-  explicit NameResolver(Environment& env, WrittenOrder* written = nullptr);
+  // without it, in their nodes' order. With `declared`, the types the
+  // reading updates in place keep the declarations an earlier reading
+  // resolved, and only what this one gave them is resolved.
+  explicit NameResolver(Environment& env, WrittenOrder* written = nullptr,
+                        const DeclaredTypes* declared = nullptr);
   ~NameResolver() override;
 
   // The whole pass: the declaration phase, then the expression phase.
@@ -105,14 +109,24 @@ class NameResolver : public EnvObject {
   std::vector<Node*> statements_of(const model::ExpressionScope& scope) const;
   // `to` was rebuilt from `from` with the same statements.
   void carry_order(const model::ExpressionScope* from, const model::ExpressionScope* to) const;
+  // The reading has made the statement `made` (see reading_clock.hpp).
+  Node* met(Node* made) const;
+  // Gives `scope`, if this reading has just made it, the order a new
+  // environment would print its statements in, where that is not creation
+  // order.
+  template <class Scope>
+  void record_print_order(const std::shared_ptr<Scope>& scope) const;
 
   // Types that an earlier reading declared and resolved (see
   // redeclared_type.hpp): this reading leaves them as they are.
   bool settled(const model::UserTypeImpl& type) const;
   void note_settled(const model::UserTypeImpl& type) const;
+  // Whether the reading updates `type` in place (see redeclared_type.hpp).
+  bool in_place(const model::UserTypeImpl& type) const;
 
   std::shared_ptr<model::TypeBase> boolean_type;
   WrittenOrder* written_;
+  const DeclaredTypes* declared_;
   mutable std::unordered_set<const model::UserTypeImpl*> settled_;
 };
 

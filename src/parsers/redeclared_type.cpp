@@ -178,6 +178,42 @@ bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type
   return true;
 }
 
+// Whether `bases` and `members` declare what the settled `type` holds.
+bool same_declaration(const model::UserTypeImpl& type,
+                      const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+                      const std::vector<RidazStatementSupport>& members) {
+  std::set<std::string> written_bases;
+  for (const auto& b : bases) written_bases.insert(b->name);
+  std::set<std::string> live_bases;
+  for (const auto& b : type.base_types()) live_bases.insert(written_name(b));
+  if (written_bases != live_bases) return false;
+
+  const std::size_t live_count = type.fluents.size() + type.constants.size() +
+                                 type.actions.size() + type.user_types.size();
+  if (members.size() != live_count) return false;
+  for (const auto& m : members) {
+    bool same = false;
+    if (m.fluent) {
+      same = declares(type.fluents, m.fluent, [](const auto& a, const auto& b) {
+        return signature(a) == signature(b);
+      });
+    } else if (m.constant) {
+      same = declares(type.constants, m.constant, [](const auto& a, const auto& b) {
+        return signature(a) == signature(b);
+      });
+    } else if (m.action) {
+      same = declares(type.actions, m.action, same_action);
+    } else if (m.user_type) {
+      // A nested type is one object per name: it was checked itself when
+      // its own declaration ended.
+      same = declares(type.user_types, m.user_type,
+                      [](const auto& a, const auto& b) { return &a == &b; });
+    }
+    if (!same) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RedeclaredType::is_settled(const model::UserTypeImpl& type) {
@@ -219,6 +255,13 @@ void RedeclaredType::check_empty(
   if (!bases.empty() || !members.empty()) refuse(type);
 }
 
+bool RedeclaredType::declares_same(
+    Environment& env, const model::UserTypeImpl& type,
+    const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+    const std::vector<RidazStatementSupport>& members) {
+  return self_contained(env.expression_factory, type) && same_declaration(type, bases, members);
+}
+
 void RedeclaredType::check_same(
     Environment& env, const model::UserTypeImpl& type,
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
@@ -231,35 +274,7 @@ void RedeclaredType::check_same(
              "its actions name: it cannot be declared again until that problem is released";
     throw error;
   }
-  std::set<std::string> written_bases;
-  for (const auto& b : bases) written_bases.insert(b->name);
-  std::set<std::string> live_bases;
-  for (const auto& b : type.base_types()) live_bases.insert(written_name(b));
-  if (written_bases != live_bases) refuse(type);
-
-  const std::size_t live_count = type.fluents.size() + type.constants.size() +
-                                 type.actions.size() + type.user_types.size();
-  if (members.size() != live_count) refuse(type);
-  for (const auto& m : members) {
-    bool same = false;
-    if (m.fluent) {
-      same = declares(type.fluents, m.fluent, [](const auto& a, const auto& b) {
-        return signature(a) == signature(b);
-      });
-    } else if (m.constant) {
-      same = declares(type.constants, m.constant, [](const auto& a, const auto& b) {
-        return signature(a) == signature(b);
-      });
-    } else if (m.action) {
-      same = declares(type.actions, m.action, same_action);
-    } else if (m.user_type) {
-      // A nested type is one object per name: it was checked itself when
-      // its own declaration ended.
-      same = declares(type.user_types, m.user_type,
-                      [](const auto& a, const auto& b) { return &a == &b; });
-    }
-    if (!same) refuse(type);
-  }
+  if (!same_declaration(type, bases, members)) refuse(type);
 }
 
 }  // namespace ridaz

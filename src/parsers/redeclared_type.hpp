@@ -13,9 +13,13 @@
 //   declaration must not add them again or rebuild them, only declare the
 //   same ones, and it cannot share actions that name the other problem's
 //   own declarations;
-// - once no problem holds it, nothing reaches them but through the type:
-//   the new reading forgets them and declares the type afresh, as a new
-//   environment would.
+// - while no problem holds it but something else does (a caller's handle,
+//   a planner, a type held so), that holder sees the type change: the
+//   declaration updates the type in place, adding what it declares beside
+//   what the type holds, and the same declaration is the type as it is;
+// - once nothing outside the environment holds it, nothing reaches them
+//   but through the type: the new reading forgets them and declares the
+//   type afresh, as a new environment would.
 
 #include <memory>
 #include <vector>
@@ -56,6 +60,13 @@ class RedeclaredType {
   static void check_empty(const model::UserTypeImpl& type,
                           const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
                           const std::vector<RidazStatementSupport>& members);
+
+  // Whether a declaration of the settled `type` declares what it holds, by
+  // the comparison of check_same, whose actions name only what lies inside
+  // the type.
+  static bool declares_same(Environment& env, const model::UserTypeImpl& type,
+                            const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+                            const std::vector<RidazStatementSupport>& members);
 
   // Refuses, with RedefinitionError, a declaration of the settled `type`
   // whose bases or members differ from those it holds (compared as written:

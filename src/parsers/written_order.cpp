@@ -7,7 +7,10 @@
 
 namespace ridaz {
 
-void WrittenOrder::made(Node* statement) { last_made_[statement] = next_++; }
+void WrittenOrder::made(Node* statement) {
+  last_made_[statement] = next_++;
+  clock_.meet(statement);
+}
 
 void WrittenOrder::add(const model::ExpressionScope* scope, Node* statement) {
   auto found = last_made_.find(statement);
@@ -48,6 +51,7 @@ void WrittenOrder::clear() {
   next_ = 0;
   last_made_.clear();
   orders_.clear();
+  clock_.clear();
 }
 
 }  // namespace ridaz

@@ -13,7 +13,10 @@
 // body. Each statement is therefore placed where the text made it for the
 // scope at hand, and name resolution makes the resolved statements in that
 // order. Reading a printed text back makes them again in the order it was
-// printed in: the first print of a text is its normal form.
+// printed in: the first print of a text is its normal form. Where an
+// earlier reading in the same environment made some of the statements
+// already, the clock places them as a new environment would (see
+// reading_clock.hpp).
 
 #include <cstdint>
 #include <unordered_map>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "model/expressions/node.hpp"
+#include "parsers/reading_clock.hpp"
 
 namespace ridaz {
 
@@ -40,6 +44,10 @@ class WrittenOrder {
   // the scope is recorded, then any the record misses in the scope's own
   // order.
   std::vector<Node*> of(const model::ExpressionScope& scope) const;
+  // Where the reading's nodes would stand in a new environment; the text's
+  // statements are met as they are made.
+  ReadingClock& clock() noexcept { return clock_; }
+  const ReadingClock& clock() const noexcept { return clock_; }
   void clear();
 
  private:
@@ -48,6 +56,7 @@ class WrittenOrder {
   // Keyed by address only: a scope is looked up, never reached through it.
   std::unordered_map<const model::ExpressionScope*, std::vector<std::pair<std::uint64_t, Node*>>>
       orders_;
+  ReadingClock clock_;
 };
 
 }  // namespace ridaz

@@ -33,7 +33,8 @@ class ParsingTest : public ApiTest {
     dir = pattern;
   }
   void TearDown() override {
-    for (const char* name : {"out.anml", "kept.anml", "new.anml", "domain.pddl", "problem.pddl"}) {
+    for (const char* name :
+         {"out.anml", "kept.anml", "new.anml", "domain.pddl", "problem.pddl", "type.anml"}) {
       std::remove(path(name).c_str());
     }
     rmdir(dir.c_str());
@@ -73,6 +74,84 @@ TEST_F(ParsingTest, AnmlFixturesSurviveADumpAndARead) {
     EXPECT_EQ(read_file(path("out.anml")), text + "\n");
   }
   EXPECT_EQ(slot(), "<empty>");
+}
+
+// The text of a file read into a new environment.
+std::string text_alone(const std::string& file) {
+  ridaz_env alone = ridaz_env_new();
+  ridaz_problem problem = ridaz_parse_anml(alone, file.c_str());
+  std::string text = take(ridaz_problem_get_anml(problem));
+  ridaz_problem_destroy(problem);
+  ridaz_env_destroy(alone);
+  return text;
+}
+
+// A type the caller made, with a member, and released the one problem that
+// held: a reading that declares the type again updates it in place while
+// the caller still holds it, and declares it afresh once nothing does.
+TEST_F(ParsingTest, AReadingUpdatesInPlaceATypeTheCallerHolds) {
+  const std::string declared = path("type.anml");
+  std::ofstream(declared) << "type T with { fluent boolean b; };\n";
+  const std::string both = path("new.anml");
+  std::ofstream(both) << "type T with { fluent boolean b; fluent boolean c; };\n";
+  const std::string held_text = text_alone(both);
+  const std::string afresh_text = text_alone(declared);
+  ASSERT_NE(held_text, afresh_text);
+
+  for (bool caller_holds : {true, false}) {
+    SCOPED_TRACE(caller_holds ? "the caller holds T" : "nothing holds T");
+    ridaz_env e = ridaz_env_new();
+    ridaz_type t = ridaz_user_type_new(e, "T");
+    ridaz_type flag = ridaz_boolean_type(e);
+    const char* in_t[] = {"T"};
+    ridaz_fluent c = ridaz_fluent_new(e, "c", flag, in_t, 1, nullptr, 0);
+    ASSERT_EQ(ridaz_user_type_add_fluent(t, c), 0) << slot();
+    ridaz_fluent_destroy(c);
+    ridaz_type_destroy(flag);
+    ridaz_problem_destroy(
+        ridaz_problem_new(e, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &t, 1, nullptr, 0));
+    if (!caller_holds) ridaz_type_destroy(t);
+
+    ridaz_problem read = ridaz_parse_anml(e, declared.c_str());
+    ASSERT_FALSE(ridaz_problem_is_error(read)) << slot();
+    EXPECT_EQ(take(ridaz_problem_get_anml(read)), caller_holds ? held_text : afresh_text);
+    ridaz_problem_destroy(read);
+    if (caller_holds) {
+      // The caller's own type holds both, in a problem made of it too.
+      ridaz_problem made =
+          ridaz_problem_new(e, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &t, 1, nullptr, 0);
+      EXPECT_EQ(take(ridaz_problem_get_anml(made)), held_text);
+      ridaz_problem_destroy(made);
+      ridaz_type_destroy(t);
+    }
+    ridaz_env_destroy(e);
+  }
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+// A file read again while the caller holds one of its types and no problem
+// does: the same declaration is the type as it is, and the text reads as in
+// a new environment.
+TEST_F(ParsingTest, AFileReadsAgainWhileTheCallerHoldsItsType) {
+  const std::string file = data_file("stages.anml");
+  const std::string alone = text_alone(file);
+  ridaz_env e = ridaz_env_new();
+  ridaz_problem first = ridaz_parse_anml(e, file.c_str());
+  ASSERT_FALSE(ridaz_problem_is_error(first)) << slot();
+  ridaz_instance_iter instances = ridaz_problem_get_instances(first);
+  ridaz_instance instance = ridaz_instance_iter_next(instances);
+  ASSERT_FALSE(ridaz_instance_is_error(instance)) << slot();
+  ridaz_type type = ridaz_instance_get_type(instance);
+  ridaz_instance_destroy(instance);
+  ridaz_instance_iter_destroy(instances);
+  ridaz_problem_destroy(first);
+
+  ridaz_problem again = ridaz_parse_anml(e, file.c_str());
+  ASSERT_FALSE(ridaz_problem_is_error(again)) << slot();
+  EXPECT_EQ(take(ridaz_problem_get_anml(again)), alone);
+  ridaz_problem_destroy(again);
+  ridaz_type_destroy(type);
+  ridaz_env_destroy(e);
 }
 
 TEST_F(ParsingTest, PddlFixtureReadsAndDumpsAsAnml) {

@@ -107,6 +107,82 @@ TEST_F(ModelFactoryTest, SetsOverValueTypesLiveAsLongAsTheFactory) {
   EXPECT_EQ(nested->reference_name(), "set(set(integer [0, 3]))");
 }
 
+// Whether anything beyond the environment owns a type, counted from its
+// owners: the environment's nodes, its factory's caches, and types and set
+// types that nothing outside holds are its own; the asker's reference (the
+// test's `type`) is counted as such.
+TEST(ModelFactoryHoldersTest, ATypeIsHeldOutsideWhileAnOwnerBeyondTheEnvironmentLives) {
+  using Owners = std::vector<std::shared_ptr<const void>>;
+  using Type = std::shared_ptr<UserTypeImpl>;
+  // A node typed by `type`, of an instance that is gone again.
+  auto typed_node = [](Environment& env, const Type& type) {
+    auto instance = env.model_factory->make_instance(type->name + "_1", type);
+    env.type_checker(env.expression_factory.make_instance_reference(instance));
+  };
+  struct Case {
+    std::string name;
+    // What stays alive through the question besides the type itself.
+    std::function<Owners(Environment&, const Type&)> hold;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"nothing else", [](Environment&, const Type&) { return Owners{}; }, false},
+      {"a caller's reference", [](Environment&, const Type& t) { return Owners{t}; }, true},
+      {"nodes typed by it",
+       [&](Environment& env, const Type& t) {
+         typed_node(env, t);
+         typed_node(env, t);
+         return Owners{};
+       },
+       false},
+      {"a problem",
+       [](Environment& env, const Type& t) {
+         return Owners{env.model_factory->make_problem_instance({}, {}, {}, {}, {t}, {}, {}, {})};
+       },
+       true},
+      {"a type a caller holds, as a nested type",
+       [](Environment& env, const Type& t) {
+         auto outer = env.model_factory->make_user_type("Outer");
+         outer->add_user_type(t);
+         return Owners{outer};
+       },
+       true},
+      {"a type a caller holds, as a base",
+       [](Environment& env, const Type& t) {
+         auto derived = env.model_factory->make_user_type("Derived");
+         derived->add_base_type(t);
+         return Owners{derived};
+       },
+       true},
+      {"a type only its nodes hold, as a nested type and a base",
+       [&](Environment& env, const Type& t) {
+         auto outer = env.model_factory->make_user_type("Outer");
+         outer->add_user_type(t);
+         outer->add_set_type(env.model_factory->make_set_type(t));
+         outer->add_base_type(t);
+         typed_node(env, outer);
+         return Owners{};
+       },
+       false},
+      {"a set type a caller holds",
+       [](Environment& env, const Type& t) { return Owners{env.model_factory->make_set_type(t)}; },
+       true},
+      {"a placeholder of the factory, as a base",
+       [](Environment& env, const Type& t) {
+         env.model_factory->make_unresolved_type("Either")->add_base_type(t);
+         return Owners{};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment env;
+    Type type = env.model_factory->make_user_type("T");
+    const Owners owners = c.hold(env, type);
+    EXPECT_EQ(env.model_factory->is_held_outside(*type, 1), c.held);
+  }
+}
+
 TEST_F(ModelFactoryTest, SetsOverUserTypesAreInternedWhileHeld) {
   auto robot = mf.make_user_type("Robot");
   auto set = mf.make_set_type(robot);

@@ -15,6 +15,7 @@
 #include "model/environment.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/objects/problem_printer.hpp"
+#include "model/types/user_type.hpp"
 #include "parsers/anml_parser.hpp"
 #include "parsers/anml_problem_support.hpp"
 #include "plans/plan.hpp"
@@ -71,6 +72,34 @@ TEST(AnmlRereadTest, ATextReadsAgainInTheSameEnvironment) {
       }
       EXPECT_EQ(text_of(second), text);
       EXPECT_EQ(planned(env, second), plan);
+      if (first) {
+        EXPECT_EQ(text_of(first), text);
+      }
+    }
+  }
+}
+
+// A text read again where a problem of an earlier reading of it lives, or
+// lived: that reading made some of its statements already (those that name
+// no parameter of this one), and still they print in the order a new
+// environment prints them in.
+TEST(AnmlRereadTest, ATextReadAgainPrintsAsInANewEnvironment) {
+  const std::vector<std::string> names = {
+      "../../examples/house.anml", "planners/rooms.anml",      "planners/patrol.anml",
+      "planners/sweep.anml",       "parsers/anml/actions.anml", "parsers/anml/goals.anml",
+      "parsers/anml/types.anml",
+  };
+  for (const auto& name : names) {
+    const std::string written = fixture(name);
+    ASSERT_FALSE(written.empty()) << name;
+    Environment fresh;
+    const std::string text = text_of(read(fresh, written));
+    for (bool keep_first : {true, false}) {
+      SCOPED_TRACE(name + (keep_first ? ", first kept" : ", first released"));
+      Environment env;
+      auto first = read(env, written);
+      if (!keep_first) first.reset();
+      EXPECT_EQ(text_of(read(env, written)), text);
       if (first) {
         EXPECT_EQ(text_of(first), text);
       }
@@ -202,6 +231,61 @@ TEST(AnmlRereadTest, ATypeNoProblemHoldsIsDeclaredAfresh) {
         EXPECT_EQ(text_of(first), first_text);
         EXPECT_EQ(planned(env, first), first_plan);
       }
+    }
+  }
+}
+
+// A type of an earlier reading that no problem holds any more but something
+// else does (here the test, as a caller's handle would): a declaration
+// updates it in place. The same declaration is the type as it is, another
+// one adds its members beside the type's own, whose actions stay as they
+// were resolved; a member of a name the type holds is refused, and the
+// type is left as it was.
+TEST(AnmlRereadTest, ATypeSomethingElseHoldsIsUpdatedInPlace) {
+  const std::string declaration =
+      "type T with {\n  fluent boolean b;\n"
+      "  action a(T x) { duration := 1; [start] not x.b; [end] x.b := true; };\n};\n";
+  const std::string first_text =
+      declaration + "instance T t1;\n[start] t1.b := false;\ngoal [end] t1.b;\n";
+  const std::string with_c =
+      "type T with {\n  fluent boolean b;\n  fluent boolean c;\n"
+      "  action a(T x) { duration := 1; [start] not x.b; [end] x.b := true; };\n};\n"
+      "instance T t1;\n[start] t1.b := false;\n[start] t1.c := true;\ngoal [end] t1.b;\n";
+  struct Case {
+    std::string name;
+    std::string second;
+    std::string alone;  // what the type then holds, read in a new environment
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"the same declaration", first_text, first_text, ""},
+      {"another member",
+       "type T with { fluent boolean c; };\ninstance T t1;\n[start] t1.b := false;\n"
+       "[start] t1.c := true;\ngoal [end] t1.b;\n",
+       with_c, ""},
+      {"a member of a name it holds", "type T with { fluent integer b; };\n", "",
+       "RedefinitionError: Name 'b' already defined in this scope"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment env;
+    auto first = read(env, first_text);
+    const std::string first_print = text_of(first);
+    const std::shared_ptr<model::UserTypeImpl> held = first->user_types.at("T");
+    first.reset();
+    try {
+      auto second = read(env, c.second);
+      EXPECT_EQ("", c.error) << "read";
+      Environment fresh;
+      auto alone = read(fresh, c.alone);
+      EXPECT_EQ(text_of(second), text_of(alone));
+      EXPECT_EQ(planned(env, second), planned(fresh, alone));
+    } catch (const RidazError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    if (!c.error.empty()) {
+      // Left as it was, the type is the first text's declaration again.
+      EXPECT_EQ(text_of(read(env, first_text)), first_print);
     }
   }
 }

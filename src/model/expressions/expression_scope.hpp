@@ -21,6 +21,14 @@ class ExpressionScope : public virtual EnvObject {
   // added).
   void add_expressions(const std::vector<Node*>& expressions);
 
+  // The order the text of the scope prints its statements in, where it is
+  // not their creation order, else null. A statement of an earlier reading
+  // in the same environment keeps its place in creation order, so a reading
+  // that meets such statements records the order a new environment would
+  // have made them in (see the ANML reader's reading clock). Statements
+  // added later follow in creation order.
+  virtual const std::vector<Node*>* print_order() const noexcept { return nullptr; }
+
   ExpressionSet expressions;
 };
 

@@ -85,6 +85,10 @@ void ActionImpl::add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effec
   extras().simulated_effects.push_back(std::move(effect));
 }
 
+void ActionImpl::set_print_order(std::vector<Node*> order) {
+  extras().print_order = std::move(order);
+}
+
 bool ActionImpl::is_temporally_uncertain(bool bounds_must_differ) const {
   for (Node* e : expressions) {
     Node* assignment = interval_assignment(e);

@@ -57,6 +57,11 @@ class ActionImpl : public ExpressionScope,
 
   void add_parameter(std::shared_ptr<ParameterImpl> parameter);
   void add_simulated_effect(std::shared_ptr<SimulatedEffectImpl> effect);
+  const std::vector<Node*>* print_order() const noexcept override {
+    return extras_ && !extras_->print_order.empty() ? &extras_->print_order : nullptr;
+  }
+  // Set by the reader on an action it has just made (see print_order).
+  void set_print_order(std::vector<Node*> order);
   // Marks the action as the factory's, registered under `interned_hash`
   // (by which it leaves the registry), made in `home`, a pool whose owner
   // is the factory while it lives.
@@ -86,6 +91,7 @@ class ActionImpl : public ExpressionScope,
     std::vector<std::string> path;
     std::vector<std::shared_ptr<ParameterImpl>> parameters;
     std::vector<std::shared_ptr<SimulatedEffectImpl>> simulated_effects;
+    std::vector<Node*> print_order;
   };
   static const Extras& no_extras() noexcept;
   Extras& extras();

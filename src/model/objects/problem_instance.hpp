@@ -82,6 +82,12 @@ class ProblemInstanceImpl : public TypeScope,
   // Fixed when the problem is made, and part of what the factory compares.
   InterferenceRule interference_rule() const noexcept { return interference_rule_; }
 
+  const std::vector<Node*>* print_order() const noexcept override {
+    return print_order_.empty() ? nullptr : &print_order_;
+  }
+  // Set by the reader on a problem it has just made (see print_order).
+  void set_print_order(std::vector<Node*> order) { print_order_ = std::move(order); }
+
  private:
   std::weak_ptr<ModelFactory> factory_;
   bool shared_ = false;
@@ -92,6 +98,7 @@ class ProblemInstanceImpl : public TypeScope,
       instances_by_type_;
   std::vector<std::shared_ptr<PlanQualityMetric>> metrics_;
   InterferenceRule interference_rule_;
+  std::vector<Node*> print_order_;
 };
 
 // The i-th value of a finite domain, made through the environment's factory.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,8 +89,25 @@ void print_statement(std::ostream& os, Node* e) {
   }
 }
 
-void print_expressions(std::ostream& os, const ExpressionScope& scope) {
+// The statements of a scope in its print order: the recorded order, for
+// what the scope still holds, then the rest in creation order.
+std::vector<Node*> statements_in_print_order(const ExpressionScope& scope) {
+  const std::vector<Node*>* order = scope.print_order();
+  if (order == nullptr) return {scope.expressions.begin(), scope.expressions.end()};
+  std::vector<Node*> statements;
+  statements.reserve(scope.expressions.size());
+  std::unordered_set<Node*> taken;
+  for (Node* e : *order) {
+    if (scope.expressions.count(e) != 0 && taken.insert(e).second) statements.push_back(e);
+  }
   for (Node* e : scope.expressions) {
+    if (taken.count(e) == 0) statements.push_back(e);
+  }
+  return statements;
+}
+
+void print_expressions(std::ostream& os, const ExpressionScope& scope) {
+  for (Node* e : statements_in_print_order(scope)) {
     print_statement(os, e);
     os << ";" << std::endl;
   }

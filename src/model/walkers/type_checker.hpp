@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/errors.hpp"
 #include "model/types/type.hpp"
@@ -66,6 +67,12 @@ class ExpressionTypeChecker : public ExpressionWalker<std::shared_ptr<TypeBase>>
   // with (equality true) something of type a; may record a warning.
   bool compatible_operands(std::shared_ptr<TypeBase> a, std::shared_ptr<TypeBase> b,
                            bool equality) const;
+
+  // The type of every node typed so far, each held by the memo for the
+  // environment's life: a type stays alive while a node it types exists.
+  const std::unordered_map<Node*, std::shared_ptr<TypeBase>>& typed_nodes() const noexcept {
+    return memo;
+  }
 
  private:
   std::shared_ptr<TypeBase> interval_type_;
