@@ -3,7 +3,8 @@
 // What the searches of ZOvezud, IW and FTP do not model, refused by each in
 // the same words and in the user's terms before a compiler or a walker deep
 // inside the search trips over it with a text about itself: effects that
-// increase or decrease a number, and metrics to optimise.
+// increase or decrease a number, and metrics to optimise. The SMT planner
+// refuses increments in the same words; metrics it optimises.
 
 #include <string>
 
