@@ -14,6 +14,11 @@ rational plan_epsilon(const Configuration& configuration) {
     throw InvalidParameterError(
         "plan-epsilon must not be 0: the happenings it separates would fall at one instant");
   }
+  return epsilon;
+}
+
+rational planner_plan_epsilon(const Configuration& configuration) {
+  rational epsilon = plan_epsilon(configuration);
   // Plans are validated with their times rounded to 5 decimals, and the
   // networks that schedule them may place two happenings up to a hundredth
   // of epsilon closer than epsilon: twice the rounding step keeps ordered

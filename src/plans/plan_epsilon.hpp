@@ -11,13 +11,21 @@ class Configuration;
 // contradictory, and 0 would put an effect and the condition that needs it
 // at one instant, where conditions are read before effects, so the plans
 // built with it would fail their own validation: both are refused with
-// InvalidParameterError, and so is a value below minimum_plan_epsilon(),
-// whose plans the validator, reading times to 5 decimals, would reject. A
-// text that is not a number fails as the number parser fails. Every reader
-// that separates happenings by the option reads it through here.
+// InvalidParameterError. Any positive value is taken: scheduling a plan,
+// cutting actions at their intermediate points and writing PDDL are exact
+// with it. A text that is not a number fails as the number parser fails.
 rational plan_epsilon(const Configuration& configuration);
 
-// The least value plan_epsilon() accepts: 1/50000.
+// plan_epsilon() as the planners read it: they also refuse a value below
+// minimum_plan_epsilon(). Their plans are checked with times to 5 decimals,
+// and their networks may place two happenings up to a hundredth of epsilon
+// closer than epsilon, so a smaller value could put ordered happenings at
+// one rounded instant. Read by FTP (and the relaxation its heuristics
+// plan on), by the SMT planner where it separates happenings, and by
+// ZOvezud and IW when they hand over a plan to be scheduled with it.
+rational planner_plan_epsilon(const Configuration& configuration);
+
+// The least value planner_plan_epsilon() accepts: 1/50000.
 rational minimum_plan_epsilon();
 
 }  // namespace ridaz

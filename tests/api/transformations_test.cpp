@@ -87,9 +87,8 @@ TEST_F(TransformationsTest, PlanEpsilonSeparatesThePieces) {
   EXPECT_NE(slot(), "<empty>");
 }
 
-// The compiler reads the option through the planners' check: a clip of a
-// negative or no duration would not separate the pieces.
-TEST_F(TransformationsTest, PlanEpsilonIsCheckedAsThePlannersCheckIt) {
+// A clip of a negative or no duration would not separate the pieces.
+TEST_F(TransformationsTest, PlanEpsilonThatSeparatesNothingIsRefused) {
   ridaz_problem flat = keep(ridaz_problem_flatten(parse("stages.anml")));
   const std::pair<const char*, const char*> refused[] = {
       {"-2", "InvalidParameterError: plan-epsilon must not be negative"},

@@ -50,15 +50,23 @@ def test_plans_print_once_their_problem_and_environment_are_gone():
     assert "move(hall, garden)" in m.ridaz_ttplan_get_string(time_triggered)
 
 
+def a_move_of(plan):
+    # Steps come in no set order: the move is picked by its action.
+    steps = m.ridaz_potplan_get_steps(plan)
+    while True:
+        step = m.ridaz_potplan_step_iter_next(steps)
+        assert m.ridaz_potplan_step_is_error(step) == 0, "the plan has no move"
+        if m.ridaz_action_get_name(m.ridaz_potplan_step_get_action(step)) == "move":
+            return step
+
+
 def expressions_read_in_a_function():
     env = m.ridaz_env_new()
     problem = m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
     walk = m._ridaz_problem_get_expressions(problem)
     first = m.ridaz_expr_iter_next(walk)
     plan = m._ridaz_do_zovezud_planning(problem)
-    steps = m.ridaz_potplan_get_steps(plan)
-    step = m.ridaz_potplan_step_iter_next(steps)
-    return first, m.ridaz_potplan_step_get_parameter(step, 0)
+    return first, m.ridaz_potplan_step_get_parameter(a_move_of(plan), 0)
 
 
 def test_expressions_read_from_iterators_and_steps_outlive_their_environment():

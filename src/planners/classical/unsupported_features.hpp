@@ -3,8 +3,9 @@
 // What the searches of ZOvezud, IW and FTP do not model, refused by each in
 // the same words and in the user's terms before a compiler or a walker deep
 // inside the search trips over it with a text about itself: effects that
-// increase or decrease a number, metrics to optimise, and durations given
-// by conditions at a time point.
+// increase or decrease a number, metrics to optimise, and (ZOvezud and IW)
+// durations given by conditions at a time point. The SMT planner refuses
+// increments in the same words; metrics it optimises.
 
 #include <string>
 

@@ -24,6 +24,7 @@
 #include "model/types/user_type.hpp"
 #include "plans/time_triggered_plan.hpp"
 #include "planners/classical/initial_values.hpp"
+#include "planners/classical/unsupported_features.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 
 namespace ridaz {
@@ -54,6 +55,9 @@ SmtPlanner::~SmtPlanner() {
 std::string SmtPlanner::name() const { return "SMT Planner"; }
 
 void SmtPlanner::compile() {
+  // Said in the user's terms, as the other planners say it, before the
+  // compilers, and the translation of each step, meet it in theirs.
+  refuse_increments(env.expression_factory, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (!user_type.actions.empty() || !user_type.user_types.empty() || !user_type.fluents.empty()) {

@@ -1,7 +1,8 @@
 // Increments and metrics, which the searches do not model, are refused by
 // FTP, ZOvezud and IW alike, in the user's terms: the action and the effect
 // as written, or the planner and what the metric asks for; so are, by
-// ZOvezud and IW, durations given by conditions.
+// ZOvezud and IW, durations given by conditions. The SMT planner refuses
+// increments in the same words.
 
 #include "planners/classical/unsupported_features.hpp"
 
@@ -15,6 +16,7 @@
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
 #include "planners/planner_fixture.hpp"
+#include "planners/smt/smt_planner.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 namespace ridaz {
@@ -54,21 +56,28 @@ Case const kCases[] = {
 
 TEST_F(UnsupportedFeaturesTest, EveryPlannerRefusesInTheUsersTerms) {
   using Make = std::function<void(std::shared_ptr<ProblemInstanceImpl> const&)>;
-  std::vector<std::pair<std::string, Make>> const planners = {
+  struct Planner {
+    std::string name;
+    Make make;
+    bool refuses_metrics;  // the SMT planner optimises them
+  };
+  std::vector<Planner> const planners = {
       {"FTP",
-       [&](auto const& p) { tp::ftp::FtpPlanner(env, p, tp::ftp::FtpPlanner::HeuristicFunction()); }},
-      {"ZOvezud", [&](auto const& p) { zovezud::ZOvezudPlanner(env, p, 0, nullptr); }},
-      {"IW", [&](auto const& p) { iw::IWPlanner(env, p).solve(); }},
+       [&](auto const& p) { tp::ftp::FtpPlanner(env, p, tp::ftp::FtpPlanner::HeuristicFunction()); },
+       true},
+      {"ZOvezud", [&](auto const& p) { zovezud::ZOvezudPlanner(env, p, 0, nullptr); }, true},
+      {"IW", [&](auto const& p) { iw::IWPlanner(env, p).solve(); }, true},
+      {"SMT", [&](auto const& p) { SmtPlanner(env, p); }, false},
   };
   for (Case const& c : kCases) {
     auto const problem = read_anml(std::string("unsupported/") + c.fixture + ".anml");
     for (auto const& planner : planners) {
-      SCOPED_TRACE(std::string(c.fixture) + " with " + planner.first);
       std::string expected = std::string("InternalError: ") + c.refusal;
-      if (expected.find('$') != std::string::npos) {
-        expected.replace(expected.find('$'), 1, planner.first);
-      }
-      EXPECT_EQ(error_of<InternalError>([&] { planner.second(problem); }), expected);
+      bool const metric = expected.find('$') != std::string::npos;
+      if (metric && !planner.refuses_metrics) continue;
+      SCOPED_TRACE(std::string(c.fixture) + " with " + planner.name);
+      if (metric) expected.replace(expected.find('$'), 1, planner.name);
+      EXPECT_EQ(error_of<InternalError>([&] { planner.make(problem); }), expected);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "model/walkers/free_vars.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
+#include "plans/plan_epsilon.hpp"
 #include "plans/pot_plan.hpp"
 
 namespace ridaz {
@@ -55,6 +56,10 @@ bool constant_duration(Environment& env, model::ActionImpl const& action, ration
 }  // namespace
 
 std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
+  // The plan is scheduled with "plan-epsilon" between ordered steps, so a
+  // value the planners refuse is refused here, as the plan is handed over;
+  // the search itself does not read it.
+  planner_plan_epsilon(env.configuration);
   model::ExpressionFactory& f = env.expression_factory;
   auto plan = std::make_shared<POTPlan>(env);
 
