@@ -309,11 +309,23 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     }
   }
   if (!RedeclaredType::is_declared(*type)) parser->declared_types().note(type);
-  for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    if (it->action) type->add_action(it->action);
-    if (it->user_type) type->add_user_type(it->user_type);
-    if (it->fluent) type->add_fluent(it->fluent);
-    if (it->constant) type->add_constant(it->constant);
+  try {
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+      if (it->action) type->add_action(it->action);
+      if (it->user_type) type->add_user_type(it->user_type);
+      if (it->fluent) type->add_fluent(it->fluent);
+      if (it->constant) type->add_constant(it->constant);
+    }
+  } catch (const ridaz::RedefinitionError& clash) {
+    // The scope's own text names only the member: say why the type still
+    // has it, since in a new environment the same text reads.
+    if (!parser->declared_types().is_in_place(*type)) throw;
+    ridaz::RedefinitionError error("Type '");
+    error << name
+          << "' is still held outside this environment's problems (by a handle, a plan or a "
+             "planner), so a declaration adds its members to it in place, and this one cannot: "
+          << clash.message().substr(clash.kind().size() + 2);
+    throw error;
   }
   // The inheritance list is gathered last first.
   for (auto it = bases.rbegin(); it != bases.rend(); ++it) type->add_base_type(*it);

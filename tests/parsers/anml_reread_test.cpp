@@ -264,7 +264,9 @@ TEST(AnmlRereadTest, ATypeSomethingElseHoldsIsUpdatedInPlace) {
        "[start] t1.c := true;\ngoal [end] t1.b;\n",
        with_c, ""},
       {"a member of a name it holds", "type T with { fluent integer b; };\n", "",
-       "RedefinitionError: Name 'b' already defined in this scope"},
+       "RedefinitionError: Type 'T' is still held outside this environment's problems (by a "
+       "handle, a plan or a planner), so a declaration adds its members to it in place, and "
+       "this one cannot: Name 'b' already defined in this scope"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
