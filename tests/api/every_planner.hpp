@@ -1,34 +1,19 @@
 #pragma once
 
-// Every configuration of every planner, and what each answers on a problem
-// read afresh: ZOvezud and IW under each heuristic of "zovezud-heuristic",
-// FTP under each of "ftp-heuristic", and the SMT planner.
+// What a planner configuration answers, through the C interface, on a
+// problem read afresh.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "planners/planner_configuration.hpp"
 #include "ridaz/api/ridaz.h"
 
 namespace ridaz_api_test {
 
-struct PlannerConfiguration {
-  std::string planner;    // zovezud, iw, ftp or smt
-  std::string heuristic;  // empty for the SMT planner
-};
-
-inline std::vector<PlannerConfiguration> every_planner_configuration() {
-  std::vector<PlannerConfiguration> all;
-  for (char const* h : {"blind", "hadd", "hff", "hmax", "hlandmarks"}) {
-    all.push_back({"zovezud", h});
-    all.push_back({"iw", h});
-  }
-  for (char const* h : {"blind", "hadd", "hff", "hmax", "hlandmarks", "hsize"}) {
-    all.push_back({"ftp", h});
-  }
-  all.push_back({"smt", ""});
-  return all;
-}
+using ridaz::testing::PlannerConfiguration;
+using ridaz::testing::planner_configurations;
 
 // "plan" for a plan the validator accepts (a partial-order plan is scheduled
 // first), "invalid plan", "no plan", or the text of the error. The problem is

@@ -44,7 +44,7 @@ TEST_F(PddlNestedAndTest, EverySpellingIsTheProblemOfTheFlatOne) {
 
 TEST_F(PddlNestedAndTest, EveryPlannerPlansEverySpellingValidly) {
   for (char const* name : kSpellings) {
-    for (PlannerConfiguration const& c : every_planner_configuration()) {
+    for (PlannerConfiguration const& c : planner_configurations()) {
       EXPECT_EQ(planner_answer([name](ridaz_env own) { return read_spelling(own, name); }, c),
                 "plan")
           << name << " " << c.planner << " " << c.heuristic;

@@ -1,9 +1,7 @@
 #pragma once
 
-// Every planner configuration a user can choose -- ZOvezud and IW under each
-// heuristic of "zovezud-heuristic", FTP under each of "ftp-heuristic" but
-// the learned ones, and the SMT planner -- and the answer one of them gives
-// to a problem, in one text that tables of cases can compare.
+// The answer one planner configuration gives to a problem, in one text that
+// tables of cases can compare.
 
 #include <memory>
 #include <sstream>
@@ -15,32 +13,13 @@
 #include "model/environment.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "planners/iw/iw_planner.hpp"
+#include "planners/planner_configuration.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {
 namespace testing {
-
-struct PlannerConfiguration {
-  std::string planner;    // "zovezud", "iw", "ftp" or "smt"
-  std::string heuristic;  // empty for the SMT planner
-
-  std::string name() const { return heuristic.empty() ? planner : planner + " " + heuristic; }
-};
-
-inline std::vector<PlannerConfiguration> planner_configurations() {
-  std::vector<PlannerConfiguration> all;
-  for (char const* h : {"blind", "hadd", "hff", "hmax", "hlandmarks"}) {
-    all.push_back({"zovezud", h});
-    all.push_back({"iw", h});
-  }
-  for (char const* h : {"blind", "hadd", "hff", "hmax", "hlandmarks", "hsize"}) {
-    all.push_back({"ftp", h});
-  }
-  all.push_back({"smt", ""});
-  return all;
-}
 
 // "no plan"; the error text of a refusal; or the plan as time-triggered
 // text after "valid: " or "invalid: ", as the validator judges it.
