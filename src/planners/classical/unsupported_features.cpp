@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/mentions_duration.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/metrics.hpp"
@@ -66,27 +67,16 @@ void refuse_increments(model::ExpressionFactory& f, model::ProblemInstanceImpl c
 
 namespace {
 
-bool mentions_duration(model::ExpressionFactory& f, Node* expression) {
-  std::vector<Node*> pending{expression};
-  while (!pending.empty()) {
-    Node* n = pending.back();
-    pending.pop_back();
-    if (f.is_duration_anchor(n)) return true;
-    for (Node* child : n->children()) pending.push_back(child);
-  }
-  return false;
-}
-
 // Whether the statement is timed and its body mentions the duration.
 bool is_timed_duration(model::ExpressionFactory& f, Node* statement) {
-  return f.is_temporal_expression(statement) && mentions_duration(f, statement->child(1));
+  return f.is_temporal_expression(statement) && model::mentions_duration(f, statement->child(1));
 }
 
 [[noreturn]] void refuse_timed_duration(std::string const& planner, model::ExpressionFactory& f,
                                         model::ActionImpl const& action, Node* statement) {
   // "Only" when no untimed constraint gives the duration as well.
   bool const only = find_opened_statement(f, action.expressions, [&](Node* s) {
-                      return !f.is_temporal_expression(s) && mentions_duration(f, s);
+                      return !f.is_temporal_expression(s) && model::mentions_duration(f, s);
                     }) == nullptr;
   InvalidParameterError error(planner);
   error << " does not support durations given by conditions: action " << action.name()

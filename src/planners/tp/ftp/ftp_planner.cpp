@@ -18,6 +18,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/mentions_duration.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
@@ -378,21 +379,6 @@ bool opens_at_start(model::ExpressionFactory& f, Node* interval) {
   if (!model::is_start_point(f, interval->child(0))) return false;
   return f.is_point_interval(interval) ||
          (!f.is_left_open_interval(interval) && !f.is_open_interval(interval));
-}
-
-// Whether a timed body constrains its action's duration ([start] duration
-// >= 1): the layout reads it as a duration constraint, which the opening
-// network takes, not as a test of the state. Start conditions are few and
-// small, and each action's are listed once: a plain walk serves.
-bool constrains_duration(model::ExpressionFactory& f, Node* body) {
-  std::vector<Node*> pending{body};
-  while (!pending.empty()) {
-    Node* n = pending.back();
-    pending.pop_back();
-    if (f.is_duration_anchor(n)) return true;
-    for (Node* child : n->children()) pending.push_back(child);
-  }
-  return false;
 }
 
 // Whether a condition over the interval is checked by its action's start
@@ -917,7 +903,10 @@ std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const&
   std::vector<Node*> bodies;
   for (Node* s : action.expressions) {
     if (!f.is_temporal_expression(s) || f.is_assign(s->child(1))) continue;
-    if (opens_at_start(f, s->child(0)) && !constrains_duration(f, s->child(1))) {
+    // A body that constrains the duration ([start] duration >= 1) is read
+    // by the layout as a duration constraint, which the opening network
+    // takes, not as a test of the state.
+    if (opens_at_start(f, s->child(0)) && !model::mentions_duration(f, s->child(1))) {
       bodies.push_back(s->child(1));
     }
   }
