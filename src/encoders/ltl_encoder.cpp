@@ -13,6 +13,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/instance.hpp"
@@ -476,8 +477,7 @@ Node* LtlEncoder::encode_tils() {
       }
       Node* t = e->child(0)->child(0);
       Node* value = problem_translator_(e->child(1)->child(1));
-      if (f.is_start_anchor(t) ||
-          ((f.is_integer_constant(t) || f.is_rational_constant(t)) && f.is_zero(t))) {
+      if (model::is_initial_value_time(f, t)) {
         conjuncts.push_back(l.make_equals(v, value));
         continue;
       }

@@ -17,6 +17,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/instance.hpp"
@@ -305,7 +306,7 @@ void PddlPrinter::print_problem(std::ostream& os) {
     for (Node* e : initial_values) {
       Node* interval = e->child(0);
       if (!f.is_point_interval(interval) ||
-          !(f.is_start_anchor(interval->child(0)) || f.is_zero(interval->child(0)))) {
+          !model::is_initial_value_time(f, interval->child(0))) {
         throw InternalError("Not-start assigns are forbidden!");
       }
       Node* assignment = e->child(1);

@@ -96,6 +96,20 @@ TEST_F(LtlTest, ParticularConjuncts) {
                 c2 + ") & !(" + c1 + " & " + c3 + ") & !(" + c2 + " & " + c3 + "))))");
 }
 
+// An assignment at a time that folds to the start gives a value of the
+// first state, as one at the bare start does.
+TEST_F(LtlTest, InitialValuesAtEverySpellingOfTheStart) {
+  auto const tils = [&](std::string const& start) {
+    return ltl_text(ltl::LtlEncoder(env, parse("fluent boolean h;\n[" + start + "] h := true;\n"))
+                        .encode_tils());
+  };
+  EXPECT_EQ(tils("start"), "(h = TRUE)");
+  for (char const* start : {"0", "0.0", "2 - 2", "start + 0", "start - 0", "start + 0.0",
+                            "start + 2 - 2", "start + 1/2"}) {
+    EXPECT_EQ(tils(start), "(h = TRUE)") << start;
+  }
+}
+
 TEST_F(LtlTest, EmptyProblemStillGivesAWellFormedModel) {
   const std::string text = smv(parse(""));
   EXPECT_EQ(text,

@@ -377,6 +377,23 @@ TEST_F(PddlPrinterTest, SectionsThatAreEmptyOrAbsent) {
             "(define (problem prob)\n    (:domain dom)\n\n    (:init\n    )\n)\n");
 }
 
+// An assignment at a time that folds to the start is an initial value
+// however the time is written.
+TEST_F(PddlPrinterTest, InitialValuesAtEverySpellingOfTheStart) {
+  auto const text = [&](std::string const& start) {
+    return problem_text(parse_anml("fluent boolean p;\nfluent float level;\n[" + start +
+                                   "] p := true;\n[" + start + "] level := 1;\n"));
+  };
+  std::string const bare = text("start");
+  EXPECT_EQ(bare,
+            "(define (problem prob)\n    (:domain dom)\n\n"
+            "    (:init\n        (= (level) 1)\n        (p)\n    )\n)\n");
+  for (char const* start : {"0", "0.0", "2 - 2", "start + 0", "start - 0", "start + 0.0",
+                            "start + 2 - 2", "start + 1/2"}) {
+    EXPECT_EQ(text(start), bare) << start;
+  }
+}
+
 TEST_F(PddlPrinterTest, IntermediateTimePointsAreCompiledAway) {
   auto problem = parse_anml(
       "fluent boolean p;\nfluent boolean q;\n"

@@ -13,6 +13,7 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
@@ -118,7 +119,7 @@ class ContainsCompiler::Run {
     expressions_.push_back(
         f_.make_temporal_expression(f_.make_point_interval(right), f_.make_assign(active, no)));
     // A window opening later than the start is closed until it opens.
-    if (!f_.is_start_anchor(left) && !f_.is_zero(left)) {
+    if (!is_initial_value_time(f_, left)) {
       expressions_.push_back(f_.make_temporal_expression(start, f_.make_assign(active, no)));
     }
     expressions_.push_back(f_.make_temporal_expression(start, f_.make_assign(goal, no)));

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
@@ -143,7 +144,7 @@ class TemporallyAwareRelaxer::Run {
       return false;
     }
     Node* time = e->child(0)->child(0);
-    return !f_.is_start_anchor(time) && !f_.is_zero(time);
+    return !is_initial_value_time(f_, time);
   }
 
   void relax_action(const ActionPtr& action) {

@@ -38,7 +38,7 @@ Node* start_assignment(ExpressionFactory& f, Node* statement) {
     Node* interval = statement->child(0);
     if (!f.is_point_interval(interval)) return nullptr;
     Node* time = interval->child(0);
-    if (!f.is_start_anchor(time) && !f.is_zero(time)) return nullptr;
+    if (!is_initial_value_time(f, time)) return nullptr;
     assignment = statement->child(1);
   }
   if (!f.is_assign(assignment) || !f.is_fluent_reference(assignment->child(0))) return nullptr;
@@ -189,8 +189,8 @@ AssignedFluents StaticFacts::assigned_fluents(ExpressionFactory& f,
   }
   for (Node* statement : problem.expressions) {
     const TimedAssignment found = find_timed_assignment(f, statement);
-    const bool initial_value = found.assignment != nullptr &&
-                               (f.is_start_anchor(found.time) || f.is_zero(found.time));
+    const bool initial_value =
+        found.assignment != nullptr && is_initial_value_time(f, found.time);
     if (!initial_value) note(statement);
   }
   return assigned;

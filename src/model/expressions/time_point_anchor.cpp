@@ -35,5 +35,16 @@ Node* time_point_anchor(ExpressionFactory& f, Node* time) {
   return folds_to_zero(f, time->child(1)) ? anchor : nullptr;
 }
 
+bool folds_to_start(ExpressionFactory& f, Node* time) {
+  if (f.is_end_anchor(time)) return false;
+  if ((f.is_plus(time) || f.is_minus(time)) && time->num_children != 0) {
+    if (Node* anchor = time_point_anchor(f, time)) return f.is_start_anchor(anchor);
+    // An anchor with an offset that is not 0 (start + 5, end - 1).
+    if (is_anchor(f, time->child(0))) return false;
+  }
+  // Constant arithmetic or a constant: folded as the evaluators fold it.
+  return f.is_zero(ExpressionSimplifier(f.env)(time));
+}
+
 }  // namespace model
 }  // namespace ridaz

@@ -8,7 +8,8 @@
 // end, goals at the end of the plan, interval bounds) reads them as that
 // anchor. A bare anchor is told by its kind alone, so the common case costs
 // what the plain kind test costs; only a sum or a difference on an anchor
-// is looked at further.
+// is looked at further. A problem's assignment at the start so read, or at
+// a time that folds to 0, is an initial value.
 
 #include "model/expressions/expression_factory.hpp"
 
@@ -32,6 +33,23 @@ inline bool is_end_point(ExpressionFactory& f, Node* time) {
   if (!f.is_plus(time) && !f.is_minus(time)) return false;
   Node* anchor = time_point_anchor(f, time);
   return anchor != nullptr && f.is_end_anchor(anchor);
+}
+
+// Whether a time that is not a bare anchor nor a plain number folds to the
+// start: see is_initial_value_time.
+bool folds_to_start(ExpressionFactory& f, Node* time);
+
+// Whether a problem's assignment at `time` gives an initial value: at the
+// start as is_start_point reads it (start, start + 0, start - 1/2), or at a
+// time that folds to 0 ([0], [0.0], [2 - 2], a constant worth 0). Every
+// reader of a problem's initial values asks this, so that no spelling of
+// the start turns an initial value into a timed effect. The bare anchor and
+// a plain number, the times of nearly every statement of a ground problem,
+// are told by their kind and value alone.
+inline bool is_initial_value_time(ExpressionFactory& f, Node* time) {
+  if (f.is_start_anchor(time)) return true;
+  if (f.is_integer_constant(time) || f.is_rational_constant(time)) return f.is_zero(time);
+  return folds_to_start(f, time);
 }
 
 }  // namespace model

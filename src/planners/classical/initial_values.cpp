@@ -9,6 +9,7 @@
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/expression_simplifier.hpp"
@@ -18,11 +19,10 @@ namespace ridaz {
 namespace {
 
 // The assignment node of an initial value, or null.
-Node* initial_assignment(model::ExpressionFactory& f, model::ExpressionSimplifier& simplify,
-                         Node* statement) {
+Node* initial_assignment(model::ExpressionFactory& f, Node* statement) {
   TimedAssignment const found = find_timed_assignment(f, statement);
   if (found.assignment == nullptr) return nullptr;
-  if (!f.is_start_anchor(found.time) && !f.is_zero(simplify(found.time))) return nullptr;
+  if (!model::is_initial_value_time(f, found.time)) return nullptr;
   return found.assignment;
 }
 
@@ -42,7 +42,7 @@ std::unordered_set<Node*> replaced_initial_values(Environment& env,
   std::unordered_map<Node*, Node*> latest;  // application -> its last initial value so far
   std::unordered_set<Node*> replaced;
   for (Node* statement : problem.expressions) {
-    Node* assignment = initial_assignment(f, simplify, statement);
+    Node* assignment = initial_assignment(f, statement);
     if (assignment == nullptr) continue;
     auto const inserted = latest.emplace(simplify(assignment->child(0)), statement);
     if (inserted.second) continue;
@@ -58,7 +58,7 @@ std::unordered_set<Node*> initial_value_targets(Environment& env,
   model::ExpressionSimplifier simplify(env);
   std::unordered_set<Node*> targets;
   for (Node* statement : problem.expressions) {
-    Node* assignment = initial_assignment(f, simplify, statement);
+    Node* assignment = initial_assignment(f, statement);
     if (assignment == nullptr) continue;
     targets.insert(assignment->child(0));
     targets.insert(simplify(assignment->child(0)));
@@ -70,7 +70,6 @@ Node* fluent_without_initial_value(Environment& env, model::ProblemInstanceImpl 
                                    std::function<bool(Node*)> const& has_value,
                                    std::vector<model::ActionImpl const*> const& actions) {
   model::ExpressionFactory& f = env.expression_factory;
-  model::ExpressionSimplifier simplify(env);
   // Ground problems hold millions of nodes, shared between statements: each
   // is looked at once, marked by its dense id.
   std::vector<char> seen(f.nodes().size(), 0);
@@ -98,7 +97,7 @@ Node* fluent_without_initial_value(Environment& env, model::ProblemInstanceImpl 
     return nullptr;
   };
   for (Node* statement : problem.expressions) {
-    Node* assignment = initial_assignment(f, simplify, statement);
+    Node* assignment = initial_assignment(f, statement);
     if (assignment == nullptr) {
       if (Node* missing = visit(statement)) return missing;
       continue;

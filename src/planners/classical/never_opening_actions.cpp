@@ -93,7 +93,7 @@ std::unordered_set<model::ActionImpl const*> never_opening_actions(
   std::vector<Fact> writes;
   for (Node* statement : problem.expressions) {
     TimedAssignment const found = find_timed_assignment(f, statement);
-    if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
+    if (found.assignment != nullptr && model::is_initial_value_time(f, found.time)) {
       start[found.assignment->child(0)] = found.assignment->child(1);
       continue;
     }

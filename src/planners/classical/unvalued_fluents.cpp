@@ -6,13 +6,13 @@
 #include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/instance.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/builtin_types.hpp"
 #include "model/types/user_type.hpp"
-#include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/initial_values.hpp"
 #include "planners/classical/never_opening_actions.hpp"
 #include "planners/classical/problem_with_actions.hpp"
@@ -136,7 +136,6 @@ UnvaluedFluents::UnvaluedFluents(Environment& env, model::ProblemInstanceImpl co
   none_ = false;
 
   model::ExpressionFactory& f = env.expression_factory;
-  model::ExpressionSimplifier simplify(env);
   UnvaluedWalk walk(f, problem, has_value);
   std::vector<Node*> reads;
   std::vector<Node*> writes;
@@ -144,8 +143,8 @@ UnvaluedFluents::UnvaluedFluents(Environment& env, model::ProblemInstanceImpl co
   for (Node* statement : problem.expressions) {
     reads.clear();
     TimedAssignment const found = find_timed_assignment(f, statement);
-    bool const initial = found.assignment != nullptr &&
-                         (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time)));
+    bool const initial =
+        found.assignment != nullptr && model::is_initial_value_time(f, found.time);
     if (initial) {
       // The target is where a value comes from; its arguments and the
       // value are read.

@@ -14,7 +14,6 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/objects/type_scope.hpp"
 #include "model/types/user_type.hpp"
-#include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
 
@@ -73,11 +72,10 @@ void refuse_in_scope(model::ExpressionFactory& f, model::TypeScope const& scope)
 void refuse_same_time_assignments(Environment& env, model::ProblemInstanceImpl const& problem) {
   model::ExpressionFactory& f = env.expression_factory;
   // Initial values (at the start or at time 0) have a check of their own.
-  model::ExpressionSimplifier simplify(env);
   std::vector<Node*> timed_effects;
   for (Node* statement : problem.expressions) {
     Node* time = timed_target(f, statement).first;
-    if (time == nullptr || f.is_start_anchor(time) || f.is_zero(simplify(time))) continue;
+    if (time == nullptr || model::is_initial_value_time(f, time)) continue;
     timed_effects.push_back(statement);
   }
   std::string const clash = first_clash(f, timed_effects);

@@ -63,7 +63,7 @@ std::unordered_map<Node*, Node*> problem_start_values(model::ExpressionFactory& 
   std::unordered_map<Node*, Node*> initial;
   for (Node* e : problem.expressions) {
     TimedAssignment const found = find_timed_assignment(f, e);
-    if (found.assignment != nullptr && (f.is_start_anchor(found.time) || f.is_zero(found.time))) {
+    if (found.assignment != nullptr && model::is_initial_value_time(f, found.time)) {
       initial[found.assignment->child(0)] = found.assignment->child(1);
     } else {
       model::StaticFacts::collect_assigned(f, e, written);

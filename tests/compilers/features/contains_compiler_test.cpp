@@ -81,6 +81,8 @@ TEST_F(ContainsCompilerTest, AWindowBecomesFlagsAnActionAndAGoal) {
   EXPECT_FALSE(result.has_contains());
 }
 
+// start + 0 is the start too: closing its window at the start as well
+// would shut it, the later of two initial values standing.
 TEST_F(ContainsCompilerTest, AWindowFromTheStartIsOpenFromTheStart) {
   struct Case {
     Node* left;
@@ -88,7 +90,8 @@ TEST_F(ContainsCompilerTest, AWindowFromTheStartIsOpenFromTheStart) {
   };
   for (const Case& c : {Case{f.make_start_anchor(), false}, Case{num(0), false},
                         Case{f.make_rational_constant(rational(0)), false},
-                        Case{f.make_plus(f.make_start_anchor(), num(0)), true}}) {
+                        Case{f.make_plus(f.make_start_anchor(), num(0)), false},
+                        Case{f.make_plus(f.make_start_anchor(), num(1)), true}}) {
     parts.expressions = {contains(f.make_closed_interval(c.left, num(5)), app(p), "", num(3))};
     auto compiler = compile();
     auto expressions = problem_expressions(*compiler->result_problem);

@@ -72,6 +72,40 @@ TEST_F(TimePointAnchorTest, AnOffsetThatFoldsToZeroIsTheAnchor) {
   }
 }
 
+TEST_F(TimePointAnchorTest, AnInitialValueIsAtTheStartOrAtATimeThatFoldsToZero) {
+  struct Case {
+    Node* time;
+    bool initial;
+  } const cases[] = {
+      {start, true},
+      {f.make_plus(start, i(0)), true},
+      {f.make_plus(start, q(0)), true},
+      {f.make_minus(start, i(0)), true},
+      {f.make_plus(start, f.make_minus(i(2), i(2))), true},
+      {f.make_plus(start, f.make_div(i(1), i(2))), true},
+      {f.make_plus(std::vector<Node*>{start}), true},
+      {i(0), true},
+      {q(0), true},
+      {f.make_minus(i(2), i(2)), true},
+      {f.make_div(i(1), i(2)), true},
+      {f.make_times(q(0), i(3)), true},
+      // Any other time gives a timed effect.
+      {end, false},
+      {f.make_minus(end, i(0)), false},
+      {f.make_plus(start, i(1)), false},
+      {f.make_plus(start, f.make_div(q(1), i(2))), false},
+      {i(2), false},
+      {q(1, 2), false},
+      {f.make_minus(i(3), i(2)), false},
+      {f.make_div(q(1), i(2)), false},
+      {f.make_duration_anchor(), false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(printed(c.time));
+    EXPECT_EQ(is_initial_value_time(f, c.time), c.initial);
+  }
+}
+
 }  // namespace
 }  // namespace model
 }  // namespace ridaz

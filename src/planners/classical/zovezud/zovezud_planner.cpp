@@ -126,7 +126,7 @@ void ZOvezudPlanner::number_state_variables() {
     std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
     if (!effect) continue;
     // An assignment at time 0 is an initial value like one at the start.
-    if (!f.is_start_anchor(effect->time) && !f.is_zero(simplify(effect->time))) {
+    if (!model::is_initial_value_time(f, effect->time)) {
       refuse_timed_initial_effects();
     }
     arguments.clear();
@@ -243,7 +243,7 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
   for (Node* e : problem->expressions) {
     std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
     if (!effect) continue;
-    if (!f.is_start_anchor(effect->time) && !f.is_zero(evaluator(effect->time))) {
+    if (!model::is_initial_value_time(f, effect->time)) {
       refuse_timed_initial_effects();
     }
     arguments.clear();

@@ -26,7 +26,6 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/contains.hpp"
 #include "model/walkers/dense_contains_walker.hpp"
-#include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
 #include "planners/tp/ftp/node_run.hpp"
@@ -543,7 +542,6 @@ void FtpPlanner::build_global_events() {
   start_plan_ = events_.make(START_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
   end_plan_ = events_.make(END_PLAN, nullptr, nullptr, nullptr, 0, false, nullptr);
 
-  model::ExpressionSimplifier simplify(env);
   SharedTimes shared(
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   IntervalGroups effects;
@@ -575,7 +573,7 @@ void FtpPlanner::build_global_events() {
       add_to_group(conditions, shared, s->child(0), s->child(1));
       continue;
     }
-    if (f.is_start_anchor(found.time) || f.is_zero(simplify(found.time))) {
+    if (model::is_initial_value_time(f, found.time)) {
       // The target as written: a reference to its fluent with its arguments.
       Node* reference = assignment->child(0);
       initial_values.push_back(InitialValue{target_text(reference), reference->id, reference});

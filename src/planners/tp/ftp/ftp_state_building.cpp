@@ -8,6 +8,7 @@
 #include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/free_vars.hpp"
@@ -193,7 +194,7 @@ SearchState<T>* FtpPlanner::initial_state() {
     for (Node* s : problem->expressions) {
       TimedAssignment const found = find_timed_assignment(f, s);
       if (found.assignment == nullptr) continue;
-      if (!f.is_start_anchor(found.time) && !f.is_zero(evaluate(found.time))) continue;
+      if (!model::is_initial_value_time(f, found.time)) continue;
       if (replaced_initial_values_.count(s) != 0) continue;  // a later value stands
       state->set_value(interpretation_, found.assignment->child(0),
                        evaluate(found.assignment->child(1)));
