@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "model/objects/problem_instance.hpp"
 #include "model/types/type.hpp"
 #include "model/types/user_type.hpp"
+#include "planners/classical/initial_values.hpp"
 #include "plans/plan_epsilon.hpp"
 
 namespace ridaz {
@@ -303,12 +305,16 @@ void PddlPrinter::print_problem(std::ostream& os) {
     line_end(os);
     os << kLevel1 << "(:init";
     std::vector<Node*> facts;
+    // Of two initial values of one fluent the later stands, as for every
+    // planner; PDDL has one value per fact, so the earlier is not written.
+    std::unordered_set<Node*> const replaced = replaced_initial_values(env_, *problem_);
     for (Node* e : initial_values) {
       Node* interval = e->child(0);
       if (!f.is_point_interval(interval) ||
           !model::is_initial_value_time(f, interval->child(0))) {
         throw InternalError("Not-start assigns are forbidden!");
       }
+      if (replaced.count(e) != 0) continue;
       Node* assignment = e->child(1);
       // The closed world of PDDL: a false fact is no fact.
       if (model::expression_kind(assignment->child(1)) == model::FALSE) continue;

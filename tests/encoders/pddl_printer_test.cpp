@@ -394,6 +394,25 @@ TEST_F(PddlPrinterTest, InitialValuesAtEverySpellingOfTheStart) {
   }
 }
 
+// Of two initial values of one fluent the later stands, as for every
+// planner: only it is written, whatever the earlier was.
+TEST_F(PddlPrinterTest, OfTwoInitialValuesOnlyTheLaterIsWritten) {
+  struct Case {
+    std::string values;
+    std::string init;  // the lines of :init
+  } const cases[] = {
+      {"[start] p := true;\n[start] p := false;\n", ""},
+      {"[start] p := false;\n[start + 0] p := true;\n", "        (p)\n"},
+      {"[start] level := 1;\n[0] level := 2;\n", "        (= (level) 2)\n"},
+  };
+  for (Case const& c : cases) {
+    auto problem = parse_anml("fluent boolean p;\nfluent float level;\n" + c.values);
+    EXPECT_EQ(problem_text(problem),
+              "(define (problem prob)\n    (:domain dom)\n\n    (:init\n" + c.init + "    )\n)\n")
+        << c.values;
+  }
+}
+
 TEST_F(PddlPrinterTest, IntermediateTimePointsAreCompiledAway) {
   auto problem = parse_anml(
       "fluent boolean p;\nfluent boolean q;\n"
