@@ -361,6 +361,25 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
     }
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
   }
+  // After the last happening the state stays as its effects leave it: a
+  // contains window still open sees only that state until it closes, and so
+  // holds only if its condition holds there and it closes later.
+  bool contains_left = false;
+  for (Event const& w : open) contains_left = contains_left || w.is_contains;
+  if (!contains_left) return true;
+  for (auto const& p : pending) state[p.first] = p.second;
+  evaluate.clear_memoization();
+  for (Event const& w : open) {
+    if (!w.is_contains) continue;
+    if (w.end > now && condition_value(w.expression)) {
+      RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                                 << " satisfied after the last event";
+      continue;
+    }
+    RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                               << " is violated!";
+    return false;
+  }
   return true;
 }
 

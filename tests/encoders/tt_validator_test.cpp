@@ -146,8 +146,16 @@ TEST_F(TTValidatorTest, ContainsWindowsMustBecomeTrueBeforeTheirEnd) {
   // An event after the window's end finds it unsatisfied.
   EXPECT_FALSE(validate(problem, "1.5: set_q() [1]\n3: set_r() [1]\n", &log));
   EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Contains condition p is violated!"});
-  // Still open when the events run out: not reported.
-  EXPECT_TRUE(validate(problem, "1.5: set_q() [1]\n", &log));
+  // Still open when the events run out: the state stays as the last
+  // happening leaves it, so the window holds only if its condition holds
+  // there before the window closes.
+  EXPECT_FALSE(validate(problem, "1.5: set_q() [1]\n", &log));
+  EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Contains condition p is violated!"});
+  EXPECT_FALSE(validate(problem, "", &log));
+  EXPECT_TRUE(validate(problem, "0.5: set_q() [1]\n1.5: set_p() [1]\n", &log));
+  EXPECT_TRUE(has_line(log, "DEBUG: Contains condition p satisfied after the last event"));
+  // Set exactly at the window's end, by the last happening: not seen inside.
+  EXPECT_FALSE(validate(problem, "2: set_p() [1]\n", &log));
 }
 
 TEST_F(TTValidatorTest, ExpressionsThatDoNotReduceToConstantsAreErrors) {

@@ -45,7 +45,14 @@ struct Case {
   char const* name;
   std::string text;
   bool solvable;
+  // ZOvezud and IW test conditions in the final state only, and refuse a
+  // window whose condition must hold between its bounds, quoting it as
+  // written.
+  bool refused_by_searches = false;
 };
+
+std::string const kSearchesRefuse =
+    "InternalError: Search planner supports only conditions at the end of the plan: ";
 
 Case const kCases[] = {
     {"the initial value a condition reads", "fluent boolean h;\n[S] h := true;\n" + kAction, true},
@@ -63,14 +70,21 @@ Case const kCases[] = {
     {"a window of a contains that opens at the start",
      "fluent boolean shut;\n[start] shut := false;\n"
      "action close() { duration := 1; [end] shut := true; };\n[S, 30] contains shut;\n",
-     true},
+     true, true},
 };
 
 TEST_F(InitialValueTimesTest, EveryPlannerAnswersAsForTheBareStart) {
   for (Case const& c : kCases) {
     for (PlannerConfiguration const& configuration : planner_configurations()) {
-      std::string const bare = answer(c.text, "start", configuration);
       SCOPED_TRACE(std::string(c.name) + ", " + configuration.name());
+      if (c.refused_by_searches &&
+          (configuration.planner == "zovezud" || configuration.planner == "iw")) {
+        for (char const* start : kStarts) {
+          EXPECT_EQ(answer(c.text, start, configuration).rfind(kSearchesRefuse, 0), 0u) << start;
+        }
+        continue;
+      }
+      std::string const bare = answer(c.text, "start", configuration);
       if (c.solvable) {
         EXPECT_EQ(bare.rfind("valid: ", 0), 0u) << bare;
       } else {
