@@ -2,33 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "model/environment.hpp"
-#include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_expression_fixture.hpp"
 
 namespace ridaz {
 namespace model {
 namespace {
 
-class TimePointAnchorTest : public ::testing::Test {
- protected:
-  Environment env_;
-  ExpressionFactory& f = env_.expression_factory;
-  Node* start = f.make_start_anchor();
-  Node* end = f.make_end_anchor();
-
-  Node* q(int n, int d = 1) { return f.make_rational_constant(rational(integer(n), integer(d))); }
-  Node* i(int n) { return f.make_integer_constant(integer(n)); }
-
-  static std::string printed(Node* n) {
-    std::ostringstream os;
-    os << print_expression{n};
-    return os.str();
-  }
-};
+using TimePointAnchorTest = testing_support::TimeExpressionFixture;
 
 TEST_F(TimePointAnchorTest, AnOffsetThatFoldsToZeroIsTheAnchor) {
   struct Case {
