@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "planners/planner_configurations.hpp"
@@ -17,14 +16,7 @@ namespace ridaz {
 namespace testing {
 namespace {
 
-class DurationsGivenByConditionsTest : public PlannerTest {
- protected:
-  std::shared_ptr<ProblemInstanceImpl> parse(std::string const& text) {
-    std::istringstream in(text);
-    AnmlParser parser(env);
-    return parser.parse(in);
-  }
-};
+using DurationsGivenByConditionsTest = PlannerTest;
 
 // "$" stands for the goal.
 std::string const kWait =

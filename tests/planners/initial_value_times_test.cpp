@@ -26,9 +26,7 @@ class InitialValueTimesTest : public PlannerTest {
       text.replace(at, 1, start);
       at += start.size();
     }
-    std::istringstream in(text);
-    AnmlParser parser(env);
-    return planner_answer_without_smt_times(env, parser.parse(in), configuration);
+    return planner_answer_without_smt_times(env, parse(text), configuration);
   }
 };
 

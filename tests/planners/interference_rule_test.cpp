@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -33,11 +32,6 @@ class InterferenceRuleTest : public PlannerTest {
   std::shared_ptr<ProblemInstanceImpl> read(std::string const& file) {
     std::ifstream in(std::string(RIDAZ_TEST_DATA_DIR) + "/" + file);
     EXPECT_TRUE(in) << file;
-    AnmlParser parser(env);
-    return parser.parse(in);
-  }
-  std::shared_ptr<ProblemInstanceImpl> parse_text(std::string const& text) {
-    std::istringstream in(text);
     AnmlParser parser(env);
     return parser.parse(in);
   }
@@ -86,7 +80,7 @@ TEST_F(InterferenceRuleTest, EveryCompilerOfThePlannersKeepsTheSourcesRule) {
 }
 
 TEST_F(InterferenceRuleTest, TheCompilersOfTheInterfacesKeepTheSourcesRule) {
-  auto staged = parse_text(
+  auto staged = parse(
       "type Room; instance Room k, h; fluent Room at; fluent boolean lit;\n"
       "[start] at := k; [start] lit := false;\n"
       "action go() { duration := 4; [start + 1] lit := true; [end] at := h; };\n"

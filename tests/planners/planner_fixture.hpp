@@ -136,6 +136,12 @@ class PlannerTest : public CompilerTest {
     AnmlParser parser(env);
     return parser.parse(in);
   }
+  // A problem read from ANML text.
+  std::shared_ptr<ProblemInstanceImpl> parse(std::string const& text) {
+    std::istringstream in(text);
+    AnmlParser parser(env);
+    return parser.parse(in);
+  }
 };
 
 }  // namespace testing

@@ -19,11 +19,6 @@ namespace {
 
 class ZeroOffsetTimePointsTest : public PlannerTest {
  protected:
-  std::shared_ptr<ProblemInstanceImpl> parse(std::string const& text) {
-    std::istringstream in(text);
-    AnmlParser parser(env);
-    return parser.parse(in);
-  }
   // The answer to the problem with its start and end so written.
   std::string answer(std::string const& text, std::string const& start, std::string const& end,
                      PlannerConfiguration const& configuration);

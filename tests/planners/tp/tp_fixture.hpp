@@ -24,12 +24,6 @@ using FluentIndex = std::unordered_map<Node*, unsigned long>;
 
 class TpTest : public PlannerTest {
  protected:
-  std::shared_ptr<ProblemInstanceImpl> parse(std::string const& text) {
-    std::istringstream in(text);
-    AnmlParser parser(env);
-    return parser.parse(in);
-  }
-
   template <class T>
   static std::string printed(T const& value) {
     std::ostringstream os;
