@@ -3,9 +3,14 @@
 // What a planner configuration answers, through the C interface, on a
 // problem read afresh.
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "api/api_fixture.hpp"
 
 #include "planners/planner_configuration.hpp"
 #include "ridaz/api/ridaz.h"
@@ -62,6 +67,37 @@ inline std::string planner_answer(std::function<ridaz_problem(ridaz_env)> const&
   }
   ridaz_env_destroy(own);
   return answer;
+}
+
+// One problem file and what the planners answer on it.
+struct AnswerCase {
+  std::string file;  // under tests/data/api; a PDDL pair by its domain file
+  std::string answer;
+  std::set<std::string> planners = {};  // all when empty
+};
+
+// Every configuration of the named planners answers as the case says. Each
+// run has an environment of its own: the order of two initial values is the
+// order in which their statements were first made in the environment, which
+// a file read before could have set.
+inline void expect_every_answer(std::vector<AnswerCase> const& cases) {
+  std::string const pddl = "-domain.pddl";
+  for (AnswerCase const& c : cases) {
+    bool const is_pddl = c.file.size() > pddl.size() &&
+                         c.file.compare(c.file.size() - pddl.size(), pddl.size(), pddl) == 0;
+    std::string const domain = data_file(c.file);
+    std::string const problem =
+        data_file(c.file.substr(0, c.file.size() - pddl.size()) + "-problem.pddl");
+    auto read = [&](ridaz_env own) {
+      return is_pddl ? ridaz_parse_pddl(own, domain.c_str(), problem.c_str())
+                     : ridaz_parse_anml(own, domain.c_str());
+    };
+    for (PlannerConfiguration const& configuration : planner_configurations()) {
+      if (!c.planners.empty() && c.planners.count(configuration.planner) == 0) continue;
+      EXPECT_EQ(planner_answer(read, configuration), c.answer)
+          << c.file << " " << configuration.name();
+    }
+  }
 }
 
 }  // namespace ridaz_api_test

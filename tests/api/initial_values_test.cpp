@@ -5,9 +5,7 @@
 // of one fluent the later one stands. Every configuration of every planner
 // gives the same answer, and the validator accepts the plans.
 
-#include <set>
 #include <string>
-#include <vector>
 
 #include "api/api_fixture.hpp"
 #include "api/every_planner.hpp"
@@ -15,29 +13,7 @@
 namespace ridaz_api_test {
 namespace {
 
-class InitialValuesTest : public ApiTest {
- protected:
-  struct Case {
-    std::string file;  // a PDDL pair by its domain file, beside its problem file
-    std::string answer;
-    std::set<std::string> planners = {};  // all when empty
-  };
-
-  // Each run has an environment of its own: the order of two initial values
-  // is the order in which their statements were first made in the
-  // environment, which a file read before could have set.
-  void expect_all_answer(std::vector<Case> const& cases) {
-    for (Case const& c : cases) {
-      std::string const pddl = "-domain.pddl";
-      bool const is_pddl = c.file.size() > pddl.size() &&
-                           c.file.compare(c.file.size() - pddl.size(), pddl.size(), pddl) == 0;
-      std::string const domain = data_file(c.file);
-      std::string const problem =
-          data_file(c.file.substr(0, c.file.size() - pddl.size()) + "-problem.pddl");
-      auto read = [&](ridaz_env own) {
-        return is_pddl ? ridaz_parse_pddl(own, domain.c_str(), problem.c_str())
-                       : ridaz_parse_anml(own, domain.c_str());
-      };
+class InitialValuesTest : public ApiTest {};
       for (PlannerConfiguration const& configuration : planner_configurations()) {
         if (!c.planners.empty() && c.planners.count(configuration.planner) == 0) continue;
         EXPECT_EQ(planner_answer(read, configuration), c.answer)
@@ -51,7 +27,7 @@ std::string const kNeeds = " has no initial value; the planners need one for eve
                            "read or write";
 
 TEST_F(InitialValuesTest, AFluentUsedWithoutAnInitialValueIsRefusedByEveryPlanner) {
-  expect_all_answer({
+  expect_every_answer({
       {"errands.anml", "InvalidParameterError: Fluent watered" + kNeeds},
       {"../planners/smt/frames.anml", "InvalidParameterError: Fluent done" + kNeeds},
       {"initial_values/unvisited.anml", "InvalidParameterError: Fluent visited(yard)" + kNeeds},
@@ -59,7 +35,7 @@ TEST_F(InitialValuesTest, AFluentUsedWithoutAnInitialValueIsRefusedByEveryPlanne
 }
 
 TEST_F(InitialValuesTest, WhatOnlyActionsThatNeverApplyReadOrWhatIsOnlyAssignedIsNoReason) {
-  expect_all_answer({
+  expect_every_answer({
       {"initial_values/unread_flag.anml", "plan"},
       {"../compilers/member_defaults.anml", "plan"},
       {"initial_values/unmeasured.anml", "plan"},
@@ -70,7 +46,7 @@ TEST_F(InitialValuesTest, WhatOnlyActionsThatNeverApplyReadOrWhatIsOnlyAssignedI
 }
 
 TEST_F(InitialValuesTest, OfTwoInitialValuesTheLaterStandsForEveryPlanner) {
-  expect_all_answer({
+  expect_every_answer({
       {"initial_values/later_value_enables.anml", "plan"},
       {"initial_values/later_value_blocks.anml", "no plan"},
   });
