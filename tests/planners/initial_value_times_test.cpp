@@ -43,14 +43,12 @@ struct Case {
   char const* name;
   std::string text;
   bool solvable;
-  // ZOvezud and IW test conditions in the final state only, and refuse a
-  // window whose condition must hold between its bounds, quoting it as
-  // written.
+  // ZOvezud and IW, whose plan misses the window, refuse it, quoting the
+  // window as written.
   bool refused_by_searches = false;
 };
 
-std::string const kSearchesRefuse =
-    "InternalError: Search planner supports only conditions at the end of the plan: ";
+std::string const kSearchesRefuse = "InternalError: Search planner's plan misses a contains window, [";
 
 Case const kCases[] = {
     {"the initial value a condition reads", "fluent boolean h;\n[S] h := true;\n" + kAction, true},
@@ -65,6 +63,7 @@ Case const kCases[] = {
      "[S] ok(x) := false;\n[S] ok(y) := true;\n[start] g := false;\n"
      "action a(T t) { duration := 2; [start] ok(t); [end] g := true; };\ngoal [end] g;\n",
      true},
+    // Without a goal the searches plan nothing, and nothing shuts the door.
     {"a window of a contains that opens at the start",
      "fluent boolean shut;\n[start] shut := false;\n"
      "action close() { duration := 1; [end] shut := true; };\n[S, 30] contains shut;\n",

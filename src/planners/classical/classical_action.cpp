@@ -17,6 +17,8 @@
 #include "model/types/type.hpp"
 #include "model/types/user_type.hpp"
 #include "model/walkers/contains.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+#include "model/walkers/expression_substituter.hpp"
 #include "model/walkers/to_dnf.hpp"
 #include "model/walkers/to_nnf.hpp"
 #include "planners/classical/unsupported_features.hpp"
@@ -72,6 +74,45 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
   return f.is_constant(n) || f.is_instance_reference(n);
 }
 
+// Whether a time point of an action comes after its start: the end, and a
+// point set off from an anchor, after the start or before the end.
+bool after_start(model::ExpressionFactory& f, Node* time) {
+  if (model::is_start_point(f, time)) return false;
+  if (model::is_end_point(f, time)) return true;
+  if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) return false;
+  Node* first = time->child(0);
+  Node* second = time->child(1);
+  if (f.is_end_anchor(first) || (f.is_plus(time) && f.is_end_anchor(second))) return true;
+  return f.is_plus(time) && (f.is_start_anchor(first) || f.is_start_anchor(second));
+}
+
+// When a condition of an action is read: in the state the action starts
+// in, in the state its start effects make, or in both (a window from the
+// start on).
+struct Reading {
+  bool before_start_effects;
+  bool after_start_effects;
+};
+
+Reading reading_of(model::ExpressionFactory& f, Node* statement) {
+  if (!f.is_temporal_expression(statement)) return {true, false};
+  Node* interval = statement->child(0);
+  // A window in which the condition must hold once is read where it was.
+  if (f.is_contains(interval)) return {true, false};
+  if (f.is_point_interval(interval)) {
+    bool const after = after_start(f, interval->child(0));
+    return {!after, after};
+  }
+  Node* lower = interval->child(0);
+  bool const lower_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
+  bool const at_or_before_start = !after_start(f, lower);
+  Reading reading{at_or_before_start && (lower_included || !model::is_start_point(f, lower)),
+                  after_start(f, interval->child(1))};
+  // Bounds read neither way (numbers, say) are read where the step starts.
+  if (!reading.after_start_effects) reading.before_start_effects = true;
+  return reading;
+}
+
 }  // namespace
 
 ClassicalAction::Reader::Reader() = default;
@@ -103,6 +144,12 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // Only simulated effects are checked against the assigned fluents.
   bool const simulated = !act.simulated_effects().empty();
   std::unordered_set<model::FluentImpl const*> assigned;
+  // One step stands for the whole action, so a condition read after its
+  // start is read in the state its start effects make: the assigned
+  // references are replaced by the values assigned, which are read, like
+  // every condition of the step, in the state the step starts in.
+  model::ExpressionSubstituter::Map start_values;
+  std::vector<std::pair<Node*, Reading>> read;
 
   for (Node* e : act.expressions) {
     // A statement already recorded was found free of the duration when it
@@ -129,7 +176,9 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       }
     }
     if (known != reader.effects_.end()) {
-      if (simulated) assigned.insert(known->second.second->fluent.get());
+      Effect const& effect = *known->second.second;
+      if (simulated) assigned.insert(effect.fluent.get());
+      if (model::is_start_point(f, effect.time)) start_values[known->second.first] = effect.value;
       add_effect(*body, known->second.first, known->second.second, e);
       continue;
     }
@@ -144,7 +193,26 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
     if (f.is_increase(condition) || f.is_decrease(condition)) refuse_increment(act, e);
-    add_condition(*body, condition);
+    read.emplace_back(condition, reading_of(f, e));
+  }
+
+  if (start_values.empty()) {
+    for (auto const& entry : read) add_condition(*body, entry.first);
+  } else {
+    model::ExpressionSubstituter after_start_effects(env, start_values, {}, false);
+    model::ExpressionSimplifier simplify(env);
+    for (auto const& entry : read) {
+      Node* condition = entry.first;
+      Reading const reading = entry.second;
+      if (reading.before_start_effects) add_condition(*body, condition);
+      if (!reading.after_start_effects) continue;
+      Node* after = after_start_effects(condition);
+      if (after != condition) {
+        add_condition(*body, simplify(after));
+      } else if (!reading.before_start_effects) {
+        add_condition(*body, condition);
+      }
+    }
   }
 
   for (auto const& simulated : act.simulated_effects()) {

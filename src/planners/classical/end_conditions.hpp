@@ -16,10 +16,11 @@ bool is_problem_condition(model::ExpressionFactory& f, Node* expression);
 
 // The classical searches test conditions in the final state only, so a plan
 // they return would ignore a condition at any other time (a deadline, an
-// invariant over the plan, a condition at the start, a `contains` window
-// that must see its condition hold between its bounds). Such a problem is
+// invariant over the plan, a condition at the start). Such a problem is
 // refused with an InternalError naming its first such condition, in the
-// problem's expression order; conditions at the end are accepted.
+// problem's expression order. Conditions at the end are accepted, and so
+// are `contains` windows: their conditions guide the search as landmarks,
+// and the plan found is tested against the windows once it is scheduled.
 void refuse_conditions_before_the_end(model::ExpressionFactory& f,
                                       model::ProblemInstanceImpl const& problem);
 

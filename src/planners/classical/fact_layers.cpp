@@ -51,36 +51,40 @@ bool FactLayers::needs(Environment& env, Interpretation const& interpretation, N
   auto is_boolean = [&](Node* reference) {
     return f.get_fluent_from_reference(reference)->type()->is_boolean();
   };
+  Node* const truth = f.make_boolean_constant(true);
+  // Depth first, children left to right, without recursion: a conjunction
+  // nests as deep as the readers take it.
+  std::vector<Node*> pending{condition};
   unsigned long slot;
-  if (condition == f.make_boolean_constant(true)) return true;
-  if (f.is_and(condition)) {
-    for (Node* child : condition->children()) {
-      if (!needs(env, interpretation, child, result)) return false;
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (n == truth) continue;
+    if (f.is_and(n)) {
+      NodeChildren const children = n->children();
+      for (std::size_t i = children.size(); i-- > 0;) pending.push_back(children[i]);
+      continue;
     }
-    return true;
-  }
-  if (slot_of(condition, slot) && is_boolean(condition)) {
-    result.push_back(fact(slot, f.make_boolean_constant(true)));
-    return true;
-  }
-  if (f.is_not(condition) && slot_of(condition->child(0), slot) &&
-      is_boolean(condition->child(0))) {
-    result.push_back(fact(slot, f.make_boolean_constant(false)));
-    return true;
-  }
-  if (f.is_equals(condition)) {
-    Node* a = condition->child(0);
-    Node* b = condition->child(1);
+    if (slot_of(n, slot) && is_boolean(n)) {
+      result.push_back(fact(slot, truth));
+      continue;
+    }
+    if (f.is_not(n) && slot_of(n->child(0), slot) && is_boolean(n->child(0))) {
+      result.push_back(fact(slot, f.make_boolean_constant(false)));
+      continue;
+    }
+    if (!f.is_equals(n)) return false;
+    Node* a = n->child(0);
+    Node* b = n->child(1);
     if (slot_of(a, slot) && f.is_instance_reference(b)) {
       result.push_back(fact(slot, b));
-      return true;
-    }
-    if (slot_of(b, slot) && f.is_instance_reference(a)) {
+    } else if (slot_of(b, slot) && f.is_instance_reference(a)) {
       result.push_back(fact(slot, a));
-      return true;
+    } else {
+      return false;
     }
   }
-  return false;
+  return true;
 }
 
 bool FactLayers::find_slot(Interpretation const& interpretation, Node* reference,

@@ -7,10 +7,12 @@
 
 namespace ridaz {
 
-std::shared_ptr<model::ProblemInstanceImpl> problem_with_actions(
+namespace {
+
+std::shared_ptr<model::ProblemInstanceImpl> problem_with(
     model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
-    std::vector<std::shared_ptr<model::ActionImpl>> const& actions,
-    std::vector<Node*> const& extra) {
+    std::vector<std::shared_ptr<model::ActionImpl>> actions,
+    std::vector<Node*> const& expressions) {
   std::vector<std::shared_ptr<model::FluentImpl>> fluents;
   for (auto const& entry : problem.fluents) fluents.push_back(entry.second);
   std::vector<std::shared_ptr<model::ConstantImpl>> constants;
@@ -21,10 +23,28 @@ std::shared_ptr<model::ProblemInstanceImpl> problem_with_actions(
   for (auto const& entry : problem.user_types) user_types.push_back(entry.second);
   std::vector<std::pair<Node*, Node*>> const orderings(problem.labels_orderings().begin(),
                                                        problem.labels_orderings().end());
+  return mf.make_problem_instance(std::move(actions), fluents, constants, instances, user_types,
+                                  expressions, orderings, {}, problem.interference_rule());
+}
+
+}  // namespace
+
+std::shared_ptr<model::ProblemInstanceImpl> problem_with_actions(
+    model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
+    std::vector<std::shared_ptr<model::ActionImpl>> const& actions,
+    std::vector<Node*> const& extra) {
   std::vector<Node*> expressions(problem.expressions.begin(), problem.expressions.end());
   expressions.insert(expressions.end(), extra.begin(), extra.end());
-  return mf.make_problem_instance(actions, fluents, constants, instances, user_types, expressions,
-                                  orderings, {}, problem.interference_rule());
+  return problem_with(mf, problem, actions, expressions);
+}
+
+std::shared_ptr<model::ProblemInstanceImpl> problem_with_statements(
+    model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
+    std::vector<Node*> const& statements) {
+  std::vector<std::shared_ptr<model::ActionImpl>> actions;
+  actions.reserve(problem.actions.size());
+  for (auto const& entry : problem.actions) actions.push_back(entry.second);
+  return problem_with(mf, problem, std::move(actions), statements);
 }
 
 }  // namespace ridaz

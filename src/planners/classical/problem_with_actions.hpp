@@ -23,4 +23,11 @@ std::shared_ptr<model::ProblemInstanceImpl> problem_with_actions(
     std::vector<std::shared_ptr<model::ActionImpl>> const& actions,
     std::vector<Node*> const& extra = {});
 
+// The problem with its own actions and only the given statements in place
+// of its own; the rest is shared as above. A plan of the problem is a plan
+// of this one, for a validator to judge against fewer conditions.
+std::shared_ptr<model::ProblemInstanceImpl> problem_with_statements(
+    model::ModelFactory& mf, model::ProblemInstanceImpl const& problem,
+    std::vector<Node*> const& statements);
+
 }  // namespace ridaz

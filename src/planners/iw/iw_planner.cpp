@@ -11,6 +11,7 @@
 #include "model/environment.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
+#include "planners/classical/contains_windows.hpp"
 #include "planners/classical/end_conditions.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
@@ -21,7 +22,7 @@ namespace iw {
 
 IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
                      bool static_pruning)
-    : Planner(env, std::move(problem)) {
+    : Planner(env, problem), given_(std::move(problem)) {
   // Each width's planner reads the heuristic option; a value it does not
   // know is refused here, before the compilers and any search run.
   env.configuration.get_choice("zovezud-heuristic");
@@ -86,8 +87,10 @@ std::shared_ptr<Plan> IWPlanner::solve() {
         planner = make_planner(width);
       }
     }
-    std::shared_ptr<Plan> plan = planner->solve();
-    if (plan) return map_back(plan);
+    // The windows are tested on the plan of the caller's problem, as the
+    // caller wrote them.
+    std::shared_ptr<Plan> plan = planner->search();
+    if (plan) return ContainsWindows(env, given_).checked(map_back(plan));
   }
   return nullptr;
 }

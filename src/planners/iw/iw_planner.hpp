@@ -24,8 +24,13 @@ class IWPlanner : public Planner {
 
   std::string name() const override;
   // The plan of the caller's problem, or an empty pointer when no width
-  // finds one. Every call runs the whole loop again.
+  // finds one. Every call runs the whole loop again. The first plan found
+  // is refused when it misses a `contains` window (see ContainsWindows).
   std::shared_ptr<Plan> solve() override;
+
+ private:
+  // The problem as the caller gave it, whose windows the plan must meet.
+  std::shared_ptr<model::ProblemInstanceImpl> given_;
 };
 
 }  // namespace iw

@@ -179,6 +179,54 @@ TEST_F(ClassicalActionTest, TheEndAssignmentWinsOverTheStartOne) {
   }
 }
 
+// One step stands for the whole action: what it reads after its start, it
+// reads in the state its start effects make.
+TEST_F(ClassicalActionTest, LaterConditionsReadTheStartEffects) {
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+  Node* a_off = at_start(assign(app(a), truth(false)));
+  Node* b_from_c = at_start(assign(app(b), app(c)));
+  Node* a_b_d = f.make_and(std::vector<Node*>{app(a), app(b), app(d)});
+  auto window = [&](Node* interval) { return f.make_temporal_expression(interval, a_b_d); };
+  struct Case {
+    std::string label;
+    Node* statement;
+    std::vector<std::string> conditions;
+  };
+  std::vector<Case> const cases = {
+      {"at the start", at_start(a_b_d), {"(a and b and d)"}},
+      {"untimed", a_b_d, {"(a and b and d)"}},
+      {"at the end", at_end(a_b_d), {"false"}},
+      {"a point after the start", at_time(f.make_plus(start, num(1)), a_b_d), {"false"}},
+      {"a point before the end", at_time(f.make_minus(end, num(1)), a_b_d), {"false"}},
+      {"from the start on", window(f.make_closed_interval(start, end)),
+       {"(a and b and d)", "false"}},
+      {"just after the start", window(f.make_left_open_interval(start, end)), {"false"}},
+      {"from the start to the start",
+       window(f.make_closed_interval(start, f.make_plus(start, num(0)))), {"(a and b and d)"}},
+      {"a window to meet once", f.make_temporal_expression(
+                                    f.make_contains(f.make_closed_interval(start, end), nullptr, ""),
+                                    a_b_d),
+       {"(a and b and d)"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(texts(view({a_off, c.statement}).conditions()), c.conditions);
+  }
+  // The value assigned at the start stands in, read where the step starts.
+  EXPECT_EQ(texts(view({b_from_c, at_end(app(b))}).conditions()), std::vector<std::string>{"c"});
+  EXPECT_EQ(texts(view({at_start(assign(app(a), truth(true))), at_end(f.make_and(app(a), app(d)))})
+                      .conditions()),
+            std::vector<std::string>{"d"});
+  // A condition no start effect touches is the very node it was.
+  Node* untouched = f.make_or(app(c), app(d));
+  EXPECT_EQ(view({a_off, at_end(untouched)}).conditions(), std::vector<Node*>{untouched});
+  EXPECT_EQ(view({a_off, over_all(untouched)}).conditions(), std::vector<Node*>{untouched});
+  // An effect at the end changes nothing the step reads.
+  EXPECT_EQ(texts(view({at_end(assign(app(a), truth(false))), at_end(app(a))}).conditions()),
+            std::vector<std::string>{"a"});
+}
+
 TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
   EXPECT_EQ(refusal({assign(app(a), truth(true)), at_start(assign(app(a), truth(false)))}),
             "InternalError: Found two contradicting effects of the same action at the same "

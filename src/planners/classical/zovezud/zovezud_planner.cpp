@@ -45,7 +45,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
                                std::shared_ptr<model::ProblemInstanceImpl> problem,
                                unsigned long width, HeuristicFunction heuristic,
                                bool static_pruning)
-    : Planner(env, std::move(problem)), width_(width) {
+    : Planner(env, problem), given_(std::move(problem)), width_(width) {
   // A misspelt heuristic is refused before any compiler runs. With a
   // heuristic function the option plays no part, so it is not judged.
   std::string const heuristic_name =

@@ -47,7 +47,13 @@ class ZOvezudPlanner : public Planner {
   ~ZOvezudPlanner() override;
 
   std::string name() const override;
+  // search(), refused when the plan misses a `contains` window of the
+  // caller's problem (see ContainsWindows).
   std::shared_ptr<Plan> solve() override;
+  // The plan of the caller's problem that the search finds, or an empty
+  // pointer. Windows guide it as landmarks only; a caller that tests them
+  // itself (IW, on its own caller's problem) searches with this.
+  std::shared_ptr<Plan> search();
 
   // A new initial state; its tuples are recorded in the novelty table when
   // the width is positive.
@@ -123,6 +129,8 @@ class ZOvezudPlanner : public Planner {
   // vector that the next call overwrites).
   std::vector<Node*> const& values_of(SearchState const& state);
 
+  // The problem as the caller gave it, whose windows the plan must meet.
+  std::shared_ptr<model::ProblemInstanceImpl> given_;
   std::vector<Node*> goals_;
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;

@@ -10,6 +10,7 @@
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
+#include "planners/classical/contains_windows.hpp"
 #include "planners/classical/zovezud/state_set.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -48,6 +49,10 @@ void write_progress(char const* head, SearchState const& state, std::size_t open
 }  // namespace
 
 std::shared_ptr<Plan> ZOvezudPlanner::solve() {
+  return ContainsWindows(env, given_).checked(search());
+}
+
+std::shared_ptr<Plan> ZOvezudPlanner::search() {
   RIDAZ_LOG(LogLevel::DEBUG) << "Start Zovezud";
   RIDAZ_LOG(LogLevel::DEBUG) << "Goals " << goals_.size();
   RIDAZ_LOG(LogLevel::DEBUG) << "Landmarks " << landmarks_.size();

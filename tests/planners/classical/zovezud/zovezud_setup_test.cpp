@@ -44,14 +44,19 @@ class ZOvezudSetupTest : public ZOvezudTest {
   static double zero(ridaz::SearchState const*, Interpretation const&) { return 0.0; }
 };
 
-TEST_F(ZOvezudSetupTest, ConditionsAtTheEndAreGoals) {
+TEST_F(ZOvezudSetupTest, ConditionsAtTheEndAreGoalsAndContainsConditionsLandmarks) {
   ProblemParts parts = basic();
+  Node* landmark = f.make_and(app(q), app(p));
   parts.expressions.push_back(at_end(f.make_not(f.make_and(app(p), app(q)))));
+  parts.expressions.push_back(f.make_temporal_expression(
+      f.make_contains(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()), nullptr,
+                      ""),
+      landmark));
   parts.expressions.push_back(at_end(f.make_equals(app(x), f.make_plus(num(1), num(2)))));
   Planner planner(env, parts.make(mf), 0, nullptr);
   EXPECT_EQ(planner.name(), "ZOvezud");
   EXPECT_EQ(texts(planner.goals()), (std::vector<std::string>{"((not p) or (not q))", "(x == 3)"}));
-  EXPECT_TRUE(planner.landmarks().empty());
+  EXPECT_EQ(planner.landmarks(), std::vector<Node*>{landmark});
 }
 
 // The search tests conditions in its final state only: a condition at any
@@ -74,14 +79,6 @@ TEST_F(ZOvezudSetupTest, ConditionsBeforeTheEndAreRefused) {
        "[start, 612] (x == 3)"},
       {f.make_not(app(p)),
        "InternalError: Search planner supports only conditions at the end of the plan: (not p)"},
-      // A window over the whole plan as well: the search would not see
-      // whether its condition ever held.
-      {f.make_temporal_expression(
-           f.make_contains(f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor()),
-                           nullptr, ""),
-           app(q)),
-       "InternalError: Search planner supports only conditions at the end of the plan: "
-       "[all] contains q"},
   };
   for (Case const& c : cases) {
     ProblemParts parts = basic();
@@ -131,14 +128,19 @@ TEST_F(ZOvezudSetupTest, InitialValuesAtTimeZeroAreAcceptedLaterOnesRefused) {
             "InternalError: Search planner does not support TILs!");
 }
 
-TEST_F(ZOvezudSetupTest, InitialStateRecordsGoals) {
+TEST_F(ZOvezudSetupTest, InitialStateRecordsGoalsAndLandmarks) {
   ProblemParts parts = basic();
   parts.expressions.push_back(at_end(f.make_not(app(p))));
   parts.expressions.push_back(at_end(app(q)));
+  Node* interval = f.make_closed_interval(f.make_start_anchor(), f.make_end_anchor());
+  parts.expressions.push_back(
+      f.make_temporal_expression(f.make_contains(interval, nullptr, ""), app(q)));
+  parts.expressions.push_back(
+      f.make_temporal_expression(f.make_contains(interval, nullptr, ""), f.make_not(app(q))));
   Planner planner(env, parts.make(mf), 0, nullptr);
   auto state = planner.initial_state();
   EXPECT_EQ(state->achieved_goals(), 1u);
-  EXPECT_TRUE(state->achieved_landmarks().empty());
+  EXPECT_EQ(state->achieved_landmarks(), std::set<unsigned long>{1});
 }
 
 TEST_F(ZOvezudSetupTest, TheHeuristicComesFromTheCallerOrTheOption) {

@@ -1,0 +1,4 @@
+(define (problem undone-once)
+  (:domain undone)
+  (:init (zc))
+  (:goal (g)))
