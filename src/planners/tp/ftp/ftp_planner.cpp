@@ -634,6 +634,10 @@ void FtpPlanner::build_global_events() {
   }
   start_table.release(global_start_events_);
   end_table.release(global_end_events_);
+  effects_at_plan_end_ = false;
+  for (Event const* e : global_end_events_) {
+    if (e->kind() == EFFECT && e->time().offset == rational(0)) effects_at_plan_end_ = true;
+  }
 }
 
 void FtpPlanner::build_action_events() {
