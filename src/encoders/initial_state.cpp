@@ -1,10 +1,13 @@
 #include "encoders/initial_state.hpp"
 
+#include <utility>
+
 #include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/expression_substituter.hpp"
@@ -29,6 +32,9 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
   const model::ExpressionSubstituter::Map no_heads;
 
   std::vector<Node*> conditions;
+  // Assignments at the end of the plan: fluent application and value, timed
+  // once the end is known.
+  std::vector<std::pair<Node*, Node*>> at_end;
   {
     model::ExpressionSubstituter substitute(env, anchors, no_heads, false);
     for (Node* e : problem->expressions) {
@@ -42,6 +48,8 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
       Node* time = effect->time;
       if (f.is_zero(time)) {
         initial_state[application] = effect->value;
+      } else if (model::is_end_point(f, time)) {
+        at_end.emplace_back(application, effect->value);
       } else if (f.is_rational_constant(time) || f.is_integer_constant(time)) {
         const rational t = round(time_of(f, time), digits);
         if (t > horizon) horizon = t;
@@ -57,6 +65,13 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
   // The end anchor is known only now that the timed initial effects are.
   anchors[f.make_end_anchor()] = f.make_rational_constant(horizon + rational(1));
   model::ExpressionSubstituter substitute(env, anchors, no_heads, false);
+  // At the end, as at every instant, the conditions (the goals) read the
+  // state before the effects.
+  const rational end = round(horizon + rational(1), digits);
+  for (auto const& assignment : at_end) {
+    events.emplace_back(end, end, simplify(substitute(assignment.second)), assignment.first,
+                        nullptr, true, true, true);
+  }
   for (Node* e1 : conditions) {
     Node* c = simplify(substitute(e1));
     if (!f.is_temporal_expression(c)) {

@@ -131,6 +131,38 @@ TEST_F(TTValidatorTest, TimedInitialEffectsMoveTheGoalsAndConflictWithSteps) {
   EXPECT_EQ(reasons(log), std::vector<std::string>{"DEBUG: Double effect on p at the same time!"});
 }
 
+// The problem's own effect at the end of the plan: the goals and the
+// windows closing there read the state before it, as conditions read before
+// the effects of every instant.
+TEST_F(TTValidatorTest, EffectsAtTheEndComeAfterTheGoals) {
+  struct Case {
+    const char* name;
+    const char* problem;
+    const char* plan;
+    bool valid;
+  };
+  const char* const go = "action go() { duration := 2; [start] x; [end] g := true; };\n";
+  const Case cases[] = {
+      {"goal on the value before the effect", "[end] x := false;\ngoal [end] x;\n", "", true},
+      {"goal on the value the effect gives", "[end] x := false;\ngoal [end] not x;\n", "",
+       false},
+      {"window closing at the end", "[end] x := false;\n[start, end] x;\ngoal [end] g;\n",
+       "0: go() [2]\n", true},
+      {"step reading the value before the end", "[end] x := false;\ngoal [end] g;\n",
+       "0: go() [2]\n", true},
+      {"step needing the value the end gives", "[end] x := true;\n[start] x := false;\n"
+       "goal [end] g;\n", "0: go() [2]\n", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto problem = parse_anml(std::string("fluent boolean x;\nfluent boolean g;\n"
+                                          "[start] x := true;\n[start] g := false;\n") +
+                              go + c.problem);
+    std::vector<std::string> log;
+    EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
+  }
+}
+
 TEST_F(TTValidatorTest, ContainsWindowsMustBecomeTrueBeforeTheirEnd) {
   auto problem = parse_anml(
       "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"

@@ -111,13 +111,25 @@ TEST_F(ValidationEventsTest, WindowsKeepTheirClosednessAndContainsIsMarked) {
                                                          "1-3 [] contains p"}));
 }
 
+TEST_F(ValidationEventsTest, AnEffectAtTheEndHappensWithTheGoals) {
+  auto problem = parse_anml(
+      "fluent boolean p;\n[start] p := false;\n[end - 0] p := true;\ngoal [end] p;\n");
+  std::unordered_map<Node*, Node*> state;
+  std::vector<Event> events;
+  fill_initial_state(problem, rational(2), 5, state, events);
+  EXPECT_EQ(describe(events), (std::vector<std::string>{"3-3 [] effect p := true", "3-3 [] p"}));
+  // At that instant the goal comes first.
+  std::stable_sort(events.begin(), events.end(), event_cmp);
+  EXPECT_FALSE(events.front().is_effect);
+}
+
 TEST_F(ValidationEventsTest, UnsupportedProblemTimingsAreRefused) {
-  auto at_end = parse_anml("fluent boolean p;\n[end] p := true;\n");
+  auto before_end = parse_anml("fluent boolean p;\n[end - 1] p := true;\n");
   std::unordered_map<Node*, Node*> state;
   std::vector<Event> events;
   EXPECT_EQ(error_of<InvalidParameterError>(
-                [&] { fill_initial_state(at_end, rational(0), 5, state, events); }),
-            "InvalidParameterError: Unsupported timing for expression: [end] (p := true)");
+                [&] { fill_initial_state(before_end, rational(0), 5, state, events); }),
+            "InvalidParameterError: Unsupported timing for expression: [(end - 1)] (p := true)");
   auto with_duration = parse_anml("fluent boolean p;\n[start] p := false;\n[all] contains [2] p;\n");
   EXPECT_EQ(error_of<InternalError>(
                 [&] { fill_initial_state(with_duration, rational(0), 5, state, events); }),

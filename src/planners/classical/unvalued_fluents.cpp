@@ -174,6 +174,9 @@ UnvaluedFluents::UnvaluedFluents(Environment& env, model::ProblemInstanceImpl co
     for (Node* statement : action->expressions) walk.walk(statement, reads, writes);
     entry.reads_end = reads.size();
     entry.writes_end = writes.size();
+    if (!entry.may_apply && entry.reads_begin != entry.reads_end) {
+      never_opening_reading_no_value_.insert(action);
+    }
     entries.push_back(entry);
   }
 

@@ -51,6 +51,12 @@ class UnvaluedFluents {
   std::unordered_set<model::ActionImpl const*> const& reading_no_value() const {
     return reading_no_value_;
   }
+  // The actions of never_opening() that read an application without a
+  // value: they never apply either way, and a planner that keeps the
+  // actions no state lets open leaves these out all the same.
+  std::unordered_set<model::ActionImpl const*> const& never_opening_reading_no_value() const {
+    return never_opening_reading_no_value_;
+  }
   // The applications without a value that only the actions which may apply,
   // or the problem's timed effects, assign, in the order first met.
   std::vector<Node*> const& only_assigned() const { return only_assigned_; }
@@ -71,6 +77,7 @@ class UnvaluedFluents {
   bool none_ = true;
   std::unordered_set<model::ActionImpl const*> never_opening_;
   std::unordered_set<model::ActionImpl const*> reading_no_value_;
+  std::unordered_set<model::ActionImpl const*> never_opening_reading_no_value_;
   std::vector<Node*> only_assigned_;
   std::vector<Node*> never_assigned_;
 };

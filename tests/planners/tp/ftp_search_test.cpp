@@ -193,6 +193,59 @@ TEST_F(FtpSearchTest, WeakEqualityLooksAtTheFirstTodoListOnly) {
   EXPECT_EQ(log.starting_with("INFO: Start FTP").size(), 2u);
 }
 
+// The problem's own effect at the plan's end comes after the goals there,
+// as the validator has it, and so does the effect that closes a contains
+// window at the end. Under every heuristic: an effect that undoes a goal
+// already read must not make the state after it a dead end.
+TEST_F(FtpSearchTest, EffectsAtThePlansEndComeAfterItsGoals) {
+  struct Case {
+    char const* name;
+    char const* text;
+    bool solvable;
+  };
+  std::string const lit =
+      "fluent boolean lit;\nfluent boolean g;\n[start] g := false;\n"
+      "action go() { duration := 2; [end] g := true; };\ngoal [end] g;\n";
+  std::string const x =
+      "fluent boolean x;\nfluent boolean g;\n[start] x := true;\n[start] g := false;\n";
+  std::vector<Case> const cases = {
+      {"a window over the whole plan, kept from the start",
+       "[start] lit := true;\n[all] contains lit;\n", true},
+      {"a window from 1 to the end, met by a make and a use",
+       "fluent boolean on;\n[start] on := false;\n[start] lit := false;\n"
+       "action make() { duration := 2; [end] on := true; };\n"
+       "action use() { duration := 1; [start] on; [end] lit := true; };\n"
+       "[1, end] contains on;\n",
+       true},
+      {"an effect at the end after a goal on its fluent", "[end] x := false;\ngoal [end] x;\n",
+       true},
+      {"an effect at the end that the goal would need", "[end] x := false;\ngoal [end] not x;\n",
+       false},
+      {"an effect at the end after a step that reads its fluent",
+       "[end] x := false;\naction go() { duration := 2; [start] x; [end] g := true; };\n"
+       "goal [end] g;\n",
+       true},
+  };
+  for (char const* heuristic : {"blind", "hadd", "hff", "hmax", "hlandmarks"}) {
+    env.configuration.set_value("ftp-heuristic", std::vector<std::string>{heuristic});
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + heuristic);
+      std::string const text = std::string(c.text).find("lit") != std::string::npos
+                                   ? lit + c.text
+                                   : x + c.text;
+      // The replay of the SMT tests reads no windows nor effects at the
+      // end: the validator alone checks these plans.
+      auto problem = parse(text);
+      auto plan = std::dynamic_pointer_cast<TimeTriggeredPlan>(
+          FtpPlanner(env, problem, nullptr).solve());
+      ASSERT_EQ(plan != nullptr, c.solvable);
+      if (plan) {
+        EXPECT_TRUE(TTValidator(env, problem).check_validity(plan)) << text_of(*plan);
+      }
+    }
+  }
+}
+
 TEST_F(FtpSearchTest, AFalseConditionAtTimeZeroLeavesNoRootState) {
   auto problem = parse(
       "fluent boolean p;\n[start] p := false;\n[start] p;\n"

@@ -77,6 +77,13 @@ TEST_F(FtpUnvaluedFluentsTest, OnlyActionsThatMayApplyCount) {
              "action measure() { duration := 1; [end] distance(attic, hall) := 4; };"),
        "InvalidParameterError: Fluent distance(attic, hall) has no initial value; the planners "
        "need one for every fluent they read or write"},
+      // Only the action reads the count, and only after a start that needs
+      // a value no state has; an interval test in the relaxation would
+      // read the count all the same.
+      {"an action that never starts reads a count no one gives",
+       "fluent boolean f2; fluent integer [0, 3] n; [start] f2 := false;"
+       "action a1() { [end - 0] n < 2; [start + 1/2] f2; [start] f2 := false; };",
+       "plan"},
   };
   for (Case const& c : cases) {
     for (char const* heuristic : {"blind", "hadd", "hff", "hmax", "hlandmarks", "hsize"}) {

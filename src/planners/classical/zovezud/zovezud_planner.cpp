@@ -39,6 +39,13 @@ namespace {
   throw InternalError("Search planner does not support TILs!");
 }
 
+// An effect of the problem at the end of the plan happens after the goals
+// read the state there, and after every step: no state of the search has
+// it, nor any condition the plan must meet.
+bool at_plan_end(model::ExpressionFactory& f, Effect const& effect) {
+  return model::is_end_point(f, effect.time);
+}
+
 }  // namespace
 
 ZOvezudPlanner::ZOvezudPlanner(Environment& env,
@@ -124,7 +131,7 @@ void ZOvezudPlanner::number_state_variables() {
   std::vector<Node*> arguments;
   for (Node* e : problem->expressions) {
     std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
-    if (!effect) continue;
+    if (!effect || at_plan_end(f, *effect)) continue;
     // An assignment at time 0 is an initial value like one at the start.
     if (!model::is_initial_value_time(f, effect->time)) {
       refuse_timed_initial_effects();
@@ -242,7 +249,7 @@ std::unique_ptr<SearchState> ZOvezudPlanner::initial_state() {
   std::vector<Node*> arguments;
   for (Node* e : problem->expressions) {
     std::shared_ptr<Effect> effect = get_effect(f, e, nullptr);
-    if (!effect) continue;
+    if (!effect || at_plan_end(f, *effect)) continue;
     if (!model::is_initial_value_time(f, effect->time)) {
       refuse_timed_initial_effects();
     }

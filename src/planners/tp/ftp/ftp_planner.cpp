@@ -456,10 +456,15 @@ bool FtpPlanner::settle_fluents_without_initial_value() {
       env, *problem, [this](Node* reference) { return interpretation_.count(reference) != 0; });
   // Real domains leave a function undefined for arguments that only
   // actions no state lets open read (a fast elevator between floors it
-  // never stops at): the search never opens those, and the problem stays
-  // as it is unless other actions read or assign such an application.
-  if (unvalued.reading_no_value().empty() && unvalued.only_assigned().empty()) return false;
-  problem = unvalued.searched_problem(unvalued.reading_no_value());
+  // never stops at): the search never opens those, but the relaxation of
+  // the heuristics may still read the value they need, so they go too, as
+  // every action that reads a value nobody gives. The other actions no
+  // state lets open stay.
+  std::unordered_set<model::ActionImpl const*> left_out = unvalued.reading_no_value();
+  left_out.insert(unvalued.never_opening_reading_no_value().begin(),
+                  unvalued.never_opening_reading_no_value().end());
+  if (left_out.empty() && unvalued.only_assigned().empty()) return false;
+  problem = unvalued.searched_problem(left_out);
   actions_.clear();
   for (auto const& entry : problem->actions) actions_.push_back(entry.second);
   return true;
@@ -629,6 +634,10 @@ void FtpPlanner::build_global_events() {
   }
   start_table.release(global_start_events_);
   end_table.release(global_end_events_);
+  effects_at_plan_end_ = false;
+  for (Event const* e : global_end_events_) {
+    if (e->kind() == EFFECT && e->time().offset == rational(0)) effects_at_plan_end_ = true;
+  }
 }
 
 void FtpPlanner::build_action_events() {

@@ -448,6 +448,13 @@ class FtpPlanner : public TpPlanner {
   // dead end.
   template <class T>
   bool evaluate_successor(std::unique_ptr<SearchState<T>>& state);
+  // Whether the state has read the goals and has only effects at the
+  // plan's very end left, if any: nothing is left to reach, and an effect
+  // there may undo a goal that the heuristics would ask for again.
+  template <class T>
+  bool past_the_goals(SearchState<T> const& state) const;
+  // Whether the problem has effects of its own at the plan's very end.
+  bool effects_at_plan_end_ = false;
   // Only the plan's events due at its very end are left.
   bool ends_with_plan_end_event(SearchState<double> const& state) const;
 

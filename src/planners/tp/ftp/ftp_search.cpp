@@ -81,7 +81,12 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   StateBlockPool::Scope const state_blocks;
   model::ExpressionFreeVars free_vars(env);
   SearchSpace space(heuristics_.empty() ? 1 : heuristics_.size());
-  std::unordered_set<ridaz::SearchState::Row, RowHash> end_assignments;
+  // Per number of plan-end events still pending: the values of the states
+  // met with only those left. The rest of such a state's plan is fixed, but
+  // two of them are alike only as far along that list: a state with the
+  // goals read and an effect at the end still to come has the values of the
+  // one before it.
+  std::vector<std::unordered_set<ridaz::SearchState::Row, RowHash>> end_assignments;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -176,7 +181,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     taken.parent.reset();
 
     if (ends_with_plan_end_event(*s)) {
-      if (!end_assignments.insert(s->row()).second) {
+      std::size_t const left = s->todo_.front().size();
+      if (end_assignments.size() <= left) end_assignments.resize(left + 1);
+      if (!end_assignments[left].insert(s->row()).second) {
         s.reset();
         space.drop_empty_queues();
         continue;

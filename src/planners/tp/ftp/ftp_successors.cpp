@@ -71,7 +71,33 @@ class AtExit {
 }  // namespace
 
 template <class T>
+bool FtpPlanner::past_the_goals(SearchState<T> const& state) const {
+  if (!effects_at_plan_end_ || !state.active_conditions_.empty() || state.todo_.size() > 1) {
+    return false;
+  }
+  for (auto const& list : state.todo_) {
+    for (EventInstance const& entry : list) {
+      Event const* e = entry.first;
+      if (e->kind() != EFFECT || e->action_ptr() != nullptr || e->time().from_start ||
+          e->time().offset != rational(0)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+template <class T>
 bool FtpPlanner::evaluate_successor(std::unique_ptr<SearchState<T>>& state) {
+  if (past_the_goals(*state)) {
+    // Nothing left to reach costs nothing.
+    double const g = state->g();
+    if (heuristics_.empty()) state->set_f(g, 0);
+    for (std::size_t i = 0; i < heuristics_.size(); ++i) {
+      state->set_f(heuristics_[i] ? (1.0 - heuristics_[i]->weight()) * g : g, i);
+    }
+    return true;
+  }
   // On a dead end the heuristics have destroyed the state themselves.
   if (set_heuristics(state.get())) return true;
   state.release();
@@ -425,6 +451,7 @@ SearchState<double>* FtpPlanner::get_new_state(
   template SearchState<T>* FtpPlanner::get_new_state<T>(                                      \
       SearchState<T>*, std::shared_ptr<model::ActionImpl>, model::ExpressionFreeVars&, bool); \
   template bool FtpPlanner::evaluate_successor<T>(std::unique_ptr<SearchState<T>>&);       \
+  template bool FtpPlanner::past_the_goals<T>(SearchState<T> const&) const;                  \
   template SearchState<T>* FtpPlanner::open_action<T>(                                        \
       SearchState<T>*, std::shared_ptr<model::ActionImpl> const&, StartTest const&,            \
       model::ExpressionFreeVars&, bool, ExpansionView*)

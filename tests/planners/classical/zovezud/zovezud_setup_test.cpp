@@ -128,6 +128,17 @@ TEST_F(ZOvezudSetupTest, InitialValuesAtTimeZeroAreAcceptedLaterOnesRefused) {
             "InternalError: Search planner does not support TILs!");
 }
 
+// It happens after the goals read the end state: no state of the search
+// has it.
+TEST_F(ZOvezudSetupTest, AnEffectAtTheEndOfThePlanIsNoInitialValue) {
+  ProblemParts parts = basic();
+  parts.expressions.push_back(at_time(0, f.make_assign(app(q), truth(true))));
+  parts.expressions.push_back(f.make_temporal_expression(
+      f.make_point_interval(f.make_end_anchor()), f.make_assign(app(q), truth(false))));
+  Planner planner(env, parts.make(mf), 0, nullptr);
+  EXPECT_EQ(planner.initial_state()->value(planner.interpretation(), app(q)), truth(true));
+}
+
 TEST_F(ZOvezudSetupTest, InitialStateRecordsGoalsAndLandmarks) {
   ProblemParts parts = basic();
   parts.expressions.push_back(at_end(f.make_not(app(p))));
