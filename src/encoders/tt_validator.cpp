@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -50,9 +51,11 @@ rational duration_tolerance() { return rational(1e-05); }
 // Null when `residue` holds none.
 Node* constant_without_value(model::ExpressionFactory& f, Node* residue) {
   std::vector<Node*> pending{residue};
+  std::unordered_set<Node*> seen;
   while (!pending.empty()) {
     Node* n = pending.back();
     pending.pop_back();
+    if (!seen.insert(n).second) continue;
     if (f.is_constant_reference(n) && n->num_children != 0) {
       bool ground = true;
       for (Node* argument : n->children()) {

@@ -4,6 +4,8 @@
 // application without a value is refused, as the other planners refuse it.
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -64,6 +66,12 @@ bool may_name(model::ExpressionFactory& f, Node* read, Node* never,
   return true;
 }
 
+struct PairHash {
+  std::size_t operator()(std::pair<Node*, Node*> const& p) const noexcept {
+    return std::hash<Node*>()(p.first) * 31 + std::hash<Node*>()(p.second);
+  }
+};
+
 // A constant application with arguments read by a statement, and the
 // interval of the timed statement whose body reads it (null for a bare
 // statement and for a read in a time bound).
@@ -72,8 +80,9 @@ struct ConstantRead {
   Node* interval;
 };
 
-// The constant applications with arguments that `statement` reads, walked
-// without recursion: conditions may nest deeply.
+// The constant applications with arguments that `statement` reads, each
+// once, walked without recursion (conditions may nest deeply) and each
+// shared part once.
 void collect_constant_reads(model::ExpressionFactory& f, Node* statement,
                             std::vector<ConstantRead>& reads) {
   std::vector<std::pair<Node*, Node*>> pending;
@@ -83,9 +92,11 @@ void collect_constant_reads(model::ExpressionFactory& f, Node* statement,
   } else {
     pending.emplace_back(statement, nullptr);
   }
+  std::unordered_set<std::pair<Node*, Node*>, PairHash> seen;
   while (!pending.empty()) {
     auto const [n, interval] = pending.back();
     pending.pop_back();
+    if (!seen.emplace(n, interval).second) continue;
     if (f.is_constant_reference(n) && n->num_children != 0) reads.push_back({n, interval});
     for (Node* child : n->children()) pending.emplace_back(child, interval);
   }
@@ -106,12 +117,15 @@ std::vector<std::vector<Node*>> sorted_rows(model::FunctionValueImpl const& tabl
   return rows;
 }
 
-// Whether a fluent is read anywhere in `n`.
+// Whether a fluent is read anywhere in `n`, each shared part looked at
+// once.
 bool has_fluent_reference(model::ExpressionFactory& f, Node* n) {
   std::vector<Node*> pending{n};
+  std::unordered_set<Node*> seen;
   while (!pending.empty()) {
     Node* x = pending.back();
     pending.pop_back();
+    if (!seen.insert(x).second) continue;
     if (f.is_fluent_reference(x)) return true;
     for (Node* child : x->children()) pending.push_back(child);
   }
@@ -300,6 +314,7 @@ void SmtPlanner::guard_constant_reads(
     reads.clear();
     for (Node* e : entry.second->expressions) collect_constant_reads(f, simplifier(e), reads);
     std::vector<Node*> conjuncts;
+    std::unordered_set<Node*> met;
     for (ConstantRead const& read : reads) {
       Node* guard = constant_read_guard(read.application);
       if (guard == nullptr) continue;
@@ -307,7 +322,8 @@ void SmtPlanner::guard_constant_reads(
       // statement's interval when its arguments read fluents.
       bool const reads_state = read.interval != nullptr && !f.is_boolean_constant(guard) &&
                                has_fluent_reference(f, guard);
-      conjuncts.push_back(reads_state ? f.make_temporal_expression(read.interval, guard) : guard);
+      Node* conjunct = reads_state ? f.make_temporal_expression(read.interval, guard) : guard;
+      if (met.insert(conjunct).second) conjuncts.push_back(conjunct);
     }
     if (conjuncts.empty()) continue;
     std::vector<Node*>& into = guards[entry.second.get()];
