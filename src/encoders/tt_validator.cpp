@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -43,6 +44,28 @@ rational duration_tolerance() { return rational(1e-05); }
   InvalidParameterError error("Unable to simplify to a constant! ");
   error << expression_excerpt(expression) << " -> " << expression_excerpt(value);
   throw error;
+}
+
+// A constant application that evaluating left with constant arguments: its
+// constant has no value for them (one with a value would have been read).
+// Null when `residue` holds none.
+Node* constant_without_value(model::ExpressionFactory& f, Node* residue) {
+  std::vector<Node*> pending{residue};
+  std::unordered_set<Node*> seen;
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (!seen.insert(n).second) continue;
+    if (f.is_constant_reference(n) && n->num_children != 0) {
+      bool ground = true;
+      for (Node* argument : n->children()) {
+        ground = ground && (f.is_constant(argument) || f.is_instance_reference(argument));
+      }
+      if (ground) return n;
+    }
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+  return nullptr;
 }
 
 // The steps must be read against the actions' parameter lists, so a step
@@ -264,9 +287,22 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
                                << print_expression{value};
     pending.emplace(application, value);
   };
+  // A plan that reads a value a constant does not have is invalid: the
+  // expression is marked, and the replay stops at the next test.
+  bool reads_no_value = false;
+  auto no_value = [&](Node* expression, Node* v) {
+    Node* missing = constant_without_value(f, v);
+    if (missing == nullptr) refuse_non_constant(expression, v);
+    RIDAZ_LOG(LogLevel::DEBUG) << print_expression{expression} << " reads "
+                               << print_expression{missing} << ", which has no value!";
+    reads_no_value = true;
+  };
   auto condition_value = [&](Node* condition) {
     Node* v = evaluate(condition);
-    if (!f.is_boolean_constant(v)) refuse_non_constant(condition, v);
+    if (!f.is_boolean_constant(v)) {
+      no_value(condition, v);
+      return false;
+    }
     return f.get_boolean_constant(v);
   };
 
@@ -323,7 +359,10 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
       Node* application = ground(e.fluent);
       if (double_effect(application)) return false;
       Node* v = evaluate(e.expression);
-      if (!f.is_constant(v) && !f.is_instance_reference(v)) refuse_non_constant(e.expression, v);
+      if (!f.is_constant(v) && !f.is_instance_reference(v)) {
+        no_value(e.expression, v);
+        return false;
+      }
       record(application, v);
     }
 
@@ -342,6 +381,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
         keep = false;
       } else if (w.start_included || w.time < t) {
         const bool holds = condition_value(w.expression);
+        if (reads_no_value) return false;
         if (w.is_contains) {
           if (holds) {
             RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}

@@ -11,9 +11,9 @@ class Configuration;
 // contradictory, and 0 would put an effect and the condition that needs it
 // at one instant, where conditions are read before effects, so the plans
 // built with it would fail their own validation: both are refused with
-// InvalidParameterError. Any positive value is taken: scheduling a plan,
-// cutting actions at their intermediate points and writing PDDL are exact
-// with it. A text that is not a number fails as the number parser fails.
+// InvalidParameterError. Any positive value is taken: cutting actions at
+// their intermediate points and writing PDDL are exact with it. A text that
+// is not a number fails as the number parser fails.
 rational plan_epsilon(const Configuration& configuration);
 
 // plan_epsilon() as the planners read it: they also refuse a value below
@@ -27,5 +27,15 @@ rational planner_plan_epsilon(const Configuration& configuration);
 
 // The least value planner_plan_epsilon() accepts: 1/50000.
 rational minimum_plan_epsilon();
+
+// plan_epsilon() as the scheduling of a partial-order plan reads it: it
+// also refuses, with the planners' text, a value below
+// minimum_schedule_epsilon(), one rounding step of the times to 5 decimals
+// its plans are checked with, where the happenings it separates could fall
+// at one rounded instant.
+rational schedule_plan_epsilon(const Configuration& configuration);
+
+// The least value schedule_plan_epsilon() accepts: 1/100000.
+rational minimum_schedule_epsilon();
 
 }  // namespace ridaz

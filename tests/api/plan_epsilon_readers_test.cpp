@@ -1,8 +1,8 @@
-// Who reads "plan-epsilon", and which values each takes: scheduling a
-// partial-order plan, cutting actions at their intermediate points and
-// writing PDDL are exact with any positive value; the planners refuse one
-// below 0.00002, which the times of their plans, checked to 5 decimals,
-// could not keep apart.
+// Who reads "plan-epsilon", and which values each takes: cutting actions at
+// their intermediate points and writing PDDL are exact with any positive
+// value; scheduling a partial-order plan refuses one below 0.00001, and the
+// planners one below 0.00002, which the times of their plans, checked to 5
+// decimals, could not keep apart.
 
 #include <functional>
 #include <string>
@@ -14,6 +14,10 @@ namespace {
 
 const char* const kTooSmall =
     "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked with "
+    "times to 5 decimals, where the happenings it separates could fall at one instant";
+
+const char* const kBelowRounding =
+    "InvalidParameterError: plan-epsilon must be at least 0.00001: plans are checked with "
     "times to 5 decimals, where the happenings it separates could fall at one instant";
 
 class PlanEpsilonReadersTest : public ApiTest {
@@ -88,6 +92,42 @@ TEST_F(PlanEpsilonReadersTest, OnlyThePlannersRefuseAnEpsilonBelowTheirChecksRou
     SCOPED_TRACE(c.reader);
     ridaz_reset_error_message();
     EXPECT_EQ(c.answer(), c.expected);
+  }
+}
+
+// A partial-order plan is scheduled where the option is read, after the
+// planning: a value whose separations the validator's rounding to 5
+// decimals would lose is refused there, one rounding step is taken and its
+// plan is valid.
+TEST_F(PlanEpsilonReadersTest, TheScheduleRefusesAnEpsilonBelowTheValidatorsRounding) {
+  ridaz_env_set_boolean_option(env, "rational-precision", 1);
+  ridaz_problem rooms = parse("rooms.anml");
+  ridaz_potplan way = keep(ridaz_do_zovezud_planning(rooms));
+  ASSERT_FALSE(ridaz_potplan_is_error(way)) << slot();
+  struct Case {
+    const char* epsilon;
+    std::string answer;  // the plan, or the refusal
+  } const cases[] = {
+      {"0.000001", kBelowRounding},
+      {"0.0000099", kBelowRounding},
+      {"0.00001",
+       "0: move(hall, kitchen) [2]\n"
+       "200001/100000: take_key() [1]\n"
+       "150001/50000: move(kitchen, hall) [2]\n"
+       "500003/100000: open_door() [3]\n"
+       "200001/25000: move(hall, garden) [2]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.epsilon);
+    ridaz_reset_error_message();
+    ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", c.epsilon), 0) << slot();
+    ridaz_ttplan plan = keep(ridaz_ttplan_from_potplan(way));
+    if (ridaz_ttplan_is_error(plan)) {
+      EXPECT_EQ(slot(), c.answer);
+      continue;
+    }
+    EXPECT_EQ(take(ridaz_ttplan_get_string(plan)), c.answer);
+    EXPECT_EQ(ridaz_ttplan_validate(rooms, plan), 1) << slot();
   }
 }
 

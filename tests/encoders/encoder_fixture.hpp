@@ -68,6 +68,7 @@ class EncoderTest : public PlannerTest {
     for (auto const& line : log) {
       if (line.find("violated") != std::string::npos ||
           line.find("Double effect") != std::string::npos ||
+          line.find("has no value") != std::string::npos ||
           line.find("out of bounds") != std::string::npos) {
         result.push_back(line);
       }

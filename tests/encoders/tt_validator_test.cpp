@@ -204,6 +204,44 @@ TEST_F(TTValidatorTest, ExpressionsThatDoNotReduceToConstantsAreErrors) {
             0u);
 }
 
+// A constant gives values for some arguments only; a step that reads one
+// it does not give, directly or through a fluent argument, makes the plan
+// invalid, as a plan that reads a fluent without a value would be.
+TEST_F(TTValidatorTest, APlanReadingAConstantWhereItHasNoValueIsInvalid) {
+  auto roads = parse_anml(
+      "type Loc;\ninstance Loc a, b, c;\n"
+      "constant boolean conn(Loc x, Loc y);\nconn(a, b) := true;\n"
+      "constant integer [0, 9] toll(Loc x);\ntoll(a) := 1;\n"
+      "fluent boolean at(Loc l);\nfluent Loc pos;\nfluent integer [0, 9] paid;\n"
+      "[start] at(a) := true;\n[start] at(b) := false;\n[start] at(c) := false;\n"
+      "[start] pos := a;\n[start] paid := 0;\n"
+      "action go(Loc x, Loc y) { duration := 2; [start] at(x); [start] conn(x, y);\n"
+      "  [start] at(x) := false; [end] at(y) := true; };\n"
+      "action drive(Loc y) { duration := 2; [start, end] conn(pos, y); [end] pos := y; };\n"
+      "action pay(Loc x) { duration := 1; [end] paid := toll(x); };\n");
+  const PlanCase cases[] = {
+      {"a condition over given values", "0: go(a, b) [2]\n", true, ""},
+      {"a condition over arguments without a value", "0: go(a, c) [2]\n", false,
+       "conn(a, c) reads conn(a, c), which has no value!"},
+      {"a window over a fluent argument", "0: drive(c) [2]\n", false,
+       "conn(pos, c) reads conn(a, c), which has no value!"},
+      {"an assigned value", "0: pay(b) [1]\n", false,
+       "toll(b) reads toll(b), which has no value!"},
+  };
+  for (PlanCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    EXPECT_EQ(validate(roads, c.plan, &log), c.valid);
+    std::vector<std::string> why = reasons(log);
+    if (c.valid) {
+      EXPECT_TRUE(why.empty());
+    } else {
+      ASSERT_FALSE(why.empty());
+      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
+    }
+  }
+}
+
 TEST_F(TTValidatorTest, StepsThatDoNotFitTheProblemAreRefused) {
   auto plan = std::make_shared<TimeTriggeredPlan>(env);
   auto ghost = mf.make_action("ghost", {}, false, {}, {}, {});

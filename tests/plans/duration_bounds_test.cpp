@@ -41,6 +41,9 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
       // An offset of 0 on either side of an anchor, and the sum of an anchor
       // alone that simplifying start + 0 leaves, are the anchor.
       {f.make_minus(start, i(0)), true, rational(0)},
+      {f.make_plus(i(0), start), true, rational(0)},
+      {f.make_plus(q(0), start), true, rational(0)},
+      {f.make_plus(i(0), end), false, rational(0)},
       {f.make_plus(std::vector<Node*>{start}), true, rational(0)},
       {f.make_plus(end, i(0)), false, rational(0)},
       {f.make_plus(end, f.make_minus(i(2), i(2))), false, rational(0)},
@@ -59,6 +62,7 @@ TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
       f.make_plus(i(5), start),     f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
       f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({start, i(1), i(2)}),
       f.make_minus(start, q(1, 2)), dur,                      f.make_boolean_constant(true),
+      f.make_minus(i(0), start),    f.make_plus(i(1), end),
       f.make_plus(start, f.make_div(dur, i(2))), f.make_div(end, i(2)),
   };
   for (Node* time : refused) {

@@ -1,5 +1,7 @@
 #include "model/expressions/time_point_anchor.hpp"
 
+#include <utility>
+
 #include "model/environment.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 
@@ -31,8 +33,11 @@ Node* time_point_anchor(ExpressionFactory& f, Node* time) {
   }
   if (time->num_children != 2) return nullptr;
   Node* anchor = time->child(0);
+  Node* offset = time->child(1);
+  // A sum may name its anchor second (0 + start), a difference may not.
+  if (!is_anchor(f, anchor) && f.is_plus(time)) std::swap(anchor, offset);
   if (!is_anchor(f, anchor)) return nullptr;
-  return folds_to_zero(f, time->child(1)) ? anchor : nullptr;
+  return folds_to_zero(f, offset) ? anchor : nullptr;
 }
 
 bool folds_to_start(ExpressionFactory& f, Node* time) {

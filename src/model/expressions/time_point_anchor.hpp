@@ -2,8 +2,8 @@
 #define RIDAZ_MODEL_EXPRESSIONS_TIME_POINT_ANCHOR_HPP
 
 // The anchor a time point stands for. `start + 0`, `end - 0`, `end + 0.0`,
-// `start + 2 - 2` and `start + 1/2` (two whole numbers divide as whole
-// numbers) are the time of their anchor, and every reader that tells the
+// `start + 2 - 2`, `start + 1/2` (two whole numbers divide as whole
+// numbers) and `0 + start` are the time of their anchor, and every reader that tells the
 // bare anchors apart (conditions tested when an action opens, effects at its
 // end, goals at the end of the plan, interval bounds) reads them as that
 // anchor. A bare anchor is told by its kind alone, so the common case costs
@@ -17,8 +17,9 @@ namespace ridaz {
 namespace model {
 
 // The start or end anchor that `time` is: the anchor itself, that anchor
-// plus or minus an offset that folds to 0, or the one-operand sum that
-// simplifying `start + 0` leaves. Null for any other time point.
+// plus or minus an offset that folds to 0, such an offset plus the anchor,
+// or the one-operand sum that simplifying `start + 0` leaves. Null for any
+// other time point.
 Node* time_point_anchor(ExpressionFactory& f, Node* time);
 
 inline bool is_start_point(ExpressionFactory& f, Node* time) {

@@ -21,7 +21,9 @@ class ToSmtWalker;
 
 namespace model {
 class ActionImpl;
+class ConstantImpl;
 class FiniteDomains;
+class FunctionValueImpl;
 class ExpressionSimplifier;
 class FluentImpl;
 class InstanceImpl;
@@ -191,8 +193,26 @@ class SmtPlanner : public Planner {
   void compile();
   void collect_effects();
   // Refuses a problem that reads a fluent application without an initial
-  // value, or fills read_guards_ (see UnvaluedFluents).
+  // value, or a constant application without a value, and fills
+  // read_guards_: an action never applies with arguments under which it
+  // reads either (see UnvaluedFluents).
   void guard_reads_without_value();
+  // The parts of the guards, per action, of the fluent and constant reads.
+  void guard_fluent_reads(std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards);
+  void guard_constant_reads(
+      std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards);
+  // Under which arguments the constant application `read` names a tuple
+  // with a value: null when it always does, false when it never does.
+  Node* constant_read_guard(Node* read);
+  // The tuples of a constant with a value (the table's rows, in a fixed
+  // order) and, when its domain is small enough to list, those without.
+  struct ConstantTuples {
+    std::vector<std::vector<Node*>> valued;
+    bool enumerated = false;
+    std::vector<std::vector<Node*>> unvalued;
+  };
+  ConstantTuples const& constant_tuples(std::shared_ptr<model::ConstantImpl> const& constant,
+                                        model::FunctionValueImpl const& table);
   // A variable named `name` for the key, or, when another key already holds
   // that name, `name` with the first free suffix "#1", "#2", ...
   std::string unique_name(std::string const& name) const;
@@ -218,6 +238,7 @@ class SmtPlanner : public Planner {
   // would read an application that never has a value (false when it
   // always would).
   std::unordered_map<model::ActionImpl const*, Node*> read_guards_;
+  std::unordered_map<model::ConstantImpl const*, ConstantTuples> constant_tuples_;
   std::unordered_map<FluentPtr, Node*> mod_fluent_vars_;
   std::unordered_map<smt_keys::ArgumentsStep, Node*, smt_keys::KeyHash> mod_fluent_function_vars_;
   std::vector<std::vector<Node*>> step_causes_;

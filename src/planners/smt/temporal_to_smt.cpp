@@ -4,6 +4,7 @@
 // condition at a point p with t(k-1) < p <= t(k) reads state k-1.
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "compilers/grounding/effect.hpp"
@@ -12,14 +13,51 @@
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/print_expression.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/parameter.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/type.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 
 namespace ridaz {
+
+namespace {
+
+bool is_number(model::ExpressionFactory& ef, Node* n) {
+  return ef.is_integer_constant(n) || ef.is_rational_constant(n);
+}
+
+// Whether a time point of an action may come before the action's start:
+// anything but its anchors, its start plus a number that is not negative,
+// or its end less a number that its duration (a formula, a number when
+// fixed, asked only then) is known to reach. Telling too many is safe: the
+// condition is then only also read at the earlier steps where it may fall.
+template <class Duration>
+bool may_precede_start(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* point,
+                       Duration const& duration_of) {
+  if (model::is_start_point(ef, point) || model::is_end_point(ef, point)) return false;
+  if ((!ef.is_plus(point) && !ef.is_minus(point)) || point->num_children != 2) return true;
+  Node* anchor = point->child(0);
+  Node* offset = point->child(1);
+  if (ef.is_plus(point) && !ef.is_start_anchor(anchor) && !ef.is_end_anchor(anchor)) {
+    std::swap(anchor, offset);
+  }
+  if (!ef.is_start_anchor(anchor) && !ef.is_end_anchor(anchor)) return true;
+  if (!is_number(ef, offset)) offset = model::ExpressionSimplifier(ef.env)(offset);
+  if (!is_number(ef, offset)) return true;
+  rational after = ef.is_rational_constant(offset) ? ef.get_rational_constant(offset)
+                                                   : rational(ef.get_integer_constant(offset));
+  if (ef.is_minus(point)) after = -after;
+  if (ef.is_start_anchor(anchor)) return after < rational(0);
+  if (!(after < rational(0))) return false;
+  Node* duration = duration_of();
+  return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < -after;
+}
+
+}  // namespace
 
 Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   smt::SmtFactory& f = smt_factory;
@@ -87,20 +125,28 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   }
   if (kind != POINT) hi = T(qualifier->child(1), o, o, o, abstract_step);
 
+  // A condition of an action that may begin before the action's start is
+  // read in the states in force from then on, those of earlier steps too,
+  // and at a time before the plan in its first state.
+  bool const earlier =
+      action && may_precede_start(ef, f, qualifier->child(0),
+                                  [this, o] { return planner.dur(action, o); });
+  unsigned long const first = earlier ? 0 : o;
   std::vector<Node*> B, I;
-  for (unsigned long i = std::max(o, 1ul); i < h; ++i) {
+  for (unsigned long i = std::max(first, 1ul); i < h; ++i) {
     Node* window = kind == OPEN ? f.make_and(f.make_le(t(i - 1), lo), f.make_gt(t(i), lo))
                                 : f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo));
     B.push_back(f.make_imply(window, cond(i - 1)));
   }
   if (kind != POINT) {
-    for (unsigned long j = o; j < h; ++j) {
+    for (unsigned long j = first; j < h; ++j) {
       Node* inside = kind == OPEN ? f.make_and(f.make_lt(t(j), hi), f.make_gt(t(j), lo))
                                   : f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo));
       I.push_back(f.make_imply(inside, cond(j)));
     }
   }
-  Node* Z = kind == OPEN ? nullptr : f.make_imply(f.make_equals(lo, t(0)), cond(0));
+  Node* from_start = earlier ? f.make_le(lo, t(0)) : f.make_equals(lo, t(0));
+  Node* Z = kind == OPEN ? nullptr : f.make_imply(from_start, cond(0));
 
   if (!abstract_step) {
     Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);

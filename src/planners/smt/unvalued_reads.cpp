@@ -1,15 +1,28 @@
 // The guards that keep an action from the arguments under which it would
-// read a fluent application that never has a value.
+// read a fluent application that never has a value, or a constant
+// application that has none; a problem expression that reads a constant
+// application without a value is refused, as the other planners refuse it.
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "compilers/grounding/finite_domains.hpp"
 #include "compilers/grounding/grounder.hpp"
+#include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
+#include "model/objects/constant.hpp"
+#include "model/objects/function_value.hpp"
 #include "model/objects/problem_instance.hpp"
+#include "model/types/type.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/initial_values.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
 #include "planners/smt/smt_planner.hpp"
@@ -53,10 +66,99 @@ bool may_name(model::ExpressionFactory& f, Node* read, Node* never,
   return true;
 }
 
+struct PairHash {
+  std::size_t operator()(std::pair<Node*, Node*> const& p) const noexcept {
+    return std::hash<Node*>()(p.first) * 31 + std::hash<Node*>()(p.second);
+  }
+};
+
+// A constant application with arguments read by a statement, and the
+// interval of the timed statement whose body reads it (null for a bare
+// statement and for a read in a time bound).
+struct ConstantRead {
+  Node* application;
+  Node* interval;
+};
+
+// The constant applications with arguments that `statement` reads, each
+// once, walked without recursion (conditions may nest deeply) and each
+// shared part once.
+void collect_constant_reads(model::ExpressionFactory& f, Node* statement,
+                            std::vector<ConstantRead>& reads) {
+  std::vector<std::pair<Node*, Node*>> pending;
+  if (f.is_temporal_expression(statement)) {
+    pending.emplace_back(statement->child(0), nullptr);
+    pending.emplace_back(statement->child(1), statement->child(0));
+  } else {
+    pending.emplace_back(statement, nullptr);
+  }
+  std::unordered_set<std::pair<Node*, Node*>, PairHash> seen;
+  while (!pending.empty()) {
+    auto const [n, interval] = pending.back();
+    pending.pop_back();
+    if (!seen.emplace(n, interval).second) continue;
+    if (f.is_constant_reference(n) && n->num_children != 0) reads.push_back({n, interval});
+    for (Node* child : n->children()) pending.emplace_back(child, interval);
+  }
+}
+
+// The table rows in the order the encoding of the constant uses: shorter
+// tuples first, ties in node-id order, so guards are the same from run to
+// run.
+std::vector<std::vector<Node*>> sorted_rows(model::FunctionValueImpl const& table) {
+  std::vector<std::vector<Node*>> rows;
+  rows.reserve(table.assignments().size());
+  for (auto const& row : table.assignments()) rows.push_back(row.first);
+  std::sort(rows.begin(), rows.end(), [](auto const& a, auto const& b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](Node* x, Node* y) { return x->id < y->id; });
+  });
+  return rows;
+}
+
+// Whether a fluent is read anywhere in `n`, each shared part looked at
+// once.
+bool has_fluent_reference(model::ExpressionFactory& f, Node* n) {
+  std::vector<Node*> pending{n};
+  std::unordered_set<Node*> seen;
+  while (!pending.empty()) {
+    Node* x = pending.back();
+    pending.pop_back();
+    if (!seen.insert(x).second) continue;
+    if (f.is_fluent_reference(x)) return true;
+    for (Node* child : x->children()) pending.push_back(child);
+  }
+  return false;
+}
+
+// One conjunction of equalities, or the one equality.
+Node* conjunction(model::ExpressionFactory& f, std::vector<Node*> const& equalities) {
+  return equalities.size() == 1 ? equalities.front() : f.make_and(equalities);
+}
+
 }  // namespace
 
 void SmtPlanner::guard_reads_without_value() {
   read_guards_.clear();
+  std::unordered_map<model::ActionImpl const*, std::vector<Node*>> guards;
+  guard_fluent_reads(guards);
+  guard_constant_reads(guards);
+  model::ExpressionFactory& f = env.expression_factory;
+  for (auto& entry : guards) {
+    std::vector<Node*> const& conjuncts = entry.second;
+    Node* guard = conjuncts.size() == 1 ? conjuncts.front() : f.make_and(conjuncts);
+    // A read that never has a value keeps the action out whatever its
+    // arguments.
+    for (Node* c : conjuncts) {
+      if (f.is_boolean_constant(c) && !f.get_boolean_constant(c)) guard = c;
+    }
+    read_guards_.emplace(entry.first, guard);
+  }
+}
+
+void SmtPlanner::guard_fluent_reads(
+    std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards) {
   // The encoding would leave an application without an initial value free
   // at step 0, and a model would choose it: a plan for a start no one
   // gave. Most problems give every application they use a value.
@@ -106,11 +208,126 @@ void SmtPlanner::guard_reads_without_value() {
       if (always) break;
     }
     if (always) {
-      read_guards_.emplace(entry.second.get(), no);
+      guards[entry.second.get()].push_back(no);
     } else if (!excluded.empty()) {
-      read_guards_.emplace(entry.second.get(),
-                           excluded.size() == 1 ? excluded.front() : f.make_and(excluded));
+      guards[entry.second.get()].push_back(excluded.size() == 1 ? excluded.front()
+                                                                : f.make_and(excluded));
     }
+  }
+}
+
+SmtPlanner::ConstantTuples const& SmtPlanner::constant_tuples(
+    std::shared_ptr<model::ConstantImpl> const& constant, model::FunctionValueImpl const& table) {
+  auto found = constant_tuples_.find(constant.get());
+  if (found != constant_tuples_.end()) return found->second;
+  ConstantTuples& tuples = constant_tuples_[constant.get()];
+  tuples.valued = sorted_rows(table);
+  // Beyond this many tuples a guard lists the tuples with a value.
+  unsigned long const most = 1000000;
+  tuples.enumerated = true;
+  for (auto const& p : constant->parameters()) {
+    tuples.enumerated = tuples.enumerated && p->type()->is_finite_domain();
+  }
+  if (!tuples.enumerated) return tuples;
+  model::DomainCombinations combinations(*domains_, constant->parameters(), constant->name());
+  tuples.enumerated = combinations.count() <= most;
+  for (unsigned long k = 0; tuples.enumerated && k < combinations.count(); ++k) {
+    if (table.assignment(combinations.values()) == nullptr) {
+      tuples.unvalued.push_back(combinations.values());
+    }
+    combinations.next();
+  }
+  return tuples;
+}
+
+Node* SmtPlanner::constant_read_guard(Node* read) {
+  model::ExpressionFactory& f = env.expression_factory;
+  std::shared_ptr<model::ConstantImpl> const constant = f.get_constant_from_reference(read);
+  std::shared_ptr<model::FunctionValueImpl> const table = constant->value();
+  // Without a table or any row the encoding refuses the constant; with a
+  // default every tuple has a value.
+  if (!table || !table->has_assignments() || table->default_value() != nullptr) return nullptr;
+  ConstantTuples const& tuples = constant_tuples(constant, *table);
+  if (tuples.enumerated && tuples.unvalued.empty()) return nullptr;
+  Node* const no = f.make_boolean_constant(false);
+
+  // The equalities under which the read names a tuple that starts with
+  // `prefix`; false when a constant argument names another.
+  std::vector<Node*> equalities;
+  auto may_name_prefix = [&](std::vector<Node*> const& prefix) {
+    equalities.clear();
+    for (std::size_t k = 0; k < prefix.size() && k < read->num_children; ++k) {
+      Node* argument = read->child(k);
+      if (argument == prefix[k]) continue;
+      if (f.is_constant(argument) || f.is_instance_reference(argument)) return false;
+      equalities.push_back(f.make_equals(argument, prefix[k]));
+    }
+    return true;
+  };
+
+  // The tuples without a value that the read may name, when the domain is
+  // small enough to list them.
+  std::vector<Node*> excluded;
+  if (tuples.enumerated) {
+    for (std::vector<Node*> const& tuple : tuples.unvalued) {
+      if (!may_name_prefix(tuple)) continue;
+      if (equalities.empty()) return no;
+      excluded.push_back(f.make_not(conjunction(f, equalities)));
+    }
+    if (excluded.empty()) return nullptr;
+  }
+  // Those with one, the rows of the table.
+  std::vector<Node*> valued;
+  for (std::vector<Node*> const& row : tuples.valued) {
+    if (!may_name_prefix(row)) continue;
+    if (equalities.empty()) return nullptr;
+    valued.push_back(conjunction(f, equalities));
+    // The other list is shorter.
+    if (tuples.enumerated && valued.size() >= excluded.size()) return conjunction(f, excluded);
+  }
+  if (valued.empty()) return no;
+  return valued.size() == 1 ? valued.front() : f.make_or(valued);
+}
+
+void SmtPlanner::guard_constant_reads(
+    std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards) {
+  model::ExpressionFactory& f = env.expression_factory;
+  model::ExpressionSimplifier simplifier(env);
+  std::vector<ConstantRead> reads;
+  // The problem's own expressions: one that may read an application
+  // without a value is refused, as one that reads a fluent without an
+  // initial value is.
+  for (Node* e : problem->expressions) {
+    if (replaced_initial_values_.count(e) != 0) continue;
+    reads.clear();
+    collect_constant_reads(f, simplifier(e), reads);
+    for (ConstantRead const& read : reads) {
+      if (constant_read_guard(read.application) == nullptr) continue;
+      InvalidParameterError error("Found uninitialized constant in the model: ");
+      error << print_expression{read.application};
+      throw error;
+    }
+  }
+  // An action may apply only with arguments under which each of its reads
+  // names a value, read where the statement reads it.
+  for (auto const& entry : problem->actions) {
+    reads.clear();
+    for (Node* e : entry.second->expressions) collect_constant_reads(f, simplifier(e), reads);
+    std::vector<Node*> conjuncts;
+    std::unordered_set<Node*> met;
+    for (ConstantRead const& read : reads) {
+      Node* guard = constant_read_guard(read.application);
+      if (guard == nullptr) continue;
+      // Read where its statement reads: in the state of the timed
+      // statement's interval when its arguments read fluents.
+      bool const reads_state = read.interval != nullptr && !f.is_boolean_constant(guard) &&
+                               has_fluent_reference(f, guard);
+      Node* conjunct = reads_state ? f.make_temporal_expression(read.interval, guard) : guard;
+      if (met.insert(conjunct).second) conjuncts.push_back(conjunct);
+    }
+    if (conjuncts.empty()) continue;
+    std::vector<Node*>& into = guards[entry.second.get()];
+    into.insert(into.end(), conjuncts.begin(), conjuncts.end());
   }
 }
 

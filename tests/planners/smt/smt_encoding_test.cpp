@@ -357,6 +357,50 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
             "InternalError: Unsupported abstract step encoding with contains");
 }
 
+// A condition of an action at a time that may come before the action's
+// start is read where it falls: in the state of an earlier step, or, before
+// the plan, in the first state. One that cannot (an anchor, the start plus
+// a number, the end less at most the fixed duration) is read from the
+// action's own step on only.
+TEST_F(SmtEncodingTest, AConditionBeforeItsActionsStartIsReadWhereItFalls) {
+  load("frames.anml");
+  auto work = action("work");  // lasts 2
+  Node* idle = app(fluent("idle"));
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+  auto at = [&](Node* point) {
+    return f.make_temporal_expression(f.make_point_interval(point), idle);
+  };
+  // The window of each step up to the horizon 4, from `first` on, and the
+  // start implication, for the point p (as the formula prints it).
+  auto read_at = [](std::string const& p, int first, bool before_plan) {
+    std::string const t[] = {"0", "t_1", "t_2", "t_3"};
+    std::string text = "((t_3 >= " + p + ") & (";
+    for (int i = std::max(first, 1); i < 4; ++i) {
+      if (i > std::max(first, 1)) text += " & ";
+      text += "(((" + t[i - 1] + " < " + p + ") & (" + t[i] + " >= " + p + ")) -> fluent_idle_" +
+              std::to_string(i - 1) + ")";
+    }
+    return text + ") & ((" + p + (before_plan ? " <= 0" : " == 0") + ") -> fluent_idle_0))";
+  };
+  struct Case {
+    Node* expression;
+    std::string text;
+  } const cases[] = {
+      {at(f.make_minus(start, num(2))), read_at("(t_2 - 2)", 0, true)},
+      {at(f.make_plus(start, num(-1))), read_at("(t_2 + -1)", 0, true)},
+      {at(f.make_minus(end, num(3))), read_at("((t_2 + 2) - 3)", 0, true)},
+      {at(num(1)), read_at("1", 0, true)},
+      {at(start), read_at("t_2", 2, false)},
+      {at(f.make_plus(start, num(1))), read_at("(t_2 + 1)", 2, false)},
+      {at(f.make_minus(end, num(2))), read_at("((t_2 + 2) - 2)", 2, false)},
+      {at(f.make_plus(num(0), start)), read_at("(0 + t_2)", 2, false)},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(text(planner->to_smt(work, c.expression, 2, 2, 2, 4, false)), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -209,6 +209,72 @@ TEST_F(SmtPlannerTest, AReadMayMeetAWriteUnlessTheProblemKeepsThemApart) {
   EXPECT_GE(brief.start - (rest.start + rest.duration), rational(1, 1000));
 }
 
+// A constant gives values for some arguments only: an action never takes
+// arguments under which it would read one it does not give, whether its
+// arguments or a fluent it reads name them, and a problem expression that
+// may read one is refused.
+TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
+  std::string const places =
+      "type Loc;\ninstance Loc a, b, c;\nconstant boolean conn(Loc x, Loc y);\n"
+      "conn(a, b) := true;\n";
+  std::string const walk =
+      "fluent boolean at(Loc l);\n"
+      "[start] at(a) := true;\n[start] at(b) := false;\n[start] at(c) := false;\n"
+      "action go(Loc x, Loc y) { duration := 2; [start] at(x); [start] conn(x, y);\n"
+      "  [start] at(x) := false; [end] at(y) := true; };\ngoal [end] at(c);\n";
+  std::string const drive =
+      "fluent Loc pos;\n[start] pos := a;\n"
+      "action drive(Loc y) { duration := 2; [start] conn(pos, y); [end] pos := y; };\n"
+      "goal [end] pos == c;\n";
+  struct Case {
+    char const* name;
+    std::string text;
+    char const* steps;  // the actions of the plan, in order; null for none
+  } const cases[] = {
+      {"no road to c", places + walk, nullptr},
+      {"a road through b", places + "conn(b, c) := true;\n" + walk, "go go"},
+      {"every road given", places + "conn := false;\nconn(b, c) := true;\n" + walk, "go go"},
+      {"no road from where the fluent is", places + drive, nullptr},
+      {"a road from where the fluent is", places + "conn(b, c) := true;\n" + drive,
+       "drive drive"},
+  };
+  for (Case const& c : cases) {
+    for (bool optimal : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
+      auto problem = parse(c.text);
+      auto result = plan(problem, 8, optimal);
+      if (c.steps == nullptr) {
+        EXPECT_EQ(result, nullptr);
+        continue;
+      }
+      ASSERT_TRUE(result != nullptr);
+      std::string names;
+      for (auto const& entry : result->steps) {
+        for (auto const& step : entry.second) names += (names.empty() ? "" : " ") + step->action->name();
+      }
+      EXPECT_EQ(names, c.steps);
+      EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+    }
+  }
+
+  struct Refused {
+    char const* goal;
+    char const* read;
+  } const refused[] = {
+      {"goal [end] conn(a, c);\n", "conn(a, c)"},
+      // pos may name a place without a road to b.
+      {"goal [end] not conn(pos, b);\n", "conn(pos, b)"},
+  };
+  for (Refused const& c : refused) {
+    SCOPED_TRACE(c.goal);
+    auto problem = parse(places + "fluent Loc pos;\n[start] pos := c;\n" +
+                         "action drive(Loc y) { duration := 2; [end] pos := y; };\n" + c.goal);
+    EXPECT_EQ(error_of<InvalidParameterError>([&] { plan(problem, 6); }),
+              std::string("InvalidParameterError: Found uninitialized constant in the model: ") +
+                  c.read);
+  }
+}
+
 TEST_F(SmtPlannerTest, HorizonBound) {
   auto problem = read_anml("smt/overlap.anml");
   for (long m : {-3L, 0L, 1L, 2L}) {
