@@ -14,15 +14,13 @@ namespace {
 class PlannerAnswersTest : public ApiTest {};
 
 // A contains window that ends at the problem's end, which FTP's compiled
-// problem closes with an effect at the end. ZOvezud and IW answer for
-// windows by their own rule.
+// problem closes with an effect at the end.
 TEST_F(PlannerAnswersTest, WindowsEndingAtTheEnd) {
-  std::set<std::string> const planners = {"ftp", "smt"};
   expect_every_answer({
-      {"answers/end_window_all_kept.anml", "plan", planners},
-      {"answers/end_window_start_end.anml", "plan", planners},
-      {"answers/end_window_light_finish.anml", "plan", planners},
-      {"answers/end_window_made_then_read.anml", "plan", planners},
+      {"answers/end_window_all_kept.anml", "plan"},
+      {"answers/end_window_start_end.anml", "plan"},
+      {"answers/end_window_light_finish.anml", "plan"},
+      {"answers/end_window_made_then_read.anml", "plan"},
   });
 }
 
@@ -81,8 +79,7 @@ TEST_F(PlannerAnswersTest, ZeroPlusAnAnchorIsTheAnchor) {
 
 // ZOvezud and IW take a window's condition as a landmark and hand over only
 // a plan whose schedule meets every window; one that misses a window is
-// refused, naming it. FTP does not plan yet a window that ends at the
-// problem's end.
+// refused, naming it.
 TEST_F(PlannerAnswersTest, ContainsWindows) {
   std::string const misses =
       "InternalError: Search planner's plan misses a contains window, [10, 20] contains lit: "
@@ -91,7 +88,7 @@ TEST_F(PlannerAnswersTest, ContainsWindows) {
       {"answers/windows_later.anml", "plan"},
       {"answers/windows_early.anml", "plan"},
       {"answers/windows_lit_at_end.anml", "plan"},
-      {"answers/windows_lit_then_spent.anml", "plan", {"zovezud", "iw", "smt"}},
+      {"answers/windows_lit_then_spent.anml", "plan"},
       {"answers/windows_never_lit.anml", "plan", {"ftp", "smt"}},
       {"answers/windows_never_lit.anml", misses, {"zovezud", "iw"}},
       {"../planners/rl/watched.anml", misses, {"zovezud", "iw"}},
