@@ -14,14 +14,6 @@ namespace ridaz_api_test {
 namespace {
 
 class InitialValuesTest : public ApiTest {};
-      for (PlannerConfiguration const& configuration : planner_configurations()) {
-        if (!c.planners.empty() && c.planners.count(configuration.planner) == 0) continue;
-        EXPECT_EQ(planner_answer(read, configuration), c.answer)
-            << c.file << " " << configuration.name();
-      }
-    }
-  }
-};
 
 std::string const kNeeds = " has no initial value; the planners need one for every fluent they "
                            "read or write";
