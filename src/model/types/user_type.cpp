@@ -10,6 +10,7 @@
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
 #include "model/objects/fluent.hpp"
+#include "model/types/named_by_members.hpp"
 
 namespace ridaz {
 namespace model {
@@ -99,6 +100,7 @@ bool UserTypeImpl::is_derived_from(std::shared_ptr<TypeBase> type, bool transiti
 
 void UserTypeImpl::resolve_action(std::shared_ptr<ActionImpl> action) {
   actions.insert_or_assign(std::move(action));
+  keep_named_types();
 }
 
 void UserTypeImpl::resolve_user_type(std::shared_ptr<UserTypeImpl> user_type) {
@@ -110,11 +112,13 @@ void UserTypeImpl::resolve_user_type(std::shared_ptr<UserTypeImpl> user_type) {
 void UserTypeImpl::resolve_fluent(std::shared_ptr<FluentImpl> fluent) {
   const std::string key = fluent->name();
   fluents[key] = std::move(fluent);
+  keep_named_types();
 }
 
 void UserTypeImpl::resolve_constant(std::shared_ptr<ConstantImpl> constant) {
   const std::string key = constant->name();
   constants[key] = std::move(constant);
+  keep_named_types();
 }
 
 void UserTypeImpl::clear_declarations() noexcept {
@@ -125,6 +129,18 @@ void UserTypeImpl::clear_declarations() noexcept {
   set_types.clear();
   base_types_.clear();
   ordered_base_types_.clear();
+  named_types_.clear();
+}
+
+void UserTypeImpl::keep_named_types() {
+  // Built whole before they replace the lists: what is named only here
+  // stays alive meanwhile.
+  NamedByMembers named(env.expression_factory, this);
+  for (const auto& entry : fluents) named.fluent(*entry.second);
+  for (const auto& entry : constants) named.constant(*entry.second);
+  for (const auto& entry : actions) named.action(*entry.second);
+  named_types_ = std::move(named.types);
+  named_declarations_ = std::move(named.declarations);
 }
 
 bool UserTypeImpl::has_forall() const {

@@ -41,6 +41,26 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   // by it keeps it).
   void clear_declarations() noexcept;
 
+  // The types this type's members name (a fluent's or constant's value and
+  // parameter types, an action's parameter types, the types of what its
+  // actions' statements name), each once, the type itself left out. A
+  // declaration holds its types, and a statement what it names, weakly, so
+  // the type holds them, and the fluents, constants and instances its
+  // actions name: while it lives, what its members name does, also once the
+  // problems that declared them are gone.
+  const std::vector<std::shared_ptr<TypeBase>>& named_types() const noexcept {
+    return named_types_;
+  }
+  // Takes what the members name again, after a change to the tables made
+  // directly.
+  void keep_named_types();
+  // Lets go of it, for a factory that goes: two types whose members name
+  // each other would otherwise keep each other.
+  void forget_named_types() noexcept {
+    named_types_.clear();
+    named_declarations_.clear();
+  }
+
   bool has_forall() const;
   bool has_continuous_change() const;
 
@@ -49,9 +69,15 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   bool shared = false;
   const std::string name;
 
+ protected:
+  void members_changed() override { keep_named_types(); }
+
  private:
   std::unordered_set<std::shared_ptr<TypeBase>> base_types_;
   std::vector<std::shared_ptr<TypeBase>> ordered_base_types_;
+  std::vector<std::shared_ptr<TypeBase>> named_types_;
+  // The fluents, constants and instances its actions' statements name.
+  std::vector<std::shared_ptr<const void>> named_declarations_;
 };
 
 // Placeholder for a type name used before its declaration is known.
