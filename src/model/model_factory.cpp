@@ -597,7 +597,7 @@ const TypeBase* as_type(const SetTypeBase* t) { return t; }
 // types its members name.
 void count_scope(TypeHolders& holders, const UserTypeImpl& scope) {
   const TypeBase* self = as_type(&scope);
-  for (const auto& named : scope.named_types()) holders.count(self, named.get());
+  for (const TypeBase* named : scope.named_types()) holders.count(self, named);
   for (const auto& entry : scope.user_types) holders.count(self, as_type(entry.second.get()));
   for (const auto& entry : scope.set_types) {
     holders.count(self, as_type(entry.first.get()));

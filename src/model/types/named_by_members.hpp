@@ -16,7 +16,7 @@ class FluentImpl;
 class ParameterImpl;
 class TypeBase;
 
-// What the members of one user type name, each once: the value and
+// What members of one user type name, each once: the value and
 // parameter types of its fluents and constants, the parameter types of its
 // actions, and the fluents, constants and instances that their statements
 // and the constants' values name, with their types and values. The type

@@ -129,18 +129,43 @@ void UserTypeImpl::clear_declarations() noexcept {
   set_types.clear();
   base_types_.clear();
   ordered_base_types_.clear();
-  named_types_.clear();
+  named_.clear();
+}
+
+std::vector<const TypeBase*> UserTypeImpl::named_types() const {
+  std::vector<const TypeBase*> types;
+  for (const auto& entry : named_) {
+    for (const auto& type : entry.second.types) types.push_back(type.get());
+  }
+  return types;
 }
 
 void UserTypeImpl::keep_named_types() {
-  // Built whole before they replace the lists: what is named only here
-  // stays alive meanwhile.
-  NamedByMembers named(env.expression_factory, this);
-  for (const auto& entry : fluents) named.fluent(*entry.second);
-  for (const auto& entry : constants) named.constant(*entry.second);
-  for (const auto& entry : actions) named.action(*entry.second);
-  named_types_ = std::move(named.types);
-  named_declarations_ = std::move(named.declarations);
+  // Built whole before it replaces the table, so that what a member that
+  // stays names stays alive meanwhile; what only members that left named
+  // goes with the old table.
+  std::unordered_map<const void*, Named> kept;
+  kept.reserve(fluents.size() + constants.size() + actions.size());
+  auto keep = [&](const void* member, auto walk) {
+    auto found = named_.find(member);
+    if (found != named_.end()) {
+      kept.emplace(member, std::move(found->second));
+      return;
+    }
+    NamedByMembers named(env.expression_factory, this);
+    walk(named);
+    kept.emplace(member, Named{std::move(named.types), std::move(named.declarations)});
+  };
+  for (const auto& entry : fluents) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.fluent(*entry.second); });
+  }
+  for (const auto& entry : constants) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.constant(*entry.second); });
+  }
+  for (const auto& entry : actions) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.action(*entry.second); });
+  }
+  named_ = std::move(kept);
 }
 
 bool UserTypeImpl::has_forall() const {
