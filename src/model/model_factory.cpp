@@ -259,6 +259,10 @@ ModelFactory::ModelFactory(Environment& environment)
 // Actions kept past the factory still free their blocks into the pools,
 // which go with the last of them.
 ModelFactory::~ModelFactory() {
+  // Types whose members name each other keep each other alive: they let go
+  // of what they name, and go with the registry.
+  user_type_registry_.for_each(
+      [](const std::shared_ptr<UserTypeImpl>& t) { t->forget_named_types(); });
   action_pool_->release();
   for (BlockPool* pool : room_pools_) pool->release();
 }
@@ -589,9 +593,11 @@ const TypeBase* as_type(const UserTypeImpl* t) { return t; }
 const TypeBase* as_type(const SetTypeBase* t) { return t; }
 
 // What a scope owns: its nested types, the set types over them (keyed by
-// the nested type too) and its bases, each base twice (set and list).
+// the nested type too), its bases, each base twice (set and list), and the
+// types its members name.
 void count_scope(TypeHolders& holders, const UserTypeImpl& scope) {
   const TypeBase* self = as_type(&scope);
+  for (const TypeBase* named : scope.named_types()) holders.count(self, named);
   for (const auto& entry : scope.user_types) holders.count(self, as_type(entry.second.get()));
   for (const auto& entry : scope.set_types) {
     holders.count(self, as_type(entry.first.get()));

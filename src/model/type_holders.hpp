@@ -11,11 +11,12 @@ class TypeBase;
 // Who owns the types of one environment. Every owner of a shared reference
 // to a type holds it; some of those owners are the environment's own (the
 // nodes a type types, the model factory's caches) and some are types and
-// set types, which own their nested types, bases and elements. A type is
-// held from outside when it has owners beyond those accounted for (a
-// caller's handle, a problem, a planner), or when a type held from outside
-// owns it. Counting owners exactly, instead of walking everything that
-// might hold a type, keeps the answer right for holders nobody listed.
+// set types, which own their nested types, bases, elements and the types
+// their members name. A type is held from outside when it has owners
+// beyond those accounted for (a caller's handle, a problem, a planner), or
+// when a type held from outside owns it. Counting owners exactly, instead
+// of walking everything that might hold a type, keeps the answer right for
+// holders nobody listed.
 class TypeHolders {
  public:
   // `type` is weighed, with `owners` owners in all.

@@ -274,6 +274,72 @@ bool updates_nested_in_place(AnmlParser* parser, const Statements& members) {
   return false;
 }
 
+// Gives `type` the members and bases of its declaration; `members` are in
+// the order the body rule gathers them, last first.
+void declare(AnmlParser* parser, model::UserTypeImpl& type,
+             const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
+             const Statements& members) {
+  try {
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+      if (it->action) type.add_action(it->action);
+      if (it->user_type) type.add_user_type(it->user_type);
+      if (it->fluent) type.add_fluent(it->fluent);
+      if (it->constant) type.add_constant(it->constant);
+    }
+  } catch (const ridaz::RedefinitionError& clash) {
+    // The scope's own text names only the member: say why the type still
+    // has it, since in a new environment the same text reads.
+    if (!parser->declared_types().is_in_place(type)) throw;
+    ridaz::RedefinitionError error("Type '");
+    error << type.name
+          << "' is still held outside this environment's problems (by a handle, a plan or a "
+             "planner), so a declaration adds its members to it in place, and this one cannot: "
+          << clash.message().substr(clash.kind().size() + 2);
+    throw error;
+  }
+  // The inheritance list is gathered last first.
+  for (auto it = bases.rbegin(); it != bases.rend(); ++it) type.add_base_type(*it);
+}
+
+// A settled type that something outside the environment holds (a caller's
+// handle, a planner) and no problem does, declared again: a member declared
+// as the type holds it stays as it is; an action that names what lies
+// outside the type (the declarations of the problem that declared it,
+// released since) gives way to this declaration's, which this reading binds
+// to its own declarations; what the type lacks is added beside what it
+// holds. A declaration that gives it nothing leaves it as it is.
+std::shared_ptr<model::UserTypeImpl> update_held_type(
+    AnmlParser* parser, std::shared_ptr<model::UserTypeImpl> type,
+    const std::vector<std::shared_ptr<model::UnresolvedType>>& bases, const Statements& members) {
+  Statements added;
+  std::vector<std::shared_ptr<model::ActionImpl>> rebound;
+  for (const auto& m : members) {
+    switch (RedeclaredType::meet(parser->env, *type, m)) {
+      case RedeclaredType::Meeting::kHeld:
+        break;
+      case RedeclaredType::Meeting::kRebound:
+        rebound.push_back(m.action);
+        break;
+      case RedeclaredType::Meeting::kNew:
+      case RedeclaredType::Meeting::kOther:  // the scope refuses it
+        added.push_back(m);
+        break;
+    }
+  }
+  std::vector<std::shared_ptr<model::UnresolvedType>> new_bases;
+  for (const auto& b : bases) {
+    if (!RedeclaredType::has_base(*type, *b)) new_bases.push_back(b);
+  }
+  if (added.empty() && rebound.empty() && new_bases.empty() &&
+      !updates_nested_in_place(parser, members)) {
+    return type;
+  }
+  parser->declared_types().note_in_place(type);
+  for (auto& action : rebound) type->resolve_action(std::move(action));
+  declare(parser, *type, new_bases, added);
+  return type;
+}
+
 // The user type of one declaration, with its members in source order.
 std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     AnmlParser* parser, const std::string& name,
@@ -298,37 +364,14 @@ std::shared_ptr<model::UserTypeImpl> ridaz_anml_parser_user_type(
     } else if (RedeclaredType::is_settled(*type)) {
       // The first time a reading meets a type, `type` is its one reference
       // to it: its placeholders are other objects.
-      if (!env.model_factory->is_held_outside(*type, 1)) {
-        type->clear_declarations();
-      } else if (RedeclaredType::declares_same(env, *type, bases, members) &&
-                 !updates_nested_in_place(parser, members)) {
-        return type;
-      } else {
-        parser->declared_types().note_in_place(type);
+      if (env.model_factory->is_held_outside(*type, 1)) {
+        return update_held_type(parser, std::move(type), bases, members);
       }
+      type->clear_declarations();
     }
   }
   if (!RedeclaredType::is_declared(*type)) parser->declared_types().note(type);
-  try {
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-      if (it->action) type->add_action(it->action);
-      if (it->user_type) type->add_user_type(it->user_type);
-      if (it->fluent) type->add_fluent(it->fluent);
-      if (it->constant) type->add_constant(it->constant);
-    }
-  } catch (const ridaz::RedefinitionError& clash) {
-    // The scope's own text names only the member: say why the type still
-    // has it, since in a new environment the same text reads.
-    if (!parser->declared_types().is_in_place(*type)) throw;
-    ridaz::RedefinitionError error("Type '");
-    error << name
-          << "' is still held outside this environment's problems (by a handle, a plan or a "
-             "planner), so a declaration adds its members to it in place, and this one cannot: "
-          << clash.message().substr(clash.kind().size() + 2);
-    throw error;
-  }
-  // The inheritance list is gathered last first.
-  for (auto it = bases.rbegin(); it != bases.rend(); ++it) type->add_base_type(*it);
+  declare(parser, *type, bases, members);
   return type;
 }
 

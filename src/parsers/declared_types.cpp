@@ -24,15 +24,27 @@ void DeclaredTypes::note_in_place(std::shared_ptr<model::UserTypeImpl> type) {
   before.constants = type->constants;
   before.actions = type->actions;
   before.bases = type->base_types_in_order();
+  for (const auto& entry : type->fluents) before.members.insert(entry.second.get());
+  for (const auto& entry : type->constants) before.members.insert(entry.second.get());
+  for (const auto& entry : type->actions) before.members.insert(entry.second.get());
   before.type = std::move(type);
   in_place_.push_back(std::move(before));
 }
 
-bool DeclaredTypes::is_in_place(const model::UserTypeImpl& type) const {
+const DeclaredTypes::Before* DeclaredTypes::snapshot_of(const model::UserTypeImpl& type) const {
   for (const Before& before : in_place_) {
-    if (before.type.get() == &type) return true;
+    if (before.type.get() == &type) return &before;
   }
-  return false;
+  return nullptr;
+}
+
+bool DeclaredTypes::is_in_place(const model::UserTypeImpl& type) const {
+  return snapshot_of(type) != nullptr;
+}
+
+bool DeclaredTypes::held_before(const model::UserTypeImpl& type, const void* member) const {
+  const Before* found = snapshot_of(type);
+  return found != nullptr && found->members.count(member) != 0;
 }
 
 void DeclaredTypes::forget_unheld(Environment& env,
@@ -52,6 +64,7 @@ void DeclaredTypes::forget_unheld(Environment& env,
       // They formed no cycle before the reading, and the types they reach
       // are given back too.
       for (auto& base : before.bases) type.add_base_type(std::move(base));
+      type.keep_named_types();
     }
   } catch (...) {
     // Out of memory while looking: what is left stays, as it would without this.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/objects/type_scope.hpp"
@@ -40,6 +41,9 @@ class DeclaredTypes {
   void note_in_place(std::shared_ptr<model::UserTypeImpl> type);
   // Whether this reading updates `type` in place.
   bool is_in_place(const model::UserTypeImpl& type) const;
+  // Whether `member` (a fluent, constant or action) is one the type updated
+  // in place held before this reading, which keeps it as it was resolved.
+  bool held_before(const model::UserTypeImpl& type, const void* member) const;
 
   // After a failed reading whose raw problem is `reading`: the types that
   // no other live problem holds lose every declaration, and the types
@@ -59,7 +63,9 @@ class DeclaredTypes {
     std::map<std::string, std::shared_ptr<model::ConstantImpl>> constants;
     model::NameTable<std::shared_ptr<model::ActionImpl>> actions;
     std::vector<std::shared_ptr<model::TypeBase>> bases;
+    std::unordered_set<const void*> members;
   };
+  const Before* snapshot_of(const model::UserTypeImpl& type) const;
 
   std::vector<std::shared_ptr<model::UserTypeImpl>> types_;
   std::vector<Before> in_place_;

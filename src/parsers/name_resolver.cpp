@@ -318,16 +318,9 @@ bool NameResolver::in_place(const UserTypeImpl& type) const {
   return declared_ != nullptr && declared_->is_in_place(type);
 }
 
-namespace {
-
-// A member an earlier reading resolved keeps the path of its enclosing
-// types; one this reading declared has none yet.
-template <class Member>
-bool resolved(const Member& member) {
-  return !member->path().empty();
+bool NameResolver::earlier(const UserTypeImpl& type, const void* member) const {
+  return declared_ != nullptr && declared_->held_before(type, member);
 }
-
-}  // namespace
 
 void NameResolver::note_settled(const UserTypeImpl& type) const {
   if (RedeclaredType::is_settled(type) && !in_place(type)) settled_.insert(&type);
@@ -447,13 +440,13 @@ void NameResolver::resolve_types(std::shared_ptr<UserTypeImpl> t, TypeTable& bin
 
   // The scope tables are copied first: each replacement writes into them.
   for (const auto& c : values_of(t->constants)) {
-    if (!updated || !resolved(c)) t->resolve_constant(resolve_constant(c, bindings, path));
+    if (!earlier(*t, c.get())) t->resolve_constant(resolve_constant(c, bindings, path));
   }
   for (const auto& f : values_of(t->fluents)) {
-    if (!updated || !resolved(f)) t->resolve_fluent(resolve_fluent(f, bindings, path));
+    if (!earlier(*t, f.get())) t->resolve_fluent(resolve_fluent(f, bindings, path));
   }
   for (const auto& a : values_of(t->actions)) {
-    if (!updated || !resolved(a)) t->resolve_action(resolve_action(a, bindings, path));
+    if (!earlier(*t, a.get())) t->resolve_action(resolve_action(a, bindings, path));
   }
 
   for (const auto& n : nested) {
@@ -523,7 +516,7 @@ void NameResolver::resolve_constants(std::shared_ptr<UserTypeImpl> t,
       continue;
     }
     if (replacement == replacements.end()) {
-      if (in_place(*t) && resolved(c)) continue;
+      if (earlier(*t, c.get())) continue;
       InternalError err("Found an uninitialized constant: ");
       err << c->name();
       throw err;
@@ -611,9 +604,8 @@ void NameResolver::resolve_expressions(std::shared_ptr<UserTypeImpl> u, NameMap&
     resolve_expressions(nested, names, types, cost, costs);
   }
   if (is_settled) return;
-  const bool updated = in_place(*u);
   for (const auto& a : values_of(u->actions)) {
-    if (updated && resolved(a)) continue;
+    if (earlier(*u, a.get())) continue;
     u->resolve_action(resolve_expressions(a, names, types, cost, costs));
   }
 }

@@ -123,6 +123,9 @@ class NameResolver : public EnvObject {
   void note_settled(const model::UserTypeImpl& type) const;
   // Whether the reading updates `type` in place (see redeclared_type.hpp).
   bool in_place(const model::UserTypeImpl& type) const;
+  // Whether `member` of `type`, updated in place, is one the type held
+  // before this reading: it stays as an earlier reading resolved it.
+  bool earlier(const model::UserTypeImpl& type, const void* member) const;
 
   std::shared_ptr<model::TypeBase> boolean_type;
   WrittenOrder* written_;

@@ -80,10 +80,13 @@ std::multiset<std::string> statements_text(const model::ActionImpl& action) {
   return texts;
 }
 
-bool same_action(const model::ActionImpl& a, const model::ActionImpl& b) {
+bool same_signature(const model::ActionImpl& a, const model::ActionImpl& b) {
   return a.is_process() == b.is_process() && a.name() == b.name() &&
-         parameters_text(a.parameters()) == parameters_text(b.parameters()) &&
-         statements_text(a) == statements_text(b);
+         parameters_text(a.parameters()) == parameters_text(b.parameters());
+}
+
+bool same_action(const model::ActionImpl& a, const model::ActionImpl& b) {
+  return same_signature(a, b) && statements_text(a) == statements_text(b);
 }
 
 const std::string& name_of(const model::UserTypeImpl& type) { return type.name; }
@@ -146,13 +149,10 @@ bool holds(const model::ProblemInstanceImpl& problem, const model::UserTypeImpl&
   return false;
 }
 
-// Whether the actions of `type` and of its nested types name only fluents
-// and constants of those types (besides their parameters, quantified
-// variables and numbers).
-bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type) {
-  std::unordered_set<const void*> members;
-  std::vector<const model::ActionImpl*> actions;
-  members_of(type, members, actions);
+// Whether `actions` name only the fluents and constants among `members`
+// (besides their parameters, quantified variables and numbers).
+bool names_only(model::ExpressionFactory& f, const std::unordered_set<const void*>& members,
+                const std::vector<const model::ActionImpl*>& actions) {
   std::unordered_set<Node*> seen;
   std::vector<Node*> stack;
   for (const auto* action : actions) {
@@ -176,6 +176,48 @@ bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type
     return false;
   }
   return true;
+}
+
+// Whether the actions of `type` and of its nested types name only fluents
+// and constants of those types.
+bool self_contained(model::ExpressionFactory& f, const model::UserTypeImpl& type) {
+  std::unordered_set<const void*> members;
+  std::vector<const model::ActionImpl*> actions;
+  members_of(type, members, actions);
+  return names_only(f, members, actions);
+}
+
+using Meeting = RedeclaredType::Meeting;
+
+// How `member` meets `table` of `type`, compared by `same`.
+template <class Table, class Member, class Same>
+Meeting meet_in(const model::UserTypeImpl& type, const Table& table, const Member& member,
+                Same same) {
+  auto found = table.find(name_of(*member));
+  if (found == table.end()) {
+    return type.has_name(name_of(*member)) ? Meeting::kOther : Meeting::kNew;
+  }
+  return same(*found->second, *member) ? Meeting::kHeld : Meeting::kOther;
+}
+
+// How a declared action meets the action of that name `held` of `type`.
+Meeting meet_action(model::ExpressionFactory& f, const model::UserTypeImpl& type,
+                    const model::ActionImpl& held, const model::ActionImpl& declared) {
+  std::unordered_set<const void*> members;
+  std::vector<const model::ActionImpl*> ignored;
+  members_of(type, members, ignored);
+  if (names_only(f, members, {&held})) {
+    return same_action(held, declared) ? Meeting::kHeld : Meeting::kOther;
+  }
+  bool same = false;
+  try {
+    same = same_action(held, declared);
+  } catch (const InternalError&) {
+    // What it names is gone, and with it the text of its statements: its
+    // signature is what is left to compare.
+    same = same_signature(held, declared);
+  }
+  return same ? Meeting::kRebound : Meeting::kOther;
 }
 
 // Whether `bases` and `members` declare what the settled `type` holds.
@@ -216,6 +258,32 @@ bool same_declaration(const model::UserTypeImpl& type,
 
 }  // namespace
 
+RedeclaredType::Meeting RedeclaredType::meet(Environment& env, const model::UserTypeImpl& type,
+                                              const RidazStatementSupport& member) {
+  auto same_signature = [](const auto& a, const auto& b) { return signature(a) == signature(b); };
+  if (member.fluent) return meet_in(type, type.fluents, member.fluent, same_signature);
+  if (member.constant) return meet_in(type, type.constants, member.constant, same_signature);
+  if (member.user_type) {
+    // A nested type is one object per name: it was met itself when its own
+    // declaration ended.
+    return meet_in(type, type.user_types, member.user_type,
+                   [](const auto& a, const auto& b) { return &a == &b; });
+  }
+  if (!member.action) return Meeting::kNew;
+  auto found = type.actions.find(member.action->name());
+  if (found == type.actions.end()) {
+    return type.has_name(member.action->name()) ? Meeting::kOther : Meeting::kNew;
+  }
+  return meet_action(env.expression_factory, type, *found->second, *member.action);
+}
+
+bool RedeclaredType::has_base(const model::UserTypeImpl& type, const model::UnresolvedType& base) {
+  for (const auto& held : type.base_types_in_order()) {
+    if (written_name(held) == base.name) return true;
+  }
+  return false;
+}
+
 bool RedeclaredType::is_settled(const model::UserTypeImpl& type) {
   if (!type.set_types.empty()) return true;
   for (const auto& base : type.base_types())
@@ -253,13 +321,6 @@ void RedeclaredType::check_empty(
     const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
     const std::vector<RidazStatementSupport>& members) {
   if (!bases.empty() || !members.empty()) refuse(type);
-}
-
-bool RedeclaredType::declares_same(
-    Environment& env, const model::UserTypeImpl& type,
-    const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
-    const std::vector<RidazStatementSupport>& members) {
-  return self_contained(env.expression_factory, type) && same_declaration(type, bases, members);
 }
 
 void RedeclaredType::check_same(

@@ -16,7 +16,12 @@
 // - while no problem holds it but something else does (a caller's handle,
 //   a planner, a type held so), that holder sees the type change: the
 //   declaration updates the type in place, adding what it declares beside
-//   what the type holds, and the same declaration is the type as it is;
+//   what the type holds. A member declared as the type holds it is that
+//   member, except an action that names what lies outside the type (the
+//   declarations of the problem that declared it, which this reading
+//   declares again): this reading's action takes its place, bound to this
+//   reading's declarations. A declaration that adds nothing is the type as
+//   it is;
 // - once nothing outside the environment holds it, nothing reaches them
 //   but through the type: the new reading forgets them and declares the
 //   type afresh, as a new environment would.
@@ -61,12 +66,19 @@ class RedeclaredType {
                           const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
                           const std::vector<RidazStatementSupport>& members);
 
-  // Whether a declaration of the settled `type` declares what it holds, by
-  // the comparison of check_same, whose actions name only what lies inside
-  // the type.
-  static bool declares_same(Environment& env, const model::UserTypeImpl& type,
-                            const std::vector<std::shared_ptr<model::UnresolvedType>>& bases,
-                            const std::vector<RidazStatementSupport>& members);
+  // How one member of a declaration meets what the settled `type` holds.
+  enum class Meeting {
+    kNew,      // the type holds nothing of that name
+    kHeld,     // the type holds it as declared, naming only what lies inside
+    kRebound,  // the type holds that action as declared, or an action of that
+               // signature whose statements name what is gone, and it names
+               // what lies outside the type
+    kOther,    // the type holds another member of that name
+  };
+  static Meeting meet(Environment& env, const model::UserTypeImpl& type,
+                      const RidazStatementSupport& member);
+  // Whether the settled `type` has a base of the name `base` is written as.
+  static bool has_base(const model::UserTypeImpl& type, const model::UnresolvedType& base);
 
   // Refuses, with RedefinitionError, a declaration of the settled `type`
   // whose bases or members differ from those it holds (compared as written:

@@ -167,6 +167,21 @@ TEST(ModelFactoryHoldersTest, ATypeIsHeldOutsideWhileAnOwnerBeyondTheEnvironment
       {"a set type a caller holds",
        [](Environment& env, const Type& t) { return Owners{env.model_factory->make_set_type(t)}; },
        true},
+      {"a type a caller holds, whose member names it",
+       [](Environment& env, const Type& t) {
+         auto named = env.model_factory->make_user_type("Named");
+         named->add_fluent(env.model_factory->make_fluent("f", t, {"Named"}, {}));
+         return Owners{named};
+       },
+       true},
+      {"a type only its nodes hold, whose member names it",
+       [&](Environment& env, const Type& t) {
+         auto named = env.model_factory->make_user_type("Named");
+         named->add_fluent(env.model_factory->make_fluent("f", t, {"Named"}, {}));
+         typed_node(env, named);
+         return Owners{};
+       },
+       false},
       {"a placeholder of the factory, as a base",
        [](Environment& env, const Type& t) {
          env.model_factory->make_unresolved_type("Either")->add_base_type(t);

@@ -239,7 +239,8 @@ TEST(AnmlRereadTest, ATypeNoProblemHoldsIsDeclaredAfresh) {
 // else does (here the test, as a caller's handle would): a declaration
 // updates it in place. The same declaration is the type as it is, another
 // one adds its members beside the type's own, whose actions stay as they
-// were resolved; a member of a name the type holds is refused, and the
+// were resolved, and resolves its own; one of members the type holds adds
+// nothing; a member of a name the type holds otherwise is refused, and the
 // type is left as it was.
 TEST(AnmlRereadTest, ATypeSomethingElseHoldsIsUpdatedInPlace) {
   const std::string declaration =
@@ -257,8 +258,21 @@ TEST(AnmlRereadTest, ATypeSomethingElseHoldsIsUpdatedInPlace) {
     std::string alone;  // what the type then holds, read in a new environment
     std::string error;
   };
+  const std::string with_d =
+      "type T with {\n  fluent boolean b;\n  fluent boolean c;\n"
+      "  action a(T x) { duration := 1; [start] not x.b; [end] x.b := true; };\n"
+      "  action d(T x) { duration := 2; [start] x.c; [end] x.b := true; };\n};\n"
+      "instance T t1;\n[start] t1.b := false;\n[start] t1.c := true;\ngoal [end] t1.b;\n";
   const std::vector<Case> cases = {
       {"the same declaration", first_text, first_text, ""},
+      {"members it holds",
+       "type T with { fluent boolean b; };\n" + first_text.substr(declaration.size()), first_text,
+       ""},
+      {"an action, resolved as the type's own",
+       "type T with {\n  fluent boolean c;\n"
+       "  action d(T x) { duration := 2; [start] x.c; [end] x.b := true; };\n};\n"
+       "instance T t1;\n[start] t1.b := false;\n[start] t1.c := true;\ngoal [end] t1.b;\n",
+       with_d, ""},
       {"another member",
        "type T with { fluent boolean c; };\ninstance T t1;\n[start] t1.b := false;\n"
        "[start] t1.c := true;\ngoal [end] t1.b;\n",

@@ -19,6 +19,7 @@
 #include "model/objects/parameter.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/objects/type_scope.hpp"
+#include "model/objects/undeclared_types.hpp"
 #include "model/types/builtin_types.hpp"
 #include "model/types/set.hpp"
 #include "model/types/type.hpp"
@@ -156,8 +157,23 @@ void print_values(std::ostream& os, const ConstantImpl& c) {
 void print_user_type(std::ostream& os, const UserTypeImpl& t);
 void print_action(std::ostream& os, const ActionImpl& a);
 
+// The user types a scope declares, with `more` that it names without
+// declaring them, in name order.
+std::vector<const UserTypeImpl*> types_in_name_order(
+    const TypeScope& scope, const std::vector<std::shared_ptr<UserTypeImpl>>& more) {
+  std::vector<const UserTypeImpl*> types;
+  types.reserve(scope.user_types.size() + more.size());
+  for (const auto& entry : scope.user_types) types.push_back(entry.second.get());
+  for (const auto& type : more) types.push_back(type.get());
+  std::stable_sort(types.begin(), types.end(),
+                   [](const UserTypeImpl* a, const UserTypeImpl* b) { return a->name < b->name; });
+  return types;
+}
+
 // Four sections, each preceded by a newline once an earlier one wrote.
-void print_declarations(std::ostream& os, const TypeScope& scope) {
+// `more_types` are declared among the scope's own user types.
+void print_declarations(std::ostream& os, const TypeScope& scope,
+                        const std::vector<std::shared_ptr<UserTypeImpl>>& more_types = {}) {
   bool wrote = false;
   auto section = [&](bool has_members) {
     if (has_members && wrote) os << "\n";
@@ -181,9 +197,9 @@ void print_declarations(std::ostream& os, const TypeScope& scope) {
     print_signature(os, f);
     os << ";\n";
   }
-  section(!scope.user_types.empty());
-  for (const auto& entry : scope.user_types) {
-    print_user_type(os, *entry.second);
+  section(!scope.user_types.empty() || !more_types.empty());
+  for (const UserTypeImpl* type : types_in_name_order(scope, more_types)) {
+    print_user_type(os, *type);
     os << "\n";
   }
   section(!scope.actions.empty());
@@ -221,7 +237,7 @@ void print_action(std::ostream& os, const ActionImpl& a) {
 
 std::ostream& operator<<(std::ostream& os, const std::shared_ptr<ProblemInstanceImpl>& problem) {
   const ProblemInstanceImpl& p = *problem;
-  print_declarations(os, p);
+  print_declarations(os, p, UndeclaredTypes(p).types());
   os << std::endl;
   for (const auto& entry : p.all_instances())
     os << "instance " << entry.second->type()->name << " " << entry.first << ";" << std::endl;

@@ -65,6 +65,7 @@ void TypeScope::add_action(std::shared_ptr<ActionImpl> action) {
   const std::string& name = action->name();
   if (has_name(name)) throw_name_taken(name);
   actions.emplace(name, std::move(action));
+  members_changed();
 }
 
 void TypeScope::add_user_type(std::shared_ptr<UserTypeImpl> user_type) {
@@ -78,12 +79,14 @@ void TypeScope::add_fluent(std::shared_ptr<FluentImpl> fluent) {
   const std::string& name = fluent->name();
   if (has_name(name)) throw_name_taken(name);
   fluents.emplace(name, std::move(fluent));
+  members_changed();
 }
 
 void TypeScope::add_constant(std::shared_ptr<ConstantImpl> constant) {
   const std::string& name = constant->name();
   if (has_name(name)) throw_name_taken(name);
   constants.emplace(name, std::move(constant));
+  members_changed();
 }
 
 void TypeScope::add_set_type(std::shared_ptr<SetTypeBase> set_type) {

@@ -56,6 +56,8 @@ class TypeScope : public virtual EnvObject {
   // itself (directly or through its nested types) would never be freed and
   // would send every recursive query into an endless descent; it is refused.
   void refuse_nesting(const std::shared_ptr<UserTypeImpl>& user_type) const;
+  // A fluent, constant or action was added.
+  virtual void members_changed() {}
 };
 
 }  // namespace model

@@ -10,6 +10,7 @@
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
 #include "model/objects/fluent.hpp"
+#include "model/types/named_by_members.hpp"
 
 namespace ridaz {
 namespace model {
@@ -99,6 +100,7 @@ bool UserTypeImpl::is_derived_from(std::shared_ptr<TypeBase> type, bool transiti
 
 void UserTypeImpl::resolve_action(std::shared_ptr<ActionImpl> action) {
   actions.insert_or_assign(std::move(action));
+  keep_named_types();
 }
 
 void UserTypeImpl::resolve_user_type(std::shared_ptr<UserTypeImpl> user_type) {
@@ -110,11 +112,13 @@ void UserTypeImpl::resolve_user_type(std::shared_ptr<UserTypeImpl> user_type) {
 void UserTypeImpl::resolve_fluent(std::shared_ptr<FluentImpl> fluent) {
   const std::string key = fluent->name();
   fluents[key] = std::move(fluent);
+  keep_named_types();
 }
 
 void UserTypeImpl::resolve_constant(std::shared_ptr<ConstantImpl> constant) {
   const std::string key = constant->name();
   constants[key] = std::move(constant);
+  keep_named_types();
 }
 
 void UserTypeImpl::clear_declarations() noexcept {
@@ -125,6 +129,43 @@ void UserTypeImpl::clear_declarations() noexcept {
   set_types.clear();
   base_types_.clear();
   ordered_base_types_.clear();
+  named_.clear();
+}
+
+std::vector<const TypeBase*> UserTypeImpl::named_types() const {
+  std::vector<const TypeBase*> types;
+  for (const auto& entry : named_) {
+    for (const auto& type : entry.second.types) types.push_back(type.get());
+  }
+  return types;
+}
+
+void UserTypeImpl::keep_named_types() {
+  // Built whole before it replaces the table, so that what a member that
+  // stays names stays alive meanwhile; what only members that left named
+  // goes with the old table.
+  std::unordered_map<const void*, Named> kept;
+  kept.reserve(fluents.size() + constants.size() + actions.size());
+  auto keep = [&](const void* member, auto walk) {
+    auto found = named_.find(member);
+    if (found != named_.end()) {
+      kept.emplace(member, std::move(found->second));
+      return;
+    }
+    NamedByMembers named(env.expression_factory, this);
+    walk(named);
+    kept.emplace(member, Named{std::move(named.types), std::move(named.declarations)});
+  };
+  for (const auto& entry : fluents) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.fluent(*entry.second); });
+  }
+  for (const auto& entry : constants) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.constant(*entry.second); });
+  }
+  for (const auto& entry : actions) {
+    keep(entry.second.get(), [&](NamedByMembers& named) { named.action(*entry.second); });
+  }
+  named_ = std::move(kept);
 }
 
 bool UserTypeImpl::has_forall() const {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,22 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   // by it keeps it).
   void clear_declarations() noexcept;
 
+  // The types this type's members name (a fluent's or constant's value and
+  // parameter types, an action's parameter types, the types of what its
+  // actions' statements and its constants' values name), the type itself
+  // left out, once for each reference the type holds to them: a count of
+  // their owners counts these. A declaration holds its types, and a
+  // statement what it names, weakly, so the type holds them, and the
+  // fluents, constants and instances that its actions and constants name:
+  // while it lives, what its members name does, also once the problems that
+  // declared them are gone.
+  std::vector<const TypeBase*> named_types() const;
+  // Takes what the members name again, after a change to the tables.
+  void keep_named_types();
+  // Lets go of it, for a factory that goes: two types whose members name
+  // each other would otherwise keep each other.
+  void forget_named_types() noexcept { named_.clear(); }
+
   bool has_forall() const;
   bool has_continuous_change() const;
 
@@ -49,9 +66,19 @@ class UserTypeImpl : public TypeScope, public TypeBase {
   bool shared = false;
   const std::string name;
 
+ protected:
+  void members_changed() override { keep_named_types(); }
+
  private:
   std::unordered_set<std::shared_ptr<TypeBase>> base_types_;
   std::vector<std::shared_ptr<TypeBase>> ordered_base_types_;
+  // What one member names.
+  struct Named {
+    std::vector<std::shared_ptr<TypeBase>> types;
+    std::vector<std::shared_ptr<const void>> declarations;
+  };
+  // By member: each member is walked once, when it comes.
+  std::unordered_map<const void*, Named> named_;
 };
 
 // Placeholder for a type name used before its declaration is known.

@@ -59,9 +59,71 @@ TEST_F(ProblemPrinterTest, AnEmptyProblemIsOneNewline) {
   EXPECT_EQ(text_of(mf.make_problem_instance({}, {}, {}, {}, {}, {}, {}, {})), "\n");
 }
 
+// The problem declares the type of its instances, which it names.
 TEST_F(ProblemPrinterTest, AProblemWithOnlyInstances) {
   EXPECT_EQ(text_of(mf.make_problem_instance({}, {}, {}, {r2, r1}, {}, {}, {}, {})),
-            "\ninstance Robot r1;\ninstance Robot r2;\n");
+            "type Robot;\n\ninstance Robot r1;\ninstance Robot r2;\n");
+}
+
+// Every type the text names is declared, among the problem's own types in
+// name order: the value and parameter types of declarations, a quantifier's
+// variables, bases, set elements, and what a type declared so names in
+// turn. A type nested in a declared one is declared there already, the
+// built-in object never, and a name the problem gives something else not
+// again.
+TEST_F(ProblemPrinterTest, AProblemDeclaresEveryTypeItNames) {
+  auto place = mf.make_user_type("Place");
+  auto crate = mf.make_user_type("Crate");
+  auto key = mf.make_user_type("Key");
+  auto engine = mf.make_user_type("Engine");
+  key->add_fluent(mf.make_fluent("spare", engine, {"Key"}, {}));
+  auto door = mf.make_user_type("Door");
+  auto cargo = mf.make_user_type("Cargo");
+  auto vehicle = mf.make_user_type("Vehicle");
+  vehicle->add_base_type(mf.make_object_type());
+  auto truck = mf.make_user_type("Truck");
+  truck->add_base_type(vehicle);
+  auto bed = mf.make_user_type("Bed");
+  truck->add_user_type(bed);
+  auto clash = mf.make_user_type("open");
+
+  auto where = mf.make_fluent("where", place, {}, {parameter("c", crate)});
+  auto cargo_set = mf.make_set_type(cargo);
+  auto load = mf.make_fluent("load", cargo_set, {}, {});
+  auto cover = mf.make_fluent("cover", bed, {}, {});
+  auto open = mf.make_fluent("open", boolean, {}, {parameter("d", door)});
+  auto lock = mf.make_action("lock", {}, false, {parameter("k", key), parameter("o", clash)}, {},
+                             {});
+  auto d = parameter("d", door);
+  Node* all_open = ef.make_temporal_expression(
+      ef.make_point_interval(ef.make_end_anchor()),
+      ef.make_forall({d}, {ef.make_fluent_reference(open, {ef.make_parameter_reference(d)})}));
+  auto problem = mf.make_problem_instance({lock}, {where, load, cover, open}, {}, {}, {truck},
+                                          {all_open}, {}, {});
+  EXPECT_EQ(text_of(problem),
+            "fluent Bed cover;\n"
+            "fluent set(Cargo) load;\n"
+            "fluent boolean open(Door d);\n"
+            "fluent Place where(Crate c);\n"
+            "\n"
+            "type Cargo;\n"
+            "type Crate;\n"
+            "type Door;\n"
+            "type Engine;\n"
+            "type Key with {\n"
+            "fluent Engine spare;\n"
+            "};\n"
+            "type Place;\n"
+            "type Truck < Vehicle with {\n"
+            "type Bed;\n"
+            "};\n"
+            "type Vehicle < object;\n"
+            "\n"
+            "action lock(Key k, open o) {\n"
+            "};\n"
+            "\n"
+            "\n"
+            "[end] forall (Door d ) {open(d);};\n");
 }
 
 TEST_F(ProblemPrinterTest, AWholeProblem) {
@@ -179,7 +241,7 @@ TEST_F(ProblemPrinterTest, ValueTablesWithPrefixesAndDefaults) {
                             {parameter("x", robot), parameter("y", robot)}, {{"", table}});
   auto problem = mf.make_problem_instance({}, {}, {c}, {}, {}, {}, {}, {});
   const std::string text = text_of(problem);
-  const std::string declarations = "constant integer c(Robot x, Robot y);\n\n\n";
+  const std::string declarations = "constant integer c(Robot x, Robot y);\n\ntype Robot;\n\n\n";
   ASSERT_EQ(text.substr(0, declarations.size()), declarations);
   // The table's own iteration order is not fixed: compare the lines as a set.
   EXPECT_EQ(sorted_lines(text.substr(declarations.size())),

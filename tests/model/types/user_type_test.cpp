@@ -1,5 +1,8 @@
 #include "model/model_objects_fixture.hpp"
 
+#include "model/expressions/expression_factory.hpp"
+#include "model/model_factory.hpp"
+
 namespace ridaz {
 namespace model {
 namespace {
@@ -224,6 +227,69 @@ TEST(UserTypeLifetimeTest, InternedTypeLeavesTheRegistryWhenReleased) {
   auto again = env.model_factory->make_user_type("Robot");
   EXPECT_EQ(again->reference_name(), "Robot");
   EXPECT_TRUE(again->shared);
+}
+
+// A type keeps what its members name, which their declarations and
+// statements hold only weakly: the value and parameter types of its
+// fluents and constants, its actions' parameter types, and the fluents,
+// constants and instances its statements and its constants' values name,
+// with their types. It lets go with the member.
+TEST(UserTypeLifetimeTest, WhatItsMembersNameLivesWhileTheTypeHoldsThem) {
+  Environment env;
+  ModelFactory& mf = *env.model_factory;
+  ExpressionFactory& ef = env.expression_factory;
+  auto holder = mf.make_user_type("H");
+  std::vector<std::weak_ptr<const void>> named;
+  {
+    auto value = mf.make_user_type("Value");
+    auto argument = mf.make_user_type("Argument");
+    auto step = mf.make_user_type("Step");
+    auto place = mf.make_user_type("Place");
+    auto where = mf.make_fluent("where", place, {}, {});
+    auto site = mf.make_instance("site", place);
+    auto owner = mf.make_instance("owner", argument);
+    auto table = std::make_shared<FunctionValueImpl>(ef.make_instance_reference(owner));
+    holder->add_fluent(
+        mf.make_fluent("f", value, {"H"}, {std::make_shared<ParameterImpl>("x", argument)}));
+    holder->add_constant(mf.make_constant("k", argument, {"H"}, {}, {{"h1", table}}));
+    Node* go =
+        ef.make_assign(ef.make_fluent_reference(where, {}), ef.make_instance_reference(site));
+    holder->add_action(mf.make_action("a", {"H"}, false,
+                                      {std::make_shared<ParameterImpl>("s", step)}, {go}, {}));
+    named = {value, argument, step, place, where, site, owner};
+  }
+  for (const auto& weak : named) EXPECT_FALSE(weak.expired());
+  holder->resolve_action(mf.make_action("a", {"H"}, false, {}, {}, {}));
+  holder->resolve_constant(mf.make_constant("k", mf.make_integer_type(), {"H"}, {}, {}));
+  holder->resolve_fluent(mf.make_fluent("f", mf.make_boolean_type(), {"H"}, {}));
+  for (const auto& weak : named) EXPECT_TRUE(weak.expired());
+}
+
+// A type whose members name it, or sets of it, does not keep itself; two
+// types whose members name each other keep each other until their factory
+// goes.
+TEST(UserTypeLifetimeTest, ATypeNamedByItsOwnMembersGoesWhenReleased) {
+  std::weak_ptr<UserTypeImpl> alone;
+  std::weak_ptr<UserTypeImpl> pair;
+  {
+    Environment env;
+    ModelFactory& mf = *env.model_factory;
+    {
+      auto self = mf.make_user_type("Self");
+      auto set = mf.make_set_type(self);
+      self->add_fluent(mf.make_fluent("next", self, {"Self"}, {}));
+      self->add_fluent(mf.make_fluent("all", set, {"Self"}, {}));
+      alone = self;
+      auto left = mf.make_user_type("Left");
+      auto right = mf.make_user_type("Right");
+      left->add_fluent(mf.make_fluent("other", right, {"Left"}, {}));
+      right->add_fluent(mf.make_fluent("other", left, {"Right"}, {}));
+      pair = left;
+    }
+    EXPECT_TRUE(alone.expired());
+    EXPECT_FALSE(pair.expired());
+  }
+  EXPECT_TRUE(pair.expired());
 }
 
 }  // namespace
