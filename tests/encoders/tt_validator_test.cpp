@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -11,8 +12,33 @@ namespace testing {
 namespace {
 
 
+struct PlanCase {
+  const char* name;
+  const char* plan;
+  bool valid;
+  const char* reason;  // the first line that says why, when invalid
+};
+
 class TTValidatorTest : public EncoderTest {
  protected:
+  // Each plan is judged on `problem` as its case says, with its first reason.
+  template <std::size_t N>
+  void expect_verdicts(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                       PlanCase const (&cases)[N]) {
+    for (PlanCase const& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<std::string> log;
+      EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
+      std::vector<std::string> why = reasons(log);
+      if (c.valid) {
+        EXPECT_TRUE(why.empty());
+      } else {
+        ASSERT_FALSE(why.empty());
+        EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
+      }
+    }
+  }
+
   std::shared_ptr<ProblemInstanceImpl> lamp = read_fixture("lamp.anml");
 };
 
@@ -20,13 +46,6 @@ constexpr char kGoodPlan[] =
     "0: move(hall, kitchen) [2]\n"
     "0: switch_on() [1]\n"
     "1.01: read_book() [4]\n";
-
-struct PlanCase {
-  const char* name;
-  const char* plan;
-  bool valid;
-  const char* reason;  // the first line that says why, when invalid
-};
 
 const PlanCase kPlanCases[] = {
     {"a plan that reaches the goals", kGoodPlan, true, ""},
@@ -58,18 +77,7 @@ const PlanCase kPlanCases[] = {
 };
 
 TEST_F(TTValidatorTest, PlansAreAcceptedOrRefusedWithTheirReason) {
-  for (PlanCase const& c : kPlanCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> log;
-    EXPECT_EQ(validate(lamp, c.plan, &log), c.valid);
-    std::vector<std::string> why = reasons(log);
-    if (c.valid) {
-      EXPECT_TRUE(why.empty());
-    } else {
-      ASSERT_FALSE(why.empty());
-      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
-    }
-  }
+  expect_verdicts(lamp, kPlanCases);
 }
 
 // Windows of every closedness, watched by the events of other steps.
@@ -105,18 +113,7 @@ TEST_F(TTValidatorTest, WindowsAreTestedAtTheEventsInsideThem) {
       {"window broken at its end", "0: set_p() [1]\n1: left_watch() [2]\n2: clear_p() [1]\n", true,
        ""},
   };
-  for (PlanCase const& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> log;
-    EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
-    std::vector<std::string> why = reasons(log);
-    if (c.valid) {
-      EXPECT_TRUE(why.empty());
-    } else {
-      ASSERT_FALSE(why.empty());
-      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
-    }
-  }
+  expect_verdicts(problem, cases);
 }
 
 TEST_F(TTValidatorTest, TimedInitialEffectsMoveTheGoalsAndConflictWithSteps) {
@@ -228,18 +225,7 @@ TEST_F(TTValidatorTest, APlanReadingAConstantWhereItHasNoValueIsInvalid) {
       {"an assigned value", "0: pay(b) [1]\n", false,
        "toll(b) reads toll(b), which has no value!"},
   };
-  for (PlanCase const& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> log;
-    EXPECT_EQ(validate(roads, c.plan, &log), c.valid);
-    std::vector<std::string> why = reasons(log);
-    if (c.valid) {
-      EXPECT_TRUE(why.empty());
-    } else {
-      ASSERT_FALSE(why.empty());
-      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
-    }
-  }
+  expect_verdicts(roads, cases);
 }
 
 TEST_F(TTValidatorTest, StepsThatDoNotFitTheProblemAreRefused) {
