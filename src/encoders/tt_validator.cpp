@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -19,6 +18,7 @@
 #include "encoders/validation_event.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/first_node.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
@@ -50,22 +50,13 @@ rational duration_tolerance() { return rational(1e-05); }
 // constant has no value for them (one with a value would have been read).
 // Null when `residue` holds none.
 Node* constant_without_value(model::ExpressionFactory& f, Node* residue) {
-  std::vector<Node*> pending{residue};
-  std::unordered_set<Node*> seen;
-  while (!pending.empty()) {
-    Node* n = pending.back();
-    pending.pop_back();
-    if (!seen.insert(n).second) continue;
-    if (f.is_constant_reference(n) && n->num_children != 0) {
-      bool ground = true;
-      for (Node* argument : n->children()) {
-        ground = ground && (f.is_constant(argument) || f.is_instance_reference(argument));
-      }
-      if (ground) return n;
+  return model::first_node(residue, [&f](Node* n) {
+    if (!f.is_constant_reference(n) || n->num_children == 0) return false;
+    for (Node* argument : n->children()) {
+      if (!f.is_constant(argument) && !f.is_instance_reference(argument)) return false;
     }
-    for (Node* child : n->children()) pending.push_back(child);
-  }
-  return nullptr;
+    return true;
+  });
 }
 
 // The steps must be read against the actions' parameter lists, so a step

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,31 @@ inline void release(ridaz_simulator h) { ridaz_simulator_destroy(h); }
 // A file of tests/data/api.
 inline std::string data_file(const std::string& name) {
   return std::string(RIDAZ_TEST_DATA_DIR) + "/api/" + name;
+}
+
+// The text of a file read into a new environment, or "error: " and the
+// slot's text.
+inline std::string text_alone(const std::string& file) {
+  ridaz_env alone = ridaz_env_new();
+  ridaz_problem problem = ridaz_parse_anml(alone, file.c_str());
+  std::string text = ridaz_problem_is_error(problem) ? "error: " + slot()
+                                                     : take(ridaz_problem_get_anml(problem));
+  ridaz_problem_destroy(problem);
+  ridaz_env_destroy(alone);
+  return text;
+}
+
+// A user type T with the boolean member c, made by the caller in `e`, for
+// the caller to release.
+inline ridaz_type callers_t(ridaz_env e) {
+  ridaz_type t = ridaz_user_type_new(e, "T");
+  ridaz_type flag = ridaz_boolean_type(e);
+  const char* in_t[] = {"T"};
+  ridaz_fluent c = ridaz_fluent_new(e, "c", flag, in_t, 1, nullptr, 0);
+  EXPECT_EQ(ridaz_user_type_add_fluent(t, c), 0) << slot();
+  ridaz_fluent_destroy(c);
+  ridaz_type_destroy(flag);
+  return t;
 }
 
 // A fresh environment and an empty slot per test; handles passed through
@@ -133,6 +160,26 @@ class ApiTest : public ::testing::Test {
 
  private:
   std::vector<std::function<void()>> cleanups_;
+};
+
+// An ApiTest with a directory of its own under /tmp for the files a test
+// writes, removed with all it holds after the test.
+class ScratchDirTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    char pattern[] = "/tmp/ridaz_api_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    ApiTest::TearDown();
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string dir;
 };
 
 }  // namespace ridaz_api_test

@@ -3,10 +3,6 @@
 // in a new environment (or with what the held type holds besides), and its
 // text reads back.
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,20 +12,9 @@
 namespace ridaz_api_test {
 namespace {
 
-class HeldTypesTest : public ApiTest {
+class HeldTypesTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    char pattern[] = "/tmp/ridaz_api_held_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::remove(out_file().c_str());
-    rmdir(dir_.c_str());
-    ApiTest::TearDown();
-  }
-  std::string out_file() const { return dir_ + "/out.anml"; }
+  std::string out_file() const { return path("out.anml"); }
 
   // The text of a problem, checked to read back as itself in a new
   // environment.
@@ -37,17 +22,6 @@ class HeldTypesTest : public ApiTest {
     const std::string text = take(ridaz_problem_get_anml(problem));
     EXPECT_EQ(ridaz_dump_anml(problem, out_file().c_str()), 0) << slot();
     EXPECT_EQ(text_alone(out_file()), text) << "does not read back:\n" << text;
-    return text;
-  }
-
-  // The text of a file read into a new environment.
-  static std::string text_alone(const std::string& file) {
-    ridaz_env alone = ridaz_env_new();
-    ridaz_problem problem = ridaz_parse_anml(alone, file.c_str());
-    std::string text = ridaz_problem_is_error(problem) ? "error: " + slot()
-                                                       : take(ridaz_problem_get_anml(problem));
-    ridaz_problem_destroy(problem);
-    ridaz_env_destroy(alone);
     return text;
   }
 
@@ -97,21 +71,6 @@ class HeldTypesTest : public ApiTest {
     return text == nullptr ? "error: " + slot() : take(text);
   }
 
-  // The caller's own type T, with the boolean member c, for the caller to
-  // release.
-  ridaz_type callers_t() {
-    ridaz_type t = ridaz_user_type_new(env, "T");
-    ridaz_type flag = ridaz_boolean_type(env);
-    const char* in_t[] = {"T"};
-    ridaz_fluent c = ridaz_fluent_new(env, "c", flag, in_t, 1, nullptr, 0);
-    EXPECT_EQ(ridaz_user_type_add_fluent(t, c), 0) << slot();
-    ridaz_fluent_destroy(c);
-    ridaz_type_destroy(flag);
-    return t;
-  }
-
- private:
-  std::string dir_;
 };
 
 std::string fixture(const std::string& name) {
@@ -167,7 +126,7 @@ TEST_F(HeldTypesTest, AFileReadsAgainWhileTheCallerHoldsTypesOfIt) {
 // member b: the first reading gives T both, and every later one, declaring
 // members T holds, adds nothing and reads.
 TEST_F(HeldTypesTest, ADeclarationOfMembersTheCallersTypeHoldsAddsNothing) {
-  ridaz_type t = callers_t();
+  ridaz_type t = callers_t(env);
   const std::string both = "type T with {\nfluent boolean b;\nfluent boolean c;\n};\n";
   expect_readings(fixture("api/held_types/one_member.anml"), both + "\ninstance T t1;\n");
   EXPECT_EQ(text_of_types({t}), both + "\n");
@@ -182,7 +141,7 @@ TEST_F(HeldTypesTest, ABaseAReadingGaveTheCallersTypeIsDeclaredWithIt) {
     SCOPED_TRACE(with_member ? "T with the member c" : "T without members");
     ridaz_env_destroy(env);
     env = ridaz_env_new();
-    ridaz_type t = with_member ? callers_t() : ridaz_user_type_new(env, "T");
+    ridaz_type t = with_member ? callers_t(env) : ridaz_user_type_new(env, "T");
     const std::string declared = with_member ? "type T < U with {\nfluent boolean c;\n};\ntype U;\n"
                                              : "type T < U;\ntype U;\n";
     expect_readings(fixture("api/held_types/base_declared_later.anml"), declared + "\n", 1);

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,24 +22,8 @@ std::string read_file(const std::string& name) {
 
 bool exists(const std::string& name) { return std::ifstream(name).is_open(); }
 
-class ParsingTest : public ApiTest {
+class ParsingTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    char pattern[] = "/tmp/ridaz_api_parsing_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const char* name :
-         {"out.anml", "kept.anml", "new.anml", "domain.pddl", "problem.pddl", "type.anml"}) {
-      std::remove(path(name).c_str());
-    }
-    rmdir(dir.c_str());
-    ApiTest::TearDown();
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
   // The ANML text of a problem dumped and read back. The reading takes an
   // environment of its own: the user types of the first reading are still
   // alive in this one, and a second reading would declare their members again.
@@ -56,8 +38,6 @@ class ParsingTest : public ApiTest {
     ridaz_env_destroy(other);
     return text;
   }
-
-  std::string dir;
 };
 
 TEST_F(ParsingTest, AnmlFixturesSurviveADumpAndARead) {
@@ -77,14 +57,6 @@ TEST_F(ParsingTest, AnmlFixturesSurviveADumpAndARead) {
 }
 
 // The text of a file read into a new environment.
-std::string text_alone(const std::string& file) {
-  ridaz_env alone = ridaz_env_new();
-  ridaz_problem problem = ridaz_parse_anml(alone, file.c_str());
-  std::string text = take(ridaz_problem_get_anml(problem));
-  ridaz_problem_destroy(problem);
-  ridaz_env_destroy(alone);
-  return text;
-}
 
 // A type the caller made, with a member, and released the one problem that
 // held: a reading that declares the type again updates it in place while
@@ -101,13 +73,7 @@ TEST_F(ParsingTest, AReadingUpdatesInPlaceATypeTheCallerHolds) {
   for (bool caller_holds : {true, false}) {
     SCOPED_TRACE(caller_holds ? "the caller holds T" : "nothing holds T");
     ridaz_env e = ridaz_env_new();
-    ridaz_type t = ridaz_user_type_new(e, "T");
-    ridaz_type flag = ridaz_boolean_type(e);
-    const char* in_t[] = {"T"};
-    ridaz_fluent c = ridaz_fluent_new(e, "c", flag, in_t, 1, nullptr, 0);
-    ASSERT_EQ(ridaz_user_type_add_fluent(t, c), 0) << slot();
-    ridaz_fluent_destroy(c);
-    ridaz_type_destroy(flag);
+    ridaz_type t = callers_t(e);
     ridaz_problem_destroy(
         ridaz_problem_new(e, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &t, 1, nullptr, 0));
     if (!caller_holds) ridaz_type_destroy(t);

@@ -16,6 +16,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/first_node.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/constant.hpp"
@@ -120,16 +121,7 @@ std::vector<std::vector<Node*>> sorted_rows(model::FunctionValueImpl const& tabl
 // Whether a fluent is read anywhere in `n`, each shared part looked at
 // once.
 bool has_fluent_reference(model::ExpressionFactory& f, Node* n) {
-  std::vector<Node*> pending{n};
-  std::unordered_set<Node*> seen;
-  while (!pending.empty()) {
-    Node* x = pending.back();
-    pending.pop_back();
-    if (!seen.insert(x).second) continue;
-    if (f.is_fluent_reference(x)) return true;
-    for (Node* child : x->children()) pending.push_back(child);
-  }
-  return false;
+  return model::first_node(n, [&f](Node* x) { return f.is_fluent_reference(x); }) != nullptr;
 }
 
 // One conjunction of equalities, or the one equality.
