@@ -30,14 +30,20 @@ class TTValidatorTest : public EncoderTest {
 
   void expect_verdict(std::shared_ptr<ProblemInstanceImpl> const& problem, PlanCase const& c) {
     SCOPED_TRACE(c.name);
+    expect_verdict(problem, parse_plan(problem, c.plan), c.valid, c.reason);
+  }
+
+  void expect_verdict(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                      std::shared_ptr<TimeTriggeredPlan> const& plan, bool valid,
+                      const char* reason) {
     std::vector<std::string> log;
-    EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
+    EXPECT_EQ(validate(problem, plan, &log), valid);
     std::vector<std::string> why = reasons(log);
-    if (c.valid) {
+    if (valid) {
       EXPECT_TRUE(why.empty());
     } else {
       ASSERT_FALSE(why.empty());
-      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
+      EXPECT_EQ(why.front(), std::string("DEBUG: ") + reason);
     }
   }
 
@@ -318,15 +324,7 @@ TEST_F(TTValidatorTest, AStepWithANegativeDurationIsInvalid) {
     plan->add_step(std::make_shared<TimeTriggeredStep>(
         rational(1, 4), problem->actions.at("a2"), std::vector<Node*>{}, c.duration, nullptr,
         nullptr));
-    std::vector<std::string> log;
-    EXPECT_EQ(validate(problem, plan, &log), c.valid);
-    std::vector<std::string> why = reasons(log);
-    if (c.valid) {
-      EXPECT_TRUE(why.empty());
-    } else {
-      ASSERT_FALSE(why.empty());
-      EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
-    }
+    expect_verdict(problem, plan, c.valid, c.reason);
   }
 }
 
