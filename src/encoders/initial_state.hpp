@@ -15,13 +15,14 @@ class ProblemInstanceImpl;
 }  // namespace model
 
 // Reads the problem's own expressions: assignments at time 0, or without a
-// time, become entries of `initial_state` (the later one wins), other timed assignments become
-// effect events (timed initial effects; one at the end anchor happens at the
-// end, after the goals read the state there), and every other expression
-// becomes a condition or a contains window, appended to `events`. The end
-// anchor is bound one time unit after the later of `horizon` and the last
-// timed initial effect, so the goals are tested once everything else has
-// happened. Event times are rounded to `digits` decimal places.
+// time, become entries of `initial_state` (the later one wins), other timed
+// assignments become effect events (timed initial effects; one at the end
+// anchor happens at the end, after the goals read the state there), and
+// every other expression becomes a condition or a contains window, appended
+// to `events`. The end anchor is bound one time unit after the later of
+// `horizon` and the last timed initial effect, so the goals are tested once
+// everything else has happened. Event times are rounded to `digits` decimal
+// places.
 void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                         rational horizon, unsigned long digits,
                         std::unordered_map<Node*, Node*>& initial_state,

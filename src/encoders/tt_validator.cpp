@@ -105,7 +105,8 @@ Node* uncertain_duration(model::ExpressionFactory& f, model::ActionImpl const& a
 void check_duration_given(model::ExpressionFactory& f, TimeTriggeredStep const& step) {
   if (step.has_duration || !step.action->is_temporally_uncertain(true)) return;
   InvalidParameterError error("Cannot validate the step at time ");
-  error << step.start << " of " << step_name(step) << ": its duration is uncertain, " << print_expression{uncertain_duration(f, *step.action)}
+  error << step.start << " of " << step_name(step) << ": its duration is uncertain, "
+        << print_expression{uncertain_duration(f, *step.action)}
         << ", and the plan leaves it open; the plan must work for every such duration, which "
            "a replay of one duration cannot show";
   throw error;

@@ -23,7 +23,8 @@ class ProblemInstanceImpl;
 // and the events are replayed in time order over an exact clock, conditions
 // tested on the state before the effects of their instant. A contains
 // window is met at a happening inside it, or in the stretch that a
-// happening inside it leaves before its end. Why a plan is refused goes to the log at DEBUG level; the state can be traced at TRACE.
+// happening inside it leaves before its end. Why a plan is refused goes to
+// the log at DEBUG level; the state can be traced at TRACE.
 class TTValidator : EnvObject {
  public:
   // Compiles away what the replay cannot read (structured user types,

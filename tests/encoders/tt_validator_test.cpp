@@ -236,7 +236,8 @@ TEST_F(TTValidatorTest, ContainsWindowsAreMetInTheStretchAHappeningLeaves) {
   const ProblemCase cases[] = {
       {armed, {"made at 3, next happening after the window", "0: arm() [3]\n5.01: work() [10]\n",
                true, ""}},
-      {armed, {"made at 3, read at the window's end", "0: arm() [3]\n5: work() [10]\n", true, ""}},
+      {armed,
+       {"made at 3, read at the window's end", "0: arm() [3]\n5: work() [10]\n", true, ""}},
       {armed, {"made at the window's end", "2: arm() [3]\n6: work() [10]\n", false,
                "Contains condition armed is violated!"}},
       {armed, {"made after the window", "2.5: arm() [3]\n6: work() [10]\n", false,
