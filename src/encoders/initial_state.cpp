@@ -19,6 +19,26 @@ rational time_of(model::ExpressionFactory const& f, Node* n) {
   return rational(f.get_integer_constant(n));
 }
 
+Event window_event(model::ExpressionFactory& f, Node* interval, Node* body,
+                   unsigned long digits) {
+  const bool contains = f.is_contains(interval);
+  if (contains) {
+    if (interval->num_children > 1 && interval->child(1) != nullptr) {
+      throw InternalError("Unsupported contains with duration");
+    }
+    interval = interval->child(0);
+  }
+  // A contains window may be a single point; its one bound is both ends.
+  const rational lo = round(time_of(f, interval->child(0)), digits);
+  const rational hi =
+      interval->num_children > 1 ? round(time_of(f, interval->child(1)), digits) : lo;
+  const bool start_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
+  const bool end_included = f.is_closed_interval(interval) || f.is_left_open_interval(interval);
+  Event window(lo, hi, body, nullptr, nullptr, start_included, end_included, false);
+  window.is_contains = contains;
+  return window;
+}
+
 void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                         rational horizon, unsigned long digits,
                         std::unordered_map<Node*, Node*>& initial_state,
@@ -46,7 +66,8 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
       }
       Node* application = f.make_fluent_reference(effect->fluent, effect->arguments);
       Node* time = effect->time;
-      if (f.is_zero(time)) {
+      // A statement without a time is an initial value, as `[start]` is.
+      if (model::is_initial_value_time(f, time)) {
         initial_state[application] = effect->value;
       } else if (model::is_end_point(f, time)) {
         at_end.emplace_back(application, effect->value);
@@ -85,21 +106,7 @@ void fill_initial_state(std::shared_ptr<model::ProblemInstanceImpl> const& probl
       events.emplace_back(t, t, body, nullptr, nullptr, true, true, false);
       continue;
     }
-    const bool contains = f.is_contains(interval);
-    if (contains) {
-      if (interval->num_children > 1 && interval->child(1) != nullptr) {
-        throw InternalError("Unsupported contains with duration");
-      }
-      interval = interval->child(0);
-    }
-    // A contains window may be a single point; its one bound is both ends.
-    const rational lo = round(time_of(f, interval->child(0)), digits);
-    const rational hi =
-        interval->num_children > 1 ? round(time_of(f, interval->child(1)), digits) : lo;
-    const bool start_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
-    const bool end_included = f.is_closed_interval(interval) || f.is_left_open_interval(interval);
-    events.emplace_back(lo, hi, body, nullptr, nullptr, start_included, end_included, false);
-    events.back().is_contains = contains;
+    events.push_back(window_event(f, interval, body, digits));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "encoders/tt_validator.hpp"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -72,6 +73,20 @@ void check_arity(TimeTriggeredStep const& step) {
   }
 }
 
+// How a step is named in what the validator says: `instance.action(values)`.
+std::string step_name(TimeTriggeredStep const& step) {
+  std::ostringstream out;
+  if (step.instance) out << step.instance->name() << ".";
+  out << step.action->name() << "(";
+  const char* separator = "";
+  for (Node* p : step.parameters) {
+    out << separator << print_expression{p};
+    separator = ", ";
+  }
+  out << ")";
+  return out.str();
+}
+
 // The duration constraint that makes an action's duration uncertain: its
 // first interval assignment, bare or timed.
 Node* uncertain_duration(model::ExpressionFactory& f, model::ActionImpl const& action) {
@@ -90,15 +105,8 @@ Node* uncertain_duration(model::ExpressionFactory& f, model::ActionImpl const& a
 void check_duration_given(model::ExpressionFactory& f, TimeTriggeredStep const& step) {
   if (step.has_duration || !step.action->is_temporally_uncertain(true)) return;
   InvalidParameterError error("Cannot validate the step at time ");
-  error << step.start << " of ";
-  if (step.instance) error << step.instance->name() << ".";
-  error << step.action->name() << "(";
-  const char* separator = "";
-  for (Node* p : step.parameters) {
-    error << separator << print_expression{p};
-    separator = ", ";
-  }
-  error << "): its duration is uncertain, " << print_expression{uncertain_duration(f, *step.action)}
+  error << step.start << " of " << step_name(step) << ": its duration is uncertain, "
+        << print_expression{uncertain_duration(f, *step.action)}
         << ", and the plan leaves it open; the plan must work for every such duration, which "
            "a replay of one duration cannot show";
   throw error;
@@ -143,6 +151,15 @@ bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
     for (auto const& step : entry.second) {
       check_arity(*step);
       check_duration_given(env.expression_factory, *step);
+      // A step that ends before it starts is no step: even an action
+      // without a duration statement, which any duration satisfies, lasts
+      // at least 0.
+      if (step->duration < rational(0)) {
+        RIDAZ_LOG(LogLevel::DEBUG) << "The step at time " << step->start << " of "
+                                   << step_name(*step) << " has a negative duration, "
+                                   << step->duration << "!";
+        return false;
+      }
     }
   }
   for (auto const& transformer : transformers_) plan = transformer->map_forward(plan);
@@ -211,14 +228,8 @@ void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Eve
           events.emplace_back(t, t, body, nullptr, nullptr, true, true, false);
           continue;
         }
-        const rational lo = round(time_of(f, interval->child(0)), kDigits);
-        const rational hi = round(time_of(f, interval->child(1)), kDigits);
-        const bool start_included =
-            f.is_closed_interval(interval) || f.is_right_open_interval(interval);
-        const bool end_included =
-            f.is_closed_interval(interval) || f.is_left_open_interval(interval);
-        events.emplace_back(lo, hi, body, nullptr, nullptr, start_included, end_included, false);
-        if (hi > horizon) horizon = hi;
+        events.push_back(window_event(f, interval, body, kDigits));
+        if (events.back().end > horizon) horizon = events.back().end;
       }
 
       for (auto const& source : action.simulated_effects()) {
@@ -297,14 +308,47 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
     return f.get_boolean_constant(v);
   };
 
+  // The effects of an instant are visible only once the clock moves past it.
+  auto settle = [&] {
+    if (pending.empty()) return;
+    for (auto const& p : pending) state[p.first] = p.second;
+    evaluate.clear_memoization();
+    pending.clear();
+  };
+  // The state that the happening at `h` leaves holds until the next one, at
+  // `next` (none when `last`). A contains window open at `h` whose end lies
+  // in that stretch sees it, so it is met if its condition holds there,
+  // though no happening inside the window reads it (one inside does, before
+  // its own effects). A happening at the window's end leaves a stretch
+  // outside it. False when the condition reads a value nobody gives.
+  auto met_after = [&](rational const& h, rational const& next, bool last) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      Event& w = open[i];
+      if (w.is_contains && h < w.end && (last || w.end < next) &&
+          condition_value(w.expression)) {
+        if (last) {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                                     << " satisfied after the last event";
+        } else {
+          RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
+                                     << " satisfied after the happening at " << h;
+        }
+        continue;
+      }
+      if (reads_no_value) return false;
+      if (kept != i) open[kept] = std::move(w);
+      ++kept;
+    }
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
+    return true;
+  };
+
   for (Event const& e : events) {
     const rational& t = e.time;
     if (t != now) {
-      if (!pending.empty()) {
-        for (auto const& p : pending) state[p.first] = p.second;
-        evaluate.clear_memoization();
-        pending.clear();
-      }
+      settle();
+      if (!met_after(now, t, false)) return false;
       now = t;
     }
     RIDAZ_LOG(LogLevel::DEBUG) << "Simulation Time: " << t;
@@ -392,21 +436,11 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
     }
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
   }
-  // After the last happening the state stays as its effects leave it: a
-  // contains window still open sees only that state until it closes, and so
-  // holds only if its condition holds there and it closes later.
-  bool contains_left = false;
-  for (Event const& w : open) contains_left = contains_left || w.is_contains;
-  if (!contains_left) return true;
-  for (auto const& p : pending) state[p.first] = p.second;
-  evaluate.clear_memoization();
+  // After the last happening the state stays as its effects leave it.
+  settle();
+  if (!met_after(now, now, true)) return false;
   for (Event const& w : open) {
     if (!w.is_contains) continue;
-    if (w.end > now && condition_value(w.expression)) {
-      RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
-                                 << " satisfied after the last event";
-      continue;
-    }
     RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
                                << " is violated!";
     return false;

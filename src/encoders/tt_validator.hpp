@@ -21,8 +21,10 @@ class ProblemInstanceImpl;
 // Decides whether a time-triggered plan solves a problem by replaying it:
 // every step and every timed expression of the problem becomes an event,
 // and the events are replayed in time order over an exact clock, conditions
-// tested on the state before the effects of their instant. Why a plan is
-// refused goes to the log at DEBUG level; the state can be traced at TRACE.
+// tested on the state before the effects of their instant. A contains
+// window is met at a happening inside it, or in the stretch that a
+// happening inside it leaves before its end. Why a plan is refused goes to
+// the log at DEBUG level; the state can be traced at TRACE.
 class TTValidator : EnvObject {
  public:
   // Compiles away what the replay cannot read (structured user types,
@@ -31,8 +33,9 @@ class TTValidator : EnvObject {
   TTValidator(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
   ~TTValidator() override;
 
-  // False when the replay meets a violated condition, two assignments to one
-  // fluent at one instant or a contains window that passes unsatisfied.
+  // False for a step with a negative duration, and when the replay meets a
+  // violated condition, two assignments to one fluent at one instant or a
+  // contains window that passes unsatisfied.
   // Throws when an expression does not reduce to a constant, for a step
   // that does not fit the problem (an action it does not have, a wrong
   // number of parameter values), and for a step that leaves an uncertain

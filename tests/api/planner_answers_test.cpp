@@ -107,5 +107,22 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
   });
 }
 
+// The validator meets a contains window in the stretch that a happening
+// inside it leaves, reads an action's contains windows, and takes a
+// problem's statement without a time as an initial value, as the planners
+// do. (ZOvezud and IW on the windows, and FTP on an action's window, are
+// their own rows.)
+TEST_F(PlannerAnswersTest, WindowsMetAfterAHappeningAndUntimedInitialValues) {
+  expect_every_answer({
+      {"answers/validator_window_stretch_armed.anml", "plan", {"ftp", "smt"}},
+      {"answers/validator_window_stretch_light.anml", "plan", {"ftp", "smt"}},
+      {"answers/validator_action_window.anml", "plan", {"zovezud", "iw", "smt"}},
+      {"answers/validator_untimed_lit_true.anml", "plan"},
+      {"answers/validator_untimed_lit_false.anml", "no plan"},
+      {"answers/validator_untimed_after_start.anml", "no plan"},
+      {"answers/validator_untimed_before_start.anml", "plan"},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -69,7 +69,8 @@ class EncoderTest : public PlannerTest {
       if (line.find("violated") != std::string::npos ||
           line.find("Double effect") != std::string::npos ||
           line.find("has no value") != std::string::npos ||
-          line.find("out of bounds") != std::string::npos) {
+          line.find("out of bounds") != std::string::npos ||
+          line.find("negative duration") != std::string::npos) {
         result.push_back(line);
       }
     }

@@ -25,17 +25,38 @@ class TTValidatorTest : public EncoderTest {
   template <std::size_t N>
   void expect_verdicts(std::shared_ptr<ProblemInstanceImpl> const& problem,
                        PlanCase const (&cases)[N]) {
-    for (PlanCase const& c : cases) {
-      SCOPED_TRACE(c.name);
-      std::vector<std::string> log;
-      EXPECT_EQ(validate(problem, c.plan, &log), c.valid);
-      std::vector<std::string> why = reasons(log);
-      if (c.valid) {
-        EXPECT_TRUE(why.empty());
-      } else {
-        ASSERT_FALSE(why.empty());
-        EXPECT_EQ(why.front(), std::string("DEBUG: ") + c.reason);
-      }
+    for (PlanCase const& c : cases) expect_verdict(problem, c);
+  }
+
+  void expect_verdict(std::shared_ptr<ProblemInstanceImpl> const& problem, PlanCase const& c) {
+    SCOPED_TRACE(c.name);
+    expect_verdict(problem, parse_plan(problem, c.plan), c.valid, c.reason);
+  }
+
+  void expect_verdict(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                      std::shared_ptr<TimeTriggeredPlan> const& plan, bool valid,
+                      const char* reason) {
+    std::vector<std::string> log;
+    EXPECT_EQ(validate(problem, plan, &log), valid);
+    std::vector<std::string> why = reasons(log);
+    if (valid) {
+      EXPECT_TRUE(why.empty());
+    } else {
+      ASSERT_FALSE(why.empty());
+      EXPECT_EQ(why.front(), std::string("DEBUG: ") + reason);
+    }
+  }
+
+  // Each case's plan judged on its own problem: `common` and the case's text.
+  struct ProblemCase {
+    std::string problem;
+    PlanCase plan;
+  };
+  template <std::size_t N>
+  void expect_verdicts(std::string const& common, ProblemCase const (&cases)[N]) {
+    for (ProblemCase const& c : cases) {
+      SCOPED_TRACE(c.problem);
+      expect_verdict(parse_anml(common + c.problem), c.plan);
     }
   }
 
@@ -185,6 +206,181 @@ TEST_F(TTValidatorTest, ContainsWindowsMustBecomeTrueBeforeTheirEnd) {
   EXPECT_TRUE(has_line(log, "DEBUG: Contains condition p satisfied after the last event"));
   // Set exactly at the window's end, by the last happening: not seen inside.
   EXPECT_FALSE(validate(problem, "2: set_p() [1]\n", &log));
+}
+
+// A contains window is met where its condition holds at some instant inside
+// it: at a happening inside it, before that happening's effects, or in the
+// stretch after a happening inside it, up to the next happening, in the
+// state its effects leave; a happening at the window's end leaves a stretch
+// outside it.
+TEST_F(TTValidatorTest, ContainsWindowsAreMetInTheStretchAHappeningLeaves) {
+  const std::string common =
+      "fluent boolean p;\nfluent boolean q;\n"
+      "action set_p() { duration := 1; [end] p := true; };\n"
+      "action set_q() { duration := 1; [end] q := true; };\n"
+      "action watch() { duration := 4; [start, end] contains p; };\n"
+      "action watch_open() { duration := 4; (start, end] contains p; };\n"
+      "[start] p := false;\n[start] q := false;\n";
+  const char* const armed =
+      "fluent boolean armed;\nfluent boolean ready;\n"
+      "[start] armed := false;\n[start] ready := false;\n"
+      "action arm() { duration := 3; [end] armed := true; };\n"
+      "action work() { duration := 10; [end] ready := true; };\n"
+      "[0, 5] contains armed;\ngoal [end] ready;\n";
+  // The end anchor lies at 11.5, past the window.
+  const char* const light =
+      "fluent boolean wl;\n[start] wl := false;\n"
+      "action light() { duration := 3; [end] wl := true; };\n"
+      "[1, 11] contains wl;\ngoal [end] wl;\n";
+  const char* const falls = "fluent boolean r;\n[start] r := true;\n[1] r := false;\n";
+  const ProblemCase cases[] = {
+      {armed, {"made at 3, next happening after the window", "0: arm() [3]\n5.01: work() [10]\n",
+               true, ""}},
+      {armed,
+       {"made at 3, read at the window's end", "0: arm() [3]\n5: work() [10]\n", true, ""}},
+      {armed, {"made at the window's end", "2: arm() [3]\n6: work() [10]\n", false,
+               "Contains condition armed is violated!"}},
+      {armed, {"made after the window", "2.5: arm() [3]\n6: work() [10]\n", false,
+               "Contains condition armed is violated!"}},
+      {light, {"made at 10.5, the end anchor after the window", "7.5: light() [3]\n", true, ""}},
+      {light, {"made at the window's end", "8: light() [3]\n", false,
+               "Contains condition wl is violated!"}},
+      // Open at its start: not met there, but in the stretch its start leaves.
+      {"(1, 3] contains p;\n", {"open window made at its start, next happening after it",
+                                 "0: set_p() [1]\n5: set_q() [1]\n", true, ""}},
+      {"(1, 3] contains p;\n", {"open window made at its start, no happening after it",
+                                 "0: set_p() [1]\n", true, ""}},
+      {"[1, 3] contains p;\n", {"made inside, next happening after the window",
+                                 "1: set_p() [1]\n5: set_q() [1]\n", true, ""}},
+      {"[1, 3] contains p;\n", {"made at the window's end, happening after it",
+                                 "2: set_p() [1]\n5: set_q() [1]\n", false,
+                                 "Contains condition p is violated!"}},
+      {std::string(falls) + "[1, 3] contains r;\n",
+       {"closed window holding only before the effects at its start", "", true, ""}},
+      {std::string(falls) + "(1, 3] contains r;\n",
+       {"open window holding only before the effects at its start", "", false,
+        "Contains condition r is violated!"}},
+      // Windows that close at the end of the plan read the state before the
+      // problem's effects there; one that closes later sees them.
+      {"[1, end] contains p;\ngoal [end] q;\n",
+       {"closing at the end, made before it", "0: set_q() [1]\n1: set_p() [1]\n", true, ""}},
+      {"[1, end] contains p;\n[end] p := true;\ngoal [end] q;\n",
+       {"closing at the end, made only by the end effect", "0: set_q() [1]\n", false,
+        "Contains condition p is violated!"}},
+      {"[1, 100] contains p;\n[end] p := true;\ngoal [end] q;\n",
+       {"closing after the end, made by the end effect", "0: set_q() [1]\n", true, ""}},
+      // An action's windows: no happening at the step's end reads them.
+      {"", {"an action's window made inside it", "0: set_p() [1]\n0.5: watch() [4]\n", true,
+            ""}},
+      {"", {"an action's window made inside, next happening after it",
+            "0.5: watch() [4]\n3: set_p() [1]\n9: set_q() [1]\n", true, ""}},
+      {"", {"an action's window made at its end, happening after it",
+            "0.5: watch() [4]\n3.5: set_p() [1]\n9: set_q() [1]\n", false,
+            "Contains condition p is violated!"}},
+      {"", {"an action's window open at its start, made there",
+            "0: set_p() [1]\n1: watch_open() [4]\n9: set_q() [1]\n", true, ""}},
+      {"", {"an action's window never made", "0.5: watch() [4]\n9: set_q() [1]\n", false,
+            "Contains condition p is violated!"}},
+  };
+  expect_verdicts(common, cases);
+}
+
+// The end of the plan lies 1 after its last happening and the problem's own
+// timed effects, not after its timed conditions: a condition after the last
+// step sees the problem's effects at the end.
+TEST_F(TTValidatorTest, TheEndLiesAfterTheLastHappeningNotAfterTheTimedConditions) {
+  auto problem = parse_anml(
+      "fluent boolean f0;\nfluent boolean g;\n[start] f0 := true;\n[start] g := false;\n"
+      "[end] f0 := true;\n"
+      "action a1() { duration := 2; [start] f0 := false; [end] g := true; };\n"
+      "[10] not f0;\ngoal [end] g;\n");
+  const PlanCase cases[] = {
+      {"ending at 3, before the condition at 10", "0: a1() [2]\n", false,
+       "Condition (not f0) is violated!"},
+      {"ending at 9, before the condition at 10", "6: a1() [2]\n", false,
+       "Condition (not f0) is violated!"},
+      {"last step ending at the condition", "8: a1() [2]\n", true, ""},
+  };
+  expect_verdicts(problem, cases);
+}
+
+// A step never lasts less than 0, not even one of an action that has no
+// duration statement to break.
+TEST_F(TTValidatorTest, AStepWithANegativeDurationIsInvalid) {
+  auto problem = parse_anml(
+      "fluent boolean f0;\n[start] f0 := true;\n"
+      "action a2() { [end] f0; [start] f0 := false; };\ngoal [end] not f0;\n");
+  struct Case {
+    rational duration;
+    bool valid;
+    const char* reason;
+  } const cases[] = {
+      {rational(-1, 2), false, "The step at time 1/4 of a2() has a negative duration, -1/2!"},
+      {rational(0), true, ""},
+      {rational(1, 2), false, "Condition f0 is violated!"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.duration);
+    auto plan = std::make_shared<TimeTriggeredPlan>(env);
+    plan->add_step(std::make_shared<TimeTriggeredStep>(
+        rational(1, 4), problem->actions.at("a2"), std::vector<Node*>{}, c.duration, nullptr,
+        nullptr));
+    expect_verdict(problem, plan, c.valid, c.reason);
+  }
+}
+
+// A problem's statement without a time is an initial value, as `[start]`
+// is; of two initial values the later one holds.
+TEST_F(TTValidatorTest, AProblemStatementWithoutATimeIsAnInitialValue) {
+  const std::string common =
+      "fluent boolean lit;\nfluent boolean g;\n[start] g := false;\n"
+      "action go() { duration := 2; [start] lit; [end] g := true; };\n";
+  const ProblemCase cases[] = {
+      {"lit := true;\ngoal [end] lit;\n", {"the goal it gives", "", true, ""}},
+      {"lit := false;\ngoal [end] lit;\n", {"the goal it denies", "", false,
+                                             "Condition lit is violated!"}},
+      {"lit := true;\ngoal [end] g;\n", {"a step reading it", "0: go() [2]\n", true, ""}},
+      {"[start] lit := true;\nlit := false;\ngoal [end] g;\n",
+       {"after an initial value", "0: go() [2]\n", false, "Condition lit is violated!"}},
+      {"lit := false;\n[start] lit := true;\ngoal [end] g;\n",
+       {"before an initial value", "0: go() [2]\n", true, ""}},
+  };
+  expect_verdicts(common, cases);
+}
+
+// Inside an action a bare time is the time of the plan it names, not a
+// time after the step's start, and an effect without a time happens at the
+// step's start.
+TEST_F(TTValidatorTest, ABareTimeInAnActionIsTheTimeItNames) {
+  const std::string common =
+      "fluent boolean p;\nfluent boolean q;\nfluent boolean g;\nfluent boolean h;\n"
+      "fluent integer [0, 9] n;\n"
+      "[start] p := true;\n[start] q := false;\n[start] g := false;\n[start] h := false;\n"
+      "[start] n := 0;\n[4] p := false;\n"
+      "action mk() { duration := 2; [end] q := true; };\n"
+      "action a0() { duration := 5; [start] q; [3] p; [end] g := true; };\n"
+      "action at3() { duration := 1; [3] h := true; };\n"
+      "action add() { duration := 1.5; [end] n := n + 1; n := n + 1; };\n"
+      "action early() { duration := 2; [start + 1] h; h := true; };\n";
+  const ProblemCase cases[] = {
+      // p holds at 3 and not after 4.
+      {"goal [end] g;\n", {"a condition at 3 read at 3, the step starting before it",
+                           "0: mk() [2]\n2.01: a0() [5]\n", true, ""}},
+      {"goal [end] g;\n", {"a condition at 3 read at 3, the step starting after it",
+                           "4.01: mk() [2]\n6.02: a0() [5]\n", true, ""}},
+      {"[3.5] h;\n", {"an effect at 3 made at 3", "0.5: at3() [1]\n", true, ""}},
+      {"[2.5] h;\n", {"an effect at 3 not made before it", "0.5: at3() [1]\n", false,
+                      "Condition h is violated!"}},
+      // The untimed effect and the end effect would be two at one instant.
+      {"goal [end] n == 2;\n", {"an untimed effect, not at the end", "0: add() [1.5]\n", true,
+                                ""}},
+      {"goal [end] n == 2;\n", {"an untimed effect in each of two steps",
+                                "0: add() [1.5]\n1.51: add() [1.5]\n", false,
+                                "Condition (n == 2) is violated!"}},
+      {"goal [end] h;\n", {"an untimed effect seen after the start", "0: early() [2]\n", true,
+                           ""}},
+  };
+  expect_verdicts(common, cases);
 }
 
 TEST_F(TTValidatorTest, ExpressionsThatDoNotReduceToConstantsAreErrors) {
