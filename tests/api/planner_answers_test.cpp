@@ -107,11 +107,12 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
   });
 }
 
-// Times in FTP's actions: an effect without a time happens at the start; a
-// bare time is a time of the plan, which FTP refuses; a duration given by
-// constant arithmetic is read; a point after the end of a fixed-length
-// action is placed there, and one that lies before the start is refused.
-// The SMT planner reads every one of them.
+// Times in FTP's actions: an effect without a time happens at the start,
+// and a condition without one is read there; a bare time is a time of the
+// plan, which FTP refuses; a duration given by constant arithmetic is read;
+// a point after the end of a fixed-length action is placed there, and one
+// that lies before the start is refused. The other planners' rows are
+// those where each hands over a plan the validator accepts.
 TEST_F(PlannerAnswersTest, TimesInActions) {
   std::string const bare =
       "InvalidParameterError: FTP does not support a bare time in an action: action a0, ";
@@ -122,6 +123,8 @@ TEST_F(PlannerAnswersTest, TimesInActions) {
   expect_every_answer({
       {"../planners/ftp/untimed_effect_counted.anml", "plan", ftp_smt},
       {"../planners/ftp/untimed_effect_only.anml", "plan"},
+      {"../planners/ftp/untimed_condition_false.anml", "no plan"},
+      {"../planners/ftp/untimed_condition_made.anml", "plan", {"ftp", "zovezud", "iw"}},
       {"../planners/ftp/duration_quotient.anml", "plan"},
       {"../planners/ftp/duration_sum.anml", "plan"},
       {"../planners/ftp/duration_constant.anml", "plan"},

@@ -156,9 +156,10 @@ class TemporallyAwareRelaxer::Run {
       if (!f_.is_temporal_expression(e)) {
         if ((*contains_duration_)(e)) {
           duration_constraints.push_back(e);
-        } else if (f_.is_assign(e)) {
-          // An effect without a time happens at the action's start.
-          effects.add(start_point_, e);
+        } else {
+          // An effect without a time happens at the action's start, and a
+          // condition without one is read there.
+          (f_.is_assign(e) ? effects : conditions).add(start_point_, e);
         }
         continue;
       }

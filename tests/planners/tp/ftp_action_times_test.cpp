@@ -1,5 +1,6 @@
 // The times FTP reads in actions and in the problem's own statements: an
-// effect without a time happens at its action's start, a statement of the
+// effect without a time happens at its action's start and a condition
+// without one is read there, a statement of the
 // problem without a time is an initial value, and a point after the end of
 // an action of fixed length is laid out there. The plans are printed as
 // FTP gives them (the validator's verdicts are in the planners' table of
@@ -42,6 +43,9 @@ TEST_F(FtpActionTimesTest, ReadsEachTimeWhereItLies) {
       // Two increments per action: one add reaches 2.
       {"untimed_effect_counted.anml", "0: add() [1.5]\n"},
       {"untimed_effect_only.anml", "0: a() [1]\n"},
+      // `p` is read at a's start, after mk's end.
+      {"untimed_condition_made.anml", "0: mk() [1]\n1.01: a() [1]\n"},
+      {"untimed_condition_false.anml", "no plan"},
       // `lit := false` gives lit its initial value.
       {"problem_untimed_value.anml", "0: on() [1]\n"},
       {"condition_after_end.anml", "0: a2() [0.5]\n"},

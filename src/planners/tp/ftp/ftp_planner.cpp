@@ -723,8 +723,11 @@ void FtpPlanner::build_action_events() {
         if (has_duration.contains(s)) {
           durations.push_back(s);
         } else if (f.is_assign(s)) {
-          // An effect without a time happens at the action's start.
+          // An effect without a time happens at the action's start, and a
+          // condition without one is read there.
           add_to_group(effects, shared, start_point, s);
+        } else {
+          add_to_group(conditions, shared, start_point, s);
         }
         continue;
       }
@@ -957,7 +960,12 @@ std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const&
   model::ExpressionFactory& f = env.expression_factory;
   std::vector<Node*> bodies;
   for (Node* s : action.expressions) {
-    if (!f.is_temporal_expression(s) || f.is_assign(s->child(1))) continue;
+    if (!f.is_temporal_expression(s)) {
+      // A condition without a time is read at the start.
+      if (!f.is_assign(s) && !model::mentions_duration(f, s)) bodies.push_back(s);
+      continue;
+    }
+    if (f.is_assign(s->child(1))) continue;
     // A body that constrains the duration ([start] duration >= 1) is read
     // by the layout as a duration constraint, which the opening network
     // takes, not as a test of the state.
