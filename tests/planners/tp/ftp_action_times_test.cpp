@@ -1,10 +1,9 @@
 // The times FTP reads in actions and in the problem's own statements: an
 // effect without a time happens at its action's start and a condition
-// without one is read there, a statement of the
-// problem without a time is an initial value, and a point after the end of
-// an action of fixed length is laid out there. The plans are printed as
-// FTP gives them (the validator's verdicts are in the planners' table of
-// answers).
+// without one is read there, a statement of the problem without a time is
+// an initial value, and a point after the end of an action of fixed length
+// is laid out there. The plans are printed as FTP gives them (the
+// validator's verdicts are in the planners' table of answers).
 
 #include <gtest/gtest.h>
 
