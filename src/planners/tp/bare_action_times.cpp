@@ -22,11 +22,18 @@ bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
   return false;
 }
 
+bool is_interval(model::ExpressionFactory& f, Node* n) {
+  return f.is_point_interval(n) || f.is_closed_interval(n) || f.is_open_interval(n) ||
+         f.is_left_open_interval(n) || f.is_right_open_interval(n);
+}
+
 // A bound of the statement's interval that is a number once folded and
-// names no anchor; null when there is none.
+// names no anchor; null when there is none. The length a contains asks
+// for (`[all] contains [3] q`) is no time.
 Node* bare_time(model::ExpressionFactory& f, model::ExpressionSimplifier& fold, Node* statement) {
   if (!f.is_temporal_expression(statement)) return nullptr;
   Node* interval = statement->child(0);
+  if (!is_interval(f, interval)) return nullptr;
   for (Node* time : interval->children()) {
     if (names_an_anchor(f, time)) continue;
     Node* folded = fold(time);
