@@ -53,7 +53,8 @@ void refuse_in_scope(std::string const& planner, model::ExpressionFactory& f,
       error << " does not support a bare time in an action: action ";
       for (std::string const& part : action.path()) error << part << ".";
       error << action.name() << ", " << print_expression{statement} << ": "
-            << print_expression{time} << " is a time of the plan, not a time after the action's start";
+            << print_expression{time}
+            << " is a time of the plan, not a time after the action's start";
       throw error;
     }
   }

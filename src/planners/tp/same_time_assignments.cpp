@@ -24,7 +24,6 @@ namespace {
 // start.
 std::pair<Node*, Node*> timed_target(model::ExpressionFactory& f, Node* statement) {
   if (!f.is_temporal_expression(statement)) {
-    // Without a time: at the start.
     if (!f.is_assign(statement) || !f.is_fluent_reference(statement->child(0))) {
       return {nullptr, nullptr};
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/errors.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/tp_fixture.hpp"
 
@@ -52,6 +53,34 @@ TEST_F(FtpActionTimesTest, ReadsEachTimeWhereItLies) {
       {"condition_after_end_undone.anml", "no plan"},
   };
   for (Row const& row : rows) EXPECT_EQ(plan_text(row.file), row.plan) << row.file;
+}
+
+// Refused as written: a point from the end that lies before the start of
+// every duration the action may have, and an effect without a time beside
+// one at the start on the same fluent.
+TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
+  struct Row {
+    char const* action;
+    char const* refusal;
+  };
+  Row const rows[] = {
+      {"action a() { [start] duration >= 0; [start] duration <= 0.5; [end - 1] c; };",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a, [(end - 1)] c: (end - 1) lies before the start of an action 0.5 long"},
+      {"action a() { duration := 1; [start] c := false; c := true; };",
+       "InvalidParameterError: Action a assigns c twice at one time: [start] (c := false); "
+       "(c := true)"},
+  };
+  for (Row const& row : rows) {
+    auto problem = parse(std::string("fluent boolean c;\n[start] c := true;\n") + row.action +
+                         "\ngoal [end] c;\n");
+    try {
+      FtpPlanner planner(env, problem, nullptr);
+      ADD_FAILURE() << "not refused: " << row.action;
+    } catch (RidazError const& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal);
+    }
+  }
 }
 
 }  // namespace

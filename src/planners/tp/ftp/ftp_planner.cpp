@@ -17,6 +17,7 @@
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
+#include "model/expressions/anml_number.hpp"
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/mentions_duration.hpp"
@@ -393,11 +394,12 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
 // its start whatever it lasts (`end - 1` in an action at most `longest`
 // long, less than 1): the search opens an action at its start and reads
 // nothing of the state before it.
-[[noreturn]] void refuse_before_start(model::ExpressionFactory& f, model::ActionImpl const& action,
+[[noreturn]] void refuse_before_start(model::ExpressionFactory& f,
+                                      model::ActionImpl const& action,
                                       IntervalGroups const& conditions,
                                       IntervalGroups const& effects, rational const& longest) {
-  InvalidParameterError error("FTP does not support a time point before its action's start: action ");
-  error << action.name();
+  InvalidParameterError error("FTP does not support a time point before its action's start: ");
+  error << "action " << action.name();
   for (IntervalGroups const* groups : {&conditions, &effects}) {
     for (auto const& entry : *groups) {
       Node* interval = entry.second.interval;
@@ -405,9 +407,18 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
         Node* time = interval->child(i);
         std::pair<bool, rational> const at = timing(f, time);
         if (at.first || at.second <= longest) continue;
-        error << ", " << print_expression{f.make_temporal_expression(interval, entry.second.bodies.front())}
-              << ": " << print_expression{time} << " lies before the start of an action "
-              << longest << " long";
+        Node* statement = f.make_temporal_expression(interval, entry.second.bodies.front());
+        // A length as plans write their times: 0.5, not 1/2.
+        std::string const decimal =
+            longest.denominator() == integer(1) ? std::string() : decimal_text(longest);
+        error << ", " << print_expression{statement} << ": " << print_expression{time}
+              << " lies before the start of an action ";
+        if (decimal.empty()) {
+          error << longest;
+        } else {
+          error << decimal;
+        }
+        error << " long";
         throw error;
       }
     }
