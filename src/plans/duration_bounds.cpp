@@ -21,12 +21,6 @@ rational number(model::ExpressionFactory& factory, Node* n) {
   return rational(factory.get_integer_constant(n));
 }
 
-// Two operands, the second a number. Operator nodes are binary when made by
-// the factory, but sums may be n-ary: those are refused, not truncated.
-bool is_binary_with_number(model::ExpressionFactory& factory, Node* n) {
-  return n->num_children == 2 && is_number(factory, n->child(1));
-}
-
 void tighten_lower(rational const& c, bool strict, Bound<rational>& lower) {
   if (strict ? c >= lower.value : c > lower.value) lower = Bound<rational>{c, strict};
 }
@@ -37,15 +31,27 @@ void tighten_upper(rational const& c, bool strict, Bound<rational>& upper) {
     upper = Bound<rational>{c, strict};
 }
 
+// The bound a comparison on the duration states: a number, or a constant
+// expression (4/2, 1 + 1, a declared constant) folded as every evaluator
+// folds it. Null for a bound that reads a fluent, and for an n-ary
+// comparison, which is refused rather than truncated.
+Node* bound_number(model::ExpressionFactory& factory, Node* constraint) {
+  if (constraint->num_children != 2) return nullptr;
+  Node* bound = constraint->child(1);
+  if (is_number(factory, bound)) return bound;
+  Node* folded = model::ExpressionSimplifier(factory.env)(bound);
+  return is_number(factory, folded) ? folded : nullptr;
+}
+
 void read_comparison(model::ExpressionFactory& factory, Node* constraint,
                      Bound<rational>& lower, Bound<rational>& upper) {
-  if (!is_binary_with_number(factory, constraint) ||
-      !factory.is_duration_anchor(constraint->child(0))) {
+  Node* const bound = bound_number(factory, constraint);
+  if (bound == nullptr || !factory.is_duration_anchor(constraint->child(0))) {
     std::ostringstream text;
     text << print_expression{constraint};
     throw InternalError(text.str());
   }
-  rational c = number(factory, constraint->child(1));
+  rational c = number(factory, bound);
   if (factory.is_le(constraint)) {
     tighten_upper(c, false, upper);
   } else if (factory.is_lt(constraint)) {

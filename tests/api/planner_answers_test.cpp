@@ -124,5 +124,44 @@ TEST_F(PlannerAnswersTest, WindowsMetAfterAHappeningAndUntimedInitialValues) {
   });
 }
 
+// Times in FTP's actions: an effect without a time happens at the start,
+// and a condition without one is read there; a bare time is a time of the
+// plan, which FTP refuses; a duration given by constant arithmetic is read;
+// a point after the end of a fixed-length action is placed there, and one
+// that lies before the start is refused. The other planners' rows are
+// those where each hands over a plan the validator accepts.
+TEST_F(PlannerAnswersTest, TimesInActions) {
+  std::string const bare =
+      "InvalidParameterError: FTP does not support a bare time in an action: action a0, ";
+  std::string const after = ": 3 is a time of the plan, not a time after the action's start";
+  std::set<std::string> const ftp = {"ftp"};
+  std::set<std::string> const smt = {"smt"};
+  std::set<std::string> const ftp_smt = {"ftp", "smt"};
+  expect_every_answer({
+      {"../planners/ftp/untimed_effect_counted.anml", "plan", ftp_smt},
+      {"../planners/ftp/untimed_effect_only.anml", "plan"},
+      {"../planners/ftp/untimed_condition_false.anml", "no plan"},
+      {"../planners/ftp/untimed_condition_made.anml", "plan", {"ftp", "zovezud", "iw"}},
+      {"../planners/ftp/duration_quotient.anml", "plan"},
+      {"../planners/ftp/duration_sum.anml", "plan"},
+      {"../planners/ftp/duration_constant.anml", "plan"},
+      {"../planners/ftp/condition_after_end.anml", "plan"},
+      {"../planners/ftp/condition_after_end_undone.anml", "no plan", ftp_smt},
+      {"../planners/ftp/condition_before_start_from_end.anml",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a0, [(end - 1)] c: (end - 1) lies before the start of an action 0 long",
+       ftp},
+      {"../planners/ftp/condition_before_start_from_end.anml", "plan", smt},
+      {"../planners/ftp/bare_time_til.anml", bare + "[3] p" + after, ftp},
+      {"../planners/ftp/bare_time_til.anml", "no plan", smt},
+      {"../planners/ftp/bare_time_made.anml", bare + "[3] p" + after, ftp},
+      {"../planners/ftp/bare_time_made.anml", "plan", smt},
+      {"../planners/ftp/bare_time_interval.anml", bare + "[3, 5] p" + after, ftp},
+      {"../planners/ftp/bare_time_interval.anml", "plan", smt},
+      {"../planners/ftp/bare_time_effect.anml", bare + "[3] (x := 1)" + after, ftp},
+      {"../planners/ftp/bare_time_effect.anml", "plan", smt},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -22,5 +22,28 @@ void bound_action_duration(ExpressionFactory& factory, const ActionImpl& action,
   }
 }
 
+bool numeric_duration_bounds(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             Bound<rational>& lower, Bound<rational>& upper) {
+  if (constraints.empty()) return false;
+  lower = Bound<rational>{rational(0), false};
+  upper = Bound<rational>{rational(-1), false};
+  try {
+    for (Node* constraint : constraints) update_duration_bound(factory, constraint, lower, upper);
+  } catch (const InternalError&) {
+    return false;
+  }
+  return true;
+}
+
+bool fixed_action_duration(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                           rational& value) {
+  Bound<rational> lower;
+  Bound<rational> upper;
+  if (!numeric_duration_bounds(factory, constraints, lower, upper)) return false;
+  if (lower.strict || upper.strict || upper.value != lower.value) return false;
+  value = lower.value;
+  return true;
+}
+
 }  // namespace model
 }  // namespace ridaz

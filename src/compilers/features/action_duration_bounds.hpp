@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/numbers.hpp"
 #include "plans/bound.hpp"
@@ -23,6 +24,19 @@ class ExpressionFactory;
 void bound_action_duration(ExpressionFactory& factory, const ActionImpl& action, Node* constraint,
                            const std::string& purpose, Bound<rational>& lower,
                            Bound<rational>& upper);
+
+// The bounds the constraints put on the duration, into `lower` and `upper`
+// (an upper value of -1 for none): false when one reads a fluent (the
+// duration is then known only when the action starts) or there are none.
+bool numeric_duration_bounds(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             Bound<rational>& lower, Bound<rational>& upper);
+
+// The one duration the constraints allow, into `value`; false when they
+// leave a range or read a fluent. Points written from one anchor are
+// ordered against the other anchor by it: `start + 1` lies after the end of
+// an action half a unit long.
+bool fixed_action_duration(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                           rational& value);
 
 // Whether some duration lies within the bounds.
 inline bool admits_some_duration(const Bound<rational>& lower, const Bound<rational>& upper) {

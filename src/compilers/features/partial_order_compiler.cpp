@@ -326,10 +326,12 @@ class PartialOrderCompiler::Run {
     BorrowedMapSubstituter at(env_, anchors, no_nodes_);
     std::set<std::pair<rational, Node*>> written;
     for (Node* e : action.expressions) {
-      if (contains_duration_(e) || !f_.is_temporal_expression(e)) continue;
-      Node* assignment = e->child(1);
+      if (contains_duration_(e)) continue;
+      // An effect without a time happens at the start.
+      const bool timed = f_.is_temporal_expression(e);
+      Node* assignment = timed ? e->child(1) : e;
       if (!f_.is_assign(assignment)) continue;
-      const rational time = fold(e->child(0)->child(0), at);
+      const rational time = timed ? fold(e->child(0)->child(0), at) : rational(0);
       if (!written.emplace(time, assignment->child(0)).second) return true;
     }
     for (const auto& effect : action.simulated_effects()) {

@@ -88,7 +88,8 @@ class TemporallyAwareRelaxer::Run {
         source_(*relaxer.source_problem),
         env_(source_.env),
         f_(env_.expression_factory),
-        mf_(*env_.model_factory) {}
+        mf_(*env_.model_factory),
+        start_point_(f_.make_point_interval(f_.make_start_anchor())) {}
 
   std::shared_ptr<ProblemInstanceImpl> relax() {
     require_flat_problem(source_, kFlatOnly);
@@ -153,7 +154,13 @@ class TemporallyAwareRelaxer::Run {
     IntervalGroups conditions;
     for (Node* e : action->expressions) {
       if (!f_.is_temporal_expression(e)) {
-        if ((*contains_duration_)(e)) duration_constraints.push_back(e);
+        if ((*contains_duration_)(e)) {
+          duration_constraints.push_back(e);
+        } else {
+          // An effect without a time happens at the action's start, and a
+          // condition without one is read there.
+          (f_.is_assign(e) ? effects : conditions).add(start_point_, e);
+        }
         continue;
       }
       Node* interval = e->child(0);
@@ -202,6 +209,9 @@ class TemporallyAwareRelaxer::Run {
       }
       d = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                       : lower.value + rational(1);
+    } else if ((after_start || before_end) &&
+               fixed_action_duration(f_, duration_constraints, d)) {
+      // A point beyond the other anchor is relaxed where it lies.
     } else if (after_start) {
       d = max_start + rational(1);
     } else if (before_end) {
@@ -327,6 +337,7 @@ class TemporallyAwareRelaxer::Run {
   ModelFactory& mf_;
   rational epsilon_;
   const rational zero_{0};
+  Node* const start_point_;
   ToNNF* nnf_ = nullptr;
   ExpressionSimplifier* simplify_ = nullptr;
   CheckContainsWalker* contains_duration_ = nullptr;

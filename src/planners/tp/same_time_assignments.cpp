@@ -20,9 +20,15 @@ namespace ridaz {
 namespace {
 
 // The plain assignment a statement makes at a point, as (time, target);
-// nulls for any other statement.
+// nulls for any other statement. An assignment without a time is at the
+// start.
 std::pair<Node*, Node*> timed_target(model::ExpressionFactory& f, Node* statement) {
-  if (!f.is_temporal_expression(statement)) return {nullptr, nullptr};
+  if (!f.is_temporal_expression(statement)) {
+    if (!f.is_assign(statement) || !f.is_fluent_reference(statement->child(0))) {
+      return {nullptr, nullptr};
+    }
+    return {f.make_start_anchor(), statement->child(0)};
+  }
   Node* interval = statement->child(0);
   Node* body = statement->child(1);
   if (!f.is_point_interval(interval) || !f.is_assign(body)) return {nullptr, nullptr};

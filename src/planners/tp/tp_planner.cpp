@@ -31,6 +31,7 @@
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/problem_with_actions.hpp"
 #include "planners/classical/unsupported_features.hpp"
+#include "planners/tp/bare_action_times.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"
 #include "planners/tp/h_landmarks.hpp"
@@ -167,6 +168,7 @@ void TpPlanner::apply_transformers(bool static_pruning) {
   // walkers of the search, meet them in theirs.
   refuse_metrics("FTP", *problem);
   refuse_increments(env.expression_factory, *problem);
+  refuse_bare_action_times("FTP", env, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {

@@ -365,15 +365,15 @@ TEST_F(FtpStatesTest, ValuedSuccessorsAgreeWithCopiesAndLeaveTheParentAsItWas) {
 // what an applied start read, and neither.
 TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
   auto parsed = parse(
-      "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\n"
-      "[start] p := false;\n[start] q := false;\n[start] r := false;\n"
+      "fluent boolean p;\nfluent boolean q;\nfluent boolean r;\nfluent integer len;\n"
+      "[start] p := false;\n[start] q := false;\n[start] r := false;\n[start] len := 1;\n"
       "action wp() { duration := 3; [start + 1] p := true; };\n"
       "action wr() { duration := 3; [start + 1] r := true; };\n"
       "action rp() { duration := 2; [start] not p; [start + 1] r := false; };\n"
       "action rq() { duration := 2; [start] not q; [end] r := true; };\n"
       "action wq() { duration := 2; [start] q := true; };\n"
       "action hq() { duration := 3; [start, end] not q; [end - 1] r := false; };\n"
-      "action ve() { duration := 1; [end - 2] q := false; };\n"
+      "action ve() { duration := len; [end - 2] q := false; };\n"
       "goal [end] p;\n");
   for (model::InterferenceRule rule :
        {model::InterferenceRule::kConditionsFirst, model::InterferenceRule::kEpsilonApart}) {
@@ -417,7 +417,8 @@ TEST_F(FtpStatesTest, OrderingAnOpeningWithTheViewGivesTheFullOrdering) {
         // hq's condition over its whole span is in force from its opening on.
         std::size_t const in_force = name == std::string("hq") ? 1 : 0;
         EXPECT_EQ(full->active_conditions_.size(), s->active_conditions_.size() + in_force) << what;
-        // ve's effect falls before its start, which no opening can have.
+        // ve's effect falls before its start, which no opening can have
+        // (the layout refuses it where the duration is a number).
         EXPECT_EQ(full->tn_->consistent, name != std::string("ve")) << what;
         ASSERT_EQ(viewed->tn_->consistent, full->tn_->consistent) << what;
         for (auto const& o : opened) ASSERT_EQ(o->tn_->consistent, full->tn_->consistent) << what;

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "compilers/features/action_duration_bounds.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
+#include "model/expressions/anml_number.hpp"
 #include "model/expressions/expression.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/mentions_duration.hpp"
@@ -388,6 +390,42 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   return point.time.from_start && point.zero;
 }
 
+// Refuses an action with a point written from its end that lies before
+// its start whatever it lasts (`end - 1` in an action at most `longest`
+// long, less than 1): the search opens an action at its start and reads
+// nothing of the state before it.
+[[noreturn]] void refuse_before_start(model::ExpressionFactory& f,
+                                      model::ActionImpl const& action,
+                                      IntervalGroups const& conditions,
+                                      IntervalGroups const& effects, rational const& longest) {
+  InvalidParameterError error("FTP does not support a time point before its action's start: ");
+  error << "action " << action.name();
+  for (IntervalGroups const* groups : {&conditions, &effects}) {
+    for (auto const& entry : *groups) {
+      Node* interval = entry.second.interval;
+      for (std::size_t i = 0; i < interval->num_children; ++i) {
+        Node* time = interval->child(i);
+        std::pair<bool, rational> const at = timing(f, time);
+        if (at.first || at.second <= longest) continue;
+        Node* statement = f.make_temporal_expression(interval, entry.second.bodies.front());
+        // A length as plans write their times: 0.5, not 1/2.
+        std::string const decimal =
+            longest.denominator() == integer(1) ? std::string() : decimal_text(longest);
+        error << ", " << print_expression{statement} << ": " << print_expression{time}
+              << " lies before the start of an action ";
+        if (decimal.empty()) {
+          error << longest;
+        } else {
+          error << decimal;
+        }
+        error << " long";
+        throw error;
+      }
+    }
+  }
+  throw error;
+}
+
 // Ground actions lie scattered over the heap, and so do their statements:
 // laid out one after another, each action would wait for its body's list,
 // then for the list's room, its statements and their bodies in turn.
@@ -659,6 +697,7 @@ void FtpPlanner::build_action_events() {
   SharedTimes shared(
       [this](Node* time_node) -> EventTime const& { return event_time(time_node); });
   model::DenseContainsWalker has_duration(env, model::DURATION_ANCHOR);
+  Node* const start_point = f.make_point_interval(f.make_start_anchor());
   std::vector<Node*> durations;
   IntervalGroups effects;
   IntervalGroups conditions;
@@ -676,7 +715,6 @@ void FtpPlanner::build_action_events() {
   std::vector<NodeRun::Ref> conjunctions;
   std::vector<NodeRun::Ref> effect_expressions;
   std::vector<NodeRun::Ref> condition_expressions;
-  Node* const start_point = f.make_point_interval(f.make_start_anchor());
   TimeTable table;
   std::vector<Event*> row;
   // The duration an action's events are laid out for when it is not 1; an
@@ -693,7 +731,15 @@ void FtpPlanner::build_action_events() {
     conditions.clear();
     for (Node* s : a->expressions) {
       if (!f.is_temporal_expression(s)) {
-        if (has_duration.contains(s)) durations.push_back(s);
+        if (has_duration.contains(s)) {
+          durations.push_back(s);
+        } else if (f.is_assign(s)) {
+          // An effect without a time happens at the action's start, and a
+          // condition without one is read there.
+          add_to_group(effects, shared, start_point, s);
+        } else {
+          add_to_group(conditions, shared, start_point, s);
+        }
         continue;
       }
       Node* body = s->child(1);
@@ -778,12 +824,28 @@ void FtpPlanner::build_action_events() {
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
       duration_bounds_.emplace(a, DurationBounds(lower, upper));
+      if (upper.value != rational(-1) && *max_end > upper.value) {
+        refuse_before_start(f, *a, conditions, effects, upper.value);
+      }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
       d = &computed;
     } else {
       layout.duration_constraints = layout_constraints_.add(durations);
-      if (max_start != &shared.zero) {
+      // Only a point off its anchor needs the duration to be placed.
+      bool const offset = max_start != &shared.zero || max_end != &shared.zero;
+      Bound<rational> lower;
+      Bound<rational> upper;
+      bool const numeric = offset && model::numeric_duration_bounds(f, durations, lower, upper);
+      if (numeric && upper.value != rational(-1) && *max_end > upper.value) {
+        refuse_before_start(f, *a, conditions, effects, upper.value);
+      }
+      if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
+        // A point beyond the other anchor (start + 1 in an action half a
+        // unit long) is laid out where it lies.
+        computed = lower.value;
+        d = &computed;
+      } else if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
         d = &computed;
       } else if (max_end != &shared.zero) {
@@ -909,7 +971,12 @@ std::vector<Node*> FtpPlanner::compute_start_conditions(model::ActionImpl const&
   model::ExpressionFactory& f = env.expression_factory;
   std::vector<Node*> bodies;
   for (Node* s : action.expressions) {
-    if (!f.is_temporal_expression(s) || f.is_assign(s->child(1))) continue;
+    if (!f.is_temporal_expression(s)) {
+      // A condition without a time is read at the start.
+      if (!f.is_assign(s) && !model::mentions_duration(f, s)) bodies.push_back(s);
+      continue;
+    }
+    if (f.is_assign(s->child(1))) continue;
     // A body that constrains the duration ([start] duration >= 1) is read
     // by the layout as a duration constraint, which the opening network
     // takes, not as a test of the state.
