@@ -2,13 +2,13 @@
 // ZOvezud, IW, FTP and the SMT planner, every plan validated. A case fails
 // when a planner hands over a plan the validator rejects or cannot judge,
 // when the problem text does not read, or when FTP answers "no plan" where
-// ZOvezud or IW hand over a plan the validator accepts: FTP tries every
-// order and timing of the steps, and as every action drawn runs at most once
-// its search is exhaustive, so it misses no plan that their one-step view
-// finds. Any other refusal and "no plan" are answers. Where the SMT planner
-// (which looks only as far as its horizon) or ZOvezud and IW (whose steps
-// never overlap) answer "no plan" and another configuration finds a valid
-// plan, the case prints a "[ FINDING  ]" line and passes.
+// another planner hands over a plan the validator accepts: every action
+// drawn runs at most once, so FTP's search, which tries every order and
+// timing of the steps, is exhaustive and misses no plan. Any other refusal
+// and "no plan" are answers. Where the SMT planner (which looks only as far
+// as its horizon) or ZOvezud and IW (whose steps never overlap) answer "no
+// plan" and another configuration finds a valid plan, the case prints a
+// "[ FINDING  ]" line and passes.
 //
 // Each seed asks the SMT planner and one heuristic each of ZOvezud, IW and
 // FTP, turning through the heuristics with the seed, so that every
@@ -85,7 +85,7 @@ TEST_P(GeneratedProblemsTest, EveryPlanIsValid) {
   std::string answers;
   std::vector<std::string> planned, unplanned;
   bool wrong = false;
-  bool sequential_plan = false;  // a valid plan from ZOvezud or IW
+  bool other_plan = false;  // a valid plan from another planner than FTP
   bool ftp_no_plan = false;
   for (PlannerConfiguration const& c : configurations(seed)) {
     std::string const answer = planner_answer(read, c, kSmtHorizon);
@@ -94,11 +94,10 @@ TEST_P(GeneratedProblemsTest, EveryPlanIsValid) {
     if (answer == "no plan") unplanned.push_back(c.name());
     wrong = wrong || answer == "invalid plan" || answer.rfind("validator: ", 0) == 0 ||
             answer.rfind("parse: ", 0) == 0;
-    bool const sequential = c.planner == "zovezud" || c.planner == "iw";
-    sequential_plan = sequential_plan || (sequential && answer == "plan");
+    other_plan = other_plan || (c.planner != "ftp" && answer == "plan");
     ftp_no_plan = ftp_no_plan || (c.planner == "ftp" && answer == "no plan");
   }
-  wrong = wrong || (sequential_plan && ftp_no_plan);
+  wrong = wrong || (other_plan && ftp_no_plan);
   if (std::getenv("RIDAZ_GENERATED_VERBOSE")) std::cout << "seed " << seed << "\n" << answers;
   EXPECT_FALSE(wrong) << "seed " << seed << "\n" << answers << "problem:\n" << text;
   if (!wrong && !planned.empty() && !unplanned.empty()) {
