@@ -135,8 +135,8 @@ class Writer {
         return "[" + std::to_string(from) + ", " + std::to_string(from + 1 + draw_.below(3)) + "]";
       }
       case 9:
-        return std::string("[") + (draw_.percent(50) ? draw_.pick(kZeroStarts) : draw_.pick(kZeroEnds)) +
-               "]";
+        return std::string("[") +
+               (draw_.percent(50) ? draw_.pick(kZeroStarts) : draw_.pick(kZeroEnds)) + "]";
       default:
         return "[start, start + " + halves(c < length ? c : 1) + "]";
     }
@@ -173,7 +173,9 @@ class Writer {
     // search, blind or under hsize, would otherwise go on adding steps to a
     // problem without a plan.
     out_ << "  [start] not u" << index << ";\n  [start] u" << index << " := true;\n";
-    if (placed) out_ << "  [start] " << (draw_.percent(50) ? "ok(x)" : "ok(x) or " + fluent()) << ";\n";
+    if (placed) {
+      out_ << "  [start] " << (draw_.percent(50) ? "ok(x)" : "ok(x) or " + fluent()) << ";\n";
+    }
     unsigned const conditions = draw_.below(3);
     for (unsigned i = 0; i < conditions; ++i) {
       out_ << "  " << condition_time(length.halves) << " " << literal() << ";\n";

@@ -3,8 +3,9 @@
 // Small random temporal ANML problems, the same text for the same seed on
 // every platform (the draws are the generator's own, not the standard
 // library's distributions). Every problem is small enough that every
-// planner ends on it quickly, with a plan or without: two or three actions
-// of at most a few statements, short fixed durations, times below 15.
+// planner ends on it quickly, with a plan or without: one to three actions
+// of a few statements, each run at most once, short fixed durations, times
+// below 15.
 
 #include <cstdint>
 #include <string>

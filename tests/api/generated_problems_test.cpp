@@ -48,8 +48,9 @@ std::vector<std::uint32_t> seeds() {
     std::string const text = range;
     std::size_t const dash = text.find('-');
     first = static_cast<std::uint32_t>(std::stoul(text.substr(0, dash)));
-    last = dash == std::string::npos ? first
-                                     : static_cast<std::uint32_t>(std::stoul(text.substr(dash + 1)));
+    last = dash == std::string::npos
+               ? first
+               : static_cast<std::uint32_t>(std::stoul(text.substr(dash + 1)));
   }
   std::vector<std::uint32_t> all;
   for (std::uint32_t s = first; s <= last; ++s) all.push_back(s);
