@@ -92,12 +92,15 @@ std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) 
   if (factory.is_start_anchor(time)) return {true, rational()};
   if (factory.is_end_anchor(time)) return {false, rational()};
   // An anchor with offsets, added up however they are written (start + 1 + 2
-  // is start + 3, 0 + 0 + end is end); a start with a negative sum or an end
-  // with a positive one lies outside the action and is refused.
+  // is start + 3, 0 + 0 + end is end). A subtraction from the start or an
+  // addition to the end that leaves the action (start - 2, end + 1) is
+  // refused; a negative number written as such (start + -1) is read.
   if (std::optional<model::AnchoredTime> read = model::anchored_time(factory, time)) {
     bool const start = factory.is_start_anchor(read->anchor);
-    if (start && read->offset >= rational()) return {true, read->offset};
-    if (!start && read->offset <= rational()) return {false, -read->offset};
+    rational const c = start ? read->offset : -read->offset;
+    if (c >= rational() || (start ? factory.is_plus(time) : factory.is_minus(time))) {
+      return {start, c};
+    }
     refuse_time_point(time);
   }
   if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};

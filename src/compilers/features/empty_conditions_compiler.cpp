@@ -147,12 +147,14 @@ class EmptyConditionsCompiler::Run {
     }
     return anchored(t, false, c);
   }
-  // `t` is the start plus c >= 0, or the end less c >= 0.
+  // `t` is the start plus c, or the end less c. A negative c written as
+  // such (start + -1) is read, one written as a subtraction from the start
+  // or an addition to the end (start - 1, end + 1) is not.
   bool anchored(Node* t, bool start, rational& c) const {
     std::optional<AnchoredTime> read = anchored_time(f_, t);
     if (!read || f_.is_start_anchor(read->anchor) != start) return false;
     c = start ? read->offset : -read->offset;
-    return c >= rational(0);
+    return c >= rational(0) || (start ? f_.is_plus(t) : f_.is_minus(t));
   }
   // Only half-open intervals move the emptiness threshold; an interval open
   // at both ends is judged as a closed one.
