@@ -1,5 +1,6 @@
 #include "plans/duration_bounds.hpp"
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -91,31 +92,24 @@ Node* offset_number(model::ExpressionFactory& factory, Node* n) {
   return is_number(factory, folded) ? folded : nullptr;
 }
 
-// Anchor <op> offset, the offset a number after folding.
-Node* anchored_offset(model::ExpressionFactory& factory, Node* time, bool start) {
-  if (time->num_children != 2) return nullptr;
-  Node* anchor = time->child(0);
-  if (start ? !factory.is_start_anchor(anchor) : !factory.is_end_anchor(anchor)) return nullptr;
-  return offset_number(factory, time->child(1));
-}
-
 }  // namespace
 
 std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) {
   if (factory.is_start_anchor(time)) return {true, rational()};
-  if (factory.is_plus(time)) {
-    if (Node* c = anchored_offset(factory, time, true)) return {true, number(factory, c)};
-  }
-  if (factory.is_minus(time)) {
-    if (Node* c = anchored_offset(factory, time, false)) return {false, number(factory, c)};
-  }
   if (factory.is_end_anchor(time)) return {false, rational()};
-  if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};
-  // An anchor with an offset of 0 on the other side (end + 0, start - 0),
-  // or the one-operand sum simplifying start + 0 leaves: the anchor itself.
-  if (Node* anchor = model::time_point_anchor(factory, time)) {
-    return {factory.is_start_anchor(anchor), rational()};
+  // An anchor with offsets, added up however they are written (start + 1 + 2
+  // is start + 3, 0 + 0 + end is end). A subtraction from the start or an
+  // addition to the end that leaves the action (start - 2, end + 1) is
+  // refused; a negative number written as such (start + -1) is read.
+  if (std::optional<model::AnchoredTime> read = model::anchored_time(factory, time)) {
+    bool const start = factory.is_start_anchor(read->anchor);
+    rational const c = start ? read->offset : -read->offset;
+    if (c >= rational() || (start ? factory.is_plus(time) : factory.is_minus(time))) {
+      return {start, c};
+    }
+    refuse_time_point(time);
   }
+  if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};
   refuse_time_point(time);
 }
 

@@ -77,6 +77,18 @@ TEST_F(PlannerAnswersTest, ZeroPlusAnAnchorIsTheAnchor) {
   });
 }
 
+// Offsets around an anchor add up however they are written: those that come
+// to 0 leave the anchor, in an action and in the problem's initial values.
+TEST_F(PlannerAnswersTest, OffsetsAroundAnAnchorAddUp) {
+  expect_every_answer({
+      {"answers/anchor_offsets_add_to_zero_false.anml", "no plan"},
+      {"answers/anchor_offsets_add_to_zero_true.anml", "plan"},
+      {"answers/anchor_offsets_add_to_zero_end.anml", "plan"},
+      {"answers/anchor_offsets_add_to_zero_initial.anml", "plan"},
+      {"answers/anchor_offsets_added_up.anml", "plan"},
+  });
+}
+
 // ZOvezud and IW take a window's condition as a landmark and hand over only
 // a plan whose schedule meets every window; one that misses a window is
 // refused, naming it.

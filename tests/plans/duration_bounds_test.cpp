@@ -48,6 +48,16 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
       {f.make_plus(end, i(0)), false, rational(0)},
       {f.make_plus(end, f.make_minus(i(2), i(2))), false, rational(0)},
       {f.make_plus(std::vector<Node*>{end}), false, rational(0)},
+      // Offsets on both sides of an anchor, or in an n-ary sum, add up.
+      {f.make_plus(i(5), start), true, rational(5)},
+      {f.make_plus({start, i(1), i(2)}), true, rational(3)},
+      {f.make_plus(i(0), f.make_plus(i(0), start)), true, rational(0)},
+      {f.make_plus(i(1), f.make_plus(i(1), start)), true, rational(2)},
+      {f.make_minus(end, f.make_minus(i(0), i(0))), false, rational(0)},
+      {f.make_plus(i(0), f.make_plus(i(0), end)), false, rational(0)},
+      {f.make_plus(i(1), f.make_minus(end, i(2))), false, rational(1)},
+      // A negative number written as such is read as it is.
+      {f.make_plus(start, i(-1)), true, rational(-1)},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(printed(c.time));
@@ -59,8 +69,8 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
 
 TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
   Node* const refused[] = {
-      f.make_plus(i(5), start),     f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
-      f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({start, i(1), i(2)}),
+      f.make_minus(i(5), start),    f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
+      f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({end, i(1), i(2)}),
       f.make_minus(start, q(1, 2)), dur,                      f.make_boolean_constant(true),
       f.make_minus(i(0), start),    f.make_plus(i(1), end),
       f.make_plus(start, f.make_div(dur, i(2))), f.make_div(end, i(2)),

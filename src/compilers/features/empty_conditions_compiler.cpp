@@ -1,6 +1,7 @@
 #include "compilers/features/empty_conditions_compiler.hpp"
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -127,45 +128,33 @@ class EmptyConditionsCompiler::Run {
   }
 
  private:
-  bool number(Node* n, rational& c) const {
-    if (f_.is_rational_constant(n)) {
-      c = f_.get_rational_constant(n);
-      return true;
-    }
-    if (f_.is_integer_constant(n)) {
-      c = rational(f_.get_integer_constant(n));
-      return true;
-    }
-    return false;
-  }
   // `t` is start + c, or the start anchor itself (c = 0) when `bare` is set.
-  // start + 0 in any spelling (the simplifier leaves the sum of start alone)
-  // is start + c with c = 0.
+  // start + c in any spelling (0 + start, start + 1 + 2, the one-operand sum
+  // the simplifier leaves of start + 0) is start + c with the offsets added.
   bool after_start(Node* t, bool bare, rational& c) const {
     if (f_.is_start_anchor(t)) {
       c = rational(0);
       return bare;
     }
-    if (f_.is_plus(t) && t->num_children == 2 && f_.is_start_anchor(t->child(0)) &&
-        number(t->child(1), c)) {
-      return true;
-    }
-    c = rational(0);
-    return is_start_point(f_, t);
+    return anchored(t, true, c);
   }
   // `t` is end - c, or the end anchor itself (c = 0) when `bare` is set;
-  // end - 0 in any spelling, end + 0 too, is end - c with c = 0.
+  // end - c in any spelling, end + 0 too, is end - c with the offsets added.
   bool before_end(Node* t, bool bare, rational& c) const {
     if (f_.is_end_anchor(t)) {
       c = rational(0);
       return bare;
     }
-    if (f_.is_minus(t) && t->num_children == 2 && f_.is_end_anchor(t->child(0)) &&
-        number(t->child(1), c)) {
-      return true;
-    }
-    c = rational(0);
-    return is_end_point(f_, t);
+    return anchored(t, false, c);
+  }
+  // `t` is the start plus c, or the end less c. A negative c written as
+  // such (start + -1) is read, one written as a subtraction from the start
+  // or an addition to the end (start - 1, end + 1) is not.
+  bool anchored(Node* t, bool start, rational& c) const {
+    std::optional<AnchoredTime> read = anchored_time(f_, t);
+    if (!read || f_.is_start_anchor(read->anchor) != start) return false;
+    c = start ? read->offset : -read->offset;
+    return c >= rational(0) || (start ? f_.is_plus(t) : f_.is_minus(t));
   }
   // Only half-open intervals move the emptiness threshold; an interval open
   // at both ends is judged as a closed one.

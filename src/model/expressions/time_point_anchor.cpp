@@ -1,7 +1,5 @@
 #include "model/expressions/time_point_anchor.hpp"
 
-#include <utility>
-
 #include "model/environment.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 
@@ -12,40 +10,66 @@ namespace {
 
 bool is_anchor(ExpressionFactory& f, Node* n) { return f.is_start_anchor(n) || f.is_end_anchor(n); }
 
-// Whether the offset is 0: a plain number is read directly, anything else
-// (2 - 2, 1/2, 0.0 * 3) is folded as the evaluators fold it.
-bool folds_to_zero(ExpressionFactory& f, Node* offset) {
-  if (f.is_integer_constant(offset) || f.is_rational_constant(offset)) return f.is_zero(offset);
-  if (!f.is_plus(offset) && !f.is_minus(offset) && !f.is_times(offset) && !f.is_div(offset)) {
-    return false;
+bool is_number(ExpressionFactory& f, Node* n) {
+  return f.is_integer_constant(n) || f.is_rational_constant(n);
+}
+
+rational number(ExpressionFactory& f, Node* n) {
+  if (f.is_rational_constant(n)) return f.get_rational_constant(n);
+  return rational(f.get_integer_constant(n));
+}
+
+// Adds `sign` times the sum or difference `n` to `read`: the one anchor it
+// may hold, taken positively, goes to read.anchor, every other operand must
+// fold to a number. A plain number is read directly; anything else (1/2,
+// 0.0 * 3, a declared constant) is folded as the evaluators fold it.
+bool gather(ExpressionFactory& f, Node* n, int sign, AnchoredTime& read) {
+  if (is_anchor(f, n)) {
+    if (sign < 0 || read.anchor != nullptr) return false;
+    read.anchor = n;
+    return true;
   }
-  return f.is_zero(ExpressionSimplifier(f.env)(offset));
+  if (f.is_plus(n)) {
+    for (Node* child : n->children()) {
+      if (!gather(f, child, sign, read)) return false;
+    }
+    return true;
+  }
+  if (f.is_minus(n) && n->num_children == 2) {
+    return gather(f, n->child(0), sign, read) && gather(f, n->child(1), -sign, read);
+  }
+  Node* value = is_number(f, n) ? n : ExpressionSimplifier(f.env)(n);
+  if (!is_number(f, value)) return false;
+  read.offset += sign > 0 ? number(f, value) : -number(f, value);
+  return true;
 }
 
 }  // namespace
 
+std::optional<AnchoredTime> anchored_time(ExpressionFactory& f, Node* time) {
+  AnchoredTime read;
+  if (is_anchor(f, time)) {
+    read.anchor = time;
+    return read;
+  }
+  if (!f.is_plus(time) && !f.is_minus(time)) return std::nullopt;
+  if (!gather(f, time, 1, read) || read.anchor == nullptr) return std::nullopt;
+  return read;
+}
+
 Node* time_point_anchor(ExpressionFactory& f, Node* time) {
   if (is_anchor(f, time)) return time;
-  if (!f.is_plus(time) && !f.is_minus(time)) return nullptr;
-  if (time->num_children == 1) {
-    Node* only = time->child(0);
-    return f.is_plus(time) && is_anchor(f, only) ? only : nullptr;
-  }
-  if (time->num_children != 2) return nullptr;
-  Node* anchor = time->child(0);
-  Node* offset = time->child(1);
-  // A sum may name its anchor second (0 + start), a difference may not.
-  if (!is_anchor(f, anchor) && f.is_plus(time)) std::swap(anchor, offset);
-  if (!is_anchor(f, anchor)) return nullptr;
-  return folds_to_zero(f, offset) ? anchor : nullptr;
+  std::optional<AnchoredTime> read = anchored_time(f, time);
+  return read && read->offset == rational() ? read->anchor : nullptr;
 }
 
 bool folds_to_start(ExpressionFactory& f, Node* time) {
   if (f.is_end_anchor(time)) return false;
-  if ((f.is_plus(time) || f.is_minus(time)) && time->num_children != 0) {
-    if (Node* anchor = time_point_anchor(f, time)) return f.is_start_anchor(anchor);
-    // An anchor with an offset that is not 0 (start + 5, end - 1).
-    if (is_anchor(f, time->child(0))) return false;
+  if (f.is_plus(time) || f.is_minus(time)) {
+    // An anchor with an offset, 0 (start) or not (start + 5, end - 1).
+    if (std::optional<AnchoredTime> read = anchored_time(f, time)) {
+      return read->offset == rational() && f.is_start_anchor(read->anchor);
+    }
   }
   // Constant arithmetic or a constant: folded as the evaluators fold it.
   return f.is_zero(ExpressionSimplifier(f.env)(time));

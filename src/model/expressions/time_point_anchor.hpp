@@ -3,7 +3,9 @@
 
 // The anchor a time point stands for. `start + 0`, `end - 0`, `end + 0.0`,
 // `start + 2 - 2`, `start + 1/2` (two whole numbers divide as whole
-// numbers) and `0 + start` are the time of their anchor, and every reader that tells the
+// numbers), `0 + start`, `0 + 0 + start` and `(2 - 2) + start` are the time
+// of their anchor: the offsets around an anchor are added up, however they
+// are grouped, and every reader that tells the
 // bare anchors apart (conditions tested when an action opens, effects at its
 // end, goals at the end of the plan, interval bounds) reads them as that
 // anchor. A bare anchor is told by its kind alone, so the common case costs
@@ -11,15 +13,31 @@
 // is looked at further. A problem's assignment at the start so read, or at
 // a time that folds to 0, is an initial value.
 
+#include <optional>
+
+#include "core/numbers.hpp"
 #include "model/expressions/expression_factory.hpp"
 
 namespace ridaz {
 namespace model {
 
-// The start or end anchor that `time` is: the anchor itself, that anchor
-// plus or minus an offset that folds to 0, such an offset plus the anchor,
-// or the one-operand sum that simplifying `start + 0` leaves. Null for any
-// other time point.
+// A time point as its anchor and the sum of the offsets around it:
+// `start + 1 + 2` is start and 3, `end - 1/2` end and -1/2, `2 + start - 2`
+// start and 0. Subtraction groups to the right, so `end - 1 - 1` is end and
+// 0, as the evaluators read it.
+struct AnchoredTime {
+  Node* anchor = nullptr;
+  rational offset;
+};
+
+// `time` read so: sums and differences of exactly one start or end anchor,
+// taken positively, and operands that fold to numbers. Empty for any other
+// time point (a bare number, `2 - start`, `start + x`).
+std::optional<AnchoredTime> anchored_time(ExpressionFactory& f, Node* time);
+
+// The start or end anchor that `time` is: the anchor itself, or that anchor
+// with offsets that add up to 0 (among them the one-operand sum that
+// simplifying `start + 0` leaves). Null for any other time point.
 Node* time_point_anchor(ExpressionFactory& f, Node* time);
 
 inline bool is_start_point(ExpressionFactory& f, Node* time) {

@@ -1,5 +1,6 @@
 #include "planners/classical/classical_action.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -79,11 +80,9 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
 bool after_start(model::ExpressionFactory& f, Node* time) {
   if (model::is_start_point(f, time)) return false;
   if (model::is_end_point(f, time)) return true;
-  if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) return false;
-  Node* first = time->child(0);
-  Node* second = time->child(1);
-  if (f.is_end_anchor(first) || (f.is_plus(time) && f.is_end_anchor(second))) return true;
-  return f.is_plus(time) && (f.is_start_anchor(first) || f.is_start_anchor(second));
+  std::optional<model::AnchoredTime> read = model::anchored_time(f, time);
+  if (!read) return false;
+  return f.is_end_anchor(read->anchor) || read->offset > rational();
 }
 
 // When a condition of an action is read: in the state the action starts

@@ -4,6 +4,7 @@
 // condition at a point p with t(k-1) < p <= t(k) reads state k-1.
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,17 +19,12 @@
 #include "model/objects/parameter.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/type.hpp"
-#include "model/walkers/expression_simplifier.hpp"
 #include "planners/smt/smt_planner.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 
 namespace ridaz {
 
 namespace {
-
-bool is_number(model::ExpressionFactory& ef, Node* n) {
-  return ef.is_integer_constant(n) || ef.is_rational_constant(n);
-}
 
 // Whether a time point of an action may come before the action's start:
 // anything but its anchors, its start plus a number that is not negative,
@@ -39,19 +35,10 @@ template <class Duration>
 bool may_precede_start(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* point,
                        Duration const& duration_of) {
   if (model::is_start_point(ef, point) || model::is_end_point(ef, point)) return false;
-  if ((!ef.is_plus(point) && !ef.is_minus(point)) || point->num_children != 2) return true;
-  Node* anchor = point->child(0);
-  Node* offset = point->child(1);
-  if (ef.is_plus(point) && !ef.is_start_anchor(anchor) && !ef.is_end_anchor(anchor)) {
-    std::swap(anchor, offset);
-  }
-  if (!ef.is_start_anchor(anchor) && !ef.is_end_anchor(anchor)) return true;
-  if (!is_number(ef, offset)) offset = model::ExpressionSimplifier(ef.env)(offset);
-  if (!is_number(ef, offset)) return true;
-  rational after = ef.is_rational_constant(offset) ? ef.get_rational_constant(offset)
-                                                   : rational(ef.get_integer_constant(offset));
-  if (ef.is_minus(point)) after = -after;
-  if (ef.is_start_anchor(anchor)) return after < rational(0);
+  std::optional<model::AnchoredTime> read = model::anchored_time(ef, point);
+  if (!read) return true;
+  rational const& after = read->offset;
+  if (ef.is_start_anchor(read->anchor)) return after < rational(0);
   if (!(after < rational(0))) return false;
   Node* duration = duration_of();
   return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < -after;
