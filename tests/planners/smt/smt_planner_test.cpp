@@ -50,6 +50,16 @@ class SmtPlannerTest : public PlannerTest {
     }
     return end;
   }
+  // The actions of the plan's steps, in order.
+  static std::string names(TimeTriggeredPlan const& plan) {
+    std::string text;
+    for (auto const& entry : plan.steps) {
+      for (auto const& step : entry.second) {
+        text += (text.empty() ? "" : " ") + step->action->name();
+      }
+    }
+    return text;
+  }
   static std::size_t count(TimeTriggeredPlan const& plan) {
     std::size_t n = 0;
     for (auto const& entry : plan.steps) n += entry.second.size();
@@ -258,11 +268,7 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
         continue;
       }
       ASSERT_TRUE(result != nullptr);
-      std::string names;
-      for (auto const& entry : result->steps) {
-        for (auto const& step : entry.second) names += (names.empty() ? "" : " ") + step->action->name();
-      }
-      EXPECT_EQ(names, c.steps);
+      EXPECT_EQ(names(*result), c.steps);
       EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
     }
   }
@@ -313,14 +319,10 @@ TEST_F(SmtPlannerTest, StepsNeverLastLessThanZero) {
         continue;
       }
       ASSERT_TRUE(result != nullptr);
-      std::string names;
+      EXPECT_EQ(names(*result), c.steps);
       for (auto const& entry : result->steps) {
-        for (auto const& step : entry.second) {
-          names += (names.empty() ? "" : " ") + step->action->name();
-          EXPECT_GE(step->duration, rational(0));
-        }
+        for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
       }
-      EXPECT_EQ(names, c.steps);
     }
   }
 }
