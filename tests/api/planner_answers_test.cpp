@@ -175,5 +175,47 @@ TEST_F(PlannerAnswersTest, TimesInActions) {
   });
 }
 
+
+// A constant without a value for some arguments keeps the SMT planner's
+// action out only where a statement's value hangs on it: a disjunction with
+// a true member, a conjunction with a false one, an implication with a
+// false premise are decided without it. Where only the state decides
+// (open(y) or conn(x, y)), the other planners find no plan.
+TEST_F(PlannerAnswersTest, AStatementDecidedWithoutAConstantsMissingValue) {
+  std::string const smt = "../planners/smt/";
+  std::set<std::string> const others = {"ftp", "zovezud", "iw"};
+  expect_every_answer({
+      {smt + "constant_either_way.anml", "plan"},
+      {smt + "constant_or_destination.anml", "plan"},
+      {smt + "constant_and_false_member.anml", "plan"},
+      {smt + "constant_implication.anml", "plan"},
+      {smt + "constant_neither_way.anml", "no plan"},
+      {smt + "constant_or_open.anml", "plan", {"smt"}},
+      {smt + "constant_or_open.anml", "no plan", others},
+  });
+}
+
+// The SMT planner's steps never last less than 0; an action without a
+// duration statement, which the other planners do not plan, may last 0.
+// A bare time in an action is the time it names, an effect without a time
+// happens at the action's start, and the problem's own statement without a
+// time is an initial value.
+TEST_F(PlannerAnswersTest, SmtDurationsAndTimesOfStatements) {
+  std::string const smt = "../planners/smt/";
+  std::set<std::string> const others = {"ftp", "zovezud", "iw"};
+  expect_every_answer({
+      {smt + "duration_unstated.anml", "plan", {"smt"}},
+      {smt + "duration_unstated.anml", "no plan", others},
+      {smt + "duration_unstated_end_reads.anml", "plan", {"smt"}},
+      {smt + "duration_unstated_end_reads.anml", "no plan", others},
+      {smt + "duration_below_zero.anml", "no plan", {"smt"}},
+      {smt + "bare_time_in_action.anml", "no plan", {"smt"}},
+      {smt + "bare_time_in_action_made.anml", "plan", {"smt"}},
+      {smt + "untimed_effect_twice.anml", "plan", {"smt"}},
+      {smt + "untimed_effect_goal.anml", "plan", {"smt", "zovezud", "iw"}},
+      {smt + "zero_offsets_action.anml", "plan", {"smt", "zovezud", "iw"}},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/objects/parameter.hpp"
@@ -69,7 +70,7 @@ std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<
     std::vector<unsigned long> ks;
     if (!a) {
       ks.push_back(0);
-    } else if (ef.is_start_anchor(effect->time)) {
+    } else if (model::is_start_point(ef, effect->time)) {
       ks.push_back(i);
     } else {
       for (unsigned long k = 1; k <= i; ++k) ks.push_back(k);

@@ -113,7 +113,7 @@ std::vector<smt_keys::Cause> SmtPlanner::reads(FluentPtr const& f, std::vector<N
   if (sites == read_sites_.end()) return found;
   for (ReadSite const& site : sites->second) {
     ActionPtr const& a = site.action;
-    unsigned long first = !a ? 0 : ef.is_start_anchor(site.time) ? i : 1;
+    unsigned long first = !a ? 0 : model::is_start_point(ef, site.time) ? i : 1;
     unsigned long last = !a ? 0 : i;
     for (unsigned long k = first; k <= last; ++k) {
       // As the conditions of the encoding read: the state before step i,

@@ -193,9 +193,10 @@ class SmtPlanner : public Planner {
   void compile();
   void collect_effects();
   // Refuses a problem that reads a fluent application without an initial
-  // value, or a constant application without a value, and fills
-  // read_guards_: an action never applies with arguments under which it
-  // reads either (see UnvaluedFluents).
+  // value, or whose value may hang on a constant application without a
+  // value, and fills read_guards_: an action never applies with arguments
+  // under which it reads the one or hangs on the other (see UnvaluedFluents
+  // and DecidedValue).
   void guard_reads_without_value();
   // The parts of the guards, per action, of the fluent and constant reads.
   void guard_fluent_reads(std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards);

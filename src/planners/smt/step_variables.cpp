@@ -125,10 +125,15 @@ Node* SmtPlanner::dur(ActionPtr const& a, unsigned long i) {
       break;
     }
   }
+  // A step never ends before it starts: a duration left to the model is
+  // at least 0, and an action whose fixed duration is below 0 never occurs.
   if (value == nullptr) {
     std::string name = unique_name("dur_" + a->name() + "_" + std::to_string(i));
     value = factory_.make_variable(name, factory_.real_type());
     claimed_names_.insert(name);
+    type_constraints_.push_back(factory_.make_ge(value, factory_.make_rational_constant(0)));
+  } else if (factory_.get_rational_constant(value) < rational(0)) {
+    type_constraints_.push_back(factory_.make_not(action(a, i)));
   }
   return dur_vars_.emplace(key, value).first->second;
 }

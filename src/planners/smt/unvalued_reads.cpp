@@ -1,7 +1,8 @@
 // The guards that keep an action from the arguments under which it would
-// read a fluent application that never has a value, or a constant
-// application that has none; a problem expression that reads a constant
-// application without a value is refused, as the other planners refuse it.
+// read a fluent application that never has a value, or under which one of
+// its statements hangs on a constant application that has none; a problem
+// expression that may hang on one is refused, as the other planners refuse
+// it.
 
 #include <algorithm>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/initial_values.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
+#include "planners/smt/decided_value.hpp"
 #include "planners/smt/smt_planner.hpp"
 
 namespace ridaz {
@@ -65,42 +67,6 @@ bool may_name(model::ExpressionFactory& f, Node* read, Node* never,
     equalities.push_back(f.make_equals(argument, value));
   }
   return true;
-}
-
-struct PairHash {
-  std::size_t operator()(std::pair<Node*, Node*> const& p) const noexcept {
-    return std::hash<Node*>()(p.first) * 31 + std::hash<Node*>()(p.second);
-  }
-};
-
-// A constant application with arguments read by a statement, and the
-// interval of the timed statement whose body reads it (null for a bare
-// statement and for a read in a time bound).
-struct ConstantRead {
-  Node* application;
-  Node* interval;
-};
-
-// The constant applications with arguments that `statement` reads, each
-// once, walked without recursion (conditions may nest deeply) and each
-// shared part once.
-void collect_constant_reads(model::ExpressionFactory& f, Node* statement,
-                            std::vector<ConstantRead>& reads) {
-  std::vector<std::pair<Node*, Node*>> pending;
-  if (f.is_temporal_expression(statement)) {
-    pending.emplace_back(statement->child(0), nullptr);
-    pending.emplace_back(statement->child(1), statement->child(0));
-  } else {
-    pending.emplace_back(statement, nullptr);
-  }
-  std::unordered_set<std::pair<Node*, Node*>, PairHash> seen;
-  while (!pending.empty()) {
-    auto const [n, interval] = pending.back();
-    pending.pop_back();
-    if (!seen.emplace(n, interval).second) continue;
-    if (f.is_constant_reference(n) && n->num_children != 0) reads.push_back({n, interval});
-    for (Node* child : n->children()) pending.emplace_back(child, interval);
-  }
 }
 
 // The table rows in the order the encoding of the constant uses: shorter
@@ -285,37 +251,48 @@ void SmtPlanner::guard_constant_reads(
     std::unordered_map<model::ActionImpl const*, std::vector<Node*>>& guards) {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionSimplifier simplifier(env);
-  std::vector<ConstantRead> reads;
-  // The problem's own expressions: one that may read an application
-  // without a value is refused, as one that reads a fluent without an
-  // initial value is.
+  std::unordered_map<Node*, Node*> valued;
+  auto valued_where = [this, &valued](Node* application) {
+    auto found = valued.find(application);
+    if (found != valued.end()) return found->second;
+    return valued.emplace(application, constant_read_guard(application)).first->second;
+  };
+  DecidedValue decided(f, valued_where);
+  // The problem's own expressions: one whose value may hang on an
+  // application without a value is refused, as one that reads a fluent
+  // without an initial value is.
   for (Node* e : problem->expressions) {
     if (replaced_initial_values_.count(e) != 0) continue;
-    reads.clear();
-    collect_constant_reads(f, simplifier(e), reads);
-    for (ConstantRead const& read : reads) {
-      if (constant_read_guard(read.application) == nullptr) continue;
-      InvalidParameterError error("Found uninitialized constant in the model: ");
-      error << print_expression{read.application};
-      throw error;
-    }
+    Node* s = simplifier(e);
+    if (decided(s) == nullptr) continue;
+    Node* read = model::first_node(s, [&](Node* n) {
+      return f.is_constant_reference(n) && n->num_children != 0 && valued_where(n) != nullptr;
+    });
+    InvalidParameterError error("Found uninitialized constant in the model: ");
+    error << print_expression{read};
+    throw error;
   }
-  // An action may apply only with arguments under which each of its reads
-  // names a value, read where the statement reads it.
+  // An action may apply only with arguments under which the value of each
+  // of its statements is decided, read where the statement reads: in the
+  // state of a timed statement's interval when the condition reads fluents.
   for (auto const& entry : problem->actions) {
-    reads.clear();
-    for (Node* e : entry.second->expressions) collect_constant_reads(f, simplifier(e), reads);
     std::vector<Node*> conjuncts;
     std::unordered_set<Node*> met;
-    for (ConstantRead const& read : reads) {
-      Node* guard = constant_read_guard(read.application);
-      if (guard == nullptr) continue;
-      // Read where its statement reads: in the state of the timed
-      // statement's interval when its arguments read fluents.
-      bool const reads_state = read.interval != nullptr && !f.is_boolean_constant(guard) &&
-                               has_fluent_reference(f, guard);
-      Node* conjunct = reads_state ? f.make_temporal_expression(read.interval, guard) : guard;
+    auto add = [&](Node* condition, Node* interval) {
+      if (condition == nullptr) return;
+      bool const reads_state = interval != nullptr && !f.is_boolean_constant(condition) &&
+                               has_fluent_reference(f, condition);
+      Node* conjunct = reads_state ? f.make_temporal_expression(interval, condition) : condition;
       if (met.insert(conjunct).second) conjuncts.push_back(conjunct);
+    };
+    for (Node* e : entry.second->expressions) {
+      Node* s = simplifier(e);
+      if (f.is_temporal_expression(s)) {
+        add(decided(s->child(0)), nullptr);
+        add(decided(s->child(1)), s->child(0));
+      } else {
+        add(decided(s), nullptr);
+      }
     }
     if (conjuncts.empty()) continue;
     std::vector<Node*>& into = guards[entry.second.get()];

@@ -50,6 +50,16 @@ class SmtPlannerTest : public PlannerTest {
     }
     return end;
   }
+  // The actions of the plan's steps, in order.
+  static std::string names(TimeTriggeredPlan const& plan) {
+    std::string text;
+    for (auto const& entry : plan.steps) {
+      for (auto const& step : entry.second) {
+        text += (text.empty() ? "" : " ") + step->action->name();
+      }
+    }
+    return text;
+  }
   static std::size_t count(TimeTriggeredPlan const& plan) {
     std::size_t n = 0;
     for (auto const& entry : plan.steps) n += entry.second.size();
@@ -217,11 +227,14 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
   std::string const places =
       "type Loc;\ninstance Loc a, b, c;\nconstant boolean conn(Loc x, Loc y);\n"
       "conn(a, b) := true;\n";
-  std::string const walk =
-      "fluent boolean at(Loc l);\n"
-      "[start] at(a) := true;\n[start] at(b) := false;\n[start] at(c) := false;\n"
-      "action go(Loc x, Loc y) { duration := 2; [start] at(x); [start] conn(x, y);\n"
-      "  [start] at(x) := false; [end] at(y) := true; };\ngoal [end] at(c);\n";
+  // A walk whose roads are those where `road` holds.
+  auto walk_where = [](std::string const& road) {
+    return "fluent boolean at(Loc l);\n"
+           "[start] at(a) := true;\n[start] at(b) := false;\n[start] at(c) := false;\n"
+           "action go(Loc x, Loc y) { duration := 2; [start] at(x); [start] " +
+           road + ";\n  [start] at(x) := false; [end] at(y) := true; };\ngoal [end] at(c);\n";
+  };
+  std::string const walk = walk_where("conn(x, y)");
   std::string const drive =
       "fluent Loc pos;\n[start] pos := a;\n"
       "action drive(Loc y) { duration := 2; [start] conn(pos, y); [end] pos := y; };\n"
@@ -237,6 +250,13 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
       {"no road from where the fluent is", places + drive, nullptr},
       {"a road from where the fluent is", places + "conn(b, c) := true;\n" + drive,
        "drive drive"},
+      // A statement decided by a member that has a value reads no other.
+      {"a road either way",
+       places + "conn(c, b) := true;\n" + walk_where("conn(x, y) or conn(y, x)"), "go go"},
+      {"no road either way", places + walk_where("conn(x, y) or conn(y, x)"), nullptr},
+      {"no road needed to c", places + walk_where("y == c or conn(x, y)"), "go"},
+      {"a road needed but to c", places + walk_where("not (y != c and not conn(x, y))"), "go"},
+      {"a road needed from a", places + walk_where("x == a implies conn(x, y)"), "go go"},
   };
   for (Case const& c : cases) {
     for (bool optimal : {false, true}) {
@@ -248,11 +268,7 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
         continue;
       }
       ASSERT_TRUE(result != nullptr);
-      std::string names;
-      for (auto const& entry : result->steps) {
-        for (auto const& step : entry.second) names += (names.empty() ? "" : " ") + step->action->name();
-      }
-      EXPECT_EQ(names, c.steps);
+      EXPECT_EQ(names(*result), c.steps);
       EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
     }
   }
@@ -265,13 +281,49 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
       // pos may name a place without a road to b.
       {"goal [end] not conn(pos, b);\n", "conn(pos, b)"},
   };
+  std::string const stay_at_c =
+      "fluent Loc pos;\n[start] pos := c;\n"
+      "action drive(Loc y) { duration := 2; [end] pos := y; };\n";
   for (Refused const& c : refused) {
     SCOPED_TRACE(c.goal);
-    auto problem = parse(places + "fluent Loc pos;\n[start] pos := c;\n" +
-                         "action drive(Loc y) { duration := 2; [end] pos := y; };\n" + c.goal);
+    auto problem = parse(places + stay_at_c + c.goal);
     EXPECT_EQ(error_of<InvalidParameterError>([&] { plan(problem, 6); }),
               std::string("InvalidParameterError: Found uninitialized constant in the model: ") +
                   c.read);
+  }
+  // A goal that a member with a value decides is kept, and met at once.
+  auto problem = parse(places + stay_at_c + "goal [end] conn(a, b) or conn(pos, b);\n");
+  auto result = plan(problem, 6);
+  ASSERT_TRUE(result != nullptr);
+  EXPECT_TRUE(result->steps.empty());
+}
+
+// A step lasts 0 or more, also where nothing fixes its duration; a
+// problem's own statement without a time gives an initial value.
+TEST_F(SmtPlannerTest, StepsNeverLastLessThanZero) {
+  struct Case {
+    char const* name;
+    char const* steps;  // the actions of the plan, in order; null for none
+  } const cases[] = {
+      {"smt/duration_unstated.anml", "a2"},
+      {"smt/duration_unstated_end_reads.anml", "a2"},
+      {"smt/duration_below_zero.anml", nullptr},
+      {"smt/problem_untimed_initial.anml", "on"},
+  };
+  for (Case const& c : cases) {
+    for (bool optimal : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
+      auto result = plan(read_anml(c.name), 8, optimal);
+      if (c.steps == nullptr) {
+        EXPECT_EQ(result, nullptr);
+        continue;
+      }
+      ASSERT_TRUE(result != nullptr);
+      EXPECT_EQ(names(*result), c.steps);
+      for (auto const& entry : result->steps) {
+        for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
+      }
+    }
   }
 }
 
