@@ -169,8 +169,38 @@ class IntermediateEffectsCompiler::Run {
     if (points.empty()) {
       copy_action(action);
     } else {
+      refuse_large_epsilon(*action, points, duration);
       cut_action(action, points);
     }
+  }
+
+  // The clip joining two pieces lasts 2 * epsilon, and the earlier piece
+  // must end, the later one start, inside it: with epsilon as long as a
+  // piece, a piece could end before the one ahead of it has started, and
+  // the cut action would no longer mean the source action. Only the gaps
+  // known here count (the last one only with a constant duration); a cut
+  // at or past the action's end is not epsilon's fault.
+  void refuse_large_epsilon(const ActionImpl& action, const TimePoints& points,
+                            Node* duration) const {
+    std::vector<rational> cuts{rational(0)};
+    for (const auto& point : points) cuts.push_back(point.first);
+    if (duration != nullptr) {
+      Node* value = simplify_(duration);
+      if (f_.is_rational_constant(value)) cuts.push_back(f_.get_rational_constant(value));
+      if (f_.is_integer_constant(value)) cuts.push_back(rational(f_.get_integer_constant(value)));
+    }
+    bool known = false;
+    rational shortest;
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+      const rational gap = cuts[i] - cuts[i - 1];
+      if (gap > rational(0) && (!known || gap < shortest)) shortest = gap;
+      known = known || gap > rational(0);
+    }
+    if (!known || ie_.epsilon < shortest) return;
+    InvalidParameterError error("plan-epsilon must be below ");
+    error << shortest << " for action " << action.name() << ", the shortest time between the "
+          << "points it is cut at: a larger value could put its pieces out of order";
+    throw error;
   }
 
   void copy_action(const std::shared_ptr<ActionImpl>& action) {
