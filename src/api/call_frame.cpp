@@ -55,12 +55,29 @@ CallFrame::CallFrame() : outer_(current_frame) {
 
 CallFrame::~CallFrame() { current_frame = outer_; }
 
+namespace {
+
+[[noreturn]] void refuse_mixed_environments() {
+  throw InvalidParameterError(
+      "The call mixes handles of two environments: what one environment made cannot be used "
+      "with what another made");
+}
+
+}  // namespace
+
 void CallFrame::read(const EnvShares& shares) {
-  if (current_frame != nullptr) current_frame->shares_.add(shares);
+  if (current_frame == nullptr) return;
+  EnvShares& own = current_frame->shares_;
+  if (!own.empty() && !own.holds(shares)) refuse_mixed_environments();
+  own.add(shares);
 }
 
 void CallFrame::read(const std::shared_ptr<Environment>& env) {
-  if (current_frame != nullptr) current_frame->shares_.add(env);
+  if (current_frame == nullptr || !env) return;
+  EnvShares& own = current_frame->shares_;
+  if (own.holds(env.get())) return;
+  if (!own.empty()) refuse_mixed_environments();
+  own.add(env);
 }
 
 EnvShares CallFrame::shares() {

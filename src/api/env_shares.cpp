@@ -27,5 +27,13 @@ bool EnvShares::holds(const Environment* env) const noexcept {
   return false;
 }
 
+bool EnvShares::holds(const EnvShares& other) const noexcept {
+  if (other.first_ && !holds(other.first_.get())) return false;
+  for (const std::shared_ptr<Environment>& e : other.rest_) {
+    if (!holds(e.get())) return false;
+  }
+  return true;
+}
+
 }  // namespace api
 }  // namespace ridaz

@@ -1,11 +1,12 @@
 #pragma once
 
 // The environments a handle keeps alive. Every handle holds a share of the
-// environments it was made in, so an environment lives until the last handle
+// environment it was made in, so an environment lives until the last handle
 // made in it is released, in whatever order the client releases them; the
-// environment handle is only one of those shares. Almost always there is
-// exactly one environment, kept inline so that it costs no allocation; a
-// call that mixes environments keeps them all.
+// environment handle is only one of those shares. A call that would mix
+// environments is refused (see CallFrame), so there is one environment,
+// kept inline so that it costs no allocation; the list beyond it holds
+// more only where a library caller outside any call adds them.
 
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ class EnvShares {
 
   bool empty() const noexcept { return !first_; }
   bool holds(const Environment* env) const noexcept;
+  // Whether every environment of `other` is one of these.
+  bool holds(const EnvShares& other) const noexcept;
 
  private:
   std::shared_ptr<Environment> first_;
