@@ -107,5 +107,10 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
   });
 }
 
+// An action cut at start + 1 by the compilers of plan-epsilon's readers.
+TEST_F(PlannerAnswersTest, AnActionWithAnEffectAfterItsStart) {
+  expect_every_answer({{"epsilon/cut_of_three.anml", "plan"}});
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

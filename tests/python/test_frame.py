@@ -106,12 +106,13 @@ PDDL_PROBLEM = b"(define (problem p) (:domain d))\n"
 
 
 @pytest.mark.parametrize("read, text, message", [
-    ("anml", b"\xff\n", "ParserError: Unknown character '\\xff' at line1"),
-    ("anml", b"fluent boolean p;\n\x80\n", "ParserError: Unknown character '\\x80' at line2"),
-    ("anml", "\u00e9\n".encode(), "ParserError: Unknown character '\\xc3' at line1"),
-    ("pddl", b"(define (domain d)\n\xfe)\n", "ParserError: Unknown character '\\xfe' at line2"),
+    ("anml", b"\xff\n", "ParserError: Unknown character byte 0xFF at line1"),
+    ("anml", b"fluent boolean p;\n\x80\n", "ParserError: Unknown character byte 0x80 at line2"),
+    ("anml", "\u00e9\n".encode(), "ParserError: Unknown character byte 0xC3 at line1"),
+    ("anml", b"fluent boolean p;\n\0\n", "ParserError: Unknown character byte 0x00 at line2"),
+    ("pddl", b"(define (domain d)\n\xfe)\n", "ParserError: Unknown character byte 0xFE at line2"),
 ])
-def test_a_text_quoting_bytes_that_are_not_utf8_keeps_them_escaped(env, tmp_path, read, text,
+def test_a_byte_that_is_not_printable_ascii_is_named_by_its_value(env, tmp_path, read, text,
                                                                     message):
     source = tmp_path / "source"
     source.write_bytes(text)
