@@ -1,15 +1,13 @@
 #pragma once
 
-// The environments a handle keeps alive. Every handle holds a share of the
+// The environment a handle keeps alive. Every handle holds a share of the
 // environment it was made in, so an environment lives until the last handle
 // made in it is released, in whatever order the client releases them; the
-// environment handle is only one of those shares. A call that would mix
-// environments is refused (see CallFrame), so there is one environment,
-// kept inline so that it costs no allocation; the list beyond it holds
-// more only where a library caller outside any call adds them.
+// environment handle is only one of those shares. A call never holds two
+// environments (CallFrame refuses a second one), so one share is all a
+// handle needs, kept inline so that it costs no allocation.
 
 #include <memory>
-#include <vector>
 
 namespace ridaz {
 
@@ -19,18 +17,22 @@ namespace api {
 
 class EnvShares {
  public:
-  // Adds a share of `env` unless one is held already; null adds nothing.
-  void add(const std::shared_ptr<Environment>& env);
-  void add(const EnvShares& other);
+  // Takes a share of `env` when none is held yet; null adds nothing. The
+  // caller has made sure that a held environment is `env` itself.
+  void add(const std::shared_ptr<Environment>& env) {
+    if (!env_) env_ = env;
+  }
+  void add(const EnvShares& other) { add(other.env_); }
 
-  bool empty() const noexcept { return !first_; }
-  bool holds(const Environment* env) const noexcept;
-  // Whether every environment of `other` is one of these.
-  bool holds(const EnvShares& other) const noexcept;
+  bool empty() const noexcept { return !env_; }
+  bool holds(const Environment* env) const noexcept { return env_.get() == env; }
+  // Whether `other` holds no environment, or this one's.
+  bool holds(const EnvShares& other) const noexcept {
+    return !other.env_ || holds(other.env_.get());
+  }
 
  private:
-  std::shared_ptr<Environment> first_;
-  std::vector<std::shared_ptr<Environment>> rest_;
+  std::shared_ptr<Environment> env_;
 };
 
 }  // namespace api
