@@ -25,6 +25,8 @@ class EnvShares {
   void add(const EnvShares& other) { add(other.env_); }
 
   bool empty() const noexcept { return !env_; }
+  // The environment held, or null.
+  Environment* environment() const noexcept { return env_.get(); }
   bool holds(const Environment* env) const noexcept { return env_.get() == env; }
   // Whether `other` holds no environment, or this one's.
   bool holds(const EnvShares& other) const noexcept {

@@ -59,6 +59,10 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
       keep(ridaz_ttplan_step_new("0", their_action, nullptr, 0, "1", ridaz_expr_make_true(other)));
   ASSERT_FALSE(ridaz_ttplan_step_is_error(their_step)) << slot();
 
+  ridaz_action take_key = action_named(rooms, "take_key");
+  ridaz_expr yes = ridaz_expr_make_true(env);
+  ridaz_expr their_yes = ridaz_expr_make_true(other);
+
   auto refused = [](int answer) { return answer == -1; };
   struct Case {
     const char* call;
@@ -115,6 +119,28 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
        }},
       {"an expression of a parameter of another",
        [&] { return ridaz_expr_is_error(ridaz_expr_make_parameter_reference(env, their_param)) == 1; }},
+      // An expression has no environment of its own: it is checked against
+      // the call's, also when the call reads it first.
+      {"an expression of another in an expression",
+       [&] { return ridaz_expr_is_error(ridaz_expr_make_and(env, yes, their_yes)) == 1; }},
+      {"an expression of another inspected",
+       [&] { return refused(ridaz_expr_is_and(env, their_yes)); }},
+      {"a problem of expressions of another",
+       [&] {
+         return ridaz_problem_is_error(keep(ridaz_problem_new(env, nullptr, 0, nullptr, 0,
+                                                              nullptr, 0, nullptr, 0, nullptr, 0,
+                                                              &their_yes, 1))) == 1;
+       }},
+      {"a step with a value of another",
+       [&] {
+         return ridaz_ttplan_step_is_error(
+                    keep(ridaz_ttplan_step_new("0", take_key, &their_yes, 1, "1", yes))) == 1;
+       }},
+      {"a step with a post-condition of another",
+       [&] {
+         return ridaz_ttplan_step_is_error(
+                    keep(ridaz_ttplan_step_new("0", take_key, nullptr, 0, "1", their_yes))) == 1;
+       }},
       {"a step of another added to a plan",
        [&] { return refused(ridaz_ttplan_add_step(plan, their_step)); }},
       {"a step of an action of another added to a partial-order plan",

@@ -46,3 +46,10 @@ def test_an_expression_of_a_fluent_of_another_environment(env, other):
     with pytest.raises(pyozrel.RidazError) as raised:
         m._ridaz_expr_make_fluent_reference(env, busy)
     assert str(raised.value) == MIXED
+
+
+def test_an_expression_of_another_environment_in_an_expression(env, other):
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m.ridaz_expr_make_not(env, m.ridaz_expr_make_true(other))
+    assert str(raised.value) == MIXED
+    assert m.ridaz_expr_is_not(env, m.ridaz_expr_make_not(env, m.ridaz_expr_make_true(env))) == 1

@@ -19,8 +19,9 @@
  *   made in it are released, in any order. ridaz_env_destroy releases the
  *   environment handle only. A function given handles of two environments
  *   refuses them with InvalidParameterError, before it makes or changes
- *   anything; the equality functions answer 0 instead. Expressions carry no
- *   environment and are not checked: use one only in its own environment.
+ *   anything; the equality functions answer 0 instead. An expression is
+ *   checked against the environment of the call's other handles (it has
+ *   none of its own; ridaz_expr_equality takes it as it is).
  * - ridaz_expr is the expression itself, borrowed from its environment:
  *   it owns nothing, is never released, and stays valid while its
  *   environment lives. Equal expressions are one expression, so two
