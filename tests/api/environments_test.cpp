@@ -50,10 +50,10 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
   ridaz_param their_param = keep(ridaz_parameter_new("d", their_type));
   ridaz_action their_action = keep(ridaz_action_new(other, "fly", nullptr, 0, nullptr, 0,
                                                     nullptr, 0, nullptr, 0));
-  ridaz_function_value yes =
+  ridaz_function_value always =
       keep(ridaz_function_value_new_default_value(ridaz_expr_make_true(other)));
   ridaz_constant their_constant =
-      keep(ridaz_constant_new(other, "fast", their_flag, nullptr, 0, nullptr, 0, yes));
+      keep(ridaz_constant_new(other, "fast", their_flag, nullptr, 0, nullptr, 0, always));
   ASSERT_FALSE(ridaz_constant_is_error(their_constant)) << slot();
   ridaz_ttplan_step their_step =
       keep(ridaz_ttplan_step_new("0", their_action, nullptr, 0, "1", ridaz_expr_make_true(other)));

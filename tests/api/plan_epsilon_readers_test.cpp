@@ -1,7 +1,7 @@
 // Who reads "plan-epsilon", and which values each takes: every reader has
 // one bound, 0.00002, below which the times of plans, checked to 5
 // decimals, could not keep ordered happenings apart. Cutting an action
-// also refuses a value as long as the shortest time between its cuts.
+// also refuses a value above half its shortest piece.
 
 #include <functional>
 #include <string>
@@ -17,8 +17,9 @@ const char* const kTooSmall =
 
 // a() of cut_of_three.anml is cut at start + 1 and lasts 3.
 const char* const kTooLargeForA =
-    "InvalidParameterError: plan-epsilon must be below 1 for action a, the shortest time "
-    "between the points it is cut at: a larger value could put its pieces out of order";
+    "InvalidParameterError: plan-epsilon must be at most 1/2 for action a: the clips that join "
+    "its pieces last twice plan-epsilon, and one longer than its shortest piece (1) could put "
+    "its pieces out of order";
 
 class PlanEpsilonReadersTest : public ApiTest {
  protected:
@@ -128,36 +129,46 @@ TEST_F(PlanEpsilonReadersTest, TheLeastValueSchedulesAValidPlan) {
   EXPECT_EQ(ridaz_ttplan_validate(rooms, plan), 1) << slot();
 }
 
-// Cut at start + 1, a() of 3 has pieces of 1 and 2: a value of 1 or more
-// could put them out of order and is refused, naming the action; below it
-// the cut problem plans under FTP as the problem itself does.
+// A cut action refuses a value above half the shortest of its pieces known
+// before it starts, naming itself: its clips, twice as long, could put the
+// pieces out of order. Up to that the cut problem plans under FTP as the
+// problem itself does, and the plan is valid.
 TEST_F(PlanEpsilonReadersTest, ACutActionRefusesAnEpsilonAsLongAsItsShortestPiece) {
-  ridaz_problem problem = parse("epsilon/cut_of_three.anml");
+  auto too_large = [](const char* limit, const char* shortest) {
+    return std::string("InvalidParameterError: plan-epsilon must be at most ") + limit +
+           " for action a: the clips that join its pieces last twice plan-epsilon, and one "
+           "longer than its shortest piece (" + shortest + ") could put its pieces out of order";
+  };
   struct Case {
+    const char* file;
     const char* epsilon;
     std::string refusal;  // empty: the cut problem plans
   } const cases[] = {
-      {"99", "InvalidParameterError: plan-epsilon must be below 1 for action a, the shortest "
-             "time between the points it is cut at: a larger value could put its pieces out of "
-             "order"},
-      {"2", "InvalidParameterError: plan-epsilon must be below 1 for action a, the shortest "
-            "time between the points it is cut at: a larger value could put its pieces out of "
-            "order"},
-      {"1", "InvalidParameterError: plan-epsilon must be below 1 for action a, the shortest "
-            "time between the points it is cut at: a larger value could put its pieces out of "
-            "order"},
-      {"0.9", ""},
-      {"0.5", ""},
-      {"0.01", ""},
-      {"0.00002", ""},
+      // Pieces of 1 and 2.
+      {"cut_of_three.anml", "99", too_large("1/2", "1")},
+      {"cut_of_three.anml", "2", too_large("1/2", "1")},
+      {"cut_of_three.anml", "0.51", too_large("1/2", "1")},
+      {"cut_of_three.anml", "0.5", ""},
+      {"cut_of_three.anml", "0.3", ""},
+      {"cut_of_three.anml", "0.01", ""},
+      {"cut_of_three.anml", "0.00002", ""},
+      // Pieces of 1, 1/2 and 3/2.
+      {"two_cuts.anml", "0.5", too_large("1/4", "1/2")},
+      {"two_cuts.anml", "0.26", too_large("1/4", "1/2")},
+      {"two_cuts.anml", "0.25", ""},
+      {"two_cuts.anml", "0.1", ""},
+      // A first piece of 1; the last one's length is known only at the start.
+      {"duration_of_a_fluent.anml", "1", too_large("1/2", "1")},
+      {"duration_of_a_fluent.anml", "0.5", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.epsilon);
+    SCOPED_TRACE(std::string(c.file) + " under " + c.epsilon);
     ridaz_reset_error_message();
+    ridaz_problem problem = parse(std::string("epsilon/") + c.file);
     ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", c.epsilon), 0) << slot();
     ridaz_ttplan own = keep(ridaz_do_ftp_planning(problem));
     ASSERT_FALSE(ridaz_ttplan_is_error(own)) << slot();
-    EXPECT_EQ(take(ridaz_ttplan_get_string(own)), "0: a() [3]\n");
+    EXPECT_EQ(ridaz_ttplan_validate(problem, own), 1) << slot();
     ridaz_problem cut = keep(ridaz_problem_intermediate_effects_compiler(problem));
     const std::string cut_slot = slot();
     ridaz_reset_error_message();
@@ -170,8 +181,8 @@ TEST_F(PlanEpsilonReadersTest, ACutActionRefusesAnEpsilonAsLongAsItsShortestPiec
       continue;
     }
     ASSERT_FALSE(ridaz_problem_is_error(cut)) << cut_slot;
-    ASSERT_NE(written, nullptr) << slot();
-    take(written);
+    // The writer has refusals of its own (a duration it cannot write).
+    if (written != nullptr) take(written);
     ridaz_ttplan plan = keep(ridaz_do_ftp_planning(cut));
     ASSERT_FALSE(ridaz_ttplan_is_error(plan)) << slot();
     EXPECT_EQ(ridaz_ttplan_validate(cut, plan), 1) << take(ridaz_ttplan_get_string(plan));

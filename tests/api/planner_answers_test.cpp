@@ -107,9 +107,13 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
   });
 }
 
-// An action cut at start + 1 by the compilers of plan-epsilon's readers.
-TEST_F(PlannerAnswersTest, AnActionWithAnEffectAfterItsStart) {
-  expect_every_answer({{"epsilon/cut_of_three.anml", "plan"}});
+// Actions that plan-epsilon's readers cut at points after their start.
+TEST_F(PlannerAnswersTest, ActionsWithEffectsAfterTheirStart) {
+  expect_every_answer({
+      {"epsilon/cut_of_three.anml", "plan"},
+      {"epsilon/two_cuts.anml", "plan"},
+      {"epsilon/duration_of_a_fluent.anml", "plan"},
+  });
 }
 
 }  // namespace

@@ -165,8 +165,8 @@ char* ridaz_problem_get_pddl(ridaz_problem problem);
 char* ridaz_problem_get_ltl(ridaz_problem problem);
 /* Transformations: each returns a new problem made by one compiler and
  * leaves its input as it was. A grounding flag is set only by the value 1;
- * "plan-epsilon" separates the pieces of a cut action, and must be below the
- * shortest time between the points an action is cut at. */
+ * "plan-epsilon" separates the pieces of a cut action, and may be at most
+ * half its shortest piece. */
 ridaz_problem ridaz_problem_ground(ridaz_problem problem, int ground_fluents, int prune_actions);
 ridaz_problem ridaz_problem_flatten(ridaz_problem problem);
 ridaz_problem ridaz_problem_bound(ridaz_problem problem, ridaz_problem bounding_problem);

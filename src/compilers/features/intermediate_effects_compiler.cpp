@@ -174,12 +174,13 @@ class IntermediateEffectsCompiler::Run {
     }
   }
 
-  // The clip joining two pieces lasts 2 * epsilon, and the earlier piece
-  // must end, the later one start, inside it: with epsilon as long as a
-  // piece, a piece could end before the one ahead of it has started, and
-  // the cut action would no longer mean the source action. Only the gaps
-  // known here count (the last one only with a constant duration); a cut
-  // at or past the action's end is not epsilon's fault.
+  // A piece must end, and the next one start, inside the clip between
+  // them, which lasts 2 * epsilon: the two may lie up to that far apart,
+  // either way round. A clip longer than a piece could let the piece after
+  // it start before it, or end before the one before it: the cut action
+  // would no longer mean the source action. Only the pieces known here
+  // count (the last one only with a constant duration); a cut at or past
+  // the action's end is not epsilon's fault.
   void refuse_large_epsilon(const ActionImpl& action, const TimePoints& points,
                             Node* duration) const {
     std::vector<rational> cuts{rational(0)};
@@ -192,14 +193,15 @@ class IntermediateEffectsCompiler::Run {
     bool known = false;
     rational shortest;
     for (std::size_t i = 1; i < cuts.size(); ++i) {
-      const rational gap = cuts[i] - cuts[i - 1];
-      if (gap > rational(0) && (!known || gap < shortest)) shortest = gap;
-      known = known || gap > rational(0);
+      const rational piece = cuts[i] - cuts[i - 1];
+      if (piece > rational(0) && (!known || piece < shortest)) shortest = piece;
+      known = known || piece > rational(0);
     }
-    if (!known || ie_.epsilon < shortest) return;
-    InvalidParameterError error("plan-epsilon must be below ");
-    error << shortest << " for action " << action.name() << ", the shortest time between the "
-          << "points it is cut at: a larger value could put its pieces out of order";
+    if (!known || rational(2) * ie_.epsilon <= shortest) return;
+    InvalidParameterError error("plan-epsilon must be at most ");
+    error << shortest / rational(2) << " for action " << action.name() << ": the clips that "
+          << "join its pieces last twice plan-epsilon, and one longer than its shortest piece ("
+          << shortest << ") could put its pieces out of order";
     throw error;
   }
 
