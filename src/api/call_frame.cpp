@@ -8,6 +8,8 @@
 
 #include "api/handles.hpp"
 #include "core/errors.hpp"
+#include "model/environment.hpp"
+#include "model/expressions/node.hpp"
 #include "model/version.hpp"
 
 namespace {
@@ -55,12 +57,55 @@ CallFrame::CallFrame() : outer_(current_frame) {
 
 CallFrame::~CallFrame() { current_frame = outer_; }
 
+namespace {
+
+[[noreturn]] void refuse_mixed_environments() {
+  throw InvalidParameterError(
+      "The call mixes handles of two environments: what one environment made cannot be used "
+      "with what another made");
+}
+
+}  // namespace
+
 void CallFrame::read(const EnvShares& shares) {
-  if (current_frame != nullptr) current_frame->shares_.add(shares);
+  if (current_frame == nullptr || shares.empty()) return;
+  CallFrame& frame = *current_frame;
+  if (frame.shares_.empty()) {
+    frame.join(shares);
+  } else if (!frame.shares_.holds(shares)) {
+    refuse_mixed_environments();
+  }
 }
 
 void CallFrame::read(const std::shared_ptr<Environment>& env) {
-  if (current_frame != nullptr) current_frame->shares_.add(env);
+  if (current_frame == nullptr || !env || current_frame->shares_.holds(env.get())) return;
+  EnvShares shares;
+  shares.add(env);
+  read(shares);
+}
+
+void CallFrame::read(Node* expr) {
+  if (current_frame == nullptr) return;
+  if (current_frame->shares_.empty()) {
+    current_frame->unchecked_.push_back(expr);
+  } else {
+    current_frame->check(expr);
+  }
+}
+
+void CallFrame::join(const EnvShares& shares) {
+  shares_.add(shares);
+  for (Node* expr : unchecked_) check(expr);
+  unchecked_.clear();
+}
+
+// An expression belongs to the environment whose node store finds it: an
+// equal one of another environment is another node.
+void CallFrame::check(Node* expr) const {
+  const NodeManager& nodes = shares_.environment()->expression_factory.nodes();
+  if (nodes.lookup(expr->payload, expr->children().begin(), expr->num_children) != expr) {
+    refuse_mixed_environments();
+  }
 }
 
 EnvShares CallFrame::shares() {

@@ -23,12 +23,19 @@
 void ridaz_set_last_error_message(const char* text);
 
 namespace ridaz {
+class Node;
 namespace api {
 
 // One per running C call on a thread. Reading a handle adds its
-// environments; a handle made during the call gets a share of all of them.
-// So a handle is made in the environments of its call's arguments, with no
-// function naming them. A call made from inside another (a client callback
+// environment; a handle made during the call gets a share of it. So a
+// handle is made in the environment of its call's arguments, with no
+// function naming it. A call whose handles come from two environments is
+// refused as it reads the second one, with InvalidParameterError: an
+// object of one environment kept by another would outlive its own, and
+// each environment's factories, checks and planners know only what they
+// made. That holds for every call, so none checks its arguments itself.
+// An expression carries no environment of its own: it is checked against
+// the call's, as soon as the call has read one. A call made from inside another (a client callback
 // calling back into the library) starts with the environments of the call
 // around it: the views lent to a callback carry no environment of their
 // own, and what is read through them lives in the outer call's.
@@ -39,17 +46,28 @@ class CallFrame {
   CallFrame(const CallFrame&) = delete;
   CallFrame& operator=(const CallFrame&) = delete;
 
-  // Records the environments of a handle the current call reads; outside a
-  // call (library code used directly), nothing is recorded.
+  // Records the environments of a handle the current call reads, refusing
+  // one that is not the call's; outside a call (library code used
+  // directly), nothing is recorded.
   static void read(const EnvShares& shares);
   static void read(const std::shared_ptr<Environment>& env);
+  // Records an expression the current call reads: one that the call's
+  // environment did not make is refused, now or once that environment is
+  // known.
+  static void read(Node* expr);
   // The environments read so far by the current call: those of a handle it
   // makes now.
   static EnvShares shares();
 
  private:
+  // Takes `shares` as the call's environment, checking the expressions
+  // read before it.
+  void join(const EnvShares& shares);
+  void check(Node* expr) const;
+
   CallFrame* outer_;
   EnvShares shares_;
+  std::vector<Node*> unchecked_;  // read before the call's environment
 };
 
 // The failure value of each C result type: the error handle for handles,

@@ -1,14 +1,13 @@
 #pragma once
 
-// The environments a handle keeps alive. Every handle holds a share of the
-// environments it was made in, so an environment lives until the last handle
+// The environment a handle keeps alive. Every handle holds a share of the
+// environment it was made in, so an environment lives until the last handle
 // made in it is released, in whatever order the client releases them; the
-// environment handle is only one of those shares. Almost always there is
-// exactly one environment, kept inline so that it costs no allocation; a
-// call that mixes environments keeps them all.
+// environment handle is only one of those shares. A call never holds two
+// environments (CallFrame refuses a second one), so one share is all a
+// handle needs, kept inline so that it costs no allocation.
 
 #include <memory>
-#include <vector>
 
 namespace ridaz {
 
@@ -18,16 +17,24 @@ namespace api {
 
 class EnvShares {
  public:
-  // Adds a share of `env` unless one is held already; null adds nothing.
-  void add(const std::shared_ptr<Environment>& env);
-  void add(const EnvShares& other);
+  // Takes a share of `env` when none is held yet; null adds nothing. The
+  // caller has made sure that a held environment is `env` itself.
+  void add(const std::shared_ptr<Environment>& env) {
+    if (!env_) env_ = env;
+  }
+  void add(const EnvShares& other) { add(other.env_); }
 
-  bool empty() const noexcept { return !first_; }
-  bool holds(const Environment* env) const noexcept;
+  bool empty() const noexcept { return !env_; }
+  // The environment held, or null.
+  Environment* environment() const noexcept { return env_.get(); }
+  bool holds(const Environment* env) const noexcept { return env_.get() == env; }
+  // Whether `other` holds no environment, or this one's.
+  bool holds(const EnvShares& other) const noexcept {
+    return !other.env_ || holds(other.env_.get());
+  }
 
  private:
-  std::shared_ptr<Environment> first_;
-  std::vector<std::shared_ptr<Environment>> rest_;
+  std::shared_ptr<Environment> env_;
 };
 
 }  // namespace api

@@ -1,8 +1,8 @@
 #pragma once
 
-// Files named by a C caller. A file that cannot be opened is an answer the
-// caller reads in the slot, not an exception, so it carries no error class
-// name.
+// Files named by a C caller. A file to read that cannot be read is refused
+// with its kind, as every refusal; a file to write that cannot be written
+// is an answer the caller reads in the slot, without an error class name.
 
 #include <sys/stat.h>
 
@@ -13,26 +13,20 @@
 #include <utility>
 
 #include "api/call_frame.hpp"
+#include "core/errors.hpp"
+#include "core/input_file.hpp"
 
 namespace ridaz {
 namespace api {
 
-// Opens `name` for reading into `in`; when it cannot be opened or read (a
-// directory opens but cannot be read, and would pass for an empty file),
-// records "File '<name>' does not exist!" and returns false. A null name is
-// refused like any null text, as `argument`.
-inline bool open_for_reading(std::ifstream& in, const char* name, const char* argument) {
+// Opens `name` for reading into `in`; when it cannot be, throws
+// InvalidParameterError "File '<name>' does not exist!" or "File '<name>'
+// is a directory, not a file!". A null name is refused like any null text,
+// as `argument`.
+inline void open_for_reading(std::ifstream& in, const char* name, const char* argument) {
   const std::string file = text(name, argument);
-  in.open(file);
-  if (in.is_open()) {
-    in.peek();
-    if (!in.bad()) {
-      in.clear();  // an empty file is read as such
-      return true;
-    }
-  }
-  ridaz_set_last_error_message(("File '" + file + "' does not exist!").c_str());
-  return false;
+  const char* const why = open_input_file(in, file);
+  if (why != nullptr) throw InvalidParameterError("File '" + file + "' " + why);
 }
 
 // Whether anything at all goes by `name`: a file of any kind and any

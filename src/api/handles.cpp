@@ -37,7 +37,9 @@ ridaz::Environment& TO_CXX_PTR(ridaz_env env) {
 
 ridaz::Node* TO_CXX_PTR(ridaz_expr expr) {
   if (expr.repr == nullptr) deref_error();
-  return static_cast<ridaz::Node*>(expr.repr);
+  ridaz::Node* node = static_cast<ridaz::Node*>(expr.repr);
+  CallFrame::read(node);
+  return node;
 }
 
 #define RIDAZ_API_DEFINE_TO_CXX_PTR(Handle, Object) \

@@ -108,13 +108,22 @@ Handle make_handle(Cell<Handle> object) {
 // Throws InternalError "Error-object passed to deref function".
 [[noreturn]] void deref_error();
 
-// A copy of the reference in the cell, held for the length of the call; the
-// error handle and an empty cell are refused with the deref error.
+// The record of a handle that holds an object; the error handle and an
+// empty cell are refused with the deref error.
 template <typename Handle>
-Cell<Handle> deref_cell(Handle handle) {
+const SharedRecord<Handle>& record_of(Handle handle) {
   if (handle.repr == nullptr) deref_error();
   const SharedRecord<Handle>& record = *static_cast<const SharedRecord<Handle>*>(handle.repr);
   if (!record.object) deref_error();
+  return record;
+}
+
+// A copy of the reference in the cell, held for the length of the call,
+// which reads the handle's environment (refused when it is another than
+// the call's).
+template <typename Handle>
+Cell<Handle> deref_cell(Handle handle) {
+  const SharedRecord<Handle>& record = record_of(handle);
   CallFrame::read(record.envs);
   return record.object;
 }
@@ -157,13 +166,11 @@ unsigned int hash_of(Handle handle) {
   return guard([&] { return address_hash(deref_cell(handle).get()); });
 }
 
+// Handles of two environments are simply not the same object: comparing
+// them uses neither with the other.
 template <typename Handle>
 int equality_of(Handle a, Handle b) {
-  return guard([&] {
-    const Cell<Handle> x = deref_cell(a);
-    const Cell<Handle> y = deref_cell(b);
-    return x == y ? 1 : 0;
-  });
+  return guard([&] { return record_of(a).object == record_of(b).object ? 1 : 0; });
 }
 
 // A type handle's type as the user type it is part of; any other kind of

@@ -46,11 +46,7 @@ ridaz_simulator ridaz_new_simulator(ridaz_env env, ridaz_problem problem, int ma
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> p = TO_CXX_PTR(problem);
     ridaz::Environment& e = TO_CXX_PTR(env);
     // The simulator reads the problem with the factories and options of its
-    // environment: another one's would not know the problem's expressions.
-    if (&p->env != &e) {
-      throw ridaz::InvalidParameterError(
-          "The simulator needs the environment its problem was made in, not another one");
-    }
+    // environment, which the call makes sure is the problem's.
     return make_handle<ridaz_simulator>(std::make_shared<RLSimulator>(
         e, p, count_of(max_plan_size), on(use_fluents), on(use_actions), on(use_is_applicable),
         on(use_was_applied), on(use_will_be_applicable), on(use_constants), on(use_goals),

@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/input_file.hpp"
 #include "parsers/concat_stream_buf.hpp"
 
 namespace ridaz {
 
 class ConcatIfStream {
  public:
-  // Opens every file; a file that cannot be opened fails the construction
+  // Opens every file; a file that cannot be read (missing, or a directory)
+  // fails the construction
   // (the files opened before it are closed again).
   explicit ConcatIfStream(std::vector<std::string> file_names) {
     std::vector<std::streambuf*> sources;
     for (const std::string& name : file_names) {
-      files_.push_back(std::make_unique<std::ifstream>(name, std::ios::in));
-      if (!files_.back()->is_open()) {
-        InvalidParameterError error("Input file '" + name + "' does not exist!\n");
-        throw error;
-      }
+      files_.push_back(std::make_unique<std::ifstream>());
+      const char* const why = open_input_file(*files_.back(), name);
+      if (why != nullptr) throw InvalidParameterError("Input file '" + name + "' " + why + "\n");
       sources.push_back(files_.back()->rdbuf());
     }
     buffer_ = std::make_unique<ConcatStreamBuf>(std::move(sources));

@@ -36,7 +36,7 @@ void copy_steps(TimeTriggeredPlan const& from, TimeTriggeredPlan& to) {
 // release. The earliest solution of that network is the schedule.
 void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
   using Key = std::pair<std::shared_ptr<POTStep>, bool>;  // (step, release point?)
-  rational const epsilon = schedule_plan_epsilon(to.env.configuration);
+  rational const epsilon = plan_epsilon(to.env.configuration);
   TNInterpreter<Key> names;
   TemporalNetwork<Key, rational> tn(epsilon);
   std::vector<std::shared_ptr<POTStep>> const ordered = from.steps_by_id();

@@ -75,22 +75,43 @@ bool TTPLineScanner::is_blank_or_comment(std::string_view line) {
   return c.at_end();
 }
 
-bool TTPLineScanner::scan_step(std::string_view line, TTPStepLine& out) {
+bool TTPLineScanner::scan_step(std::string_view line, TTPStepLine& out, TTPLineError* error) {
   Cursor c(line);
+  // Records where and why the line stops being a step.
+  auto fail = [&](char const* expected) {
+    if (error) {
+      error->column = c.pos() + 1;
+      error->expected = expected;
+      error->negative = nullptr;
+    }
+    return false;
+  };
+  // A number the format would take but for its sign.
+  auto fail_number = [&](char const* expected, char const* what) {
+    fail(expected);
+    if (error && c.peek() == '-' && is_digit(c.peek(1))) error->negative = what;
+    return false;
+  };
   c.skip_spaces();
+  // A comment is a step line's only other shape: one that is no comment
+  // holds a line terminator, which "." does not take.
+  if (c.accept(';')) {
+    c.skip([](char ch) { return ch != '\n' && ch != '\r'; });
+    return fail("the end of the comment");
+  }
   std::size_t from = c.pos();
-  if (!c.number()) return false;
+  if (!c.number()) return fail_number("a start time (a number)", "start time");
   out.start = c.since(from);
   c.skip_spaces();
-  if (!c.accept(':')) return false;
+  if (!c.accept(':')) return fail("':' after the start time");
   c.skip_spaces();
 
   from = c.pos();
-  if (c.skip(is_word) == 0) return false;
+  if (c.skip(is_word) == 0) return fail("an action name (letters, digits and '_')");
   std::string_view first = c.since(from);
   if (c.accept('.')) {
     from = c.pos();
-    if (c.skip(is_word) == 0) return false;
+    if (c.skip(is_word) == 0) return fail("an action name after the object's '.'");
     out.instance = first;
     out.action = c.since(from);
   } else {
@@ -98,31 +119,32 @@ bool TTPLineScanner::scan_step(std::string_view line, TTPStepLine& out) {
     out.action = first;
   }
   c.skip_spaces();
-  if (!c.accept('(')) return false;
+  if (!c.accept('(')) return fail("'(' after the action name");
 
   from = c.pos();
   if (c.peek() != ')') {
-    if (c.skip(is_argument_char) == 0) return false;
+    if (c.skip(is_argument_char) == 0) return fail("an argument or ')'");
     while (c.accept(',')) {
       c.skip_spaces();
-      if (c.skip(is_argument_char) == 0) return false;
+      if (c.skip(is_argument_char) == 0) return fail("an argument after ','");
     }
   }
   out.arguments = c.since(from);
-  if (!c.accept(')')) return false;
+  if (!c.accept(')')) return fail("',' or ')' closing the arguments");
 
   c.skip_spaces();
   out.duration = std::string_view();
   if (c.at_end()) return true;
-  if (!c.accept('[')) return false;
+  if (!c.accept('[')) return fail("'[' opening the duration, or the end of the line");
   c.skip_spaces();
   from = c.pos();
-  if (!c.number()) return false;
+  if (!c.number()) return fail_number("a duration (a number)", "duration");
   out.duration = c.since(from);
   c.skip_spaces();
-  if (!c.accept(']')) return false;
+  if (!c.accept(']')) return fail("']' closing the duration");
   c.skip_spaces();
-  return c.at_end();
+  if (!c.at_end()) return fail("the end of the line after the duration");
+  return true;
 }
 
 bool TTPLineScanner::scan_argument(std::string_view text, TTPArgument& out) {

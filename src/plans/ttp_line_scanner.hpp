@@ -46,12 +46,20 @@ struct TTPArgument {
   std::string_view name;       // group 8
 };
 
+// Where a line that is no step went wrong, for the reader's message.
+struct TTPLineError {
+  std::size_t column = 0;            // from 1; past the line's end at its end
+  char const* expected = "";         // what the line needed there
+  char const* negative = nullptr;    // "start time" or "duration" before a "-"
+};
+
 class TTPLineScanner {
  public:
   // Whole-line match of the blank-or-comment expression.
   static bool is_blank_or_comment(std::string_view line);
-  // Whole-line match of the step expression; fills `out` when it matches.
-  static bool scan_step(std::string_view line, TTPStepLine& out);
+  // Whole-line match of the step expression; fills `out` when it matches,
+  // and otherwise `error`, when given, with the first place that does not.
+  static bool scan_step(std::string_view line, TTPStepLine& out, TTPLineError* error = nullptr);
   // Match of the argument expression at the front of `text`.
   static bool scan_argument(std::string_view text, TTPArgument& out);
 };

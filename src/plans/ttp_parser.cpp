@@ -1,10 +1,12 @@
 #include "plans/ttp_parser.hpp"
 
 #include <charconv>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/character_text.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "model/environment.hpp"
@@ -41,6 +43,22 @@ std::string decimal_text(std::string_view number) {
   ParserError error(message);
   error << line;
   throw error;
+}
+
+// A line that is no step: what it needed where, and what it had there.
+[[noreturn]] void reject_syntax(std::string const& text, unsigned long line,
+                                TTPLineError const& error) {
+  std::ostringstream message;
+  if (error.negative != nullptr) {
+    message << "Negative " << error.negative << " at line " << line << ", column "
+            << error.column << ": a step's " << error.negative << " is never below 0";
+  } else {
+    message << "Expected " << error.expected << " at line " << line << ", column "
+            << error.column << ", found "
+            << (error.column > text.size() ? std::string("the end of the line")
+                                           : character_text(text[error.column - 1]));
+  }
+  throw ParserError(message.str());
 }
 
 // A number the line's syntax admits but that names no value (a zero
@@ -93,7 +111,8 @@ std::shared_ptr<TimeTriggeredPlan> TTPParser::parse(std::istream& in) {
     ++number;
     if (TTPLineScanner::is_blank_or_comment(line)) continue;
     TTPStepLine step;
-    if (!TTPLineScanner::scan_step(line, step)) reject("at line ", number);
+    TTPLineError error;
+    if (!TTPLineScanner::scan_step(line, step, &error)) reject_syntax(line, number, error);
 
     rational start = read_number(step.start, number);
 

@@ -18,7 +18,10 @@ class ProblemInstanceImpl;
 // (the bracketed duration only for a step that has one, as plans print
 // them) with blank lines and ";" comments allowed, against a problem whose
 // actions, objects and constants the steps then refer to. The first
-// rejected line raises ParserError naming its line number (from 1).
+// rejected line raises ParserError naming its line number (from 1); a line
+// that is no step also names the column where it went wrong (from 1), what
+// was expected there and what was found, and a negative start or duration
+// is named as such.
 class TTPParser : public EnvObject {
  public:
   TTPParser(Environment& env, std::shared_ptr<model::ProblemInstanceImpl>& problem);

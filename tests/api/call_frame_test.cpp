@@ -365,7 +365,10 @@ TEST(CallFrame, EachThreadHasItsOwnSlot) {
             "/nonexistent/" + std::to_string(t) + "-" + std::to_string(i) + ".anml";
         ridaz_reset_error_message();
         const bool failed = ridaz_problem_is_error(ridaz_parse_anml(env, name.c_str())) == 1;
-        if (!failed || slot() != "File '" + name + "' does not exist!") ++wrong[t];
+        if (!failed ||
+            slot() != "InvalidParameterError: File '" + name + "' does not exist!") {
+          ++wrong[t];
+        }
       }
       ridaz_reset_error_message();
       ridaz_env_destroy(env);

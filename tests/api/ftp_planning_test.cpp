@@ -108,17 +108,17 @@ TEST_F(FtpPlanningTest, FailuresGoToTheSlot) {
   EXPECT_EQ(counter.calls, 0);
   ridaz_reset_error_message();
 
-  ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", "-1"), 0) << slot();
-  EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(problem)));
-  EXPECT_EQ(slot(), "InvalidParameterError: plan-epsilon must not be negative");
-  ridaz_reset_error_message();
-
-  // With 0 the planner would return plans its own validator rejects.
-  ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", "0"), 0) << slot();
-  EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(problem)));
-  EXPECT_EQ(slot(),
-            "InvalidParameterError: plan-epsilon must not be 0: the happenings it separates "
-            "would fall at one instant");
+  // With 0 or less the planner would return plans its own validator
+  // rejects; every reader of the option refuses them with one text.
+  for (const char* epsilon : {"-1", "0"}) {
+    ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", epsilon), 0) << slot();
+    EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(problem)));
+    EXPECT_EQ(slot(),
+              "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked "
+              "with times to 5 decimals, where the happenings it separates could fall at one "
+              "instant");
+    ridaz_reset_error_message();
+  }
 }
 
 }  // namespace

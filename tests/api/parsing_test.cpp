@@ -133,10 +133,10 @@ TEST_F(ParsingTest, PddlFixtureReadsAndDumpsAsAnml) {
 TEST_F(ParsingTest, MissingAndUnreadableInputs) {
   const std::string missing = path("missing.anml");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, missing.c_str())));
-  EXPECT_EQ(slot(), "File '" + missing + "' does not exist!");
-  // A directory cannot be read as a file either.
+  EXPECT_EQ(slot(), "InvalidParameterError: File '" + missing + "' does not exist!");
+  // A directory opens but reads as nothing: it is named as what it is.
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, dir.c_str())));
-  EXPECT_EQ(slot().rfind("File '" + dir + "'", 0), 0u) << slot();
+  EXPECT_EQ(slot(), "InvalidParameterError: File '" + dir + "' is a directory, not a file!");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)));
   EXPECT_EQ(slot(), null_text("filename"));
   // The environment is converted before the file is looked for.
@@ -151,6 +151,8 @@ TEST_F(ParsingTest, MissingAndUnreadableInputs) {
       << slot();
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, missing.c_str(), domain.c_str())));
   EXPECT_NE(slot().find(missing), std::string::npos) << slot();
+  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), dir.c_str())));
+  EXPECT_EQ(slot(), "InvalidParameterError: Input file '" + dir + "' is a directory, not a file!\n");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), nullptr)));
   EXPECT_EQ(slot(), null_text("problem_filename"));
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(no_env, domain.c_str(), domain.c_str())));

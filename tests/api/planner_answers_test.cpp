@@ -217,5 +217,14 @@ TEST_F(PlannerAnswersTest, SmtDurationsAndTimesOfStatements) {
   });
 }
 
+// Actions that plan-epsilon's readers cut at points after their start.
+TEST_F(PlannerAnswersTest, ActionsWithEffectsAfterTheirStart) {
+  expect_every_answer({
+      {"epsilon/cut_of_three.anml", "plan"},
+      {"epsilon/two_cuts.anml", "plan"},
+      {"epsilon/duration_of_a_fluent.anml", "plan"},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -143,8 +143,8 @@ TEST_F(SimulatorTest, FailuresGoToTheSlot) {
                     env, ridaz_problem{nullptr}, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1))) == 1;
        }},
       {"another environment's problem",
-       "InvalidParameterError: The simulator needs the environment its problem was made in, "
-       "not another one",
+       "InvalidParameterError: The call mixes handles of two environments: what one "
+       "environment made cannot be used with what another made",
        [&] {
          ridaz_env other = ridaz_env_new();
          ridaz_simulator made =

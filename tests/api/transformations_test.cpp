@@ -87,19 +87,18 @@ TEST_F(TransformationsTest, PlanEpsilonSeparatesThePieces) {
   EXPECT_NE(slot(), "<empty>");
 }
 
-// A clip of a negative or no duration would not separate the pieces.
+// A clip of a negative or no duration would not separate the pieces, nor
+// one whose ends the validator's rounding could not keep apart.
 TEST_F(TransformationsTest, PlanEpsilonThatSeparatesNothingIsRefused) {
   ridaz_problem flat = keep(ridaz_problem_flatten(parse("stages.anml")));
-  const std::pair<const char*, const char*> refused[] = {
-      {"-2", "InvalidParameterError: plan-epsilon must not be negative"},
-      {"0",
-       "InvalidParameterError: plan-epsilon must not be 0: the happenings it separates would "
-       "fall at one instant"}};
-  for (const auto& [epsilon, message] : refused) {
+  for (const char* epsilon : {"-2", "0", "0.000001"}) {
     SCOPED_TRACE(epsilon);
     ASSERT_EQ(ridaz_env_set_string_option(env, "plan-epsilon", epsilon), 0) << slot();
     EXPECT_TRUE(ridaz_problem_is_error(ridaz_problem_intermediate_effects_compiler(flat)));
-    EXPECT_EQ(slot(), message);
+    EXPECT_EQ(slot(),
+              "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked "
+              "with times to 5 decimals, where the happenings it separates could fall at one "
+              "instant");
     ridaz_reset_error_message();
   }
 }

@@ -134,6 +134,10 @@ TEST_F(AnmlParserTest, SyntaxErrorsNameTheLineOfTheOffendingToken) {
       {"type T with { instance T a; };", "ParserError: syntax error at line 1"},
       {"\n\naction a() {\n  [start] x := 1\n};\n", "ParserError: syntax error at line 5"},
       {"fluent boolean $;", "ParserError: Unknown character '$' at line1"},
+      // Named by their value, never as the raw byte.
+      {std::string("fluent boolean a;\n\0", 19), "ParserError: Unknown character byte 0x00 at line2"},
+      {"fluent boolean \xe9;", "ParserError: Unknown character byte 0xE9 at line1"},
+      {"\n\n\x01", "ParserError: Unknown character byte 0x01 at line3"},
   };
   for (const auto& entry : table) EXPECT_EQ(error_of(entry.first), entry.second) << entry.first;
 }

@@ -147,11 +147,14 @@ TEST(AnmlScanner, UnknownCharactersNameTheirLine) {
       {"!x", "ParserError: Unknown character '!' at line1"},
       {"#x", "ParserError: Unknown character '#' at line1"},
       {"::=", "ParserError: Unknown character '=' at line1"},
-      {"a\vb", "ParserError: Unknown character '\v' at line1"},
-      {"a\fb", "ParserError: Unknown character '\f' at line1"},
+      // Only printable ASCII is shown as itself: the text reaches C and
+      // Python callers, where a NUL would end it.
+      {"a\vb", "ParserError: Unknown character byte 0x0B at line1"},
+      {"a\fb", "ParserError: Unknown character byte 0x0C at line1"},
       {"x ?", "ParserError: Unknown character '?' at line1"},
-      {"\x80", "ParserError: Unknown character '\x80' at line1"},
-      {"\x7f", "ParserError: Unknown character '\x7f' at line1"},
+      {"\x80", "ParserError: Unknown character byte 0x80 at line1"},
+      {"\x7f", "ParserError: Unknown character byte 0x7F at line1"},
+      {std::string("a\n\0", 3), "ParserError: Unknown character byte 0x00 at line2"},
       // A quote that opens no complete literal is itself the error.
       {"\n\"abc", "ParserError: Unknown character '\"' at line2"},
       {"\"a\\\"", "ParserError: Unknown character '\"' at line1"},

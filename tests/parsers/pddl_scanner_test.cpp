@@ -128,7 +128,11 @@ TEST(PddlScanner, UnknownCharactersNameTheirLine) {
       {"!", "ParserError: Unknown character '!' at line1"},
       {"\"s\"", "ParserError: Unknown character '\"' at line1"},
       {"#", "ParserError: Unknown character '#' at line1"},
-      {"\n\n\xe9", "ParserError: Unknown character '\xe9' at line3"},
+      // Bytes that are no printable ASCII are named by their value: the text
+      // reaches C and Python callers, where a NUL would end it.
+      {"\n\n\xe9", "ParserError: Unknown character byte 0xE9 at line3"},
+      {std::string("(a)\n\0", 5), "ParserError: Unknown character byte 0x00 at line2"},
+      {"\x7f", "ParserError: Unknown character byte 0x7F at line1"},
   };
   for (const auto& entry : table) EXPECT_EQ(scan_error(entry.first), entry.second) << entry.first;
 }

@@ -176,18 +176,54 @@ TEST_F(TTPParserTest, RejectedLinesNameTheirLine) {
   struct Case {
     std::string text, error;
   } const cases[] = {
-      {"0: noop() x", "ParserError: at line 1"},
-      {"0: noop() []", "ParserError: at line 1"},
-      {"0: noop() [", "ParserError: at line 1"},
-      {"0: noop() 1]", "ParserError: at line 1"},
-      {"x: noop() [1]", "ParserError: at line 1"},
-      {"-1: noop() [1]", "ParserError: at line 1"},
-      {"0: noop( ) [1]", "ParserError: at line 1"},
-      {"0: move(a ,b) [1]", "ParserError: at line 1"},
-      {"0: move( a,b) [1]", "ParserError: at line 1"},
-      {"0: move(a,b ) [1]", "ParserError: at line 1"},
-      {"; fine\n\n0: noop() [1] extra", "ParserError: at line 3"},
-      {"; a comment ending in a carriage return\r\n", "ParserError: at line 1"},
+      // A line that is no step: what it needed where, and what it had.
+      {"0: noop() x",
+       "ParserError: Expected '[' opening the duration, or the end of the line at line 1, "
+       "column 11, found 'x'"},
+      {"0: noop() []", "ParserError: Expected a duration (a number) at line 1, column 12, found ']'"},
+      {"0: noop() [1",
+       "ParserError: Expected ']' closing the duration at line 1, column 13, found the end of "
+       "the line"},
+      {"0: noop() [",
+       "ParserError: Expected a duration (a number) at line 1, column 12, found the end of the "
+       "line"},
+      {"0: noop() 1]",
+       "ParserError: Expected '[' opening the duration, or the end of the line at line 1, "
+       "column 11, found '1'"},
+      {"x: noop() [1]",
+       "ParserError: Expected a start time (a number) at line 1, column 1, found 'x'"},
+      {"0 noop() [1]", "ParserError: Expected ':' after the start time at line 1, column 3, found 'n'"},
+      {"0: (a) [1]",
+       "ParserError: Expected an action name (letters, digits and '_') at line 1, column 4, "
+       "found '('"},
+      {"0: r1.() [1]",
+       "ParserError: Expected an action name after the object's '.' at line 1, column 7, found "
+       "'('"},
+      {"0: no\xE9op() [1]",
+       "ParserError: Expected '(' after the action name at line 1, column 6, found byte 0xE9"},
+      {std::string("0: noop\0() [1]", 14),
+       "ParserError: Expected '(' after the action name at line 1, column 8, found byte 0x00"},
+      {"0: noop( ) [1]", "ParserError: Expected an argument or ')' at line 1, column 9, found ' '"},
+      {"0: move(a ,b) [1]",
+       "ParserError: Expected ',' or ')' closing the arguments at line 1, column 10, found ' '"},
+      {"0: move( a,b) [1]", "ParserError: Expected an argument or ')' at line 1, column 9, found ' '"},
+      {"0: move(a,b ) [1]",
+       "ParserError: Expected ',' or ')' closing the arguments at line 1, column 12, found ' '"},
+      {"0: move(a,) [1]",
+       "ParserError: Expected an argument after ',' at line 1, column 11, found ')'"},
+      {"; fine\n\n0: noop() [1] extra",
+       "ParserError: Expected the end of the line after the duration at line 3, column 15, "
+       "found 'e'"},
+      {"; a comment ending in a carriage return\r\n",
+       "ParserError: Expected the end of the comment at line 1, column 40, found byte 0x0D"},
+      // A negative time is no number of the format; it is named as what it is.
+      {"0: noop() [-1]",
+       "ParserError: Negative duration at line 1, column 12: a step's duration is never below 0"},
+      {"0: noop() [ -0.5 ]",
+       "ParserError: Negative duration at line 1, column 13: a step's duration is never below 0"},
+      {"-1: noop() [1]",
+       "ParserError: Negative start time at line 1, column 1: a step's start time is never "
+       "below 0"},
       {"0: zz.noop() [1]", "ParserError: Object not found at line 1"},
       {"0: fly() [1]", "ParserError: Action not found at line 1"},
       {"0: a.fly() [1]", "ParserError: Action not found at line 1"},
@@ -352,7 +388,9 @@ TEST_F(TTPParserTest, MegabyteLinesNeitherCrashNorHang) {
   EXPECT_EQ(error_of("0: move(" + many + "b) [1]"), "ParserError: Wrong number of parameters at line 1");
   EXPECT_EQ(error_of("0: move(" + many + "b, 1x) [1]"),
             "ParserError: Action parameters not correct at line 1");
-  EXPECT_EQ(error_of("0: noop(" + std::string(mb, 'x')), "ParserError: at line 1");
+  EXPECT_EQ(error_of("0: noop(" + std::string(mb, 'x')),
+            "ParserError: Expected ',' or ')' closing the arguments at line 1, column " +
+                std::to_string(mb + 9) + ", found the end of the line");
   EXPECT_EQ(error_of("\n0: " + std::string(mb, 'n') + "() [1]"),
             "ParserError: Action not found at line 2");
   EXPECT_EQ(error_of("0: one(" + std::string(mb, '7') + ") [1]"),

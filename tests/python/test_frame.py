@@ -95,7 +95,8 @@ def test_error_handles_pass_the_frame():
 def test_ridaz_error_carries_the_slot_text(env):
     with pytest.raises(pyozrel.RidazError) as raised:
         m.ridaz_parse_anml(env, "/nonexistent/problem.anml")
-    assert str(raised.value) == "File '/nonexistent/problem.anml' does not exist!"
+    assert str(raised.value) == (
+        "InvalidParameterError: File '/nonexistent/problem.anml' does not exist!")
     with pytest.raises(pyozrel.RidazError) as raised:
         m._ridaz_type_get_integer_lower_bound(m.ridaz_boolean_type(env))
     assert str(raised.value) == "The given type is not an integer!"
@@ -105,12 +106,13 @@ PDDL_PROBLEM = b"(define (problem p) (:domain d))\n"
 
 
 @pytest.mark.parametrize("read, text, message", [
-    ("anml", b"\xff\n", "ParserError: Unknown character '\\xff' at line1"),
-    ("anml", b"fluent boolean p;\n\x80\n", "ParserError: Unknown character '\\x80' at line2"),
-    ("anml", "\u00e9\n".encode(), "ParserError: Unknown character '\\xc3' at line1"),
-    ("pddl", b"(define (domain d)\n\xfe)\n", "ParserError: Unknown character '\\xfe' at line2"),
+    ("anml", b"\xff\n", "ParserError: Unknown character byte 0xFF at line1"),
+    ("anml", b"fluent boolean p;\n\x80\n", "ParserError: Unknown character byte 0x80 at line2"),
+    ("anml", "\u00e9\n".encode(), "ParserError: Unknown character byte 0xC3 at line1"),
+    ("anml", b"fluent boolean p;\n\0\n", "ParserError: Unknown character byte 0x00 at line2"),
+    ("pddl", b"(define (domain d)\n\xfe)\n", "ParserError: Unknown character byte 0xFE at line2"),
 ])
-def test_a_text_quoting_bytes_that_are_not_utf8_keeps_them_escaped(env, tmp_path, read, text,
+def test_a_byte_that_is_not_printable_ascii_is_named_by_its_value(env, tmp_path, read, text,
                                                                     message):
     source = tmp_path / "source"
     source.write_bytes(text)
@@ -187,7 +189,8 @@ def test_without_ridaz_error_the_slot_text_is_a_runtime_error(tmp_path):
     (tmp_path / "pyozrel.py").write_text("RidazError = 'not a class'\n")
     done = run_isolated(FAILING_CALL, str(tmp_path))
     assert done.returncode == 0, done.stderr
-    assert done.stdout == "RuntimeError File '/nonexistent.anml' does not exist!\n"
+    assert done.stdout == (
+        "RuntimeError InvalidParameterError: File '/nonexistent.anml' does not exist!\n")
 
 
 def test_no_leak_line_when_handles_die(tmp_path):

@@ -114,4 +114,6 @@ def test_failures_raise_with_the_slot_text(env):
     assert m.ridaz_env_set_string_option(env, "plan-epsilon", "-1") == 0
     with pytest.raises(pyozrel.RidazError) as raised:
         m._ridaz_do_ftp_planning(fixture(env, "one_action.anml"))
-    assert str(raised.value) == "InvalidParameterError: plan-epsilon must not be negative"
+    assert str(raised.value) == (
+        "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked with "
+        "times to 5 decimals, where the happenings it separates could fall at one instant")

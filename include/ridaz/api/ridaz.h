@@ -12,12 +12,16 @@
  *   using it after it was destroyed, is undefined, as with free(). Whether
  *   two such handles hold one object is told by the kind's equality
  *   function, never by comparing `repr`.
- * - A handle is made in the environments of the handles its function was
+ * - A handle is made in the environment of the handles its function was
  *   given (expressions count for none; for a call from inside a callback,
- *   also in those of the call that runs the callback), and keeps them
- *   alive: an environment lives until the environment handle and the last
- *   handle made in it are released, in any order. ridaz_env_destroy releases the
- *   environment handle only.
+ *   also in that of the call that runs the callback), and keeps it alive:
+ *   an environment lives until the environment handle and the last handle
+ *   made in it are released, in any order. ridaz_env_destroy releases the
+ *   environment handle only. A function given handles of two environments
+ *   refuses them with InvalidParameterError, before it makes or changes
+ *   anything; the equality functions answer 0 instead. An expression is
+ *   checked against the environment of the call's other handles (it has
+ *   none of its own; ridaz_expr_equality takes it as it is).
  * - ridaz_expr is the expression itself, borrowed from its environment:
  *   it owns nothing, is never released, and stays valid while its
  *   environment lives. Equal expressions are one expression, so two
@@ -135,8 +139,9 @@ ridaz_problem ridaz_problem_new(ridaz_env env, ridaz_action* actions, int action
                                 int exprs_count);
 int ridaz_problem_destroy(ridaz_problem problem);
 /* Reads an ANML file, or a PDDL domain file followed by its problem file.
- * A file that cannot be opened leaves "File '<name>' does not exist!" in the
- * slot (ANML) or the reader's own text (PDDL). */
+ * A file that cannot be opened leaves "InvalidParameterError: File '<name>'
+ * does not exist!" in the slot, and a directory "... is a directory, not a
+ * file!" (PDDL: "Input file" for "File", and a line end after the text). */
 ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename);
 ridaz_problem ridaz_parse_pddl(ridaz_env env, const char* domain_filename,
                                const char* problem_filename);
@@ -160,7 +165,8 @@ char* ridaz_problem_get_pddl(ridaz_problem problem);
 char* ridaz_problem_get_ltl(ridaz_problem problem);
 /* Transformations: each returns a new problem made by one compiler and
  * leaves its input as it was. A grounding flag is set only by the value 1;
- * "plan-epsilon" separates the pieces of a cut action. */
+ * "plan-epsilon" separates the pieces of a cut action, and may be at most
+ * half its shortest piece. */
 ridaz_problem ridaz_problem_ground(ridaz_problem problem, int ground_fluents, int prune_actions);
 ridaz_problem ridaz_problem_flatten(ridaz_problem problem);
 ridaz_problem ridaz_problem_bound(ridaz_problem problem, ridaz_problem bounding_problem);

@@ -169,8 +169,40 @@ class IntermediateEffectsCompiler::Run {
     if (points.empty()) {
       copy_action(action);
     } else {
+      refuse_large_epsilon(*action, points, duration);
       cut_action(action, points);
     }
+  }
+
+  // A piece must end, and the next one start, inside the clip between
+  // them, which lasts 2 * epsilon: the two may lie up to that far apart,
+  // either way round. A clip longer than a piece could let the piece after
+  // it start before it, or end before the one before it: the cut action
+  // would no longer mean the source action. Only the pieces known here
+  // count (the last one only with a constant duration); a cut at or past
+  // the action's end is not epsilon's fault.
+  void refuse_large_epsilon(const ActionImpl& action, const TimePoints& points,
+                            Node* duration) const {
+    std::vector<rational> cuts{rational(0)};
+    for (const auto& point : points) cuts.push_back(point.first);
+    if (duration != nullptr) {
+      Node* value = simplify_(duration);
+      if (f_.is_rational_constant(value)) cuts.push_back(f_.get_rational_constant(value));
+      if (f_.is_integer_constant(value)) cuts.push_back(rational(f_.get_integer_constant(value)));
+    }
+    bool known = false;
+    rational shortest;
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+      const rational piece = cuts[i] - cuts[i - 1];
+      if (piece > rational(0) && (!known || piece < shortest)) shortest = piece;
+      known = known || piece > rational(0);
+    }
+    if (!known || rational(2) * ie_.epsilon <= shortest) return;
+    InvalidParameterError error("plan-epsilon must be at most ");
+    error << shortest / rational(2) << " for action " << action.name() << ": the clips that "
+          << "join its pieces last twice plan-epsilon, and one longer than its shortest piece ("
+          << shortest << ") could put its pieces out of order";
+    throw error;
   }
 
   void copy_action(const std::shared_ptr<ActionImpl>& action) {

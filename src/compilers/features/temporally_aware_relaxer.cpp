@@ -97,7 +97,7 @@ class TemporallyAwareRelaxer::Run {
     // fluents, constants and types stay in the relaxed problem.
     const std::unordered_set<std::string> declared = problem_names(source_);
     relaxer_.used_names_.insert(declared.begin(), declared.end());
-    epsilon_ = planner_plan_epsilon(env_.configuration);
+    epsilon_ = plan_epsilon(env_.configuration);
     ToNNF nnf(env_);
     ExpressionSimplifier simplify(env_);
     CheckContainsWalker contains_duration(env_, DURATION_ANCHOR);

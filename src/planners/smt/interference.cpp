@@ -133,7 +133,7 @@ std::vector<Node*> SmtPlanner::interference_rules(unsigned long h,
                                                   bool abstract) {
   smt::SmtFactory& F = factory_;
   collect_read_sites(simplifier);
-  Node* eps = F.make_rational_constant(planner_plan_epsilon(env.configuration));
+  Node* eps = F.make_rational_constant(plan_epsilon(env.configuration));
   std::vector<Node*> rules;
   // Touches at step i after touches of the other kind at an earlier step j:
   // at least epsilon. One implication per pair of steps keeps every rule a

@@ -22,6 +22,7 @@
 #include "model/objects/interference_rule.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
+#include "plans/plan_epsilon.hpp"
 #include "plans/time_triggered_plan.hpp"
 #include "planners/classical/initial_values.hpp"
 #include "planners/classical/unsupported_features.hpp"
@@ -136,6 +137,9 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
 }
 
 std::shared_ptr<Plan> SmtPlanner::solve() {
+  // Read as every planner reads it, so a value they refuse is refused here
+  // too, though only a problem with PDDL's separation uses it.
+  plan_epsilon(env.configuration);
   guard_reads_without_value();
   model::ExpressionSimplifier simplifier(env);
   long m = env.configuration.get_integer_value("smt-max-horizon");

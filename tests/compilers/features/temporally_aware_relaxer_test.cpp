@@ -191,7 +191,9 @@ TEST_F(RelaxerTest, ANegativeEpsilonIsRefused) {
   parts.actions = {action("a", {})};
   auto relaxer = std::make_shared<TemporallyAwareRelaxer>(parts.make(mf));
   EXPECT_EQ(error_of<InvalidParameterError>([&] { relaxer->do_computation(); }),
-            "InvalidParameterError: plan-epsilon must not be negative");
+            "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked "
+            "with times to 5 decimals, where the happenings it separates could fall at one "
+            "instant");
   EXPECT_FALSE(relaxer->result_problem);
 }
 

@@ -286,7 +286,9 @@ TEST_F(FtpSearchTest, ANegativePlanEpsilonIsRefused) {
   env.configuration.set_value("plan-epsilon", std::string("-1/100"));
   EXPECT_EQ(error_of<InvalidParameterError>(
                 [&] { FtpPlanner planner(env, fixture("one_action.anml"), nullptr); }),
-            "InvalidParameterError: plan-epsilon must not be negative");
+            "InvalidParameterError: plan-epsilon must be at least 0.00002: plans are checked "
+            "with times to 5 decimals, where the happenings it separates could fall at one "
+            "instant");
 }
 
 // The networks are exact to a hundredth of the plan epsilon, and plans are

@@ -59,7 +59,7 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
   // The plan is scheduled with "plan-epsilon" between ordered steps, so a
   // value the planners refuse is refused here, as the plan is handed over;
   // the search itself does not read it.
-  planner_plan_epsilon(env.configuration);
+  plan_epsilon(env.configuration);
   model::ExpressionFactory& f = env.expression_factory;
   auto plan = std::make_shared<POTPlan>(env);
 

@@ -465,7 +465,7 @@ static_assert(sizeof(void*) != 8 || sizeof(FtpPlanner::ActionLayout) <= 24, "an 
 FtpPlanner::FtpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
                        HeuristicFunction custom_heuristic, bool static_pruning)
     : TpPlanner(env, problem, std::move(custom_heuristic), static_pruning),
-      epsilon_(planner_plan_epsilon(env.configuration)),
+      epsilon_(plan_epsilon(env.configuration)),
       reads_apart_from_writes_(this->problem->interference_rule() ==
                                model::InterferenceRule::kEpsilonApart) {
   try {
