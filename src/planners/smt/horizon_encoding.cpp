@@ -94,20 +94,21 @@ void SmtPlanner::encode_plan_end(unsigned long h, SolverPtr& solver,
                                  model::ExpressionSimplifier& simplifier) {
   model::ExpressionFactory& ef = env.expression_factory;
   smt::SmtFactory& F = factory_;
-  Node* last = t(h - 1);
   Node* one = F.make_rational_constant(rational(1));
   // The plan ends 1 after its horizon: the latest of its happenings and of
   // the problem's own timed effects, 0 when there are none. Exactly there:
   // a later end would read the problem's timed conditions before the end
-  // effects that the plan's replay puts before them.
+  // effects that the plan's replay puts before them. A step's candidate is
+  // 0 while no action starts there, so that no disjunct asks the solver to
+  // start one.
+  Node* zero = F.make_rational_constant(rational(0));
+  Node* last = t(h - 1);
   std::vector<Node*> after{F.make_ge(last, one)};
   std::vector<Node*> at{F.make_equals(last, one)};
   auto see = [&](Node* active, Node* x) {
-    Node* bound = F.make_plus(x, one);
-    Node* ge = F.make_ge(last, bound);
-    Node* eq = F.make_equals(last, bound);
-    after.push_back(active == nullptr ? ge : F.make_imply(active, ge));
-    at.push_back(active == nullptr ? eq : F.make_and(active, eq));
+    Node* value = F.make_plus(active == nullptr ? x : F.make_ite(active, x, zero), one);
+    after.push_back(F.make_ge(last, value));
+    at.push_back(F.make_equals(last, value));
   };
   for (Node* e : problem->expressions) {
     if (replaced_initial_values_.count(e) != 0) continue;
