@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
-#include "core/configuration.hpp"
 #include "compilers/features/contains_compiler.hpp"
+#include "core/configuration.hpp"
 #include "core/errors.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
