@@ -226,5 +226,41 @@ TEST_F(PlannerAnswersTest, ActionsWithEffectsAfterTheirStart) {
   });
 }
 
+// The plan ends 1 after its latest happening and the problem's own timed
+// effects; a timed condition or window after that end reads the state the
+// problem's end effects leave. FTP and SMT plan so that the end lies where
+// the validator puts it; ZOvezud and IW take no timed condition.
+TEST_F(PlannerAnswersTest, WhereThePlanEnds) {
+  std::string const dir = "../planners/plan_end/";
+  std::set<std::string> const timed = {"ftp", "smt"};
+  std::set<std::string> const search = {"zovezud", "iw"};
+  auto refused = [](char const* condition) {
+    return std::string("InternalError: Search planner supports only conditions at the end of "
+                       "the plan: ") +
+           condition;
+  };
+  expect_every_answer({
+      {dir + "end_effect_before_timed_condition.anml", "plan", timed},
+      {dir + "end_effect_before_timed_condition_and_effect.anml", "plan", timed},
+      {dir + "end_effect_after_timed_condition.anml", "plan", timed},
+      {dir + "end_effect_between_timed_effects.anml", "plan", timed},
+      {dir + "end_effect_only_timed_condition.anml", "no plan", timed},
+      {dir + "goal_at_end_against_end_effect.anml", "plan", timed},
+      {dir + "end_effect_before_timed_condition.anml", refused("[10] (not f0)"), search},
+      {dir + "end_effect_before_timed_condition_and_effect.anml", refused("[10] (not f0)"), search},
+      {dir + "end_effect_after_timed_condition.anml", refused("[1] f0"), search},
+      {dir + "end_effect_between_timed_effects.anml", refused("[6] f0"), search},
+      {dir + "end_effect_only_timed_condition.anml", refused("[10] (not f0)"), search},
+      {dir + "goal_at_end_against_end_effect.anml", refused("[5] (not f0)"), search},
+      {dir + "window_met_by_end_effect.anml", "plan"},
+      {dir + "window_closing_after_end_effect.anml", "plan"},
+      {dir + "window_closing_at_end_effect.anml", "no plan", timed},
+      {dir + "window_closing_at_end_effect.anml",
+       "InternalError: Search planner's plan misses a contains window, [0, 3] contains lit: once "
+       "the plan is scheduled, lit never holds within the window",
+       search},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

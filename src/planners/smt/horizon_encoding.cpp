@@ -3,6 +3,7 @@
 // the abstract step (modification, concrete goal, density), then the type
 // constraints; and the objectives of the problem's metrics.
 
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -37,7 +38,6 @@ Node* bounding_point(model::ExpressionFactory& ef, Node* e) {
 
 void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier,
                         bool abstract) {
-  model::ExpressionFactory& ef = env.expression_factory;
   smt::SmtFactory& F = factory_;
   unsigned long n = abstract ? h : h - 1;
   for (unsigned long i = 0; i < n; ++i) solver->add_assertion(F.make_lt(t(i), t(i + 1)));
@@ -61,22 +61,71 @@ void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSim
     encode_concrete_goal(h, simplifier);
     encode_density_formula(h, solver);
   } else {
-    Node* last = t(h - 1);
-    for (auto const& entry : problem->actions) {
-      ActionPtr const& a = entry.second;
-      for (unsigned long i = 1; i < h; ++i) {
-        solver->add_assertion(
-            F.make_imply(action(a, i), F.make_lt(F.make_plus(t(i), dur(a, i)), last)));
-      }
-    }
-    for (Node* e : problem->expressions) {
-      if (!ef.is_temporal_expression(e)) continue;
-      Node* x = bounding_point(ef, e);
-      if (x != nullptr) solver->add_assertion(F.make_lt(to_smt(nullptr, x, 0, 0, 0, h, false), last));
-    }
+    encode_plan_end(h, solver, simplifier);
   }
   // By index: the list is the planner's and only grows.
   for (std::size_t k = 0; k < type_constraints_.size(); ++k) solver->add_assertion(type_constraints_[k]);
+}
+
+namespace {
+
+// The latest time points of one step of an action, as the validator counts
+// them into the plan's horizon: its end, its effects' times and its
+// interval conditions' upper bounds (a condition at a point is not one).
+std::vector<Node*> horizon_points(model::ExpressionFactory& ef, model::ActionImpl const& a,
+                                  model::ExpressionSimplifier& simplifier) {
+  std::vector<Node*> points{ef.make_end_anchor()};
+  for (Node* e : a.expressions) {
+    Node* x = simplifier(e);
+    if (!ef.is_temporal_expression(x)) continue;
+    Node* interval = x->child(0);
+    if (ef.is_point_interval(interval)) {
+      if (is_effect_statement(ef, x->child(1))) points.push_back(interval->child(0));
+    } else if (!ef.is_contains(interval) && interval->num_children > 1) {
+      points.push_back(interval->child(1));
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+void SmtPlanner::encode_plan_end(unsigned long h, SolverPtr& solver,
+                                 model::ExpressionSimplifier& simplifier) {
+  model::ExpressionFactory& ef = env.expression_factory;
+  smt::SmtFactory& F = factory_;
+  Node* one = F.make_rational_constant(rational(1));
+  // The plan ends 1 after its horizon: the latest of its happenings and of
+  // the problem's own timed effects, 0 when there are none. Exactly there:
+  // a later end would read the problem's timed conditions before the end
+  // effects that the plan's replay puts before them. A step's candidate is
+  // 0 while no action starts there, so that no disjunct asks the solver to
+  // start one.
+  Node* zero = F.make_rational_constant(rational(0));
+  Node* last = t(h - 1);
+  std::vector<Node*> after{F.make_ge(last, one)};
+  std::vector<Node*> at{F.make_equals(last, one)};
+  auto see = [&](Node* active, Node* x) {
+    Node* value = F.make_plus(active == nullptr ? x : F.make_ite(active, x, zero), one);
+    after.push_back(F.make_ge(last, value));
+    at.push_back(F.make_equals(last, value));
+  };
+  for (Node* e : problem->expressions) {
+    if (replaced_initial_values_.count(e) != 0) continue;
+    Node* x = simplifier(e);
+    if (!ef.is_temporal_expression(x) || !is_effect_statement(ef, x->child(1))) continue;
+    Node* point = x->child(0)->child(0);
+    if (!model::is_end_point(ef, point)) see(nullptr, to_smt(nullptr, point, 0, 0, 0, h, false));
+  }
+  for (auto const& entry : problem->actions) {
+    ActionPtr const& a = entry.second;
+    std::vector<Node*> const points = horizon_points(ef, *a, simplifier);
+    for (unsigned long i = 1; i < h; ++i) {
+      for (Node* p : points) see(action(a, i), to_smt(a, p, i, i, i, h, false));
+    }
+  }
+  solver->add_assertion(F.make_and(after));
+  solver->add_assertion(F.make_or(at));
 }
 
 void SmtPlanner::encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier) {

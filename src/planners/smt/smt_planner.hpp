@@ -146,6 +146,9 @@ class SmtPlanner : public Planner {
   bool encode_optimization_objectives(unsigned long h, std::shared_ptr<smt::SmtOptimizer>& optimizer,
                                       model::ExpressionSimplifier& simplifier);
   void encode_concrete_goal(unsigned long h, model::ExpressionSimplifier& simplifier);
+  // Where a concrete plan of horizon h ends: t(h - 1) is 1 after the
+  // latest of its happenings and of the problem's timed effects.
+  void encode_plan_end(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier);
   void encode_density_formula(unsigned long h, SolverPtr& solver);
   void encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract);
   // The equalities between the ground tuple `v` and the arguments of a

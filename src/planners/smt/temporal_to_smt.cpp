@@ -93,8 +93,14 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
       B.push_back(f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo), cond(i - 1)));
     for (unsigned long j = o; j < h; ++j)
       I.push_back(f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo), cond(j)));
-    Node* E = f.make_ge(t(h - 1), hi);
     Node* Z = f.make_and(f.make_equals(lo, t(0)), cond(0));
+    if (action == nullptr && !abstract_step) {
+      // The problem's window may open after the plan's end, in the state
+      // its end effects leave.
+      Node* after = f.make_and(f.make_lt(t(h - 1), lo), cond(h - 1));
+      return f.make_or(f.make_or(B), f.make_or(I), Z, after);
+    }
+    Node* E = f.make_ge(t(h - 1), hi);
     return f.make_or(f.make_and(E, f.make_or(B)), f.make_and(E, f.make_or(I)), Z);
   }
 
@@ -135,6 +141,17 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   Node* from_start = earlier ? f.make_le(lo, t(0)) : f.make_equals(lo, t(0));
   Node* Z = kind == OPEN ? nullptr : f.make_imply(from_start, cond(0));
 
+  if (!abstract_step && action == nullptr) {
+    // The problem's timed condition may lie after the plan's end; it reads
+    // the state the end effects leave.
+    Node* after = f.make_imply(kind == OPEN ? f.make_le(t(h - 1), lo) : f.make_lt(t(h - 1), lo),
+                               cond(h - 1));
+    switch (kind) {
+      case POINT: return f.make_and(f.make_and(B), Z, after);
+      case CLOSED: return f.make_and(f.make_and(B), f.make_and(I), Z, after);
+      default: return f.make_and(f.make_and(B), f.make_and(I), after);
+    }
+  }
   if (!abstract_step) {
     Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);
     switch (kind) {

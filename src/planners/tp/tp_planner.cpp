@@ -139,6 +139,74 @@ std::unordered_set<model::ActionImpl const*> statically_failing_actions(
   return failing;
 }
 
+// Each window's goal flag with its active flag, read off the window's
+// action: its start condition holds the active flag and the negated goal
+// flag, its start effect sets the goal flag.
+std::unordered_map<Node*, Node*> window_flags(model::ExpressionFactory& f,
+                                              model::ContainsCompiler const& windows) {
+  std::unordered_map<Node*, Node*> flags;
+  for (auto const& action : windows.generated_actions) {
+    Node* goal = nullptr;
+    Node* active = nullptr;
+    for (Node* e : action->expressions) {
+      TimedAssignment const found = find_timed_assignment(f, e);
+      if (found.assignment != nullptr) {
+        goal = found.assignment->child(0);
+        continue;
+      }
+      if (!f.is_temporal_expression(e) || !f.is_and(e->child(1))) continue;
+      for (Node* part : e->child(1)->children()) {
+        if (windows.generated_fluent_refs.count(part) != 0) active = part;
+      }
+    }
+    if (goal != nullptr && active != nullptr) flags.emplace(goal, active);
+  }
+  return flags;
+}
+
+// With effects of its own at the plan's end, a problem may meet a window
+// after the end, in the state those effects leave, while the window is
+// still open. The search reads the goals before those effects, so a
+// window's goal also holds while it is active; the replay of the plan then
+// judges the window (see FtpPlanner).
+void let_windows_close_after_the_end(model::ExpressionFactory& f,
+                                     model::ContainsCompiler const& windows,
+                                     model::ProblemInstanceImpl& problem) {
+  // The caller's own effects at the end, and the windows that close there,
+  // which the end's effects leave no stretch of.
+  bool end_effects = false;
+  std::unordered_set<Node*> closing_at_end;
+  for (Node* s : problem.expressions) {
+    TimedAssignment const found = find_timed_assignment(f, s);
+    if (found.assignment == nullptr || !model::is_end_point(f, found.time)) continue;
+    Node* target = found.assignment->child(0);
+    if (windows.generated_fluent_refs.count(target) != 0) {
+      closing_at_end.insert(target);
+    } else {
+      end_effects = true;
+    }
+  }
+  if (!end_effects) return;
+  std::unordered_map<Node*, Node*> flags = window_flags(f, windows);
+  for (auto it = flags.begin(); it != flags.end();) {
+    it = closing_at_end.count(it->second) != 0 ? flags.erase(it) : std::next(it);
+  }
+  if (flags.empty()) return;
+  std::vector<Node*> statements;
+  for (Node* s : problem.expressions) {
+    auto const found = f.is_temporal_expression(s) ? flags.find(s->child(1)) : flags.end();
+    if (found == flags.end() || !f.is_point_interval(s->child(0)) ||
+        !model::is_end_point(f, s->child(0)->child(0))) {
+      statements.push_back(s);
+      continue;
+    }
+    statements.push_back(
+        f.make_temporal_expression(s->child(0), f.make_or(found->first, found->second)));
+  }
+  problem.expressions.clear();
+  problem.expressions.insert(statements.begin(), statements.end());
+}
+
 }  // namespace
 
 TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> const& problem,
@@ -186,7 +254,12 @@ void TpPlanner::apply_transformers(bool static_pruning) {
     if (custom) throw InternalError("Custom heuristic is not supported in problems with sets!");
     apply_compiler<model::SetCompiler>();
   }
-  if (problem->has_contains()) apply_compiler<model::ContainsCompiler>();
+  if (problem->has_contains()) {
+    apply_compiler<model::ContainsCompiler>();
+    let_windows_close_after_the_end(
+        env.expression_factory,
+        static_cast<model::ContainsCompiler const&>(*transformers.back()), *problem);
+  }
   apply_compiler<model::EmptyConditionsCompiler>();
   apply_compiler<model::PartialOrderCompiler>();
   if (problem->has_continuous_change()) throw InternalError("Continuous change is not supported!");

@@ -6,12 +6,16 @@
 #include <memory>
 #include <sstream>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "compilers/basic_transformer.hpp"
+#include "compilers/features/contains_compiler.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
+#include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/free_vars.hpp"
@@ -67,8 +71,88 @@ std::shared_ptr<Plan> FtpPlanner::build_plan(SearchState<double>* goal) {
     if (options.get_boolean_value("ftp-deordering-plan")) options.set_value("ftp-deordering", true);
     plan = get_plan_from_event_list(events);
   }
+  if (!plan) return nullptr;
   for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) plan = (*t)->map_back(plan);
-  return plan;
+  return end_meets_timed_conditions_ && !replays(plan) ? nullptr : plan;
+}
+
+bool FtpPlanner::is_horizon_event(Event const* e) const {
+  if (e->action_ptr() == nullptr) {
+    // The problem's own timed effects; those of a compiled window are not
+    // the caller's.
+    return e->kind() == EFFECT && e->time().from_start && !window_effect(e, nullptr);
+  }
+  if (e->kind() != END_ACTION && e->kind() != EFFECT) return false;
+  return windows_ == nullptr || windows_->generated_actions.count(e->action()) == 0;
+}
+
+bool FtpPlanner::window_effect(Event const* e, bool const* value) const {
+  if (windows_ == nullptr) return false;
+  model::ExpressionFactory& f = env.expression_factory;
+  Node* body = e->expression()->child(1);
+  std::vector<Node*> const parts =
+      f.is_and(body) ? body->children().to_vector() : std::vector<Node*>{body};
+  for (Node* part : parts) {
+    if (!f.is_assign(part) || windows_->generated_fluent_refs.count(part->child(0)) == 0) {
+      return false;
+    }
+    Node* v = part->child(1);
+    if (value != nullptr && (!f.is_boolean_constant(v) || f.get_boolean_constant(v) != *value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FtpPlanner::end_after_last_happening(SearchState<rational>& state,
+                                          std::vector<Event*> const& events) {
+  // The problem's timed conditions the path reads before the end's effects.
+  std::unordered_set<Event const*> before_end;
+  for (Event const* e : events) {
+    if (e->action_ptr() != nullptr) continue;
+    if (e->kind() == EFFECT && !e->time().from_start) break;
+    if (e->kind() == CONDITION && e->time().from_start) before_end.insert(e);
+  }
+  auto const earliest = state.tn_->get_min_makespan_solution(tn_interpreter_);
+  // The latest happening first: it is the one a schedule keeps last unless
+  // the timed conditions push another one past it.
+  std::vector<std::pair<rational, EventInstance>> happenings{
+      {rational(0), EventInstance(start_plan_, 0)}};
+  std::vector<EventInstance> conditions;
+  for (auto const& entry : earliest) {
+    if (is_horizon_event(entry.first.first)) happenings.emplace_back(entry.second, entry.first);
+    if (before_end.count(entry.first.first) != 0) conditions.push_back(entry.first);
+  }
+  std::stable_sort(happenings.begin(), happenings.end(),
+                   [](auto const& a, auto const& b) { return b.first < a.first; });
+  EventInstance const plan_end(end_plan_, 0);
+  rational const one(1);
+  for (auto const& happening : happenings) {
+    // The end lies at least 1 and epsilon after every happening already;
+    // no more than that after this one makes it the plan's horizon, and the
+    // conditions read before the end effects lie at most 1 after it, where
+    // the replay's end is.
+    auto tight = std::make_shared<SearchState<rational>::Network>(*state.tn_);
+    tight->add_le(tn_interpreter_, plan_end, happening.second, one + tight->epsilon);
+    for (EventInstance const& c : conditions) tight->add_le(tn_interpreter_, c, happening.second, one);
+    if (!tight->consistent) continue;
+    state.tn_ = tight;
+    return true;
+  }
+  return false;
+}
+
+bool FtpPlanner::replays(std::shared_ptr<Plan> const& plan) {
+  auto const schedule = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+  if (!schedule) return true;
+  std::shared_ptr<model::ProblemInstanceImpl> const& caller =
+      transformers.empty() ? problem : transformers.front()->source_problem;
+  try {
+    return TTValidator(env, caller).check_validity(schedule);
+  } catch (RidazError const&) {
+    // A plan the validator cannot judge is handed over as the search made it.
+    return true;
+  }
 }
 
 std::shared_ptr<TimeTriggeredPlan> FtpPlanner::get_plan_from_event_list(
@@ -120,6 +204,7 @@ std::shared_ptr<TimeTriggeredPlan> FtpPlanner::get_plan_from_event_list(
     for (EventInstance const& x : rest) advance(get_new_state(state.get(), x, free_vars, false), x.first);
   }
 
+  if (end_meets_timed_conditions_ && !end_after_last_happening(*state, events)) return nullptr;
   auto const solution = state->tn_->get_min_makespan_solution(tn_interpreter_);
   // Steps by start time, then by instance number, so that a plan reads the
   // same from run to run.

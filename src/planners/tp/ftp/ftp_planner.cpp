@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compilers/features/action_duration_bounds.hpp"
+#include "compilers/features/contains_compiler.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
@@ -675,6 +676,25 @@ void FtpPlanner::build_global_events() {
   effects_at_plan_end_ = false;
   for (Event const* e : global_end_events_) {
     if (e->kind() == EFFECT && e->time().offset == rational(0)) effects_at_plan_end_ = true;
+  }
+  for (auto const& transformer : transformers) {
+    auto windows = std::dynamic_pointer_cast<model::ContainsCompiler const>(transformer);
+    if (windows) windows_ = windows;
+  }
+  // Only the caller's own end effects count: those closing a compiled
+  // window at the end are not read after it.
+  bool own_end_effects = false;
+  for (Event const* e : global_end_events_) {
+    if (e->kind() == EFFECT && e->time().offset == rational(0) && !window_effect(e, nullptr)) {
+      own_end_effects = true;
+    }
+  }
+  end_meets_timed_conditions_ = false;
+  if (own_end_effects) {
+    end_meets_timed_conditions_ = windows_ != nullptr;
+    for (Event const* e : global_start_events_) {
+      if (e->kind() == CONDITION && e->time().offset != rational(0)) end_meets_timed_conditions_ = true;
+    }
   }
 }
 

@@ -40,6 +40,7 @@ namespace ridaz {
 class ExpressionEvaluator;
 
 namespace model {
+class ContainsCompiler;
 class ExpressionFreeVars;
 }
 
@@ -455,6 +456,28 @@ class FtpPlanner : public TpPlanner {
   bool past_the_goals(SearchState<T> const& state) const;
   // Whether the problem has effects of its own at the plan's very end.
   bool effects_at_plan_end_ = false;
+  // Whether those effects may meet the problem's own timed conditions or
+  // windows. The plan's end is then where a replay of the plan puts it, 1
+  // after its latest happening, which the search's end, only at least that
+  // late, need not be: each plan found is scheduled so, and replayed by the
+  // validator before it is handed over; one that fails is no goal.
+  bool end_meets_timed_conditions_ = false;
+  // The compiler of the problem's windows, if any: its actions and timed
+  // effects are no happenings of the caller's plan.
+  std::shared_ptr<model::ContainsCompiler const> windows_;
+  // Whether the event is a happening of the caller's plan: an action's end
+  // or effect, or one of the problem's own timed effects.
+  bool is_horizon_event(Event const* e) const;
+  // Whether the problem's timed effect only sets compiled windows' flags
+  // (to `*value`, when given).
+  bool window_effect(Event const* e, bool const* value) const;
+  // Ties the replayed network's end to 1 (and epsilon) after one of its
+  // happenings, the latest first, and the timed conditions that `events`
+  // (the path) reads before the end effects to at most 1 after it; false
+  // when none can be last.
+  bool end_after_last_happening(SearchState<rational>& state, std::vector<Event*> const& events);
+  // Whether the validator accepts the plan of the caller's problem.
+  bool replays(std::shared_ptr<Plan> const& plan);
   // Only the plan's events due at its very end are left.
   bool ends_with_plan_end_event(SearchState<double> const& state) const;
 

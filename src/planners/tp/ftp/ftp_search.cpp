@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct SearchSpace {
 // networks kept whole outweigh the longer lists of changes.
 constexpr std::size_t kDormantShare = 2;
 
+// How many states with the same values and only the plan's end left are
+// tried when the end's schedule may fail the replay.
+constexpr unsigned kEndSchedules = 8;
+
 }  // namespace
 
 bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) const {
@@ -87,6 +92,11 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   // goals read and an effect at the end still to come has the values of the
   // one before it.
   std::vector<std::unordered_set<ridaz::SearchState::Row, RowHash>> end_assignments;
+  // With the plan's end tied to its last happening, two such states are
+  // alike in their values only: their schedules may differ in whether one
+  // passes the replay. A few of each are let through, which still bounds
+  // the search.
+  std::vector<std::unordered_map<ridaz::SearchState::Row, unsigned, RowHash>> end_schedules;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -182,8 +192,15 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
 
     if (ends_with_plan_end_event(*s)) {
       std::size_t const left = s->todo_.front().size();
-      if (end_assignments.size() <= left) end_assignments.resize(left + 1);
-      if (!end_assignments[left].insert(s->row()).second) {
+      bool seen;
+      if (end_meets_timed_conditions_) {
+        if (end_schedules.size() <= left) end_schedules.resize(left + 1);
+        seen = ++end_schedules[left][s->row()] > kEndSchedules;
+      } else {
+        if (end_assignments.size() <= left) end_assignments.resize(left + 1);
+        seen = !end_assignments[left].insert(s->row()).second;
+      }
+      if (seen) {
         s.reset();
         space.drop_empty_queues();
         continue;
@@ -218,7 +235,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
                             << space.queues[i].size() << ", States expanded: " << expanded;
       }
       expansions_ = expanded;
-      return build_plan(s.get());
+      std::shared_ptr<Plan> plan = build_plan(s.get());
+      if (plan) return plan;
+      // A plan the replay rejects: the search goes on past this state.
     }
 
     // Each successor is made and evaluated, queued as its move, and let go

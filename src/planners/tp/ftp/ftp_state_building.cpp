@@ -220,7 +220,12 @@ SearchState<T>* FtpPlanner::initial_state() {
     // A timed effect happens within the plan, as an action's end does: the
     // plan ends a full time unit after it, so the goals are read after it
     // and never in a state it still has to undo.
-    if (e->kind() == EFFECT) tn.add_le(tn_interpreter_, x, plan_end, -T(1) - tn.epsilon);
+    // A window closing after the end is met, or missed, in the state the
+    // end effects leave; the replay of the plan judges it.
+    static bool const closed = false;
+    if (e->kind() == EFFECT && !(end_meets_timed_conditions_ && window_effect(e, &closed))) {
+      tn.add_le(tn_interpreter_, x, plan_end, -T(1) - tn.epsilon);
+    }
   }
   if (!pending.empty()) state->todo_.push_back(std::move(pending));
 
