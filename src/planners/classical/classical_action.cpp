@@ -1,5 +1,6 @@
 #include "planners/classical/classical_action.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -21,6 +22,7 @@
 #include "model/walkers/expression_substituter.hpp"
 #include "model/walkers/to_dnf.hpp"
 #include "model/walkers/to_nnf.hpp"
+#include "planners/classical/step_time.hpp"
 #include "planners/classical/unsupported_features.hpp"
 
 namespace ridaz {
@@ -63,55 +65,47 @@ namespace {
   throw error;
 }
 
-[[noreturn]] void refuse(std::string const& head, model::ActionImpl const& action,
-                         Node* expression) {
-  InternalError error(head);
-  error << action.name() << " effect " << print_expression{expression};
-  throw error;
-}
-
 bool is_value(model::ExpressionFactory& f, Node* n) {
   return f.is_constant(n) || f.is_instance_reference(n);
 }
 
-// Whether a time point of an action comes after its start: the end, and a
-// point set off from an anchor, after the start or before the end.
-bool after_start(model::ExpressionFactory& f, Node* time) {
-  if (model::is_start_point(f, time)) return false;
-  if (model::is_end_point(f, time)) return true;
-  if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) return false;
-  Node* first = time->child(0);
-  Node* second = time->child(1);
-  if (f.is_end_anchor(first) || (f.is_plus(time) && f.is_end_anchor(second))) return true;
-  return f.is_plus(time) && (f.is_start_anchor(first) || f.is_start_anchor(second));
-}
-
-// When a condition of an action is read: in the state the action starts
-// in, in the state its start effects make, or in both (a window from the
-// start on).
+// Where a step reads a condition: in the states that hold from `lower` to
+// `upper`, each excluded or not. A condition without a time, a window in
+// which it must hold once, and a bound that names no point of the step
+// (a time of the plan) are read where the step starts.
 struct Reading {
-  bool before_start_effects;
-  bool after_start_effects;
+  Node* condition;
+  StepTime lower;
+  bool lower_open;
+  StepTime upper;
 };
 
-Reading reading_of(model::ExpressionFactory& f, Node* statement) {
-  if (!f.is_temporal_expression(statement)) return {true, false};
+StepTime const kStart{StepTime::START, rational(0)};
+
+StepTime placed_or_start(StepTime time) { return time.placed() ? time : kStart; }
+
+Reading reading_of(Environment& env, Node* statement, Node* condition) {
+  model::ExpressionFactory& f = env.expression_factory;
+  if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart};
   Node* interval = statement->child(0);
-  // A window in which the condition must hold once is read where it was.
-  if (f.is_contains(interval)) return {true, false};
+  if (f.is_contains(interval)) return {condition, kStart, false, kStart};
   if (f.is_point_interval(interval)) {
-    bool const after = after_start(f, interval->child(0));
-    return {!after, after};
+    StepTime const at = placed_or_start(step_time(env, interval->child(0)));
+    return {condition, at, false, at};
   }
-  Node* lower = interval->child(0);
-  bool const lower_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
-  bool const at_or_before_start = !after_start(f, lower);
-  Reading reading{at_or_before_start && (lower_included || !model::is_start_point(f, lower)),
-                  after_start(f, interval->child(1))};
-  // Bounds read neither way (numbers, say) are read where the step starts.
-  if (!reading.after_start_effects) reading.before_start_effects = true;
-  return reading;
+  bool const lower_open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+  return {condition, placed_or_start(step_time(env, interval->child(0))), lower_open,
+          placed_or_start(step_time(env, interval->child(1)))};
 }
+
+// An effect of the step at its time; one at a time of the plan is taken
+// at the start, as the step's other effects without a place.
+struct TimedEffect {
+  Node* target;
+  std::shared_ptr<Effect> effect;
+  Node* statement;
+  StepTime time;
+};
 
 }  // namespace
 
@@ -144,12 +138,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // Only simulated effects are checked against the assigned fluents.
   bool const simulated = !act.simulated_effects().empty();
   std::unordered_set<model::FluentImpl const*> assigned;
-  // One step stands for the whole action, so a condition read after its
-  // start is read in the state its start effects make: the assigned
-  // references are replaced by the values assigned, which are read, like
-  // every condition of the step, in the state the step starts in.
-  model::ExpressionSubstituter::Map start_values;
-  std::vector<std::pair<Node*, Reading>> read;
+  std::vector<TimedEffect> timed;
+  std::vector<Reading> read;
 
   for (Node* e : act.expressions) {
     // A statement already recorded was found free of the duration when it
@@ -165,6 +155,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
         }
         continue;  // a duration constraint: the plan extraction reads it
       }
+      // An assignment without a time happens at the start.
       TimedAssignment const found = find_timed_assignment(f, e);
       if (found.assignment != nullptr) {
         // The assigned application is itself the interned key of the table.
@@ -178,8 +169,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     if (known != reader.effects_.end()) {
       Effect const& effect = *known->second.second;
       if (simulated) assigned.insert(effect.fluent.get());
-      if (model::is_start_point(f, effect.time)) start_values[known->second.first] = effect.value;
-      add_effect(*body, known->second.first, known->second.second, e);
+      timed.push_back({known->second.first, known->second.second, e,
+                       placed_or_start(step_time(env, effect.time))});
       continue;
     }
     Node* condition;
@@ -193,25 +184,89 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
     if (f.is_increase(condition) || f.is_decrease(condition)) refuse_increment(act, e);
-    read.emplace_back(condition, reading_of(f, e));
+    read.push_back(reading_of(env, e, condition));
   }
 
-  if (start_values.empty()) {
-    for (auto const& entry : read) add_condition(*body, entry.first);
-  } else {
-    model::ExpressionSubstituter after_start_effects(env, start_values, {}, false);
-    model::ExpressionSimplifier simplify(env);
-    for (auto const& entry : read) {
-      Node* condition = entry.first;
-      Reading const reading = entry.second;
-      if (reading.before_start_effects) add_condition(*body, condition);
-      if (!reading.after_start_effects) continue;
-      Node* after = after_start_effects(condition);
-      if (after != condition) {
-        add_condition(*body, simplify(after));
-      } else if (!reading.before_start_effects) {
-        add_condition(*body, condition);
+  // The step's states in time order: the one it starts in, then the one
+  // each time of its effects leaves, each given as the values of the
+  // start state that the effects so far put in place of their targets. A
+  // condition is read in every state that holds over its time, so an
+  // effect at the start or in the middle that undoes a later condition
+  // keeps the step from applying, and one that gives it lets the step
+  // apply. The times are told apart by their anchors alone unless one is
+  // set off from its anchor: then the duration, when constant, places them.
+  rational duration;
+  rational const* known_duration = nullptr;
+  auto off_anchor = [](StepTime const& t) { return !t.is_anchor(); };
+  bool offsets = false;
+  for (TimedEffect const& e : timed) offsets = offsets || off_anchor(e.time);
+  for (Reading const& r : read) offsets = offsets || off_anchor(r.lower) || off_anchor(r.upper);
+  if (offsets && constant_duration(env, act, duration)) known_duration = &duration;
+  auto before = [&](StepTime const& a, StepTime const& b) {
+    return compare_step_times(a, b, known_duration) < 0;
+  };
+  std::stable_sort(timed.begin(), timed.end(),
+                   [&](TimedEffect const& a, TimedEffect const& b) { return before(a.time, b.time); });
+
+  using Values = model::ExpressionSubstituter::Map;
+  model::ExpressionSimplifier simplify(env);
+  std::vector<Values> states(1);
+  std::vector<StepTime> times;
+  std::unordered_map<Node*, TimedEffect const*> last;
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    TimedEffect const& e = timed[i];
+    if (times.empty() || before(times.back(), e.time)) {
+      times.push_back(e.time);
+      states.push_back(states.back());
+    }
+    Values const& previous = states[states.size() - 2];
+    auto found = last.find(e.target);
+    if (found != last.end() && !before(found->second->time, e.time)) {
+      refuse("Found two contradicting effects of the same action at the same time: in action ",
+             act);
+    }
+    last[e.target] = &e;
+    Node* value = e.effect->value;
+    // Values come from the state the effect's time finds.
+    if (!previous.empty() && !is_value(f, value)) {
+      value = simplify(model::ExpressionSubstituter(env, previous, {}, false)(value));
+    }
+    states.back()[e.target] = value;
+  }
+  for (auto const& entry : last) {
+    std::shared_ptr<Effect> effect = entry.second->effect;
+    Node* value = states.back().at(entry.first);
+    if (value != effect->value) {
+      effect = std::make_shared<Effect>(*effect);
+      effect->value = value;
+    }
+    body->effects.emplace(entry.first, std::move(effect));
+  }
+
+  std::vector<std::unique_ptr<model::ExpressionSubstituter>> in_state(states.size());
+  std::vector<Node*> added;
+  for (Reading const& r : read) {
+    std::size_t first = 0;
+    std::size_t last_state = 0;
+    for (StepTime const& t : times) {
+      if (r.lower_open ? !before(r.lower, t) : before(t, r.lower)) ++first;
+      if (before(t, r.upper)) ++last_state;
+    }
+    if (last_state < first) last_state = first;
+    added.clear();
+    for (std::size_t k = first; k <= last_state; ++k) {
+      Node* condition = r.condition;
+      if (!states[k].empty()) {
+        if (!in_state[k]) {
+          in_state[k] = std::make_unique<model::ExpressionSubstituter>(env, states[k],
+                                                                       Values{}, false);
+        }
+        Node* changed = (*in_state[k])(condition);
+        if (changed != condition) condition = simplify(changed);
       }
+      if (std::find(added.begin(), added.end(), condition) != added.end()) continue;
+      added.push_back(condition);
+      add_condition(*body, condition);
     }
   }
 
@@ -235,33 +290,6 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     body->dnf = to_dnf(model::ToNNF(env)(body->condition));
   }
   body_ = std::move(body);
-}
-
-void ClassicalAction::add_effect(Body& body, Node* key, std::shared_ptr<Effect> effect,
-                                 Node* expression) {
-  model::ExpressionFactory& f = body.action->env.expression_factory;
-  auto found = body.effects.find(key);
-  if (found == body.effects.end()) {
-    body.effects.emplace(key, std::move(effect));
-    return;
-  }
-  Node* before = found->second->time;
-  Node* now = effect->time;
-  // start + 0 and end - 0 are the start and the end.
-  Node* const before_anchor = model::time_point_anchor(f, before);
-  Node* const now_anchor = model::time_point_anchor(f, now);
-  if (before == now || (before_anchor != nullptr && before_anchor == now_anchor)) {
-    refuse("Found two contradicting effects of the same action at the same time: in action ",
-           *body.action);
-  }
-  if (before_anchor != nullptr && f.is_start_anchor(before_anchor) && now_anchor != nullptr &&
-      f.is_end_anchor(now_anchor)) {
-    found->second = std::move(effect);
-  } else if (!(before_anchor != nullptr && f.is_end_anchor(before_anchor) &&
-               now_anchor != nullptr && f.is_start_anchor(now_anchor))) {
-    refuse("Actions with complex self-interfering effects are not supported: in action ",
-           *body.action, expression);
-  }
 }
 
 void ClassicalAction::add_condition(Body& body, Node* condition) {

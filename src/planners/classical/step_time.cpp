@@ -1,0 +1,75 @@
+#include "planners/classical/step_time.hpp"
+
+#include <utility>
+
+#include "model/environment.hpp"
+#include "model/expressions/expression_factory.hpp"
+#include "model/expressions/time_point_anchor.hpp"
+#include "model/objects/action.hpp"
+#include "model/walkers/expression_simplifier.hpp"
+
+namespace ridaz {
+
+namespace {
+
+bool number_of(model::ExpressionFactory& f, Node* n, rational& value) {
+  if (f.is_rational_constant(n)) {
+    value = f.get_rational_constant(n);
+    return true;
+  }
+  if (f.is_integer_constant(n)) {
+    value = rational(f.get_integer_constant(n));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+StepTime step_time(Environment& env, Node* time) {
+  model::ExpressionFactory& f = env.expression_factory;
+  if (f.is_start_anchor(time)) return {StepTime::START, rational(0)};
+  if (f.is_end_anchor(time)) return {StepTime::END, rational(0)};
+  // start + 0, 0 + start, end - 0 and the like.
+  if (Node* anchor = model::time_point_anchor(f, time)) {
+    return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, rational(0)};
+  }
+  if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) {
+    return {StepTime::NONE, rational(0)};
+  }
+  Node* anchor = time->child(0);
+  Node* offset = time->child(1);
+  bool const anchor_first = f.is_start_anchor(anchor) || f.is_end_anchor(anchor);
+  // A sum may name its anchor second, a difference may not.
+  if (!anchor_first && f.is_plus(time)) std::swap(anchor, offset);
+  if (!f.is_start_anchor(anchor) && !f.is_end_anchor(anchor)) return {StepTime::NONE, rational(0)};
+  rational value;
+  if (!number_of(f, offset, value) && !number_of(f, model::ExpressionSimplifier(env)(offset), value)) {
+    return {StepTime::NONE, rational(0)};
+  }
+  if (f.is_minus(time)) value = -value;
+  return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, value};
+}
+
+int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration) {
+  if (duration != nullptr) {
+    rational const x = a.from_start(*duration);
+    rational const y = b.from_start(*duration);
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  if (a.anchor != b.anchor) return a.anchor == StepTime::START ? -1 : 1;
+  return a.offset < b.offset ? -1 : (b.offset < a.offset ? 1 : 0);
+}
+
+bool constant_duration(Environment& env, model::ActionImpl const& action, rational& duration) {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (Node* e : action.expressions) {
+    if ((!f.is_assign(e) && !f.is_equals(e)) || !f.is_duration_anchor(e->child(0))) continue;
+    Node* value = e->child(1);
+    return number_of(f, value, duration) ||
+           number_of(f, model::ExpressionSimplifier(env)(value), duration);
+  }
+  return false;
+}
+
+}  // namespace ridaz
