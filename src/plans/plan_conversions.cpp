@@ -53,10 +53,15 @@ void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
   // Steps that start together keep the order of their ids.
   auto const solution = tn.get_min_makespan_solution(names);
   for (auto const& step : ordered) {
-    to.add_step(std::make_shared<TimeTriggeredStep>(solution.at(Key(step, true)) + step->delay,
-                                                    step->action, step->parameters,
-                                                    step->duration, step->post_condition,
-                                                    step->instance));
+    rational const start = solution.at(Key(step, true)) + step->delay;
+    // A step without a duration of its own (an uncertain one) is scheduled
+    // for the time it lasts and keeps none.
+    to.add_step(step->has_duration
+                    ? std::make_shared<TimeTriggeredStep>(start, step->action, step->parameters,
+                                                          step->duration, step->post_condition,
+                                                          step->instance)
+                    : std::make_shared<TimeTriggeredStep>(start, step->action, step->parameters,
+                                                          step->post_condition, step->instance));
   }
 }
 

@@ -78,20 +78,16 @@ TEST_F(PlannerAnswersTest, ZeroPlusAnAnchorIsTheAnchor) {
 }
 
 // ZOvezud and IW take a window's condition as a landmark and hand over only
-// a plan whose schedule meets every window; one that misses a window is
-// refused, naming it.
+// a plan whose schedule meets every window; past one that misses a window,
+// the first at the goals included, they search on.
 TEST_F(PlannerAnswersTest, ContainsWindows) {
-  std::string const misses =
-      "InternalError: Search planner's plan misses a contains window, [10, 20] contains lit: "
-      "once the plan is scheduled, lit never holds within the window";
   expect_every_answer({
       {"answers/windows_later.anml", "plan"},
       {"answers/windows_early.anml", "plan"},
       {"answers/windows_lit_at_end.anml", "plan"},
       {"answers/windows_lit_then_spent.anml", "plan"},
-      {"answers/windows_never_lit.anml", "plan", {"ftp", "smt"}},
-      {"answers/windows_never_lit.anml", misses, {"zovezud", "iw"}},
-      {"../planners/rl/watched.anml", misses, {"zovezud", "iw"}},
+      {"answers/windows_never_lit.anml", "plan"},
+      {"../planners/rl/watched.anml", "plan"},
   });
 }
 
@@ -104,6 +100,37 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
       {"answers/start_undoes_over_all.anml", "no plan"},
       {"answers/start_undoes_over_all-domain.pddl", "no plan"},
       {"answers/start_undoes_nothing.anml", "plan"},
+  });
+}
+
+// A step of ZOvezud and IW reads each condition in the state its own
+// effects before that time make, and takes an untimed effect at its start;
+// a condition before its start or after its end is honoured through the
+// validator's replay of the plan; a bare time in an action they refuse.
+// FTP's answers to the times it reads otherwise are left to its own rows.
+TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
+  std::set<std::string> const searches_and_smt = {"zovezud", "iw", "smt"};
+  std::string const dir = "../planners/classical/step_times/";
+  expect_every_answer({
+      {dir + "middle_undoes_end.anml", "no plan"},
+      {dir + "before_end_undoes_end.anml", "no plan"},
+      {dir + "middle_decrement.anml", "no plan"},
+      {dir + "middle_gives_end.anml", "plan"},
+      {dir + "before_start_point.anml", "plan", searches_and_smt},
+      {dir + "before_start_interval.anml", "plan", searches_and_smt},
+      {dir + "end_minus_before_start.anml", "plan", searches_and_smt},
+      {dir + "after_end_point.anml", "plan", searches_and_smt},
+      {dir + "untimed_effect_and_end.anml", "plan", searches_and_smt},
+      {dir + "untimed_effect_only.anml", "plan", searches_and_smt},
+      {dir + "bare_time_condition.anml",
+       "InvalidParameterError: ZOvezud does not support a bare time in an action: action a0, "
+       "[3] p: 3 is a time of the plan, not a time after the action's start",
+       {"zovezud"}},
+      {dir + "bare_time_condition.anml",
+       "InvalidParameterError: IW does not support a bare time in an action: action a0, [3] p: "
+       "3 is a time of the plan, not a time after the action's start",
+       {"iw"}},
+      {dir + "bare_time_condition.anml", "plan", {"smt"}},
   });
 }
 

@@ -271,7 +271,7 @@ TEST_F(ClassicalActionTest, EffectsAndConditionsComeInTimeOrder) {
   ClassicalAction twice = view({at_end(assign(app(count), f.make_plus(app(count), num(1)))),
                                 assign(app(count), f.make_plus(app(count), num(1)))});
   ASSERT_EQ(twice.effects().size(), 1u);
-  EXPECT_EQ(text(twice.effects().at(app(count))->value), "(count + 2)");
+  EXPECT_EQ(text(twice.effects().at(app(count))->value), "((count + 1) + 1)");
   ClassicalAction middle = view({at_time(after_one, assign(app(a), truth(false))),
                                  at_start(assign(app(a), truth(true)))});
   EXPECT_EQ(middle.effects().at(app(a))->value, truth(false));

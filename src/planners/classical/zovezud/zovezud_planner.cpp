@@ -205,9 +205,14 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
   ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
   ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
   relaxation.restrict_to_reachable();
+  // A window's condition is no goal of the relaxation: an action that
+  // serves only a window would look useless, and the search goes on past
+  // a plan that misses a window only with it.
+  bool const keep_useless = !landmarks_.empty();
   actions_.clear();
   for (auto const& entry : problem->actions) {
-    if (useful.count(entry.second) != 0 && reachable.count(entry.second) != 0) {
+    if ((keep_useless || useful.count(entry.second) != 0) &&
+        reachable.count(entry.second) != 0) {
       actions_.emplace_back(problem, entry.second);
     }
   }
