@@ -113,7 +113,10 @@ bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
   while (!pending.empty()) {
     Node* n = pending.back();
     pending.pop_back();
-    if (f.is_start_anchor(n) || f.is_end_anchor(n)) return true;
+    if (f.is_start_anchor(n) || f.is_end_anchor(n) || f.is_time_anchor(n) ||
+        f.is_label_reference(n)) {
+      return true;
+    }
     for (Node* child : n->children()) pending.push_back(child);
   }
   return false;
