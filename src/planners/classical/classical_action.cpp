@@ -205,42 +205,55 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   auto before = [&](StepTime const& a, StepTime const& b) {
     return compare_step_times(a, b, known_duration) < 0;
   };
-  std::stable_sort(timed.begin(), timed.end(),
-                   [&](TimedEffect const& a, TimedEffect const& b) { return before(a.time, b.time); });
+  // By time, the body's order kept among effects of one time.
+  std::vector<std::size_t> order(timed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return before(timed[a].time, timed[b].time);
+  });
 
   using Values = model::ExpressionSubstituter::Map;
-  model::ExpressionSimplifier simplify(env);
+  std::unique_ptr<model::ExpressionSimplifier> simplifier;
+  auto simplify = [&](Node* n) {
+    if (!simplifier) simplifier = std::make_unique<model::ExpressionSimplifier>(env);
+    return (*simplifier)(n);
+  };
   std::vector<Values> states(1);
   std::vector<StepTime> times;
-  std::unordered_map<Node*, TimedEffect const*> last;
-  for (std::size_t i = 0; i < timed.size(); ++i) {
+  // Target -> the effect that assigns it last, and the value it gives.
+  std::unordered_map<Node*, std::pair<std::size_t, Node*>> last;
+  for (std::size_t i : order) {
     TimedEffect const& e = timed[i];
     if (times.empty() || before(times.back(), e.time)) {
       times.push_back(e.time);
       states.push_back(states.back());
     }
     Values const& previous = states[states.size() - 2];
-    auto found = last.find(e.target);
-    if (found != last.end() && !before(found->second->time, e.time)) {
-      refuse("Found two contradicting effects of the same action at the same time: in action ",
-             act);
-    }
-    last[e.target] = &e;
     Node* value = e.effect->value;
     // Values come from the state the effect's time finds.
     if (!previous.empty() && !is_value(f, value)) {
       value = simplify(model::ExpressionSubstituter(env, previous, {}, false)(value));
     }
+    auto found = last.emplace(e.target, std::make_pair(i, value));
+    if (!found.second) {
+      if (!before(timed[found.first->second.first].time, e.time)) {
+        refuse("Found two contradicting effects of the same action at the same time: in action ",
+               act);
+      }
+      found.first->second = std::make_pair(i, value);
+    }
     states.back()[e.target] = value;
   }
-  for (auto const& entry : last) {
-    std::shared_ptr<Effect> effect = entry.second->effect;
-    Node* value = states.back().at(entry.first);
-    if (value != effect->value) {
+  // In the body's order of each reference's first assignment.
+  for (TimedEffect const& e : timed) {
+    if (body->effects.count(e.target) != 0) continue;
+    std::pair<std::size_t, Node*> const& final_write = last.at(e.target);
+    std::shared_ptr<Effect> effect = timed[final_write.first].effect;
+    if (final_write.second != effect->value) {
       effect = std::make_shared<Effect>(*effect);
-      effect->value = value;
+      effect->value = final_write.second;
     }
-    body->effects.emplace(entry.first, std::move(effect));
+    body->effects.emplace(e.target, std::move(effect));
   }
 
   std::vector<std::unique_ptr<model::ExpressionSubstituter>> in_state(states.size());
