@@ -120,6 +120,7 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
       {dir + "before_start_interval.anml", "plan", searches_and_smt},
       {dir + "end_minus_before_start.anml", "plan", searches_and_smt},
       {dir + "after_end_point.anml", "plan", searches_and_smt},
+      {dir + "after_end_then_undone.anml", "plan", searches_and_smt},
       {dir + "untimed_effect_and_end.anml", "plan", searches_and_smt},
       {dir + "untimed_effect_only.anml", "plan", searches_and_smt},
       {dir + "bare_time_condition.anml",
