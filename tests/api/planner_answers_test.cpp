@@ -106,9 +106,17 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
 // A step of ZOvezud and IW reads each condition in the state its own
 // effects before that time make, and takes an untimed effect at its start;
 // a condition before its start or after its end is honoured through the
-// validator's replay of the plan; a bare time in an action they refuse.
-// FTP's answers to the times it reads otherwise are left to its own rows.
+// validator's replay of the plan, and so is a condition at a bare time, the
+// time of the plan it names: where no plan passes, and for an effect at
+// such a time, they refuse it. FTP's answers to the times it reads
+// otherwise are left to its own rows.
 TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
+  auto bare_time = [](std::string const& planner, std::string const& statement,
+                      std::string const& time) {
+    return "InvalidParameterError: " + planner +
+           " does not support a bare time in an action: action a0, " + statement + ": " + time +
+           " is a time of the plan, not a time after the action's start";
+  };
   std::set<std::string> const searches_and_smt = {"zovezud", "iw", "smt"};
   std::string const dir = "../planners/classical/step_times/";
   expect_every_answer({
@@ -123,15 +131,13 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
       {dir + "after_end_then_undone.anml", "plan", searches_and_smt},
       {dir + "untimed_effect_and_end.anml", "plan", searches_and_smt},
       {dir + "untimed_effect_only.anml", "plan", searches_and_smt},
-      {dir + "bare_time_condition.anml",
-       "InvalidParameterError: ZOvezud does not support a bare time in an action: action a0, "
-       "[3] p: 3 is a time of the plan, not a time after the action's start",
-       {"zovezud"}},
-      {dir + "bare_time_condition.anml",
-       "InvalidParameterError: IW does not support a bare time in an action: action a0, [3] p: "
-       "3 is a time of the plan, not a time after the action's start",
-       {"iw"}},
-      {dir + "bare_time_condition.anml", "plan", {"smt"}},
+      {dir + "bare_time_condition.anml", "plan", searches_and_smt},
+      {dir + "bare_time_unmet.anml", "no plan", {"smt"}},
+      {dir + "bare_time_unmet.anml", bare_time("ZOvezud", "[1] p", "1"), {"zovezud"}},
+      {dir + "bare_time_unmet.anml", bare_time("IW", "[1] p", "1"), {"iw"}},
+      {dir + "bare_time_effect.anml", "plan", {"smt"}},
+      {dir + "bare_time_effect.anml", bare_time("ZOvezud", "[3] (g := true)", "3"), {"zovezud"}},
+      {dir + "bare_time_effect.anml", bare_time("IW", "[3] (g := true)", "3"), {"iw"}},
   });
 }
 

@@ -71,13 +71,16 @@ bool is_value(model::ExpressionFactory& f, Node* n) {
 
 // Where a step reads a condition: in the states that hold from `lower` to
 // `upper`, each excluded or not. A condition without a time, a window in
-// which it must hold once, and a bound that names no point of the step
-// (a time of the plan) are read where the step starts.
+// which it must hold once, and a bound that cannot be placed (a label's
+// start) are read where the step starts. A condition at a time of the plan
+// (a bare number) is not the step's to read at all: only the replay of a
+// plan can judge it.
 struct Reading {
   Node* condition;
   StepTime lower;
   bool lower_open;
   StepTime upper;
+  bool read;
 };
 
 StepTime const kStart{StepTime::START, rational(0)};
@@ -86,16 +89,15 @@ StepTime placed_or_start(StepTime time) { return time.placed() ? time : kStart; 
 
 Reading reading_of(Environment& env, Node* statement, Node* condition) {
   model::ExpressionFactory& f = env.expression_factory;
-  if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart};
+  if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart, true};
   Node* interval = statement->child(0);
-  if (f.is_contains(interval)) return {condition, kStart, false, kStart};
-  if (f.is_point_interval(interval)) {
-    StepTime const at = placed_or_start(step_time(env, interval->child(0)));
-    return {condition, at, false, at};
-  }
+  if (f.is_contains(interval)) return {condition, kStart, false, kStart, true};
+  StepTime const lower = step_time(env, interval->child(0));
+  StepTime const upper =
+      f.is_point_interval(interval) ? lower : step_time(env, interval->child(1));
   bool const lower_open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
-  return {condition, placed_or_start(step_time(env, interval->child(0))), lower_open,
-          placed_or_start(step_time(env, interval->child(1)))};
+  bool const read = lower.anchor != StepTime::PLAN && upper.anchor != StepTime::PLAN;
+  return {condition, placed_or_start(lower), lower_open, placed_or_start(upper), read};
 }
 
 // An effect of the step at its time; one at a time of the plan is taken
@@ -184,7 +186,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
     if (f.is_increase(condition) || f.is_decrease(condition)) refuse_increment(act, e);
-    read.push_back(reading_of(env, e, condition));
+    Reading const reading = reading_of(env, e, condition);
+    if (reading.read) read.push_back(reading);
   }
 
   // The step's states in time order: the one it starts in, then the one

@@ -17,6 +17,7 @@
 #include "planners/classical/opened_statements.hpp"
 #include "planners/classical/problem_with_actions.hpp"
 #include "planners/classical/step_time.hpp"
+#include "planners/classical/unsupported_features.hpp"
 #include "plans/time_triggered_plan.hpp"
 
 namespace ridaz {
@@ -99,8 +100,9 @@ std::string why_rejected(TTValidator& validator, std::shared_ptr<TimeTriggeredPl
 
 }  // namespace
 
-PlanReplay::PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem)
-    : EnvObject(env), problem_(std::move(problem)) {
+PlanReplay::PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
+                       std::string planner)
+    : EnvObject(env), problem_(std::move(problem)), planner_(std::move(planner)) {
   model::ExpressionFactory& f = env.expression_factory;
   for (Node* statement : problem_->expressions) {
     (holds_window(f, statement) ? windows_ : others_).push_back(statement);
@@ -120,6 +122,7 @@ bool PlanReplay::accepts(std::shared_ptr<Plan> const& plan) {
 
 void PlanReplay::refuse_rejected() const {
   if (!rejected_) return;
+  refuse_bare_times_in_actions(planner_, env, *problem_, false);
   model::ExpressionFactory& f = env.expression_factory;
   // Each window is judged alone, on the problem without the others, so that
   // the one named is one the plan misses.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/env_object.hpp"
@@ -28,8 +29,10 @@ class ProblemInstanceImpl;
 class PlanReplay : EnvObject {
  public:
   // Reads `problem`, the caller's: the plans tested are its plans, and a
-  // refusal names a statement as the caller wrote it.
-  PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
+  // refusal names a statement as the caller wrote it, and the planner
+  // by `planner`.
+  PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
+             std::string planner);
   ~PlanReplay() override;
 
   // Whether plans are replayed at all.
@@ -38,9 +41,11 @@ class PlanReplay : EnvObject {
   // it rejects is kept, to say why.
   bool accepts(std::shared_ptr<Plan> const& plan);
   // After a search that ended without a plan: nothing when no plan was
-  // rejected (there is no plan); otherwise an InternalError naming what the
-  // first rejected plan fails. A window that it misses is named as written,
-  // the first in the problem's statement order; any other failure in the
+  // rejected (there is no plan). Otherwise, where an action has a condition
+  // at a bare time, which the search does not read, the refusal of such a
+  // time (see refuse_bare_times_in_actions); else an InternalError naming
+  // what the first rejected plan fails: a window that it misses as written,
+  // the first in the problem's statement order, any other failure in the
   // validator's words.
   void refuse_rejected() const;
 
@@ -50,6 +55,7 @@ class PlanReplay : EnvObject {
   bool accepts(std::shared_ptr<TimeTriggeredPlan> const& schedule, Node* kept) const;
 
   std::shared_ptr<model::ProblemInstanceImpl> problem_;
+  std::string planner_;
   bool needed_;
   // The statements holding a window (a window, or a quantified block of
   // statements with one), in order, and the others.

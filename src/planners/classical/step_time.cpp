@@ -1,6 +1,7 @@
 #include "planners/classical/step_time.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -34,6 +35,7 @@ StepTime step_time(Environment& env, Node* time) {
   if (Node* anchor = model::time_point_anchor(f, time)) {
     return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, rational(0)};
   }
+  if (!names_an_anchor(f, time)) return {StepTime::PLAN, rational(0)};
   if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) {
     return {StepTime::NONE, rational(0)};
   }
@@ -49,6 +51,20 @@ StepTime step_time(Environment& env, Node* time) {
   }
   if (f.is_minus(time)) value = -value;
   return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, value};
+}
+
+bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
+  std::vector<Node*> pending{time};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    if (f.is_start_anchor(n) || f.is_end_anchor(n) || f.is_time_anchor(n) ||
+        f.is_label_reference(n)) {
+      return true;
+    }
+    for (Node* child : n->children()) pending.push_back(child);
+  }
+  return false;
 }
 
 int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration) {

@@ -9,18 +9,20 @@ class Node;
 
 namespace model {
 class ActionImpl;
+class ExpressionFactory;
 }  // namespace model
 
 // A time point of an action as a step of the one-step view reads it: its
 // anchor and the offset from it (`start + 2` is START 2, `end - 1` END -1,
-// `start - 2` START -2). A number names a time of the plan, not a time of
-// the step, and any other form cannot be placed: both are NONE.
+// `start - 2` START -2). A time that names no anchor at all (`3`) is a time
+// of the plan, PLAN, not a time of the step; any other form (a label's
+// start, say) cannot be placed: NONE.
 struct StepTime {
-  enum Anchor { START, END, NONE };
+  enum Anchor { START, END, PLAN, NONE };
   Anchor anchor;
   rational offset;
 
-  bool placed() const { return anchor != NONE; }
+  bool placed() const { return anchor == START || anchor == END; }
   // Whether this is the start or the end itself, the points the one-step
   // view reads exactly.
   bool is_anchor() const { return placed() && offset == rational(0); }
@@ -31,6 +33,10 @@ struct StepTime {
 };
 
 StepTime step_time(Environment& env, Node* time);
+
+// Whether the time names an anchor anywhere in it: the start or end of the
+// action, or a label's.
+bool names_an_anchor(model::ExpressionFactory& f, Node* time);
 
 // The order of two placed points of one step: by their offsets from the
 // start when its duration is known, else by anchor, then offset (a point

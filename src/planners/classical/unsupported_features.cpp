@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -13,6 +14,7 @@
 #include "model/types/user_type.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/opened_statements.hpp"
+#include "planners/classical/step_time.hpp"
 
 namespace ridaz {
 
@@ -108,20 +110,6 @@ void refuse_durations_given_by_conditions(std::string const& planner, model::Exp
 
 namespace {
 
-bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
-  std::vector<Node*> pending{time};
-  while (!pending.empty()) {
-    Node* n = pending.back();
-    pending.pop_back();
-    if (f.is_start_anchor(n) || f.is_end_anchor(n) || f.is_time_anchor(n) ||
-        f.is_label_reference(n)) {
-      return true;
-    }
-    for (Node* child : n->children()) pending.push_back(child);
-  }
-  return false;
-}
-
 // The first bound of the statement's interval that names no anchor, or null.
 Node* bare_time(model::ExpressionFactory& f, Node* statement) {
   if (!f.is_temporal_expression(statement)) return nullptr;
@@ -134,11 +122,12 @@ Node* bare_time(model::ExpressionFactory& f, Node* statement) {
 }
 
 void refuse_bare_times_in(std::string const& planner, Environment& env,
-                          model::TypeScope const& scope) {
+                          model::TypeScope const& scope, bool effects_only) {
   model::ExpressionFactory& f = env.expression_factory;
   for (auto const& entry : scope.actions) {
-    Node* found = find_opened_statement(f, entry.second->expressions,
-                                        [&](Node* s) { return bare_time(f, s) != nullptr; });
+    Node* found = find_opened_statement(f, entry.second->expressions, [&](Node* s) {
+      return bare_time(f, s) != nullptr && (!effects_only || is_effect_statement(f, s));
+    });
     if (found == nullptr) continue;
     InvalidParameterError error(planner);
     error << " does not support a bare time in an action: action " << entry.second->name()
@@ -147,14 +136,16 @@ void refuse_bare_times_in(std::string const& planner, Environment& env,
           << " is a time of the plan, not a time after the action's start";
     throw error;
   }
-  for (auto const& entry : scope.user_types) refuse_bare_times_in(planner, env, *entry.second);
+  for (auto const& entry : scope.user_types) {
+    refuse_bare_times_in(planner, env, *entry.second, effects_only);
+  }
 }
 
 }  // namespace
 
 void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
-                                  model::ProblemInstanceImpl const& problem) {
-  refuse_bare_times_in(planner, env, problem);
+                                  model::ProblemInstanceImpl const& problem, bool effects_only) {
+  refuse_bare_times_in(planner, env, problem, effects_only);
 }
 
 void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem) {

@@ -52,17 +52,17 @@ TEST_F(PlanReplayTest, RunsWhereTheOneStepViewMayDiffer) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
     auto problem = parse(kFluents + "action a() { duration := 3; " + c.action + " };\ngoal [end] g;\n");
-    EXPECT_EQ(PlanReplay(env, problem).needed(), c.needed);
+    EXPECT_EQ(PlanReplay(env, problem, "ZOvezud").needed(), c.needed);
   }
   auto windowed = parse(kFluents + "[0, 5] contains q;\n");
-  EXPECT_TRUE(PlanReplay(env, windowed).needed());
+  EXPECT_TRUE(PlanReplay(env, windowed, "ZOvezud").needed());
 }
 
 TEST_F(PlanReplayTest, RefusesNamingWhatTheFirstRejectedPlanFails) {
   auto problem = parse(kFluents +
                        "action rd() { duration := 3; [start - 2] q; [end] g := true; };\n"
                        "goal [end] g;\n");
-  PlanReplay replay(env, problem);
+  PlanReplay replay(env, problem, "ZOvezud");
   // Nothing rejected: nothing to refuse.
   replay.refuse_rejected();
   EXPECT_FALSE(replay.accepts(plan(problem, "0: mk() [1]\n1.01: rd() [3]\n")));

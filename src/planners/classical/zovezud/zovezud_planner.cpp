@@ -24,6 +24,7 @@
 #include "planners/classical/fact_layers.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
@@ -84,7 +85,8 @@ void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   refuse_metrics("ZOvezud", *problem);
   refuse_increments(env.expression_factory, *problem);
   refuse_durations_given_by_conditions("ZOvezud", env.expression_factory, *problem);
-  refuse_bare_times_in_actions("ZOvezud", env, *problem);
+  // A condition at a bare time is left to the replay of each plan.
+  refuse_bare_times_in_actions("ZOvezud", env, *problem, true);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
@@ -205,10 +207,11 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
   ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
   ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
   relaxation.restrict_to_reachable();
-  // A window's condition is no goal of the relaxation: an action that
-  // serves only a window would look useless, and the search goes on past
-  // a plan that misses a window only with it.
-  bool const keep_useless = !landmarks_.empty();
+  // Where plans are replayed, what the search's view does not read (a
+  // window's condition, which is no goal of the relaxation, a condition at
+  // a bare time) may need an action that looks useless: the search goes
+  // on past a plan that the replay rejects only with it.
+  bool const keep_useless = PlanReplay(env, given_, name()).needed();
   actions_.clear();
   for (auto const& entry : problem->actions) {
     if ((keep_useless || useful.count(entry.second) != 0) &&

@@ -49,7 +49,7 @@ void write_progress(char const* head, SearchState const& state, std::size_t open
 }  // namespace
 
 std::shared_ptr<Plan> ZOvezudPlanner::solve() {
-  PlanReplay replay(env, given_);
+  PlanReplay replay(env, given_, name());
   std::shared_ptr<Plan> plan;
   if (replay.needed()) {
     plan = search([&replay](std::shared_ptr<Plan> const& found) { return replay.accepts(found); });
