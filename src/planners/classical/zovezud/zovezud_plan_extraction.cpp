@@ -91,6 +91,7 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
   model::ExpressionFreeVars free_vars(env);
   std::vector<StepAccess> done;
   std::vector<Reach> reaches;
+  bool reads_after_end = false;
   done.reserve(path.size());
   reaches.reserve(path.size());
   int position = 0;
@@ -167,13 +168,15 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
 
     Reach const reach = reach_of(env, *action, duration);
     auto const& predecessors = plan->get_predecessors(step);
-    rational delay = predecessors.empty() ? rational(0) : reach.before_start;
-    for (std::size_t i = 0; i < done.size(); ++i) {
-      if (predecessors.count(done[i].step) != 0 && reaches[i].after_end > delay) {
-        delay = reaches[i].after_end;
+    if (!predecessors.empty()) step->delay = reach.before_start;
+    if (reads_after_end) {
+      for (std::size_t i = 0; i < done.size(); ++i) {
+        if (predecessors.count(done[i].step) != 0 && reaches[i].after_end > step->delay) {
+          step->delay = reaches[i].after_end;
+        }
       }
     }
-    step->delay = delay;
+    reads_after_end = reads_after_end || reach.after_end > rational(0);
     reaches.push_back(reach);
     done.push_back(std::move(access));
     previous = current;
