@@ -83,7 +83,7 @@ struct Reading {
   bool read;
 };
 
-StepTime const kStart{StepTime::START, rational(0)};
+StepTime const kStart{StepTime::START, std::nullopt};
 
 StepTime placed_or_start(StepTime time) { return time.placed() ? time : kStart; }
 
@@ -200,20 +200,50 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // set off from its anchor: then the duration, when constant, places them.
   rational duration;
   rational const* known_duration = nullptr;
-  auto off_anchor = [](StepTime const& t) { return !t.is_anchor(); };
   bool offsets = false;
-  for (TimedEffect const& e : timed) offsets = offsets || off_anchor(e.time);
-  for (Reading const& r : read) offsets = offsets || off_anchor(r.lower) || off_anchor(r.upper);
+  for (TimedEffect const& e : timed) offsets = offsets || !e.time.is_anchor();
+  for (Reading const& r : read) offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
   if (offsets && constant_duration(env, act, duration)) known_duration = &duration;
   auto before = [&](StepTime const& a, StepTime const& b) {
     return compare_step_times(a, b, known_duration) < 0;
   };
-  // By time, the body's order kept among effects of one time.
-  std::vector<std::size_t> order(timed.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return before(timed[a].time, timed[b].time);
-  });
+
+  // Each reference keeps the place of its first assignment in the body.
+  bool rewritten = false;
+  for (TimedEffect const& e : timed) {
+    rewritten = !body->effects.emplace(e.target, e.effect).second || rewritten;
+  }
+  if (timed.size() > 1) {
+    std::stable_sort(timed.begin(), timed.end(), [&](TimedEffect const& a, TimedEffect const& b) {
+      return before(a.time, b.time);
+    });
+  }
+  std::vector<StepTime> times;
+  for (TimedEffect const& e : timed) {
+    if (times.empty() || before(times.back(), e.time)) times.push_back(e.time);
+  }
+
+  // The states each condition is read in, from `first` to `last` (with no
+  // effect, only the one the step starts in).
+  struct Span {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::vector<Span> spans;
+  spans.reserve(read.size());
+  // The states to know: those conditions read, and those later effects
+  // take their values from.
+  std::size_t known_states = times.empty() ? 0 : times.size() - 1;
+  for (Reading const& r : read) {
+    Span span{0, 0};
+    for (StepTime const& t : times) {
+      if (r.lower_open ? !before(r.lower, t) : before(t, r.lower)) ++span.first;
+      if (before(t, r.upper)) ++span.last;
+    }
+    if (span.last < span.first) span.last = span.first;
+    if (span.last > known_states) known_states = span.last;
+    spans.push_back(span);
+  }
 
   using Values = model::ExpressionSubstituter::Map;
   std::unique_ptr<model::ExpressionSimplifier> simplifier;
@@ -222,56 +252,44 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     return (*simplifier)(n);
   };
   std::vector<Values> states(1);
-  std::vector<StepTime> times;
-  // Target -> the effect that assigns it last, and the value it gives.
-  std::unordered_map<Node*, std::pair<std::size_t, Node*>> last;
-  for (std::size_t i : order) {
+  std::vector<Node*> at_this_time;
+  std::size_t time = 0;
+  for (std::size_t i = 0; i < timed.size(); ++i) {
     TimedEffect const& e = timed[i];
-    if (times.empty() || before(times.back(), e.time)) {
-      times.push_back(e.time);
-      states.push_back(states.back());
+    if (i == 0 || before(timed[i - 1].time, e.time)) {
+      ++time;
+      at_this_time.clear();
+      if (time <= known_states) states.push_back(states.back());
     }
-    Values const& previous = states[states.size() - 2];
+    if (std::find(at_this_time.begin(), at_this_time.end(), e.target) != at_this_time.end()) {
+      refuse("Found two contradicting effects of the same action at the same time: in action ",
+             act);
+    }
+    at_this_time.push_back(e.target);
+    Values const& previous = states[time - 1];
     Node* value = e.effect->value;
     // Values come from the state the effect's time finds.
     if (!previous.empty() && !is_value(f, value)) {
       value = simplify(model::ExpressionSubstituter(env, previous, {}, false)(value));
     }
-    auto found = last.emplace(e.target, std::make_pair(i, value));
-    if (!found.second) {
-      if (!before(timed[found.first->second.first].time, e.time)) {
-        refuse("Found two contradicting effects of the same action at the same time: in action ",
-               act);
-      }
-      found.first->second = std::make_pair(i, value);
+    if (time <= known_states) states[time][e.target] = value;
+    // The last assignment of a reference stays, with the value it gives.
+    if (!rewritten && value == e.effect->value) continue;
+    std::shared_ptr<Effect>& kept = body->effects.find(e.target)->second;
+    if (value == e.effect->value) {
+      kept = e.effect;
+    } else {
+      kept = std::make_shared<Effect>(*e.effect);
+      kept->value = value;
     }
-    states.back()[e.target] = value;
-  }
-  // In the body's order of each reference's first assignment.
-  for (TimedEffect const& e : timed) {
-    if (body->effects.count(e.target) != 0) continue;
-    std::pair<std::size_t, Node*> const& final_write = last.at(e.target);
-    std::shared_ptr<Effect> effect = timed[final_write.first].effect;
-    if (final_write.second != effect->value) {
-      effect = std::make_shared<Effect>(*effect);
-      effect->value = final_write.second;
-    }
-    body->effects.emplace(e.target, std::move(effect));
   }
 
   std::vector<std::unique_ptr<model::ExpressionSubstituter>> in_state(states.size());
   std::vector<Node*> added;
-  for (Reading const& r : read) {
-    std::size_t first = 0;
-    std::size_t last_state = 0;
-    for (StepTime const& t : times) {
-      if (r.lower_open ? !before(r.lower, t) : before(t, r.lower)) ++first;
-      if (before(t, r.upper)) ++last_state;
-    }
-    if (last_state < first) last_state = first;
+  for (std::size_t i = 0; i < read.size(); ++i) {
     added.clear();
-    for (std::size_t k = first; k <= last_state; ++k) {
-      Node* condition = r.condition;
+    for (std::size_t k = spans[i].first; k <= spans[i].last; ++k) {
+      Node* condition = read[i].condition;
       if (!states[k].empty()) {
         if (!in_state[k]) {
           in_state[k] = std::make_unique<model::ExpressionSubstituter>(env, states[k],

@@ -29,28 +29,30 @@ bool number_of(model::ExpressionFactory& f, Node* n, rational& value) {
 
 StepTime step_time(Environment& env, Node* time) {
   model::ExpressionFactory& f = env.expression_factory;
-  if (f.is_start_anchor(time)) return {StepTime::START, rational(0)};
-  if (f.is_end_anchor(time)) return {StepTime::END, rational(0)};
+  if (f.is_start_anchor(time)) return {StepTime::START, std::nullopt};
+  if (f.is_end_anchor(time)) return {StepTime::END, std::nullopt};
   // start + 0, 0 + start, end - 0 and the like.
   if (Node* anchor = model::time_point_anchor(f, time)) {
-    return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, rational(0)};
+    return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, std::nullopt};
   }
-  if (!names_an_anchor(f, time)) return {StepTime::PLAN, rational(0)};
+  if (!names_an_anchor(f, time)) return {StepTime::PLAN, std::nullopt};
   if ((!f.is_plus(time) && !f.is_minus(time)) || time->num_children != 2) {
-    return {StepTime::NONE, rational(0)};
+    return {StepTime::NONE, std::nullopt};
   }
   Node* anchor = time->child(0);
   Node* offset = time->child(1);
   bool const anchor_first = f.is_start_anchor(anchor) || f.is_end_anchor(anchor);
   // A sum may name its anchor second, a difference may not.
   if (!anchor_first && f.is_plus(time)) std::swap(anchor, offset);
-  if (!f.is_start_anchor(anchor) && !f.is_end_anchor(anchor)) return {StepTime::NONE, rational(0)};
+  if (!f.is_start_anchor(anchor) && !f.is_end_anchor(anchor)) return {StepTime::NONE, std::nullopt};
   rational value;
   if (!number_of(f, offset, value) && !number_of(f, model::ExpressionSimplifier(env)(offset), value)) {
-    return {StepTime::NONE, rational(0)};
+    return {StepTime::NONE, std::nullopt};
   }
   if (f.is_minus(time)) value = -value;
-  return {f.is_start_anchor(anchor) ? StepTime::START : StepTime::END, value};
+  StepTime::Anchor const kind = f.is_start_anchor(anchor) ? StepTime::START : StepTime::END;
+  if (value == rational(0)) return {kind, std::nullopt};
+  return {kind, value};
 }
 
 bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
@@ -67,14 +69,16 @@ bool names_an_anchor(model::ExpressionFactory& f, Node* time) {
   return false;
 }
 
-int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration) {
+int compare_offset_step_times(StepTime const& a, StepTime const& b, rational const* duration) {
   if (duration != nullptr) {
     rational const x = a.from_start(*duration);
     rational const y = b.from_start(*duration);
     return x < y ? -1 : (y < x ? 1 : 0);
   }
   if (a.anchor != b.anchor) return a.anchor == StepTime::START ? -1 : 1;
-  return a.offset < b.offset ? -1 : (b.offset < a.offset ? 1 : 0);
+  rational const x = a.offset ? *a.offset : rational(0);
+  rational const y = b.offset ? *b.offset : rational(0);
+  return x < y ? -1 : (y < x ? 1 : 0);
 }
 
 bool constant_duration(Environment& env, model::ActionImpl const& action, rational& duration) {

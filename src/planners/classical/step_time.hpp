@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/numbers.hpp"
 
 namespace ridaz {
@@ -20,15 +22,18 @@ class ExpressionFactory;
 struct StepTime {
   enum Anchor { START, END, PLAN, NONE };
   Anchor anchor;
-  rational offset;
+  // Empty for no offset, the start and end themselves: most times of most
+  // actions, which are then read and compared without a number.
+  std::optional<rational> offset;
 
   bool placed() const { return anchor == START || anchor == END; }
   // Whether this is the start or the end itself, the points the one-step
   // view reads exactly.
-  bool is_anchor() const { return placed() && offset == rational(0); }
+  bool is_anchor() const { return placed() && !offset; }
   // The offset from the step's start, for a step that lasts `duration`.
   rational from_start(rational const& duration) const {
-    return anchor == END ? duration + offset : offset;
+    rational const own = offset ? *offset : rational(0);
+    return anchor == END ? duration + own : own;
   }
 };
 
@@ -42,7 +47,14 @@ bool names_an_anchor(model::ExpressionFactory& f, Node* time);
 // start when its duration is known, else by anchor, then offset (a point
 // from the end is taken after every point from the start). Negative when
 // `a` comes first, 0 when they are one point.
-int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration);
+int compare_offset_step_times(StepTime const& a, StepTime const& b, rational const* duration);
+inline int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration) {
+  // Most times are the bare anchors, told apart without a number.
+  if (!a.offset && !b.offset && a.placed() && b.placed()) {
+    return a.anchor == b.anchor ? 0 : (a.anchor == StepTime::START ? -1 : 1);
+  }
+  return compare_offset_step_times(a, b, duration);
+}
 
 // The duration every step of the action lasts, when its first duration
 // constraint fixes it to a constant; false otherwise (a duration read from
