@@ -106,10 +106,9 @@ TEST_F(PlannerAnswersTest, StartEffectsOfAnActionBeforeItsLaterConditions) {
 // A step of ZOvezud and IW reads each condition in the state its own
 // effects before that time make, and takes an untimed effect at its start;
 // a condition before its start or after its end is honoured through the
-// validator's replay of the plan, and so is a condition at a bare time, the
-// time of the plan it names: where no plan passes, and for an effect at
-// such a time, they refuse it. FTP's answers to the times it reads
-// otherwise are left to its own rows.
+// validator's replay of the plan, and so is a bare time, the time of the
+// plan it names: where no plan passes, they refuse it. FTP's answers to the
+// times it reads otherwise are left to its own rows.
 TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
   auto bare_time = [](std::string const& planner, std::string const& statement,
                       std::string const& time) {
@@ -135,9 +134,7 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
       {dir + "bare_time_unmet.anml", "no plan", {"smt"}},
       {dir + "bare_time_unmet.anml", bare_time("ZOvezud", "[1] p", "1"), {"zovezud"}},
       {dir + "bare_time_unmet.anml", bare_time("IW", "[1] p", "1"), {"iw"}},
-      {dir + "bare_time_effect.anml", "plan", {"smt"}},
-      {dir + "bare_time_effect.anml", bare_time("ZOvezud", "[3] (g := true)", "3"), {"zovezud"}},
-      {dir + "bare_time_effect.anml", bare_time("IW", "[3] (g := true)", "3"), {"iw"}},
+      {dir + "bare_time_effect.anml", "plan", searches_and_smt},
   });
 }
 

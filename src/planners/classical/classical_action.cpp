@@ -100,8 +100,9 @@ Reading reading_of(Environment& env, Node* statement, Node* condition) {
   return {condition, placed_or_start(lower), lower_open, placed_or_start(upper), read};
 }
 
-// An effect of the step at its time; one at a time of the plan is taken
-// at the start, as the step's other effects without a place.
+// An effect of the step at its time; one that cannot be placed, or at a
+// time of the plan, is taken at the start (the replay of a plan judges
+// where it truly falls).
 struct TimedEffect {
   Node* target;
   std::shared_ptr<Effect> effect;

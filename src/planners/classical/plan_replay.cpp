@@ -122,7 +122,7 @@ bool PlanReplay::accepts(std::shared_ptr<Plan> const& plan) {
 
 void PlanReplay::refuse_rejected() const {
   if (!rejected_) return;
-  refuse_bare_times_in_actions(planner_, env, *problem_, false);
+  refuse_bare_times_in_actions(planner_, env, *problem_);
   model::ExpressionFactory& f = env.expression_factory;
   // Each window is judged alone, on the problem without the others, so that
   // the one named is one the plan misses.

@@ -41,8 +41,8 @@ class PlanReplay : EnvObject {
   // it rejects is kept, to say why.
   bool accepts(std::shared_ptr<Plan> const& plan);
   // After a search that ended without a plan: nothing when no plan was
-  // rejected (there is no plan). Otherwise, where an action has a condition
-  // at a bare time, which the search does not read, the refusal of such a
+  // rejected (there is no plan). Otherwise, where an action has a statement
+  // at a bare time, which the search cannot place, the refusal of such a
   // time (see refuse_bare_times_in_actions); else an InternalError naming
   // what the first rejected plan fails: a window that it misses as written,
   // the first in the problem's statement order, any other failure in the

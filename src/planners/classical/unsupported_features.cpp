@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -122,12 +121,11 @@ Node* bare_time(model::ExpressionFactory& f, Node* statement) {
 }
 
 void refuse_bare_times_in(std::string const& planner, Environment& env,
-                          model::TypeScope const& scope, bool effects_only) {
+                          model::TypeScope const& scope) {
   model::ExpressionFactory& f = env.expression_factory;
   for (auto const& entry : scope.actions) {
-    Node* found = find_opened_statement(f, entry.second->expressions, [&](Node* s) {
-      return bare_time(f, s) != nullptr && (!effects_only || is_effect_statement(f, s));
-    });
+    Node* found = find_opened_statement(f, entry.second->expressions,
+                                        [&](Node* s) { return bare_time(f, s) != nullptr; });
     if (found == nullptr) continue;
     InvalidParameterError error(planner);
     error << " does not support a bare time in an action: action " << entry.second->name()
@@ -137,15 +135,15 @@ void refuse_bare_times_in(std::string const& planner, Environment& env,
     throw error;
   }
   for (auto const& entry : scope.user_types) {
-    refuse_bare_times_in(planner, env, *entry.second, effects_only);
+    refuse_bare_times_in(planner, env, *entry.second);
   }
 }
 
 }  // namespace
 
 void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
-                                  model::ProblemInstanceImpl const& problem, bool effects_only) {
-  refuse_bare_times_in(planner, env, problem, effects_only);
+                                  model::ProblemInstanceImpl const& problem) {
+  refuse_bare_times_in(planner, env, problem);
 }
 
 void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem) {

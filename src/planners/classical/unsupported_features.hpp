@@ -57,13 +57,12 @@ void refuse_durations_given_by_conditions(std::string const& planner, model::Exp
 
 // Refuses the first action, as the user wrote it (as above), with a time
 // point that names no anchor ([3] p, [3, 5] p, [3] x := 1 inside an
-// action), an effect's only with `effects_only`: InvalidParameterError
-// "<planner> does not support a bare time in an action: action a0, [3] p: 3
-// is a time of the plan, not a time after the action's start". Such a time
-// is the time it names, which a step of the one-step view has no place for:
-// an effect there it cannot apply, and a condition there only the replay of
-// a plan can judge.
+// action): InvalidParameterError "<planner> does not support a bare time in
+// an action: action a0, [3] p: 3 is a time of the plan, not a time after the
+// action's start". Such a time is the time it names, which a step of the
+// one-step view has no place for; the searches honour it only through the
+// replay of their plans, and refuse it so when no plan passes.
 void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
-                                  model::ProblemInstanceImpl const& problem, bool effects_only);
+                                  model::ProblemInstanceImpl const& problem);
 
 }  // namespace ridaz

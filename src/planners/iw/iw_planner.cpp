@@ -31,8 +31,6 @@ IWPlanner::IWPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
   refuse_metrics("IW", *this->problem);
   refuse_increments(env.expression_factory, *this->problem);
   refuse_durations_given_by_conditions("IW", env.expression_factory, *this->problem);
-  // A condition at a bare time is left to the replay of each plan.
-  refuse_bare_times_in_actions("IW", env, *this->problem, true);
   // A user type that declares only constants needs no flattening.
   for (auto const& entry : this->problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;

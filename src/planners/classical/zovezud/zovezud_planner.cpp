@@ -85,8 +85,6 @@ void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   refuse_metrics("ZOvezud", *problem);
   refuse_increments(env.expression_factory, *problem);
   refuse_durations_given_by_conditions("ZOvezud", env.expression_factory, *problem);
-  // A condition at a bare time is left to the replay of each plan.
-  refuse_bare_times_in_actions("ZOvezud", env, *problem, true);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {
