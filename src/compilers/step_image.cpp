@@ -46,6 +46,8 @@ std::shared_ptr<POTPlan> map_pot_steps(const POTPlan& plan, const StepImageMappi
                                std::move(mapped.instance))
             : result->add_step(step->delay, std::move(mapped.action), mapped.parameters,
                                mapped.post_condition, std::move(mapped.instance));
+    // A step without a duration of its own may still last, for its schedule.
+    image[step]->duration = mapped.duration;
   }
   for (const POTPlan::StepPtr& step : plan.steps) {
     const POTPlan::StepSet& predecessors = plan.get_predecessors(step);

@@ -53,10 +53,16 @@ void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
   // Steps that start together keep the order of their ids.
   auto const solution = tn.get_min_makespan_solution(names);
   for (auto const& step : ordered) {
-    to.add_step(std::make_shared<TimeTriggeredStep>(solution.at(Key(step, true)) + step->delay,
-                                                    step->action, step->parameters,
-                                                    step->duration, step->post_condition,
-                                                    step->instance));
+    rational const start = solution.at(Key(step, true)) + step->delay;
+    // A step without a duration of its own that lasts all the same (an
+    // uncertain one) is scheduled for that time and keeps none; one that
+    // lasts nothing gets the duration 0.
+    to.add_step(step->has_duration || step->duration == rational(0)
+                    ? std::make_shared<TimeTriggeredStep>(start, step->action, step->parameters,
+                                                          step->duration, step->post_condition,
+                                                          step->instance)
+                    : std::make_shared<TimeTriggeredStep>(start, step->action, step->parameters,
+                                                          step->post_condition, step->instance));
   }
 }
 

@@ -90,20 +90,16 @@ TEST_F(PlannerAnswersTest, OffsetsAroundAnAnchorAddUp) {
 }
 
 // ZOvezud and IW take a window's condition as a landmark and hand over only
-// a plan whose schedule meets every window; one that misses a window is
-// refused, naming it.
+// a plan whose schedule meets every window; past one that misses a window,
+// the first at the goals included, they search on.
 TEST_F(PlannerAnswersTest, ContainsWindows) {
-  std::string const misses =
-      "InternalError: Search planner's plan misses a contains window, [10, 20] contains lit: "
-      "once the plan is scheduled, lit never holds within the window";
   expect_every_answer({
       {"answers/windows_later.anml", "plan"},
       {"answers/windows_early.anml", "plan"},
       {"answers/windows_lit_at_end.anml", "plan"},
       {"answers/windows_lit_then_spent.anml", "plan"},
-      {"answers/windows_never_lit.anml", "plan", {"ftp", "smt"}},
-      {"answers/windows_never_lit.anml", misses, {"zovezud", "iw"}},
-      {"../planners/rl/watched.anml", misses, {"zovezud", "iw"}},
+      {"answers/windows_never_lit.anml", "plan"},
+      {"../planners/rl/watched.anml", "plan"},
   });
 }
 
@@ -259,6 +255,41 @@ TEST_F(PlannerAnswersTest, WhereThePlanEnds) {
        "InternalError: Search planner's plan misses a contains window, [0, 3] contains lit: once "
        "the plan is scheduled, lit never holds within the window",
        search},
+  });
+}
+
+// A step of ZOvezud and IW reads each condition in the state its own
+// effects before that time make, and takes an untimed effect at its start;
+// a condition before its start or after its end is honoured through the
+// validator's replay of the plan, and so is a bare time, the time of the
+// plan it names: where no plan passes, they refuse it. FTP's answers to the
+// times it reads otherwise are left to its own rows.
+TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
+  auto bare_time = [](std::string const& planner, std::string const& statement,
+                      std::string const& time) {
+    return "InvalidParameterError: " + planner +
+           " does not support a bare time in an action: action a0, " + statement + ": " + time +
+           " is a time of the plan, not a time after the action's start";
+  };
+  std::set<std::string> const searches_and_smt = {"zovezud", "iw", "smt"};
+  std::string const dir = "../planners/classical/step_times/";
+  expect_every_answer({
+      {dir + "middle_undoes_end.anml", "no plan"},
+      {dir + "before_end_undoes_end.anml", "no plan"},
+      {dir + "middle_decrement.anml", "no plan"},
+      {dir + "middle_gives_end.anml", "plan"},
+      {dir + "before_start_point.anml", "plan", searches_and_smt},
+      {dir + "before_start_interval.anml", "plan", searches_and_smt},
+      {dir + "end_minus_before_start.anml", "plan", searches_and_smt},
+      {dir + "after_end_point.anml", "plan", searches_and_smt},
+      {dir + "after_end_then_undone.anml", "plan", searches_and_smt},
+      {dir + "untimed_effect_and_end.anml", "plan", searches_and_smt},
+      {dir + "untimed_effect_only.anml", "plan", searches_and_smt},
+      {dir + "bare_time_condition.anml", "plan", searches_and_smt},
+      {dir + "bare_time_unmet.anml", "no plan", {"smt"}},
+      {dir + "bare_time_unmet.anml", bare_time("ZOvezud", "[1] p", "1"), {"zovezud"}},
+      {dir + "bare_time_unmet.anml", bare_time("IW", "[1] p", "1"), {"iw"}},
+      {dir + "bare_time_effect.anml", "plan", searches_and_smt},
   });
 }
 

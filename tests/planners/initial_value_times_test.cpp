@@ -43,12 +43,7 @@ struct Case {
   char const* name;
   std::string text;
   bool solvable;
-  // ZOvezud and IW, whose plan misses the window, refuse it, quoting the
-  // window as written.
-  bool refused_by_searches = false;
 };
-
-std::string const kSearchesRefuse = "InternalError: Search planner's plan misses a contains window, [";
 
 Case const kCases[] = {
     {"the initial value a condition reads", "fluent boolean h;\n[S] h := true;\n" + kAction, true},
@@ -63,24 +58,18 @@ Case const kCases[] = {
      "[S] ok(x) := false;\n[S] ok(y) := true;\n[start] g := false;\n"
      "action a(T t) { duration := 2; [start] ok(t); [end] g := true; };\ngoal [end] g;\n",
      true},
-    // Without a goal the searches plan nothing, and nothing shuts the door.
+    // Without a goal the empty plan is the searches' first, and it misses
+    // the window: they search on to one that shuts the door.
     {"a window of a contains that opens at the start",
      "fluent boolean shut;\n[start] shut := false;\n"
      "action close() { duration := 1; [end] shut := true; };\n[S, 30] contains shut;\n",
-     true, true},
+     true},
 };
 
 TEST_F(InitialValueTimesTest, EveryPlannerAnswersAsForTheBareStart) {
   for (Case const& c : kCases) {
     for (PlannerConfiguration const& configuration : planner_configurations()) {
       SCOPED_TRACE(std::string(c.name) + ", " + configuration.name());
-      if (c.refused_by_searches &&
-          (configuration.planner == "zovezud" || configuration.planner == "iw")) {
-        for (char const* start : kStarts) {
-          EXPECT_EQ(answer(c.text, start, configuration).rfind(kSearchesRefuse, 0), 0u) << start;
-        }
-        continue;
-      }
       std::string const bare = answer(c.text, "start", configuration);
       if (c.solvable) {
         EXPECT_EQ(bare.rfind("valid: ", 0), 0u) << bare;

@@ -76,16 +76,15 @@ std::vector<std::string> untimed_steps(const std::string& answer) {
 
 struct Planner {
   const char* name;
-  bool plans;  // ZOvezud and IW take a durative action as one step: no plan
   // The SMT solver's model, and so the steps' times, follow the goal's
   // encoding: a conjunction is one goal, the quantifier's instances two.
   bool same_times;
 };
 
 const Planner kPlanners[] = {
-    {"ftp blind", true, true},      {"ftp hadd", true, true},  {"ftp hff", true, true},
-    {"ftp hmax", true, true},       {"ftp hlandmarks", true, true}, {"ftp hsize", true, true},
-    {"smt", true, false},           {"zovezud", false, true},  {"iw", false, true}};
+    {"ftp blind", true},  {"ftp hadd", true}, {"ftp hff", true},     {"ftp hmax", true},
+    {"ftp hlandmarks", true}, {"ftp hsize", true}, {"smt", false}, {"zovezud", true},
+    {"iw", true}};
 
 const char* const kRefusal = "): its duration is uncertain, (duration :in [2, 4]), and the plan "
                              "leaves it open; the plan must work for every such duration, which "
@@ -125,11 +124,7 @@ TEST(UncertainDurationsTest, AQuantifiedGoalLeavesTheDurationsOpenAsAConjunction
       EXPECT_EQ(steps, other);
       expect_open_sweeps(conjunction);
     }
-    if (planner.plans) {
-      expect_open_sweeps(quantified);
-    } else {
-      EXPECT_EQ(quantified, kNoPlan);
-    }
+    expect_open_sweeps(quantified);
   }
 }
 
@@ -139,10 +134,6 @@ TEST(UncertainDurationsTest, EveryCompilerOfTheLiftingChainLeavesTheDurationsOpe
   for (const Planner& planner : kPlanners) {
     SCOPED_TRACE(planner.name);
     const std::string lifted = answer(planner.name, "compilers/lifting.anml");
-    if (!planner.plans) {
-      EXPECT_EQ(lifted, kNoPlan);
-      continue;
-    }
     expect_open_sweeps(lifted);
     const std::size_t tidy = lifted.find("tidy()");
     if (tidy != std::string::npos) {

@@ -111,6 +111,20 @@ TEST_F(PlanConversionsTest, StepWithoutDurationGetsDurationZero) {
   EXPECT_EQ(text_of(tt), "1/2: wait() [0]\n");
 }
 
+// A step without a duration of its own that lasts (an uncertain one, its
+// duration left open) is scheduled for the time it lasts and keeps none.
+TEST_F(PlanConversionsTest, StepThatLastsWithoutADurationOfItsOwnKeepsNone) {
+  auto pot = std::make_shared<POTPlan>(env);
+  auto open = pot->add_step(q(0), wait, {}, nullptr, nullptr);
+  open->duration = q(4);
+  auto after = pot->add_step(q(0), move, {ref_a}, q(1), nullptr, nullptr);
+  pot->add_precedence(open, after);
+  auto steps = flatten(TimeTriggeredPlan(pot));
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_FALSE(steps[0].second->has_duration);
+  EXPECT_EQ(steps[1].first, q(401, 100));
+}
+
 // An end no more than epsilon/100 after time 0 stays at 0 (the network
 // ignores such rises), so the successor is released at exactly epsilon.
 TEST_F(PlanConversionsTest, TinySpanStaysWithinTolerance) {

@@ -300,10 +300,13 @@ const std::pair<std::shared_ptr<ActionImpl>, bool>& TemporalUncertaintyCompiler:
 
 Node* TemporalUncertaintyCompiler::map_post_condition_back(Node* post_condition) const {
   ExpressionFactory& f = source_problem->env.expression_factory;
-  // A member that names no fluent (a constant, an operator without
-  // operands) is refused by the fluent lookup.
+  // A member that names no fluent (a search's marker that keeps equal
+  // states of different steps apart, `(0 == 0)`) is about no sigma fluent
+  // and stays; any other member is refused by the fluent lookup unless its
+  // first operand is a fluent.
   auto about_input_fluent = [&](Node* member) {
     Node* first = member->num_children > 0 ? member->child(0) : member;
+    if (f.is_equals(member) && f.is_constant(first) && member->child(1) == first) return true;
     return sigma_fluents.count(f.get_fluent_from_reference(first)) == 0;
   };
   std::vector<Node*> kept;
@@ -326,11 +329,11 @@ std::shared_ptr<Plan> TemporalUncertaintyCompiler::map_back(std::shared_ptr<Plan
         StepImage image;
         image.action = origin.first;
         image.parameters = step.parameters;
-        // An uncertain action's duration was not the planner's choice.
-        if (!origin.second) {
-          image.has_duration = true;
-          image.duration = step.duration;
-        }
+        // An uncertain action's duration was not the planner's choice: its
+        // step has none of its own, yet lasts what the plan allowed for it
+        // when it is scheduled.
+        image.has_duration = !origin.second;
+        image.duration = step.duration;
         if (step.post_condition != nullptr) {
           image.post_condition = map_post_condition_back(step.post_condition);
         }

@@ -1,6 +1,6 @@
 #include "planners/classical/classical_action.hpp"
 
-#include <optional>
+#include <algorithm>
 #include <utility>
 
 #include "compilers/grounding/effect.hpp"
@@ -22,6 +22,7 @@
 #include "model/walkers/expression_substituter.hpp"
 #include "model/walkers/to_dnf.hpp"
 #include "model/walkers/to_nnf.hpp"
+#include "planners/classical/step_time.hpp"
 #include "planners/classical/unsupported_features.hpp"
 
 namespace ridaz {
@@ -64,53 +65,50 @@ namespace {
   throw error;
 }
 
-[[noreturn]] void refuse(std::string const& head, model::ActionImpl const& action,
-                         Node* expression) {
-  InternalError error(head);
-  error << action.name() << " effect " << print_expression{expression};
-  throw error;
-}
-
 bool is_value(model::ExpressionFactory& f, Node* n) {
   return f.is_constant(n) || f.is_instance_reference(n);
 }
 
-// Whether a time point of an action comes after its start: the end, and a
-// point set off from an anchor, after the start or before the end.
-bool after_start(model::ExpressionFactory& f, Node* time) {
-  if (model::is_start_point(f, time)) return false;
-  if (model::is_end_point(f, time)) return true;
-  std::optional<model::AnchoredTime> read = model::anchored_time(f, time);
-  if (!read) return false;
-  return f.is_end_anchor(read->anchor) || read->offset > rational();
-}
-
-// When a condition of an action is read: in the state the action starts
-// in, in the state its start effects make, or in both (a window from the
-// start on).
+// Where a step reads a condition: in the states that hold from `lower` to
+// `upper`, each excluded or not. A condition without a time, a window in
+// which it must hold once, and a bound that cannot be placed (a label's
+// start) are read where the step starts. A condition at a time of the plan
+// (a bare number) is not the step's to read at all: only the replay of a
+// plan can judge it.
 struct Reading {
-  bool before_start_effects;
-  bool after_start_effects;
+  Node* condition;
+  StepTime lower;
+  bool lower_open;
+  StepTime upper;
+  bool read;
 };
 
-Reading reading_of(model::ExpressionFactory& f, Node* statement) {
-  if (!f.is_temporal_expression(statement)) return {true, false};
+StepTime const kStart{StepTime::START, std::nullopt};
+
+StepTime placed_or_start(StepTime time) { return time.placed() ? time : kStart; }
+
+Reading reading_of(Environment& env, Node* statement, Node* condition) {
+  model::ExpressionFactory& f = env.expression_factory;
+  if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart, true};
   Node* interval = statement->child(0);
-  // A window in which the condition must hold once is read where it was.
-  if (f.is_contains(interval)) return {true, false};
-  if (f.is_point_interval(interval)) {
-    bool const after = after_start(f, interval->child(0));
-    return {!after, after};
-  }
-  Node* lower = interval->child(0);
-  bool const lower_included = f.is_closed_interval(interval) || f.is_right_open_interval(interval);
-  bool const at_or_before_start = !after_start(f, lower);
-  Reading reading{at_or_before_start && (lower_included || !model::is_start_point(f, lower)),
-                  after_start(f, interval->child(1))};
-  // Bounds read neither way (numbers, say) are read where the step starts.
-  if (!reading.after_start_effects) reading.before_start_effects = true;
-  return reading;
+  if (f.is_contains(interval)) return {condition, kStart, false, kStart, true};
+  StepTime const lower = step_time(env, interval->child(0));
+  StepTime const upper =
+      f.is_point_interval(interval) ? lower : step_time(env, interval->child(1));
+  bool const lower_open = f.is_open_interval(interval) || f.is_left_open_interval(interval);
+  bool const read = lower.anchor != StepTime::PLAN && upper.anchor != StepTime::PLAN;
+  return {condition, placed_or_start(lower), lower_open, placed_or_start(upper), read};
 }
+
+// An effect of the step at its time; one that cannot be placed, or at a
+// time of the plan, is taken at the start (the replay of a plan judges
+// where it truly falls).
+struct TimedEffect {
+  Node* target;
+  std::shared_ptr<Effect> effect;
+  Node* statement;
+  StepTime time;
+};
 
 }  // namespace
 
@@ -143,12 +141,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // Only simulated effects are checked against the assigned fluents.
   bool const simulated = !act.simulated_effects().empty();
   std::unordered_set<model::FluentImpl const*> assigned;
-  // One step stands for the whole action, so a condition read after its
-  // start is read in the state its start effects make: the assigned
-  // references are replaced by the values assigned, which are read, like
-  // every condition of the step, in the state the step starts in.
-  model::ExpressionSubstituter::Map start_values;
-  std::vector<std::pair<Node*, Reading>> read;
+  std::vector<TimedEffect> timed;
+  std::vector<Reading> read;
 
   for (Node* e : act.expressions) {
     // A statement already recorded was found free of the duration when it
@@ -164,6 +158,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
         }
         continue;  // a duration constraint: the plan extraction reads it
       }
+      // An assignment without a time happens at the start.
       TimedAssignment const found = find_timed_assignment(f, e);
       if (found.assignment != nullptr) {
         // The assigned application is itself the interned key of the table.
@@ -177,8 +172,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     if (known != reader.effects_.end()) {
       Effect const& effect = *known->second.second;
       if (simulated) assigned.insert(effect.fluent.get());
-      if (model::is_start_point(f, effect.time)) start_values[known->second.first] = effect.value;
-      add_effect(*body, known->second.first, known->second.second, e);
+      timed.push_back({known->second.first, known->second.second, e,
+                       placed_or_start(step_time(env, effect.time))});
       continue;
     }
     Node* condition;
@@ -192,25 +187,121 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     // Read as a condition, an increment would be a non-boolean test that no
     // state satisfies; the instantaneous view cannot model it, so say so.
     if (f.is_increase(condition) || f.is_decrease(condition)) refuse_increment(act, e);
-    read.emplace_back(condition, reading_of(f, e));
+    Reading const reading = reading_of(env, e, condition);
+    if (reading.read) read.push_back(reading);
   }
 
-  if (start_values.empty()) {
-    for (auto const& entry : read) add_condition(*body, entry.first);
-  } else {
-    model::ExpressionSubstituter after_start_effects(env, start_values, {}, false);
-    model::ExpressionSimplifier simplify(env);
-    for (auto const& entry : read) {
-      Node* condition = entry.first;
-      Reading const reading = entry.second;
-      if (reading.before_start_effects) add_condition(*body, condition);
-      if (!reading.after_start_effects) continue;
-      Node* after = after_start_effects(condition);
-      if (after != condition) {
-        add_condition(*body, simplify(after));
-      } else if (!reading.before_start_effects) {
-        add_condition(*body, condition);
+  // The step's states in time order: the one it starts in, then the one
+  // each time of its effects leaves, each given as the values of the
+  // start state that the effects so far put in place of their targets. A
+  // condition is read in every state that holds over its time, so an
+  // effect at the start or in the middle that undoes a later condition
+  // keeps the step from applying, and one that gives it lets the step
+  // apply. The times are told apart by their anchors alone unless one is
+  // set off from its anchor: then the duration, when constant, places them.
+  rational duration;
+  rational const* known_duration = nullptr;
+  bool offsets = false;
+  for (TimedEffect const& e : timed) offsets = offsets || !e.time.is_anchor();
+  for (Reading const& r : read) offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
+  if (offsets && constant_duration(env, act, duration)) known_duration = &duration;
+  auto before = [&](StepTime const& a, StepTime const& b) {
+    return compare_step_times(a, b, known_duration) < 0;
+  };
+
+  // Each reference keeps the place of its first assignment in the body.
+  bool rewritten = false;
+  for (TimedEffect const& e : timed) {
+    rewritten = !body->effects.emplace(e.target, e.effect).second || rewritten;
+  }
+  if (timed.size() > 1) {
+    std::stable_sort(timed.begin(), timed.end(), [&](TimedEffect const& a, TimedEffect const& b) {
+      return before(a.time, b.time);
+    });
+  }
+  std::vector<StepTime> times;
+  for (TimedEffect const& e : timed) {
+    if (times.empty() || before(times.back(), e.time)) times.push_back(e.time);
+  }
+
+  // The states each condition is read in, from `first` to `last` (with no
+  // effect, only the one the step starts in).
+  struct Span {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::vector<Span> spans;
+  spans.reserve(read.size());
+  // The states to know: those conditions read, and those later effects
+  // take their values from.
+  std::size_t known_states = times.empty() ? 0 : times.size() - 1;
+  for (Reading const& r : read) {
+    Span span{0, 0};
+    for (StepTime const& t : times) {
+      if (r.lower_open ? !before(r.lower, t) : before(t, r.lower)) ++span.first;
+      if (before(t, r.upper)) ++span.last;
+    }
+    if (span.last < span.first) span.last = span.first;
+    if (span.last > known_states) known_states = span.last;
+    spans.push_back(span);
+  }
+
+  using Values = model::ExpressionSubstituter::Map;
+  std::unique_ptr<model::ExpressionSimplifier> simplifier;
+  auto simplify = [&](Node* n) {
+    if (!simplifier) simplifier = std::make_unique<model::ExpressionSimplifier>(env);
+    return (*simplifier)(n);
+  };
+  std::vector<Values> states(1);
+  std::vector<Node*> at_this_time;
+  std::size_t time = 0;
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    TimedEffect const& e = timed[i];
+    if (i == 0 || before(timed[i - 1].time, e.time)) {
+      ++time;
+      at_this_time.clear();
+      if (time <= known_states) states.push_back(states.back());
+    }
+    if (std::find(at_this_time.begin(), at_this_time.end(), e.target) != at_this_time.end()) {
+      refuse("Found two contradicting effects of the same action at the same time: in action ",
+             act);
+    }
+    at_this_time.push_back(e.target);
+    Values const& previous = states[time - 1];
+    Node* value = e.effect->value;
+    // Values come from the state the effect's time finds.
+    if (!previous.empty() && !is_value(f, value)) {
+      value = simplify(model::ExpressionSubstituter(env, previous, {}, false)(value));
+    }
+    if (time <= known_states) states[time][e.target] = value;
+    // The last assignment of a reference stays, with the value it gives.
+    if (!rewritten && value == e.effect->value) continue;
+    std::shared_ptr<Effect>& kept = body->effects.find(e.target)->second;
+    if (value == e.effect->value) {
+      kept = e.effect;
+    } else {
+      kept = std::make_shared<Effect>(*e.effect);
+      kept->value = value;
+    }
+  }
+
+  std::vector<std::unique_ptr<model::ExpressionSubstituter>> in_state(states.size());
+  std::vector<Node*> added;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    added.clear();
+    for (std::size_t k = spans[i].first; k <= spans[i].last; ++k) {
+      Node* condition = read[i].condition;
+      if (!states[k].empty()) {
+        if (!in_state[k]) {
+          in_state[k] = std::make_unique<model::ExpressionSubstituter>(env, states[k],
+                                                                       Values{}, false);
+        }
+        Node* changed = (*in_state[k])(condition);
+        if (changed != condition) condition = simplify(changed);
       }
+      if (std::find(added.begin(), added.end(), condition) != added.end()) continue;
+      added.push_back(condition);
+      add_condition(*body, condition);
     }
   }
 
@@ -234,33 +325,6 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     body->dnf = to_dnf(model::ToNNF(env)(body->condition));
   }
   body_ = std::move(body);
-}
-
-void ClassicalAction::add_effect(Body& body, Node* key, std::shared_ptr<Effect> effect,
-                                 Node* expression) {
-  model::ExpressionFactory& f = body.action->env.expression_factory;
-  auto found = body.effects.find(key);
-  if (found == body.effects.end()) {
-    body.effects.emplace(key, std::move(effect));
-    return;
-  }
-  Node* before = found->second->time;
-  Node* now = effect->time;
-  // start + 0 and end - 0 are the start and the end.
-  Node* const before_anchor = model::time_point_anchor(f, before);
-  Node* const now_anchor = model::time_point_anchor(f, now);
-  if (before == now || (before_anchor != nullptr && before_anchor == now_anchor)) {
-    refuse("Found two contradicting effects of the same action at the same time: in action ",
-           *body.action);
-  }
-  if (before_anchor != nullptr && f.is_start_anchor(before_anchor) && now_anchor != nullptr &&
-      f.is_end_anchor(now_anchor)) {
-    found->second = std::move(effect);
-  } else if (!(before_anchor != nullptr && f.is_end_anchor(before_anchor) &&
-               now_anchor != nullptr && f.is_start_anchor(now_anchor))) {
-    refuse("Actions with complex self-interfering effects are not supported: in action ",
-           *body.action, expression);
-  }
 }
 
 void ClassicalAction::add_condition(Body& body, Node* condition) {

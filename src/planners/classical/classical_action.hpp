@@ -36,9 +36,11 @@ unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> c
 
 // The instantaneous view of one ground action, gathered once for the
 // forward searches and the relaxation heuristics. A durative action becomes
-// one step: its conditions at any time are all conditions, and of an
-// assignment at start and one at end to the same reference only the end one
-// stays. Nodes are interned, so every container here compares by identity.
+// one step: each condition is read in the states its own effects before
+// its time make (start effects, then later ones in time order), and of the
+// assignments to one reference the last one stays, valued as its time
+// finds the step's state. An assignment without a time happens at the
+// start. Nodes are interned, so every container here compares by identity.
 //
 // What the constructor gathers never changes afterwards, so copies share it:
 // the heuristics each take their own list of the same actions (a relaxation
@@ -75,7 +77,7 @@ class ClassicalAction {
   };
 
   // InternalError for an action with parameters, a timed duration
-  // constraint, conflicting assignments to one reference, increase and
+  // constraint, two assignments to one reference at one time, increase and
   // decrease effects, and simulated and plain effects on one fluent.
   ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
                   std::shared_ptr<model::ActionImpl> action);
@@ -114,8 +116,6 @@ class ClassicalAction {
     std::vector<Node*> predicate_conditions;
     EffectTable effects;
   };
-  static void add_effect(Body& body, Node* key, std::shared_ptr<Effect> effect,
-                         Node* expression);
   static void add_condition(Body& body, Node* condition);
 
   std::shared_ptr<Body const> body_;

@@ -32,7 +32,7 @@ void refuse_conditions_before_the_end(model::ExpressionFactory& f,
     if (!f.is_temporal_expression(e)) return true;
     Node* interval = e->child(0);
     // A window guides the search as a landmark; the plan found is tested
-    // against it once scheduled (see ContainsWindows).
+    // against it once scheduled (see PlanReplay).
     if (f.is_contains(interval)) return false;
     return !(f.is_point_interval(interval) && model::is_end_point(f, interval->child(0)));
   });

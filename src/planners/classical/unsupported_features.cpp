@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/mentions_duration.hpp"
 #include "model/expressions/print_expression.hpp"
@@ -10,7 +11,9 @@
 #include "model/objects/metrics.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
+#include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/opened_statements.hpp"
+#include "planners/classical/step_time.hpp"
 
 namespace ridaz {
 
@@ -102,6 +105,45 @@ void refuse_timed_durations_in(std::string const& planner, model::ExpressionFact
 void refuse_durations_given_by_conditions(std::string const& planner, model::ExpressionFactory& f,
                                           model::ProblemInstanceImpl const& problem) {
   refuse_timed_durations_in(planner, f, problem);
+}
+
+namespace {
+
+// The first bound of the statement's interval that names no anchor, or null.
+Node* bare_time(model::ExpressionFactory& f, Node* statement) {
+  if (!f.is_temporal_expression(statement)) return nullptr;
+  Node* interval = statement->child(0);
+  if (f.is_contains(interval)) interval = interval->child(0);
+  for (Node* bound : interval->children()) {
+    if (!names_an_anchor(f, bound)) return bound;
+  }
+  return nullptr;
+}
+
+void refuse_bare_times_in(std::string const& planner, Environment& env,
+                          model::TypeScope const& scope) {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (auto const& entry : scope.actions) {
+    Node* found = find_opened_statement(f, entry.second->expressions,
+                                        [&](Node* s) { return bare_time(f, s) != nullptr; });
+    if (found == nullptr) continue;
+    InvalidParameterError error(planner);
+    error << " does not support a bare time in an action: action " << entry.second->name()
+          << ", " << print_expression{found} << ": "
+          << print_expression{model::ExpressionSimplifier(env)(bare_time(f, found))}
+          << " is a time of the plan, not a time after the action's start";
+    throw error;
+  }
+  for (auto const& entry : scope.user_types) {
+    refuse_bare_times_in(planner, env, *entry.second);
+  }
+}
+
+}  // namespace
+
+void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
+                                  model::ProblemInstanceImpl const& problem) {
+  refuse_bare_times_in(planner, env, problem);
 }
 
 void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const& problem) {

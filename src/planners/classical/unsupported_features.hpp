@@ -13,6 +13,8 @@
 
 namespace ridaz {
 
+class Environment;
+
 namespace model {
 class ActionImpl;
 class ExpressionFactory;
@@ -52,5 +54,15 @@ void refuse_metrics(std::string const& planner, model::ProblemInstanceImpl const
 // or not the action could be part of a plan.
 void refuse_durations_given_by_conditions(std::string const& planner, model::ExpressionFactory& f,
                                           model::ProblemInstanceImpl const& problem);
+
+// Refuses the first action, as the user wrote it (as above), with a time
+// point that names no anchor ([3] p, [3, 5] p, [3] x := 1 inside an
+// action): InvalidParameterError "<planner> does not support a bare time in
+// an action: action a0, [3] p: 3 is a time of the plan, not a time after the
+// action's start". Such a time is the time it names, which a step of the
+// one-step view has no place for; the searches honour it only through the
+// replay of their plans, and refuse it so when no plan passes.
+void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
+                                  model::ProblemInstanceImpl const& problem);
 
 }  // namespace ridaz

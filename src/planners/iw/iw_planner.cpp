@@ -11,7 +11,7 @@
 #include "model/environment.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/user_type.hpp"
-#include "planners/classical/contains_windows.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/classical/end_conditions.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
@@ -69,6 +69,14 @@ std::shared_ptr<Plan> IWPlanner::solve() {
   auto make_planner = [this](unsigned long width) {
     return std::make_unique<zovezud::ZOvezudPlanner>(env, problem, width, nullptr);
   };
+  // Plans are replayed as the caller's, against the caller's problem.
+  PlanReplay replay(env, given_, name());
+  zovezud::ZOvezudPlanner::Acceptance accepted;
+  if (replay.needed()) {
+    accepted = [this, &replay](std::shared_ptr<Plan> const& plan) {
+      return replay.accepts(map_back(plan));
+    };
+  }
   RIDAZ_LOG(LogLevel::INFO) << "Start IW(1)";
   std::unique_ptr<zovezud::ZOvezudPlanner> planner = make_planner(1);
   // The widths go up to the number of ground fluents the search sees: its
@@ -87,11 +95,12 @@ std::shared_ptr<Plan> IWPlanner::solve() {
         planner = make_planner(width);
       }
     }
-    // The windows are tested on the plan of the caller's problem, as the
-    // caller wrote them.
-    std::shared_ptr<Plan> plan = planner->search();
-    if (plan) return ContainsWindows(env, given_).checked(map_back(plan));
+    // A wider search may find a plan that the validator accepts where a
+    // narrower one found only plans it rejects.
+    std::shared_ptr<Plan> plan = planner->search(accepted);
+    if (plan) return map_back(plan);
   }
+  replay.refuse_rejected();
   return nullptr;
 }
 

@@ -227,17 +227,60 @@ TEST_F(ClassicalActionTest, LaterConditionsReadTheStartEffects) {
             std::vector<std::string>{"a"});
 }
 
+// Effects come in time order: a condition reads what the step's effects
+// before its time leave, and of two assignments to one reference the later
+// one stays, valued in the state its time finds. With the duration known,
+// a point from the end is placed against those from the start.
+TEST_F(ClassicalActionTest, EffectsAndConditionsComeInTimeOrder) {
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+  Node* after_one = f.make_plus(start, num(1));
+  Node* end_less_one = f.make_minus(end, num(1));
+  struct Case {
+    std::string label;
+    std::vector<Node*> body;
+    std::vector<std::string> conditions;
+  };
+  std::vector<Case> const cases = {
+      {"undone after the start", {at_time(after_one, assign(app(a), truth(false))), at_end(app(a))},
+       {"false"}},
+      {"undone before the end", {at_time(end_less_one, assign(app(a), truth(false))), at_end(app(a))},
+       {"false"}},
+      {"given after the start", {at_time(after_one, assign(app(a), truth(true))), at_end(app(a))},
+       {"true"}},
+      {"read before the change", {at_time(after_one, assign(app(a), truth(false))), at_start(app(a))},
+       {"a"}},
+      {"over all, on both sides of it",
+       {at_time(after_one, assign(app(b), app(c))),
+        f.make_temporal_expression(f.make_left_open_interval(start, end), app(b))},
+       {"b", "c"}},
+      {"end - 1 before the start of a step of 1/2",
+       {assign(duration(), f.make_rational_constant(rational(integer(1), integer(2)))), at_start(assign(app(a), truth(false))),
+        at_time(end_less_one, app(a))},
+       {"a"}},
+      {"after the end, past the end effects",
+       {assign(duration(), num(2)), at_end(assign(app(a), truth(true))),
+        at_time(f.make_plus(end, num(1)), app(a))},
+       {"true"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(texts(view(c.body).conditions()), c.conditions);
+  }
+  // Untimed at the start, then at the end on what the start left.
+  ClassicalAction twice = view({at_end(assign(app(count), f.make_plus(app(count), num(1)))),
+                                assign(app(count), f.make_plus(app(count), num(1)))});
+  ASSERT_EQ(twice.effects().size(), 1u);
+  EXPECT_EQ(text(twice.effects().at(app(count))->value), "((count + 1) + 1)");
+  ClassicalAction middle = view({at_time(after_one, assign(app(a), truth(false))),
+                                 at_start(assign(app(a), truth(true)))});
+  EXPECT_EQ(middle.effects().at(app(a))->value, truth(false));
+}
+
 TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
   EXPECT_EQ(refusal({assign(app(a), truth(true)), at_start(assign(app(a), truth(false)))}),
             "InternalError: Found two contradicting effects of the same action at the same "
             "time: in action act");
-  // The message names the second assignment in body (creation) order.
-  Node* first = at_start(assign(app(a), truth(true)));
-  Node* later = at_time(f.make_plus(f.make_start_anchor(), num(1)), assign(app(a), truth(false)));
-  EXPECT_EQ(refusal({later, first}),
-            "InternalError: Actions with complex self-interfering effects are not supported: in "
-            "action act effect " +
-                text(later));
   Node* timed_duration = at_start(assign(duration(), num(5)));
   EXPECT_EQ(refusal({timed_duration}),
             "InternalError: Duration anchor cannot be used in temporal expression: " +

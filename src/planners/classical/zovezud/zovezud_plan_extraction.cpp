@@ -12,6 +12,7 @@
 #include "model/objects/fluent.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/free_vars.hpp"
+#include "planners/classical/step_time.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
 #include "plans/plan_epsilon.hpp"
@@ -32,25 +33,32 @@ struct StepAccess {
   std::unordered_set<Node*> read;
 };
 
-// The duration a constraint fixes to a constant, if the first constraint on
-// the duration does.
-bool constant_duration(Environment& env, model::ActionImpl const& action, rational& duration) {
+// How long before its start a step reads a condition, and how long after
+// its end: a step that reads before its start waits that long after its
+// predecessors end, so that it reads the state they leave, as the search
+// read it; and a step that writes what an earlier one reads after its
+// end waits that long after it.
+struct Reach {
+  rational before_start;
+  rational after_end;
+};
+
+Reach reach_of(Environment& env, model::ActionImpl const& action, rational const& duration) {
   model::ExpressionFactory& f = env.expression_factory;
+  Reach reach;
   for (Node* e : action.expressions) {
-    if ((!f.is_assign(e) && !f.is_equals(e)) || !f.is_duration_anchor(e->child(0))) continue;
-    model::ExpressionSimplifier simplify(env);
-    Node* value = simplify(e->child(1));
-    if (f.is_rational_constant(value)) {
-      duration = f.get_rational_constant(value);
-      return true;
+    if (!f.is_temporal_expression(e) || is_effect_statement(f, e)) continue;
+    Node* interval = e->child(0);
+    if (f.is_contains(interval)) interval = interval->child(0);
+    for (Node* bound : interval->children()) {
+      StepTime const time = step_time(env, bound);
+      if (!time.placed() || time.is_anchor()) continue;
+      rational const from_start = time.from_start(duration);
+      if (from_start < -reach.before_start) reach.before_start = -from_start;
+      if (from_start - duration > reach.after_end) reach.after_end = from_start - duration;
     }
-    if (f.is_integer_constant(value)) {
-      duration = rational(f.get_integer_constant(value));
-      return true;
-    }
-    return false;
   }
-  return false;
+  return reach;
 }
 
 }  // namespace
@@ -82,7 +90,10 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
 
   model::ExpressionFreeVars free_vars(env);
   std::vector<StepAccess> done;
+  std::vector<Reach> reaches;
+  bool reads_after_end = false;
   done.reserve(path.size());
+  reaches.reserve(path.size());
   int position = 0;
   for (SearchState* current : path) {
     std::shared_ptr<model::ActionImpl> action = current->last_action();
@@ -155,6 +166,18 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
       }
     }
 
+    Reach const reach = reach_of(env, *action, duration);
+    auto const& predecessors = plan->get_predecessors(step);
+    if (!predecessors.empty()) step->delay = reach.before_start;
+    if (reads_after_end) {
+      for (std::size_t i = 0; i < done.size(); ++i) {
+        if (predecessors.count(done[i].step) != 0 && reaches[i].after_end > step->delay) {
+          step->delay = reaches[i].after_end;
+        }
+      }
+    }
+    reads_after_end = reads_after_end || reach.after_end > rational(0);
+    reaches.push_back(reach);
     done.push_back(std::move(access));
     previous = current;
     ++position;

@@ -24,6 +24,7 @@
 #include "planners/classical/fact_layers.hpp"
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
@@ -204,9 +205,15 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
   ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
   ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
   relaxation.restrict_to_reachable();
+  // Where plans are replayed, what the search's view does not read (a
+  // window's condition, which is no goal of the relaxation, a condition at
+  // a bare time) may need an action that looks useless: the search goes
+  // on past a plan that the replay rejects only with it.
+  bool const keep_useless = PlanReplay(env, given_, name()).needed();
   actions_.clear();
   for (auto const& entry : problem->actions) {
-    if (useful.count(entry.second) != 0 && reachable.count(entry.second) != 0) {
+    if ((keep_useless || useful.count(entry.second) != 0) &&
+        reachable.count(entry.second) != 0) {
       actions_.emplace_back(problem, entry.second);
     }
   }

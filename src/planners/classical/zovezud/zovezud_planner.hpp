@@ -46,14 +46,20 @@ class ZOvezudPlanner : public Planner {
                  unsigned long width, HeuristicFunction heuristic, bool static_pruning = true);
   ~ZOvezudPlanner() override;
 
+  // Whether a plan of the caller's problem is one to hand over.
+  using Acceptance = std::function<bool(std::shared_ptr<Plan> const&)>;
+
   std::string name() const override;
-  // search(), refused when the plan misses a `contains` window of the
-  // caller's problem (see ContainsWindows).
+  // search(), accepting only plans that the validator accepts where the
+  // search's view and the validator may differ (see PlanReplay); refused
+  // when the search ends without a plan after the validator rejected one.
   std::shared_ptr<Plan> solve() override;
-  // The plan of the caller's problem that the search finds, or an empty
-  // pointer. Windows guide it as landmarks only; a caller that tests them
-  // itself (IW, on its own caller's problem) searches with this.
-  std::shared_ptr<Plan> search();
+  // The first plan of the caller's problem that the search finds and
+  // `accepted` accepts (any, without it), or an empty pointer. A state at
+  // the goals whose plan is not accepted is searched on from as any other.
+  // Windows guide it as landmarks only; a caller that tests plans itself
+  // (IW, on its own caller's problem) searches with this.
+  std::shared_ptr<Plan> search(Acceptance const& accepted = Acceptance());
 
   // A new initial state; its tuples are recorded in the novelty table when
   // the width is positive.

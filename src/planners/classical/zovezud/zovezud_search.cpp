@@ -10,7 +10,7 @@
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
-#include "planners/classical/contains_windows.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/classical/zovezud/state_set.hpp"
 #include "planners/classical/zovezud/zovezud_planner.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -49,10 +49,18 @@ void write_progress(char const* head, SearchState const& state, std::size_t open
 }  // namespace
 
 std::shared_ptr<Plan> ZOvezudPlanner::solve() {
-  return ContainsWindows(env, given_).checked(search());
+  PlanReplay replay(env, given_, name());
+  std::shared_ptr<Plan> plan;
+  if (replay.needed()) {
+    plan = search([&replay](std::shared_ptr<Plan> const& found) { return replay.accepts(found); });
+  } else {
+    plan = search();
+  }
+  if (!plan) replay.refuse_rejected();
+  return plan;
 }
 
-std::shared_ptr<Plan> ZOvezudPlanner::search() {
+std::shared_ptr<Plan> ZOvezudPlanner::search(Acceptance const& accepted) {
   RIDAZ_LOG(LogLevel::DEBUG) << "Start Zovezud";
   RIDAZ_LOG(LogLevel::DEBUG) << "Goals " << goals_.size();
   RIDAZ_LOG(LogLevel::DEBUG) << "Landmarks " << landmarks_.size();
@@ -87,6 +95,7 @@ std::shared_ptr<Plan> ZOvezudPlanner::search() {
   unsigned long expanded = 0;
 
   SearchState* goal = nullptr;
+  std::shared_ptr<Plan> plan;
   while (goal == nullptr) {
     if (open.empty()) {
       RIDAZ_LOG(LogLevel::DEBUG) << "No Plan Exists!";
@@ -105,15 +114,21 @@ std::shared_ptr<Plan> ZOvezudPlanner::search() {
     // One evaluator, if any, for the goal test and the whole expansion: what
     // one action's conditions and values read, the next ones find memoised.
     LazyEvaluator evaluator(env, interpretation_, *current);
-    if (satisfies_goals(*current, evaluator)) {
-      goal = current;
-      break;
+    bool const at_goals = satisfies_goals(*current, evaluator);
+    if (at_goals) {
+      plan = map_back(build_plan(*current));
+      if (!accepted || accepted(plan)) {
+        goal = current;
+        break;
+      }
+      // A state whose plan fails is no goal: the search goes on from it,
+      // and from the states still open.
     }
 
     // Goal serialisation: a state that achieved more goals than its parent
     // starts the search over from itself.
     SearchState const* parent = current->parent();
-    if (parent != nullptr && current->achieved_goals() > parent->achieved_goals() &&
+    if (!at_goals && parent != nullptr && current->achieved_goals() > parent->achieved_goals() &&
         env.configuration.get_boolean_value("zovezud-goals-serialization")) {
       reset_novelty_table();
       for (OpenEntry const& dropped : open) {
@@ -163,9 +178,8 @@ std::shared_ptr<Plan> ZOvezudPlanner::search() {
   }
   RIDAZ_LOG(LogLevel::DEBUG) << "Plan Found!";
   RIDAZ_LOG(LogLevel::DEBUG) << "Explored " << expanded << " states";
-  std::shared_ptr<Plan> plan = build_plan(*goal);
   states_.clear();
-  return map_back(plan);
+  return plan;
 }
 
 bool ZOvezudPlanner::check(SearchState const& state) const {

@@ -1,6 +1,7 @@
 // Problems with `contains` windows: the searches take a window's condition
-// as a landmark, and the plan they hand over is scheduled and tested against
-// every window; one that misses a window is refused, naming it.
+// as a landmark, and every plan they find is scheduled and tested against
+// every window; one that misses a window is searched on from, and when no
+// plan meets them all the first plan's first missed window is named.
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,15 @@ TEST_F(ZOvezudWindowsTest, PlansThatMeetTheirWindowsAreHandedOver) {
        "action go() { duration := 2; [end] g := true; };\n"
        "forall(Lamp l) { [1, 3] contains lit(l); };\ngoal [end] g;\n",
        "valid: 0: go() [2]\n"},
+      // Nothing is asked but the window: the empty plan, the first at the
+      // goals, misses it, and the search goes on to one that lights the lamp.
+      {kLight + "[10, 20] contains lit;\n", "valid: 0: light() [2]\n"},
   };
   for (Case const& c : cases) expect_both(c.text, c.plan);
 }
 
 TEST_F(ZOvezudWindowsTest, APlanThatMissesAWindowIsRefusedNamingIt) {
   std::string const misses = "InternalError: Search planner's plan misses a contains window, ";
-  // Nothing is asked but the window, and the empty plan never lights the
-  // lamp.
-  expect_both(kLight + "[10, 20] contains lit;\n",
-              misses + "[10, 20] contains lit: once the plan is scheduled, lit never holds "
-                       "within the window");
   // The first window missed, in the problem's order: the lamp is lit from
   // 2 on, too late for the first window, in time for the second, and the
   // third is never met.
