@@ -62,6 +62,21 @@ class SmtPlannerTest : public PlannerTest {
     }
     return text;
   }
+  // The plan has these actions in order (none for null), passes the
+  // validator, and no step of it lasts less than 0.
+  void expect_plan(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                   std::shared_ptr<TimeTriggeredPlan> const& result, char const* steps) {
+    if (steps == nullptr) {
+      EXPECT_EQ(result, nullptr);
+      return;
+    }
+    ASSERT_TRUE(result != nullptr);
+    EXPECT_EQ(names(*result), steps);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+    for (auto const& entry : result->steps) {
+      for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
+    }
+  }
   static std::size_t count(TimeTriggeredPlan const& plan) {
     std::size_t n = 0;
     for (auto const& entry : plan.steps) n += entry.second.size();
@@ -264,14 +279,7 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
     for (bool optimal : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
       auto problem = parse(c.text);
-      auto result = plan(problem, 8, optimal);
-      if (c.steps == nullptr) {
-        EXPECT_EQ(result, nullptr);
-        continue;
-      }
-      ASSERT_TRUE(result != nullptr);
-      EXPECT_EQ(names(*result), c.steps);
-      EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+      expect_plan(problem, plan(problem, 8, optimal), c.steps);
     }
   }
 
@@ -315,16 +323,8 @@ TEST_F(SmtPlannerTest, StepsNeverLastLessThanZero) {
   for (Case const& c : cases) {
     for (bool optimal : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
-      auto result = plan(read_anml(c.name), 8, optimal);
-      if (c.steps == nullptr) {
-        EXPECT_EQ(result, nullptr);
-        continue;
-      }
-      ASSERT_TRUE(result != nullptr);
-      EXPECT_EQ(names(*result), c.steps);
-      for (auto const& entry : result->steps) {
-        for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
-      }
+      auto problem = read_anml(c.name);
+      expect_plan(problem, plan(problem, 8, optimal), c.steps);
     }
   }
 }
@@ -417,17 +417,7 @@ TEST_F(SmtPlannerTest, OptimalPlansEndWhereTheirReplayEnds) {
       text << "\n:: (\"metric\", \"minimize-makespan\");\n";
     }
     auto problem = parse(text.str());
-    auto result = plan(problem, 8, true);
-    if (c.steps == nullptr) {
-      EXPECT_EQ(result, nullptr);
-      continue;
-    }
-    ASSERT_TRUE(result != nullptr);
-    EXPECT_EQ(names(*result), c.steps);
-    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
-    for (auto const& entry : result->steps) {
-      for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
-    }
+    expect_plan(problem, plan(problem, 8, true), c.steps);
   }
 }
 
