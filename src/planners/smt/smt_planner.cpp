@@ -95,26 +95,20 @@ SmtPlanner::Outcome SmtPlanner::decide(SolverPtr const& solver, bool abstract) {
   smt::SmtResult result = solver->solve();
   if (!abstract) return result == smt::SAT ? PLAN : NEXT_HORIZON;
   // Only an unsatisfiable relaxation proves that no plan exists; an
-  // undecided one leaves the next horizon to try.
+  // undecided one leaves the next horizon to try. A satisfiable one only
+  // says that a plan of this horizon may exist.
   if (result == smt::UNSAT) return UNSOLVABLE;
-  if (result != smt::SAT) return NEXT_HORIZON;
-  if (factory_.is_true(solver->get_value(concrete_goal_))) return PLAN;
-  // The optimum of the relaxation can always shrink the concrete steps by
-  // pushing every action to the abstract step, so a model whose concrete
-  // goal is false says nothing about the plans of this horizon: they are
-  // asked for directly before the next horizon is tried.
-  return solver->solve({concrete_goal_}) == smt::SAT ? PLAN : NEXT_HORIZON;
+  return result == smt::SAT ? PLAN : NEXT_HORIZON;
 }
 
-SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver,
-                                              model::ExpressionSimplifier& simplifier) {
-  bool const separate = problem->interference_rule() == model::InterferenceRule::kEpsilonApart;
-  bool const optimal = env.configuration.get_boolean_value("smt-optimal");
+bool SmtPlanner::encode_horizon(unsigned long h, SolverPtr& solver,
+                                model::ExpressionSimplifier& simplifier, bool optimal,
+                                bool relaxed, bool separate) {
   solver = factory_.make_smt_solver(optimal);
   bool abstract = false;
   if (optimal) {
     auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
-    abstract = encode_optimization_objectives(h, optimizer, simplifier);
+    abstract = encode_optimization_objectives(h, optimizer, simplifier) && relaxed;
   }
   encode(h, solver, simplifier, abstract);
   // The separation is part of the encoding from the start: checking models
@@ -123,17 +117,29 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
   if (separate) {
     for (Node* rule : interference_rules(h, simplifier, abstract)) solver->add_assertion(rule);
   }
+  return abstract;
+}
+
+SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver,
+                                              model::ExpressionSimplifier& simplifier) {
+  bool const separate = problem->interference_rule() == model::InterferenceRule::kEpsilonApart;
+  bool const optimal = env.configuration.get_boolean_value("smt-optimal");
+  bool const abstract = encode_horizon(h, solver, simplifier, optimal, true, separate);
   Outcome const outcome = decide(solver, abstract);
   if (outcome == UNSOLVABLE && separate) {
     // A relaxation made unsatisfiable by the rules proves nothing about
     // longer plans; the same one without them still may.
-    solver = factory_.make_smt_solver(optimal);
-    auto optimizer = std::static_pointer_cast<smt::SmtOptimizer>(solver);
-    bool const bare_abstract = encode_optimization_objectives(h, optimizer, simplifier);
-    encode(h, solver, simplifier, bare_abstract);
+    bool const bare_abstract = encode_horizon(h, solver, simplifier, optimal, true, false);
     return decide(solver, bare_abstract) == UNSOLVABLE ? UNSOLVABLE : NEXT_HORIZON;
   }
-  return outcome;
+  if (outcome != PLAN || !abstract) return outcome;
+  // The relaxation ends its concrete part anywhere after the last step and
+  // leaves the problem's end effects to the abstract step, so its model may
+  // not replay. The plan comes from the exact encoding of this horizon,
+  // whose end is where the plan's replay puts it, optimised alike: its
+  // last time point is the plan's end.
+  encode_horizon(h, solver, simplifier, true, false, separate);
+  return decide(solver, false);
 }
 
 std::shared_ptr<Plan> SmtPlanner::solve() {

@@ -186,13 +186,21 @@ class SmtPlanner : public Planner {
  private:
   enum Outcome { PLAN, NEXT_HORIZON, UNSOLVABLE };
   // Solves what the solver holds and says what the model is worth: a plan of
-  // this horizon, none, or (abstract step only) a proof that none exists.
+  // this horizon, none, or (abstract step only) a proof that none exists;
+  // with the abstract step a plan is only a relaxed one, which the exact
+  // encoding of the horizon then makes concrete.
   Outcome decide(SolverPtr const& solver, bool abstract);
   // One horizon: a solver with its encoding, the separation of interfering
   // happenings included when the problem's rule asks for it; the solver
   // that gave the answer is left in `solver`.
   Outcome solve_horizon(unsigned long h, SolverPtr& solver,
                         model::ExpressionSimplifier& simplifier);
+  // Puts in `solver` a fresh one holding the encoding of horizon h, with
+  // the objectives when `optimal`, the abstract step when `relaxed` and the
+  // objectives call for it, and the separation of interfering happenings
+  // when `separate`; says whether it holds the abstract step.
+  bool encode_horizon(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier,
+                      bool optimal, bool relaxed, bool separate);
   void compile();
   void collect_effects();
   // Refuses a problem that reads a fluent application without an initial

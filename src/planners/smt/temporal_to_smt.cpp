@@ -79,7 +79,6 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
   }
 
   if (ef.is_contains(qualifier)) {
-    if (abstract_step) throw InternalError("Unsupported abstract step encoding with contains");
     if (qualifier->num_children > 1 && qualifier->child(1) != nullptr)
       throw InternalError("Unsupported contains with duration");
     Node* interval = qualifier->child(0);
@@ -94,7 +93,12 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
     for (unsigned long j = o; j < h; ++j)
       I.push_back(f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo), cond(j)));
     Node* Z = f.make_and(f.make_equals(lo, t(0)), cond(0));
-    if (action == nullptr && !abstract_step) {
+    if (abstract_step) {
+      // A window that the concrete steps do not close may be met by the
+      // abstract step.
+      return f.make_or(f.make_or(B), f.make_or(I), Z, f.make_ge(hi, t(h - 1)));
+    }
+    if (action == nullptr) {
       // The problem's window may open after the plan's end, in the state
       // its end effects leave.
       Node* after = f.make_and(f.make_lt(t(h - 1), lo), cond(h - 1));

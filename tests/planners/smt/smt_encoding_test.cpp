@@ -341,6 +341,10 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
       // bound, or in one that begins inside the interval.
       {te(f.make_contains(f.make_closed_interval(start, end), nullptr, ""), idle), false,
        "((" + E + " & (" + CB1 + " | " + CB2 + ")) | (" + E + " & (" + CI1 + " | " + CI2 + ")) | " + CZ + ")"},
+      // With the abstract step an interval still open at t(h-1) may be met
+      // past it.
+      {te(f.make_contains(f.make_closed_interval(start, end), nullptr, ""), idle), true,
+       "((" + CB1 + " | " + CB2 + ") | (" + CI1 + " | " + CI2 + ") | " + CZ + " | ((t_1 + 2) >= t_2))"},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(text(planner->to_smt(work, c.expression, 1, 1, 1, 3, c.abstract)), c.text);
@@ -350,11 +354,6 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
                               1, 1, 1, 3, false);
             }),
             "InternalError: Unsupported contains on non-closed intervals");
-  EXPECT_EQ(error_text([&] {
-              planner->to_smt(work, te(f.make_contains(f.make_closed_interval(start, end), nullptr, ""), idle),
-                              1, 1, 1, 3, true);
-            }),
-            "InternalError: Unsupported abstract step encoding with contains");
 }
 
 // A condition of an action at a time that may come before the action's

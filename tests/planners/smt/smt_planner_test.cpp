@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,21 @@ class SmtPlannerTest : public PlannerTest {
       }
     }
     return text;
+  }
+  // The plan has these actions in order (none for null), passes the
+  // validator, and no step of it lasts less than 0.
+  void expect_plan(std::shared_ptr<ProblemInstanceImpl> const& problem,
+                   std::shared_ptr<TimeTriggeredPlan> const& result, char const* steps) {
+    if (steps == nullptr) {
+      EXPECT_EQ(result, nullptr);
+      return;
+    }
+    ASSERT_TRUE(result != nullptr);
+    EXPECT_EQ(names(*result), steps);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+    for (auto const& entry : result->steps) {
+      for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
+    }
   }
   static std::size_t count(TimeTriggeredPlan const& plan) {
     std::size_t n = 0;
@@ -262,14 +279,7 @@ TEST_F(SmtPlannerTest, AConstantIsNeverReadWhereItHasNoValue) {
     for (bool optimal : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
       auto problem = parse(c.text);
-      auto result = plan(problem, 8, optimal);
-      if (c.steps == nullptr) {
-        EXPECT_EQ(result, nullptr);
-        continue;
-      }
-      ASSERT_TRUE(result != nullptr);
-      EXPECT_EQ(names(*result), c.steps);
-      EXPECT_TRUE(TTValidator(env, problem).check_validity(result));
+      expect_plan(problem, plan(problem, 8, optimal), c.steps);
     }
   }
 
@@ -313,17 +323,101 @@ TEST_F(SmtPlannerTest, StepsNeverLastLessThanZero) {
   for (Case const& c : cases) {
     for (bool optimal : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (optimal ? ", optimal" : ""));
-      auto result = plan(read_anml(c.name), 8, optimal);
-      if (c.steps == nullptr) {
-        EXPECT_EQ(result, nullptr);
-        continue;
-      }
-      ASSERT_TRUE(result != nullptr);
-      EXPECT_EQ(names(*result), c.steps);
-      for (auto const& entry : result->steps) {
-        for (auto const& step : entry.second) EXPECT_GE(step->duration, rational(0));
-      }
+      auto problem = read_anml(c.name);
+      expect_plan(problem, plan(problem, 8, optimal), c.steps);
     }
+  }
+}
+
+// With a metric the optimal search relaxes the plans of a horizon with an
+// abstract step; the plan it hands over ends where the plan's replay puts
+// the end, against the problem's own end effects, timed conditions and
+// windows, and keeps the guards of the first-plan search.
+TEST_F(SmtPlannerTest, OptimalPlansEndWhereTheirReplayEnds) {
+  struct Case {
+    char const* name;   // under the test data folder
+    char const* steps;  // the actions of the plan, in order; null for none
+  } const cases[] = {
+      {"planners/plan_end/end_effect_after_timed_condition.anml", "a1"},
+      {"planners/plan_end/end_effect_before_timed_condition.anml", "a1"},
+      {"planners/plan_end/end_effect_before_timed_condition_and_effect.anml", "a1"},
+      {"planners/plan_end/end_effect_between_timed_effects.anml", "a1 a1"},
+      {"planners/plan_end/end_effect_only_timed_condition.anml", nullptr},
+      {"planners/plan_end/goal_at_end_against_end_effect.anml", "a1"},
+      {"planners/plan_end/window_closing_after_end_effect.anml", "go"},
+      {"planners/plan_end/window_closing_at_end_effect.anml", nullptr},
+      {"planners/plan_end/window_met_by_end_effect.anml", "go"},
+      {"api/answers/anchor_offsets_add_to_zero_end.anml", "a0"},
+      {"api/answers/anchor_offsets_add_to_zero_false.anml", nullptr},
+      {"api/answers/anchor_offsets_add_to_zero_initial.anml", "a0"},
+      {"api/answers/anchor_offsets_add_to_zero_true.anml", "a0"},
+      {"api/answers/anchor_offsets_added_up.anml", "a0"},
+      {"api/answers/anchor_zero_plus_start_false.anml", nullptr},
+      {"api/answers/anchor_zero_plus_start_initial.anml", "a0"},
+      {"api/answers/anchor_zero_plus_start_true.anml", "a0"},
+      {"api/answers/end_effect_goal_needs_it.anml", nullptr},
+      {"api/answers/end_effect_goal_reads_before.anml", nullptr},
+      {"api/answers/end_effect_read_at_start.anml", "go"},
+      {"api/answers/end_window_all_kept.anml", "go"},
+      {"api/answers/end_window_light_finish.anml", "light finish"},
+      {"api/answers/end_window_made_then_read.anml", "make use"},
+      {"api/answers/end_window_start_end.anml", "go"},
+      {"api/answers/smt_before_start_false.anml", nullptr},
+      {"api/answers/smt_before_start_true.anml", "a0"},
+      {"api/answers/smt_no_road.anml", nullptr},
+      {"api/answers/smt_road_from_here.anml", nullptr},
+      {"api/answers/smt_road_through.anml", "go go"},
+      {"api/answers/start_undoes_end.anml", nullptr},
+      {"api/answers/start_undoes_nothing.anml", "a0"},
+      {"api/answers/start_undoes_over_all.anml", nullptr},
+      {"api/answers/unvalued_never_started.anml", ""},
+      {"api/answers/validator_action_window.anml", "set_p watch"},
+      {"api/answers/validator_untimed_after_start.anml", nullptr},
+      {"api/answers/validator_untimed_before_start.anml", "go"},
+      {"api/answers/validator_untimed_lit_false.anml", nullptr},
+      {"api/answers/validator_untimed_lit_true.anml", "go"},
+      {"api/answers/validator_window_stretch_armed.anml", "arm work"},
+      {"api/answers/validator_window_stretch_light.anml", "light"},
+      {"api/answers/windows_early.anml", "go"},
+      {"api/answers/windows_later.anml", "go"},
+      {"api/answers/windows_lit_at_end.anml", "light"},
+      {"api/answers/windows_lit_then_spent.anml", "light finish"},
+      {"api/answers/windows_never_lit.anml", "light"},
+      {"planners/smt/bare_time_in_action.anml", nullptr},
+      {"planners/smt/bare_time_in_action_made.anml", "mk mp a0"},
+      {"planners/smt/choice.anml", "fast"},
+      {"planners/smt/constant_and_false_member.anml", "go"},
+      {"planners/smt/constant_either_way.anml", "go"},
+      {"planners/smt/constant_implication.anml", "go"},
+      {"planners/smt/constant_neither_way.anml", nullptr},
+      {"planners/smt/constant_or_destination.anml", "go"},
+      {"planners/smt/constant_or_open.anml", "go"},
+      {"planners/smt/costs.anml", "fill"},
+      {"planners/smt/duration_below_zero.anml", nullptr},
+      {"planners/smt/duration_unstated.anml", "a2"},
+      {"planners/smt/duration_unstated_end_reads.anml", "a2"},
+      {"planners/smt/handover.anml", "rest brief"},
+      {"planners/smt/names.anml", nullptr},
+      {"planners/smt/overlap.anml", "light_match mend_fuse"},
+      {"planners/smt/problem_untimed_initial.anml", "on"},
+      {"planners/smt/unsolvable.anml", nullptr},
+      {"planners/smt/untimed_effect_goal.anml", "a"},
+      {"planners/smt/untimed_effect_twice.anml", "add"},
+      {"planners/smt/zero_offsets_action.anml", "a0"},
+      {"planners/smt/zero_offsets_problem.anml", "a0"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ifstream in(std::string(RIDAZ_TEST_DATA_DIR) + "/" + c.name);
+    ASSERT_TRUE(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    // Those without a metric of their own minimise the makespan.
+    if (text.str().find("\"metric\"") == std::string::npos) {
+      text << "\n:: (\"metric\", \"minimize-makespan\");\n";
+    }
+    auto problem = parse(text.str());
+    expect_plan(problem, plan(problem, 8, true), c.steps);
   }
 }
 
