@@ -176,11 +176,12 @@ TEST_F(PlannerAnswersTest, TimesInActions) {
 }
 
 
-// A constant without a value for some arguments keeps the SMT planner's
-// action out only where a statement's value hangs on it: a disjunction with
-// a true member, a conjunction with a false one, an implication with a
-// false premise are decided without it, and so is one where the state
-// decides (open(y) or conn(x, y)); every planner keeps such an action.
+// A constant without a value for some arguments keeps an action out only
+// where a statement's value hangs on it: a disjunction with a true member,
+// a conjunction with a false one, an implication with a false premise are
+// decided without it, whether a constant or a fluent decides them; every
+// planner keeps such an action and reads the fluent where the statement
+// reads it. Where the fluent never decides it, no plan.
 TEST_F(PlannerAnswersTest, AStatementDecidedWithoutAConstantsMissingValue) {
   std::string const smt = "../planners/smt/";
   expect_every_answer({
@@ -190,17 +191,6 @@ TEST_F(PlannerAnswersTest, AStatementDecidedWithoutAConstantsMissingValue) {
       {smt + "constant_implication.anml", "plan"},
       {smt + "constant_neither_way.anml", "no plan"},
       {smt + "constant_or_open.anml", "plan"},
-  });
-}
-
-// A statement decided without a constant's missing value by a fluent's
-// value: every planner keeps the ground action and reads the fluent where
-// the statement reads it; where the fluent never decides it, no plan. An
-// effect whose value hangs on the missing value unless a fluent decides it
-// still keeps IW's action out.
-TEST_F(PlannerAnswersTest, AFluentDecidesAStatementWithoutAConstantsMissingValue) {
-  std::string const smt = "../planners/smt/";
-  expect_every_answer({
       {smt + "constant_or_opened.anml", "plan"},
       {smt + "constant_or_never_open.anml", "no plan"},
       {smt + "constant_closed_implies.anml", "plan"},
