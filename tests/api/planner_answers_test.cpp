@@ -172,22 +172,25 @@ TEST_F(PlannerAnswersTest, TimesInActions) {
 }
 
 
-// A constant without a value for some arguments keeps the SMT planner's
-// action out only where a statement's value hangs on it: a disjunction with
-// a true member, a conjunction with a false one, an implication with a
-// false premise are decided without it. Where only the state decides
-// (open(y) or conn(x, y)), the other planners find no plan.
+// A constant without a value for some arguments keeps an action out only
+// where a statement's value hangs on it: a disjunction with a true member,
+// a conjunction with a false one, an implication with a false premise are
+// decided without it, whether a constant or a fluent decides them; every
+// planner keeps such an action and reads the fluent where the statement
+// reads it. Where the fluent never decides it, no plan.
 TEST_F(PlannerAnswersTest, AStatementDecidedWithoutAConstantsMissingValue) {
   std::string const smt = "../planners/smt/";
-  std::set<std::string> const others = {"ftp", "zovezud", "iw"};
   expect_every_answer({
       {smt + "constant_either_way.anml", "plan"},
       {smt + "constant_or_destination.anml", "plan"},
       {smt + "constant_and_false_member.anml", "plan"},
       {smt + "constant_implication.anml", "plan"},
       {smt + "constant_neither_way.anml", "no plan"},
-      {smt + "constant_or_open.anml", "plan", {"smt"}},
-      {smt + "constant_or_open.anml", "no plan", others},
+      {smt + "constant_or_open.anml", "plan"},
+      {smt + "constant_or_opened.anml", "plan"},
+      {smt + "constant_or_never_open.anml", "no plan"},
+      {smt + "constant_closed_implies.anml", "plan"},
+      {smt + "constant_not_both.anml", "plan"},
   });
 }
 

@@ -11,6 +11,7 @@
 #include "compilers/grounding/bound_expression_cache.hpp"
 #include "compilers/grounding/combination_walk.hpp"
 #include "compilers/grounding/constant_checker.hpp"
+#include "compilers/grounding/decided_condition.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "compilers/grounding/finite_domains.hpp"
 #include "compilers/grounding/fun_apply_substituter.hpp"
@@ -148,6 +149,7 @@ class Grounder::Run {
         fun_apply_(env_, grounder.ground_fluents_, &grounder.fluents_, &grounder.constants_,
                    &simplifier_),
         checker_(env_),
+        decided_(env_),
         domains_(env_, source_.all_instances()) {}
 
   std::shared_ptr<ProblemInstanceImpl> ground() {
@@ -1029,12 +1031,20 @@ class Grounder::Run {
   }
 
   // A substituted expression with its ground fluents and constants put in,
-  // simplified and checked for undefined constants. Without ground fluents
-  // that substitution is the identity, which is not walked: its memo would
-  // take every form of every action.
+  // simplified and checked for undefined constants; a condition that its
+  // other parts decide without them is kept under the guard that decides
+  // it. Without ground fluents that substitution is the identity, which is
+  // not walked: its memo would take every form of every action.
   Node* finish_rewrite(Node* bound) {
     Node* simplified = simplifier_(g_.ground_fluents_ ? fun_apply_(bound) : bound);
-    return passes_check(simplified) ? simplified : checker_(simplified);
+    if (passes_check(simplified)) return simplified;
+    try {
+      return checker_(simplified);
+    } catch (const UndefinedConstantError&) {
+      Node* decided = decided_(simplified);
+      if (decided == nullptr) throw;
+      return decided;
+    }
   }
 
   // Rewrites the lifted expression of `cache` under the current binding. An
@@ -1140,6 +1150,7 @@ class Grounder::Run {
   // so one checker serves the whole run: the combinations of an action
   // share most of their simplified nodes, which it then checks once.
   PagedMemoWalker<ConstantChecker> checker_;
+  DecidedCondition decided_;
   FiniteDomains domains_;
   // The facts a planner drops ground actions for, when it asked for that.
   std::unique_ptr<StaticFacts> statics_;

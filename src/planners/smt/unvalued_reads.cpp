@@ -16,6 +16,7 @@
 #include "compilers/grounding/grounder.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
+#include "model/expressions/decided_value.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/first_node.hpp"
 #include "model/expressions/print_expression.hpp"
@@ -27,7 +28,6 @@
 #include "model/walkers/expression_simplifier.hpp"
 #include "planners/classical/initial_values.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
-#include "planners/smt/decided_value.hpp"
 #include "planners/smt/smt_planner.hpp"
 
 namespace ridaz {
@@ -252,12 +252,15 @@ void SmtPlanner::guard_constant_reads(
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionSimplifier simplifier(env);
   std::unordered_map<Node*, Node*> valued;
-  auto valued_where = [this, &valued](Node* application) {
+  // An application without arguments is refused by the encoding if it
+  // has no value.
+  auto valued_where = [this, &valued](Node* application) -> Node* {
+    if (application->num_children == 0) return nullptr;
     auto found = valued.find(application);
     if (found != valued.end()) return found->second;
     return valued.emplace(application, constant_read_guard(application)).first->second;
   };
-  DecidedValue decided(f, valued_where);
+  model::DecidedValue decided(f, valued_where);
   // The problem's own expressions: one whose value may hang on an
   // application without a value is refused, as one that reads a fluent
   // without an initial value is.

@@ -165,6 +165,28 @@ TEST_F(GrounderTest, UndefinedConstantsDropTheCombinationEvenWithoutPruning) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), pruned), messages.end());
 }
 
+// Where `at` holds, the disjunction holds without road(l1, to), which has
+// a value for l2 only: every combination is kept, reading `at` alone where
+// the road has no value.
+TEST_F(GrounderTest, AConditionDecidedWithoutAnUndefinedConstantIsKept) {
+  auto road = mf.make_constant("road", boolean(), {}, {param("a", location), param("b", location)},
+                               {{"", table({{{ref(l1), ref(l2)}, truth(true)}})}});
+  parts.constants = {road};
+  auto r = param("r", robot);
+  auto to = param("to", location);
+  Node* open = f.make_or(app(at, {ref(r), ref(to)}), app(road, {ref(l1), ref(to)}));
+  parts.actions = {mf.make_action("enter", {}, false, {r, to}, {at_start(open)}, {})};
+  auto grounder = ground(false, false);
+  std::vector<std::string> bodies;
+  for (const auto& entry : grounder->result_problem->actions) {
+    const auto read = body(*entry.second);
+    bodies.push_back(read.empty() ? "-" : read.front());
+  }
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"-", "-", "[start] at(r1, l1)", "[start] at(r1, l3)",
+                                              "[start] at(r2, l1)", "[start] at(r2, l3)"}));
+}
+
 // The location is the more significant parameter: once a location is seen
 // to have no capacity, the other robots' combinations at that location are
 // dropped without a walk, yet each still counts in the log line, and the

@@ -1,4 +1,4 @@
-#include "planners/smt/decided_value.hpp"
+#include "model/expressions/decided_value.hpp"
 
 #include <utility>
 #include <vector>
@@ -8,8 +8,9 @@
 #include "model/objects/function_value.hpp"
 
 namespace ridaz {
+namespace model {
 
-DecidedValue::DecidedValue(model::ExpressionFactory& f, std::function<Node*(Node*)> valued)
+DecidedValue::DecidedValue(ExpressionFactory& f, std::function<Node*(Node*)> valued)
     : f_(f), valued_(std::move(valued)) {}
 
 Node* DecidedValue::operator()(Node* expression) {
@@ -44,7 +45,7 @@ Node* DecidedValue::of_node(Node* n) {
   for (Node* child : n->children()) {
     if (child != nullptr) parts.push_back(decided(child));
   }
-  if (f_.is_constant_reference(n) && n->num_children != 0) parts.push_back(valued_(n));
+  if (f_.is_constant_reference(n)) parts.push_back(valued_(n));
   return all(parts);
 }
 
@@ -134,4 +135,5 @@ Node* DecidedValue::any(std::vector<Node*> const& parts) const {
   return kept.size() == 1 ? kept.front() : f_.make_or(kept);
 }
 
+}  // namespace model
 }  // namespace ridaz

@@ -7,14 +7,13 @@
 #include "model/expressions/node.hpp"
 
 namespace ridaz {
-
 namespace model {
+
 class ExpressionFactory;
-}  // namespace model
 
 // The condition under which an expression's value does not hang on a
-// constant application that may have no value, read as a plan's replay
-// reads it: a disjunction with a true member holds and a conjunction with a
+// constant application that may have no value, read as the validator reads
+// it: a disjunction with a true member holds and a conjunction with a
 // false one fails whatever the others read, an implication with a false
 // premise or a true conclusion holds, and any other expression needs every
 // part it has. A guard of this is what lets an action read
@@ -22,8 +21,9 @@ class ExpressionFactory;
 class DecidedValue {
  public:
   // `valued(application)`: the condition under which a constant
-  // application names a tuple with a value; null when it always does.
-  DecidedValue(model::ExpressionFactory& f, std::function<Node*(Node*)> valued);
+  // application names a tuple with a value; null when it always does, the
+  // boolean constant false when it never does.
+  DecidedValue(ExpressionFactory& f, std::function<Node*(Node*)> valued);
 
   // Null when the value is decided whatever the arguments and the state;
   // the boolean constant false when it never is.
@@ -41,9 +41,10 @@ class DecidedValue {
   Node* any(std::vector<Node*> const& parts) const;
   Node* decided(Node* n) const { return memo_.at(n); }
 
-  model::ExpressionFactory& f_;
+  ExpressionFactory& f_;
   std::function<Node*(Node*)> valued_;
   std::unordered_map<Node*, Node*> memo_;
 };
 
+}  // namespace model
 }  // namespace ridaz
