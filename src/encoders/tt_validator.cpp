@@ -145,8 +145,18 @@ TTValidator::~TTValidator() {
   problem_.reset();
 }
 
+// The text is made whatever the log level: the caller may ask for it.
+template <class... Parts>
+void TTValidator::reject(Parts const&... parts) {
+  std::ostringstream out;
+  (out << ... << parts);
+  rejection_ = out.str();
+  RIDAZ_LOG(LogLevel::DEBUG) << rejection_;
+}
+
 bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
   if (!plan) throw InvalidParameterError("No plan to validate");
+  rejection_.clear();
   for (auto const& entry : plan->steps) {
     for (auto const& step : entry.second) {
       check_arity(*step);
@@ -155,9 +165,8 @@ bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
       // without a duration statement, which any duration satisfies, lasts
       // at least 0.
       if (step->duration < rational(0)) {
-        RIDAZ_LOG(LogLevel::DEBUG) << "The step at time " << step->start << " of "
-                                   << step_name(*step) << " has a negative duration, "
-                                   << step->duration << "!";
+        reject("The step at time ", step->start, " of ", step_name(*step),
+               " has a negative duration, ", step->duration, "!");
         return false;
       }
     }
@@ -259,7 +268,7 @@ void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Eve
   }
 }
 
-bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
+bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
   model::ExpressionFactory& f = env.expression_factory;
   SearchState::FluentIndex index;
   for (auto const& entry : state) index.emplace(entry.first, index.size());
@@ -280,8 +289,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
   };
   auto double_effect = [&](Node* application) {
     if (pending.find(application) == pending.end()) return false;
-    RIDAZ_LOG(LogLevel::DEBUG) << "Double effect on " << print_expression{application}
-                               << " at the same time!";
+    reject("Double effect on ", print_expression{application}, " at the same time!");
     return true;
   };
   auto record = [&](Node* application, Node* value) {
@@ -295,8 +303,8 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
   auto no_value = [&](Node* expression, Node* v) {
     Node* missing = constant_without_value(f, v);
     if (missing == nullptr) refuse_non_constant(expression, v);
-    RIDAZ_LOG(LogLevel::DEBUG) << print_expression{expression} << " reads "
-                               << print_expression{missing} << ", which has no value!";
+    reject(print_expression{expression}, " reads ", print_expression{missing},
+           ", which has no value!");
     reads_no_value = true;
   };
   auto condition_value = [&](Node* condition) {
@@ -363,8 +371,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
     if (!e.is_effect) {
       if (e.time == e.end && !e.is_contains) {
         if (!condition_value(e.expression)) {
-          RIDAZ_LOG(LogLevel::DEBUG) << "Condition " << print_expression{e.expression}
-                                     << " is violated!";
+          reject("Condition ", print_expression{e.expression}, " is violated!");
           return false;
         }
       } else {
@@ -382,9 +389,8 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
       for (std::size_t i = 0; i < values.size(); ++i) {
         Node* application = ground(effect.fluents[i]);
         if (!check_domain(f, values[i], f.get_fluent_from_reference(application)->type())) {
-          RIDAZ_LOG(LogLevel::DEBUG) << "Simulated value " << print_expression{values[i]}
-                                     << " of " << print_expression{application}
-                                     << " is out of bounds!";
+          reject("Simulated value ", print_expression{values[i]}, " of ",
+                 print_expression{application}, " is out of bounds!");
           return false;
         }
         if (double_effect(application)) return false;
@@ -409,8 +415,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
       bool keep = true;
       if (t > w.end) {
         if (w.is_contains) {
-          RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
-                                     << " is violated!";
+          reject("Contains condition ", print_expression{w.expression}, " is violated!");
           return false;
         }
         keep = false;
@@ -424,8 +429,8 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
             keep = false;
           }
         } else if (!holds) {
-          RIDAZ_LOG(LogLevel::DEBUG) << "Durative Condition " << print_expression{w.expression}
-                                     << " is violated at time " << w.end;
+          reject("Durative Condition ", print_expression{w.expression}, " is violated at time ",
+                 w.end);
           return false;
         }
       }
@@ -441,8 +446,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) const {
   if (!met_after(now, now, true)) return false;
   for (Event const& w : open) {
     if (!w.is_contains) continue;
-    RIDAZ_LOG(LogLevel::DEBUG) << "Contains condition " << print_expression{w.expression}
-                               << " is violated!";
+    reject("Contains condition ", print_expression{w.expression}, " is violated!");
     return false;
   }
   return true;

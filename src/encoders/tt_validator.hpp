@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +25,9 @@ class ProblemInstanceImpl;
 // tested on the state before the effects of their instant. A contains
 // window is met at a happening inside it, or in the stretch that a
 // happening inside it leaves before its end. Why a plan is refused goes to
-// the log at DEBUG level; the state can be traced at TRACE.
+// the log at DEBUG level and is kept for `rejection()`, so that a caller
+// learns it without touching the process-wide log; the state can be traced
+// at TRACE.
 class TTValidator : EnvObject {
  public:
   // Compiles away what the replay cannot read (structured user types,
@@ -42,16 +45,24 @@ class TTValidator : EnvObject {
   // duration open: one replay cannot show that every duration works.
   bool check_validity(std::shared_ptr<TimeTriggeredPlan> plan);
 
+  // Why the last plan checked was refused, as its DEBUG line says it; empty
+  // when it was accepted.
+  std::string const& rejection() const { return rejection_; }
+
  private:
   using Map = std::unordered_map<Node*, Node*>;
 
   void check_steps(TimeTriggeredPlan const& plan) const;
   void add_step_events(TimeTriggeredPlan const& plan, std::vector<Event>& events,
                        rational& horizon) const;
-  bool replay(std::vector<Event> const& events, Map& state) const;
+  bool replay(std::vector<Event> const& events, Map& state);
+  // Logs the reason at DEBUG and keeps it; the last one kept is the verdict's.
+  template <class... Parts>
+  void reject(Parts const&... parts);
 
   std::shared_ptr<model::ProblemInstanceImpl> problem_;
   std::vector<std::shared_ptr<model::BasicTransformer>> transformers_;
+  std::string rejection_;
 };
 
 }  // namespace ridaz

@@ -36,14 +36,18 @@ class TTValidatorTest : public EncoderTest {
   void expect_verdict(std::shared_ptr<ProblemInstanceImpl> const& problem,
                       std::shared_ptr<TimeTriggeredPlan> const& plan, bool valid,
                       const char* reason) {
-    std::vector<std::string> log;
-    EXPECT_EQ(validate(problem, plan, &log), valid);
-    std::vector<std::string> why = reasons(log);
+    LevelLogCapture capture(LogLevel::DEBUG);
+    TTValidator validator(env, problem);
+    EXPECT_EQ(validator.check_validity(plan), valid);
+    std::vector<std::string> why = reasons(capture.lines());
     if (valid) {
       EXPECT_TRUE(why.empty());
+      EXPECT_EQ(validator.rejection(), "");
     } else {
       ASSERT_FALSE(why.empty());
       EXPECT_EQ(why.front(), std::string("DEBUG: ") + reason);
+      // The reason kept is the last one logged: the one the verdict rests on.
+      EXPECT_EQ("DEBUG: " + validator.rejection(), why.back());
     }
   }
 
@@ -532,11 +536,31 @@ TEST_F(TTValidatorTest, SimulatedEffectsWriteCheckedValues) {
             "InternalError: Simulated effect returned 0 values for 1 fluents");
 }
 
+// Each check keeps the reason of its own verdict, and keeps it with the log
+// silenced: a caller reads it without touching the process-wide log.
 TEST_F(TTValidatorTest, ValidationLeavesTheValidatorReusable) {
+  LevelLogCapture silent(LogLevel::NONE);
   TTValidator validator(env, lamp);
-  EXPECT_TRUE(validator.check_validity(parse_plan(lamp, kGoodPlan)));
-  EXPECT_FALSE(validator.check_validity(parse_plan(lamp, "")));
-  EXPECT_TRUE(validator.check_validity(parse_plan(lamp, kGoodPlan)));
+  const struct {
+    const char* plan;
+    bool valid;
+    const char* rejection;
+  } checks[] = {
+      {kGoodPlan, true, ""},
+      {"", false, "Condition (robot_at == kitchen) is violated!"},
+      {"0: switch_on() [1]\n0: switch_on() [1]\n", false,
+       "Double effect on lamp at the same time!"},
+      {kGoodPlan, true, ""},
+      {"0: move(hall, kitchen) [2]\n0: switch_on() [1]\n1.01: read_book() [4]\n"
+       "2: switch_off() [1]\n",
+       false, "Durative Condition lamp is violated at time 501/100"},
+  };
+  for (auto const& c : checks) {
+    SCOPED_TRACE(c.plan);
+    EXPECT_EQ(validator.check_validity(parse_plan(lamp, c.plan)), c.valid);
+    EXPECT_EQ(validator.rejection(), c.rejection);
+  }
+  EXPECT_TRUE(silent.lines().empty());
 }
 
 TEST_F(TTValidatorTest, TheLogComesInTheSameOrderEveryTime) {

@@ -1,11 +1,9 @@
 #include "planners/classical/plan_replay.hpp"
 
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "core/errors.hpp"
-#include "core/log.hpp"
 #include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -71,33 +69,6 @@ bool reads_inexactly(Environment& env, model::TypeScope const& scope) {
   return false;
 }
 
-// The validator's last word on why it rejects the schedule, from its log.
-std::string why_rejected(TTValidator& validator, std::shared_ptr<TimeTriggeredPlan> const& plan) {
-  std::ostringstream log;
-  int const level = Log::reporting_level_;
-  std::ostream* const stream = Log::stream_;
-  Log::reporting_level_ = LogLevel::DEBUG;
-  Log::stream_ = &log;
-  try {
-    validator.check_validity(plan);
-  } catch (...) {
-    Log::reporting_level_ = level;
-    Log::stream_ = stream;
-    throw;
-  }
-  Log::reporting_level_ = level;
-  Log::stream_ = stream;
-  std::string line;
-  std::string last;
-  std::istringstream lines(log.str());
-  while (std::getline(lines, line)) {
-    if (!line.empty()) last = line;
-  }
-  std::string const prefix = Log::to_string(LogLevel::DEBUG) + ": ";
-  std::size_t const at = last.find(prefix);
-  return at == std::string::npos ? last : last.substr(at + prefix.size());
-}
-
 }  // namespace
 
 PlanReplay::PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem,
@@ -140,10 +111,11 @@ void PlanReplay::refuse_rejected() const {
     }
   }
   TTValidator validator(env, problem_);
+  validator.check_validity(rejected_);
   InternalError error(
       "Search planner found no plan that the validator accepts: the first it found, once "
       "scheduled, fails: ");
-  error << why_rejected(validator, rejected_);
+  error << validator.rejection();
   throw error;
 }
 

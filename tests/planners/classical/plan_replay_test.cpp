@@ -69,9 +69,20 @@ TEST_F(PlanReplayTest, RefusesNamingWhatTheFirstRejectedPlanFails) {
   EXPECT_TRUE(replay.accepts(plan(problem, "0: mk() [1]\n3.01: rd() [3]\n")));
   // The second rejected plan is not the one named.
   EXPECT_FALSE(replay.accepts(plan(problem, "0: rd() [3]\n")));
-  EXPECT_EQ(error_of<InternalError>([&] { replay.refuse_rejected(); }),
-            "InternalError: Search planner found no plan that the validator accepts: the first "
-            "it found, once scheduled, fails: Condition q is violated!");
+  std::string const refusal =
+      "InternalError: Search planner found no plan that the validator accepts: the first it "
+      "found, once scheduled, fails: Condition q is violated!";
+  EXPECT_EQ(error_of<InternalError>([&] { replay.refuse_rejected(); }), refusal);
+  // The reason comes from the validator, not from the log: the caller's log
+  // stays where it is, silent or not.
+  {
+    LevelLogCapture silent(LogLevel::NONE);
+    EXPECT_EQ(error_of<InternalError>([&] { replay.refuse_rejected(); }), refusal);
+    EXPECT_TRUE(silent.lines().empty());
+  }
+  LevelLogCapture debug(LogLevel::DEBUG);
+  EXPECT_EQ(error_of<InternalError>([&] { replay.refuse_rejected(); }), refusal);
+  EXPECT_FALSE(debug.starting_with("DEBUG: Condition q is violated!").empty());
 }
 
 }  // namespace
