@@ -240,8 +240,8 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
       {answers + "unstated_plain.anml", unstated, classical},
       {answers + "unstated_made_then_read.anml", "plan", temporal},
       {answers + "unstated_made_then_read.anml", unstated, classical},
-      {answers + "zero_made_then_read.anml", "no plan", temporal},
-      {answers + "zero_end_reads.anml", "plan", {"smt"}},
+      {answers + "zero_made_then_read.anml", "no plan"},
+      {answers + "zero_end_reads.anml", "plan", {"zovezud", "iw", "smt"}},
   });
 }
 

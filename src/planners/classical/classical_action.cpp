@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "compilers/features/action_duration_bounds.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
@@ -149,6 +150,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // every condition of the step, in the state the step starts in.
   model::ExpressionSubstituter::Map start_values;
   std::vector<std::pair<Node*, Reading>> read;
+  std::vector<Node*> durations;
 
   for (Node* e : act.expressions) {
     // A statement already recorded was found free of the duration when it
@@ -162,6 +164,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
           error << print_expression{e};
           throw error;
         }
+        durations.push_back(e);
         continue;  // a duration constraint: the plan extraction reads it
       }
       TimedAssignment const found = find_timed_assignment(f, e);
@@ -195,6 +198,13 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     read.emplace_back(condition, reading_of(f, e));
   }
 
+  // A step of 0 is one instant, where every condition reads the state
+  // before the step's effects.
+  rational length;
+  if (!start_values.empty() && model::fixed_action_duration(f, durations, length) &&
+      length == rational()) {
+    start_values.clear();
+  }
   if (start_values.empty()) {
     for (auto const& entry : read) add_condition(*body, entry.first);
   } else {
