@@ -12,19 +12,6 @@
 
 namespace ridaz {
 
-namespace {
-
-bool is_number(model::ExpressionFactory& f, Node* n) {
-  return f.is_integer_constant(n) || f.is_rational_constant(n);
-}
-
-rational number(model::ExpressionFactory& f, Node* n) {
-  if (f.is_rational_constant(n)) return f.get_rational_constant(n);
-  return rational(f.get_integer_constant(n));
-}
-
-}  // namespace
-
 StepDurations::StepDurations(model::ExpressionFactory& f,
                              model::ProblemInstanceImpl const& problem) {
   model::ExpressionSimplifier simplify(f.env);
@@ -35,7 +22,8 @@ StepDurations::StepDurations(model::ExpressionFactory& f,
     Node* assigned = nullptr;
     for (Node* e : statements) {
       if ((!f.is_assign(e) && !f.is_equals(e)) || !f.is_duration_anchor(e->child(0))) continue;
-      if (is_number(f, simplify(e->child(1)))) break;
+      Node* value = simplify(e->child(1));
+      if (f.is_integer_constant(value) || f.is_rational_constant(value)) break;
       for (Node* a : statements) {
         if (f.is_assign(a) && f.is_duration_anchor(a->child(0))) {
           assigned = a->child(1);
@@ -64,7 +52,9 @@ bool StepDurations::below_zero(model::ExpressionFactory& f, model::ActionImpl co
   auto found = read_.find(action);
   if (found == read_.end()) return false;
   Node* value = evaluator(found->second);
-  return value != nullptr && is_number(f, value) && number(f, value) < rational();
+  if (value == nullptr) return false;
+  if (f.is_integer_constant(value)) return f.get_integer_constant(value) < integer(0);
+  return f.is_rational_constant(value) && f.get_rational_constant(value) < rational();
 }
 
 }  // namespace ridaz
