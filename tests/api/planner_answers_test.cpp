@@ -230,6 +230,8 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
   expect_every_answer({
       {"../planners/smt/duration_below_zero.anml", "no plan"},
       {answers + "fixed_below_zero.anml", "plan"},
+      {answers + "fixed_below_zero_points.anml", "no plan"},
+      {answers + "range_below_zero_open.anml", "plan"},
       {answers + "range_below_zero.anml", "no plan"},
       {answers + "range_below_zero_other.anml", "plan"},
       {answers + "range_crossing_zero.anml", "plan", temporal},
