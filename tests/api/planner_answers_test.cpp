@@ -244,6 +244,8 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
       {answers + "unstated_made_then_read.anml", unstated, classical},
       {answers + "zero_made_then_read.anml", "no plan"},
       {answers + "zero_end_reads.anml", "plan", {"zovezud", "iw", "smt"}},
+      {"../planners/ftp/condition_before_start_from_end.anml", "plan", classical},
+      {"../planners/rl/odd.anml", "no plan"},
   });
 }
 
