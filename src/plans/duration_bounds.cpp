@@ -26,7 +26,14 @@ void tighten_lower(rational const& c, bool strict, Bound<rational>& lower) {
   if (strict ? c >= lower.value : c > lower.value) lower = Bound<rational>{c, strict};
 }
 
-void tighten_upper(rational const& c, bool strict, Bound<rational>& upper) {
+void tighten_upper(rational c, bool strict, Bound<rational>& upper) {
+  // A step never lasts less than 0, so a bound below 0 admits no duration:
+  // it is kept as "less than 0" (the lower bound is at least 0), since the
+  // upper value -1 stands for no bound at all.
+  if (c < rational()) {
+    c = rational();
+    strict = true;
+  }
   bool unbounded = upper.value == rational(-1);
   if (unbounded || (strict ? c <= upper.value : c < upper.value))
     upper = Bound<rational>{c, strict};

@@ -26,7 +26,9 @@ std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time);
 
 // Tightens the duration bounds by a constraint "duration <op> c" (<=, <, >=,
 // >, == or :=) or a conjunction of such constraints. An upper value of -1
-// means no upper bound; at equal values a strict bound wins.
+// means no upper bound; at equal values a strict bound wins. A step lasts at
+// least 0, so an upper bound below 0 is kept as "less than 0", which no
+// duration meets.
 void update_duration_bound(model::ExpressionFactory& factory, Node* constraint,
                            Bound<rational>& lower, Bound<rational>& upper);
 

@@ -296,5 +296,37 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
   });
 }
 
+// A step never lasts less than 0: an action whose duration is fixed below
+// 0, bounded below 0, or read below 0 from the state is never a step there,
+// and a range crossing 0 gives steps of 0 or more. ZOvezud and IW take a
+// step's duration from an assignment or an equality only. A step of 0 reads
+// its end's conditions at its start, before the start's effects.
+TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
+  std::string const answers = "answers/step_duration_";
+  std::string const unstated = "InternalError: Actions duration not specified!";
+  std::set<std::string> const classical = {"zovezud", "iw"};
+  std::set<std::string> const temporal = {"ftp", "smt"};
+  expect_every_answer({
+      {"../planners/smt/duration_below_zero.anml", "no plan"},
+      {answers + "fixed_below_zero.anml", "plan"},
+      {answers + "fixed_below_zero_points.anml", "no plan"},
+      {answers + "range_below_zero_open.anml", "plan"},
+      {answers + "range_below_zero.anml", "no plan"},
+      {answers + "range_below_zero_other.anml", "plan"},
+      {answers + "range_crossing_zero.anml", "plan", temporal},
+      {answers + "range_crossing_zero.anml", unstated, classical},
+      {answers + "read_below_zero.anml", "no plan"},
+      {answers + "read_made_later.anml", "plan", {"zovezud", "iw", "smt"}},
+      {answers + "unstated_plain.anml", "plan", temporal},
+      {answers + "unstated_plain.anml", unstated, classical},
+      {answers + "unstated_made_then_read.anml", "plan", temporal},
+      {answers + "unstated_made_then_read.anml", unstated, classical},
+      {answers + "zero_made_then_read.anml", "no plan"},
+      {answers + "zero_end_reads.anml", "plan", {"zovezud", "iw", "smt"}},
+      {"../planners/ftp/condition_before_start_from_end.anml", "plan", classical},
+      {"../planners/rl/odd.anml", "no plan"},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

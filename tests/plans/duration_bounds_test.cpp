@@ -111,7 +111,15 @@ TEST_F(DurationBoundsTest, BoundsTightenInOrder) {
       {{f.make_ge(dur, i(4)), f.make_ge(dur, i(1))}, {rational(4), false}, no_upper},
       {{f.make_ge(dur, i(0))}, no_lower, no_upper},  // not above the starting lower bound
       {{f.make_gt(dur, i(0))}, {rational(0), true}, no_upper},
-      {{f.make_lt(dur, i(-1))}, no_lower, {rational(-1), true}},
+      // A bound below 0 admits no duration: "less than 0", never the -1 of
+      // no bound, whatever comes after it.
+      {{f.make_lt(dur, i(-1))}, no_lower, {rational(0), true}},
+      {{f.make_assign(dur, i(-1))}, no_lower, {rational(0), true}},
+      {{f.make_equals(dur, i(-1))}, no_lower, {rational(0), true}},
+      {{f.make_and(f.make_ge(dur, i(-3)), f.make_le(dur, i(-1)))}, no_lower, {rational(0), true}},
+      {{f.make_le(dur, i(-1)), f.make_le(dur, i(5))}, no_lower, {rational(0), true}},
+      {{f.make_le(dur, i(-1)), f.make_le(dur, i(-2))}, no_lower, {rational(0), true}},
+      {{f.make_ge(dur, i(-1)), f.make_le(dur, i(2))}, no_lower, {rational(2), false}},
       {{f.make_and(std::vector<Node*>{})}, no_lower, no_upper},
   };
   for (std::size_t k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k) {

@@ -244,6 +244,9 @@ class PartialOrderCompiler::Run {
                             "to order its points after the start and before the end", lower,
                             upper);
     }
+    // A bound below 0 admits no duration ("less than 0"): the action never
+    // occurs, and leaves no variant, as an empty range does.
+    if (upper.value == rational(0) && upper.strict) return po_.variants_.split(action);
     if (upper.value == rational(0)) throw InternalError(kZeroDuration);
     // Without an upper bound the breakpoints never end; such an action is
     // kept whole.

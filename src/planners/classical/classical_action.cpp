@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "compilers/features/action_duration_bounds.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
@@ -143,6 +144,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   std::unordered_set<model::FluentImpl const*> assigned;
   std::vector<TimedEffect> timed;
   std::vector<Reading> read;
+  std::vector<Node*> durations;
 
   for (Node* e : act.expressions) {
     // A statement already recorded was found free of the duration when it
@@ -156,6 +158,7 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
           error << print_expression{e};
           throw error;
         }
+        durations.push_back(e);
         continue;  // a duration constraint: the plan extraction reads it
       }
       // An assignment without a time happens at the start.
@@ -244,6 +247,13 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     if (span.last < span.first) span.last = span.first;
     if (span.last > known_states) known_states = span.last;
     spans.push_back(span);
+  }
+  // A step of 0 is one instant, where every condition reads the state
+  // before the step's effects.
+  rational length;
+  if (!times.empty() && model::fixed_action_duration(f, durations, length) &&
+      length == rational()) {
+    for (Span& span : spans) span = Span{0, 0};
   }
 
   using Values = model::ExpressionSubstituter::Map;

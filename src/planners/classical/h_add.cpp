@@ -9,6 +9,7 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/mentions_duration.hpp"
 #include "model/objects/action.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "plans/expression_evaluator.hpp"
@@ -1203,6 +1204,11 @@ HAdd::ActionSet HAdd::useful_actions() {
           }
           for (Node* reference : walker(literal)) queue_read(reference);
         }
+      }
+      // What the step's duration reads matters to it as its conditions do.
+      for (Node* e : actions_[i].action()->expressions) {
+        if (!model::mentions_duration(f, e)) continue;
+        for (Node* reference : walker(e)) queue_read(reference);
       }
       useful[i] = 1;
       result.insert(actions_[i].action());

@@ -25,6 +25,7 @@
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/h_ff.hpp"
 #include "planners/classical/plan_replay.hpp"
+#include "planners/classical/problem_with_actions.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/classical/unvalued_fluents.hpp"
 #include "planners/classical/zovezud/h_landmarks.hpp"
@@ -60,6 +61,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
       heuristic ? std::string() : env.configuration.get_choice("zovezud-heuristic");
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   compile(static_cast<bool>(heuristic), static_pruning);
+  leave_out_actions_that_never_last();
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
   }
@@ -67,6 +69,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
   collect_goals_and_landmarks();
   number_state_variables();
   settle_fluents_without_initial_value();
+  durations_ = StepDurations(env.expression_factory, *this->problem);
   prepare_condition_tests();
   choose_heuristic(std::move(heuristic), heuristic_name);
   prepare_slot_tests();
@@ -110,6 +113,18 @@ void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
     }
     apply_compiler<model::SetCompiler>();
   }
+}
+
+void ZOvezudPlanner::leave_out_actions_that_never_last() {
+  std::vector<std::shared_ptr<model::ActionImpl>> kept;
+  kept.reserve(problem->actions.size());
+  for (auto const& entry : problem->actions) {
+    if (!StepDurations::never_lasts(env.expression_factory, *entry.second)) {
+      kept.push_back(entry.second);
+    }
+  }
+  if (kept.size() == problem->actions.size()) return;
+  problem = problem_with_actions(*env.model_factory, *problem, kept);
 }
 
 void ZOvezudPlanner::collect_goals_and_landmarks() {

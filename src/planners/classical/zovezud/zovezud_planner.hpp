@@ -12,6 +12,7 @@
 #include "planners/classical/heuristic.hpp"
 #include "planners/classical/planner.hpp"
 #include "planners/classical/novelty_table.hpp"
+#include "planners/classical/step_durations.hpp"
 #include "planners/classical/zovezud/lazy_evaluator.hpp"
 #include "planners/classical/zovezud/search_state.hpp"
 #include "planners/classical/zovezud/slot_test.hpp"
@@ -92,6 +93,9 @@ class ZOvezudPlanner : public Planner {
 
  private:
   void compile(bool custom_heuristic, bool static_pruning);
+  // Narrows the problem to the actions whose duration constraints admit a
+  // duration of 0 or more: the others are never a step.
+  void leave_out_actions_that_never_last();
   void collect_goals_and_landmarks();
   void number_state_variables();
   // Refuses a problem that reads a fluent without an initial value, or
@@ -140,6 +144,8 @@ class ZOvezudPlanner : public Planner {
   std::vector<Node*> goals_;
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;
+  // Reads the durations taken from the state, which must not be below 0.
+  StepDurations durations_;
   Interpretation interpretation_;
   // The slots of applications without an initial value that only actions
   // assign: their placeholders are no part of a step's post-condition.

@@ -148,6 +148,11 @@ std::shared_ptr<Plan> ZOvezudPlanner::search(Acceptance const& accepted) {
     for (std::uint32_t i : candidates_) {
       Verdict const verdict = generator_->check(i, *current);
       if (verdict == Verdict::FAILS) continue;
+      // A step never lasts less than 0, where its duration is read here.
+      if (!durations_.none_read() &&
+          durations_.below_zero(f, actions_[i].action().get(), *evaluator)) {
+        continue;
+      }
       SearchState* successor =
           verdict == Verdict::HOLDS && generator_->fully_tested(i) && generator_->plain_writes(i)
               ? apply_plain(i, current)

@@ -844,7 +844,10 @@ void FtpPlanner::build_action_events() {
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
       duration_bounds_.emplace(a, DurationBounds(lower, upper));
-      if (upper.value != rational(-1) && *max_end > upper.value) {
+      // An action that admits no duration never starts, so none of its
+      // points lies anywhere.
+      if (upper.value != rational(-1) && *max_end > upper.value &&
+          model::admits_some_duration(lower, upper)) {
         refuse_before_start(f, *a, conditions, effects, upper.value);
       }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
@@ -857,7 +860,8 @@ void FtpPlanner::build_action_events() {
       Bound<rational> lower;
       Bound<rational> upper;
       bool const numeric = offset && model::numeric_duration_bounds(f, durations, lower, upper);
-      if (numeric && upper.value != rational(-1) && *max_end > upper.value) {
+      if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
+          model::admits_some_duration(lower, upper)) {
         refuse_before_start(f, *a, conditions, effects, upper.value);
       }
       if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
