@@ -328,5 +328,24 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
   });
 }
 
+// Windows that the plan meets well before its end, which the problem's own
+// end effects tie to 1 after the last step: FTP finds the plans whatever its
+// heuristic; ZOvezud and IW take no timed condition.
+TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
+  std::string const dir = "../planners/plan_end/";
+  std::set<std::string> const search = {"zovezud", "iw"};
+  std::string const refused =
+      "InternalError: Search planner supports only conditions at the end of the plan: [13] (not "
+      "f0)";
+  expect_every_answer({
+      {dir + "window_met_after_the_last_start.anml", "plan"},
+      {dir + "generated_550.anml", "plan"},
+      {dir + "window_met_before_a_late_step.anml", "plan", {"ftp", "smt"}},
+      {dir + "generated_1533.anml", "plan", {"ftp", "smt"}},
+      {dir + "window_met_before_a_late_step.anml", refused, search},
+      {dir + "generated_1533.anml", refused, search},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -62,13 +62,25 @@ std::shared_ptr<Plan> FtpPlanner::build_plan(SearchState<double>* goal) {
   }
   std::reverse(events.begin(), events.end());
 
+  bool const deordered = env.configuration.get_boolean_value("ftp-deordering-plan");
+  std::shared_ptr<Plan> plan = replay_path(events, deordered);
+  if (plan || !end_meets_timed_conditions_ || deordered) return plan;
+  // The path's chain may tie the caller's steps to timed effects they share
+  // no fluent with (a window closing at 4 applied after an action's start
+  // keeps that start before 4), so that no schedule of the chain ends the
+  // plan where the replay does; ordered only where they share a fluent, the
+  // same events may be placed so.
+  return replay_path(events, true);
+}
+
+std::shared_ptr<Plan> FtpPlanner::replay_path(std::vector<Event*> const& events, bool deordered) {
   std::shared_ptr<Plan> plan;
   {
     Configuration& options = env.configuration;
     RestoredOptions restore(options);
     // The path holds every applied event as a step of its own.
     options.set_value("simultaneity", false);
-    if (options.get_boolean_value("ftp-deordering-plan")) options.set_value("ftp-deordering", true);
+    if (deordered) options.set_value("ftp-deordering", true);
     plan = get_plan_from_event_list(events);
   }
   if (!plan) return nullptr;
@@ -82,8 +94,11 @@ bool FtpPlanner::is_horizon_event(Event const* e) const {
     // the caller's.
     return e->kind() == EFFECT && e->time().from_start && !window_effect(e, nullptr);
   }
-  if (e->kind() != END_ACTION && e->kind() != EFFECT) return false;
-  return windows_ == nullptr || windows_->generated_actions.count(e->action()) == 0;
+  return (e->kind() == END_ACTION || e->kind() == EFFECT) && !window_action(e);
+}
+
+bool FtpPlanner::window_action(Event const* e) const {
+  return windows_ != nullptr && windows_->generated_actions.count(e->action()) != 0;
 }
 
 bool FtpPlanner::window_effect(Event const* e, bool const* value) const {

@@ -468,6 +468,8 @@ class FtpPlanner : public TpPlanner {
   // Whether the event is a happening of the caller's plan: an action's end
   // or effect, or one of the problem's own timed effects.
   bool is_horizon_event(Event const* e) const;
+  // Whether the event is of an action of a compiled window.
+  bool window_action(Event const* e) const;
   // Whether the problem's timed effect only sets compiled windows' flags
   // (to `*value`, when given).
   bool window_effect(Event const* e, bool const* value) const;
@@ -476,6 +478,11 @@ class FtpPlanner : public TpPlanner {
   // (the path) reads before the end effects to at most 1 after it; false
   // when none can be last.
   bool end_after_last_happening(SearchState<rational>& state, std::vector<Event*> const& events);
+  // The plan of the caller's problem that the path's events make, its
+  // applied events chained in the path's order or, deordered, ordered only
+  // where they share a fluent; null when it has no schedule, or when the
+  // validator rejects it and the plan's end may meet timed conditions.
+  std::shared_ptr<Plan> replay_path(std::vector<Event*> const& events, bool deordered);
   // Whether the validator accepts the plan of the caller's problem.
   bool replays(std::shared_ptr<Plan> const& plan);
   // Only the plan's events due at its very end are left.

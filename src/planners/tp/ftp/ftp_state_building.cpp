@@ -258,10 +258,16 @@ EventInstance FtpPlanner::add_action(SearchState<T>* state, Opening const& openi
   // By ids, numbered in the order add_le by keys would number them.
   unsigned const end_id = tn_interpreter_.get_id(end);
   // The plan ends a full time unit after every action, not just epsilon.
+  // A compiled window's action is no step of the caller's plan: where the
+  // plan's end is tied to the caller's last happening, it may outlast that
+  // end, since a window closing soon after that happening is met only by
+  // an action started after it.
   if (end_plan_id_ == StatePath::kNoId) {
     end_plan_id_ = tn_interpreter_.get_id(EventInstance(end_plan_, 0));
   }
-  tn.add_le(end_id, end_plan_id_, -T(1) - epsilon);
+  if (!end_meets_timed_conditions_ || !window_action(opening.end)) {
+    tn.add_le(end_id, end_plan_id_, -T(1) - epsilon);
+  }
   unsigned const start_id = tn_interpreter_.get_id(start);
 
   T l;
