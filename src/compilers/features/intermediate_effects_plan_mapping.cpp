@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/number_value.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
@@ -51,15 +53,9 @@ class IntermediateEffectsCompiler::PlanMapping {
     return duration == nullptr ? nullptr : simplify_(duration);
   }
   bool constant_value(Node* value, rational& out) const {
-    if (f_.is_rational_constant(value)) {
-      out = f_.get_rational_constant(value);
-      return true;
-    }
-    if (f_.is_integer_constant(value)) {
-      out = rational(f_.get_integer_constant(value));
-      return true;
-    }
-    return false;
+    std::optional<rational> const read = number_value(f_, value);
+    if (read) out = *read;
+    return read.has_value();
   }
 
   Node* filter(Node* post_condition) const {

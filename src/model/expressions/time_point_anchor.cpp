@@ -1,6 +1,7 @@
 #include "model/expressions/time_point_anchor.hpp"
 
 #include "model/environment.hpp"
+#include "model/expressions/number_value.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 
 namespace ridaz {
@@ -9,15 +10,6 @@ namespace model {
 namespace {
 
 bool is_anchor(ExpressionFactory& f, Node* n) { return f.is_start_anchor(n) || f.is_end_anchor(n); }
-
-bool is_number(ExpressionFactory& f, Node* n) {
-  return f.is_integer_constant(n) || f.is_rational_constant(n);
-}
-
-rational number(ExpressionFactory& f, Node* n) {
-  if (f.is_rational_constant(n)) return f.get_rational_constant(n);
-  return rational(f.get_integer_constant(n));
-}
 
 // Adds `sign` times the sum or difference `n` to `read`: the one anchor it
 // may hold, taken positively, goes to read.anchor, every other operand must
@@ -38,9 +30,10 @@ bool gather(ExpressionFactory& f, Node* n, int sign, AnchoredTime& read) {
   if (f.is_minus(n) && n->num_children == 2) {
     return gather(f, n->child(0), sign, read) && gather(f, n->child(1), -sign, read);
   }
-  Node* value = is_number(f, n) ? n : ExpressionSimplifier(f.env)(n);
-  if (!is_number(f, value)) return false;
-  read.offset += sign > 0 ? number(f, value) : -number(f, value);
+  std::optional<rational> value = number_value(f, n);
+  if (!value) value = number_value(f, ExpressionSimplifier(f.env)(n));
+  if (!value) return false;
+  read.offset += sign > 0 ? *value : -*value;
   return true;
 }
 

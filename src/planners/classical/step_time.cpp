@@ -6,6 +6,7 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/number_value.hpp"
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
 #include "model/walkers/expression_simplifier.hpp"
@@ -14,16 +15,13 @@ namespace ridaz {
 
 namespace {
 
-bool number_of(model::ExpressionFactory& f, Node* n, rational& value) {
-  if (f.is_rational_constant(n)) {
-    value = f.get_rational_constant(n);
-    return true;
-  }
-  if (f.is_integer_constant(n)) {
-    value = rational(f.get_integer_constant(n));
-    return true;
-  }
-  return false;
+// The number `n` is, or folds to.
+bool number_of(Environment& env, Node* n, rational& value) {
+  model::ExpressionFactory& f = env.expression_factory;
+  std::optional<rational> read = model::number_value(f, n);
+  if (!read) read = model::number_value(f, model::ExpressionSimplifier(env)(n));
+  if (read) value = *read;
+  return read.has_value();
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ StepTime step_time(Environment& env, Node* time) {
   if (!anchor_first && f.is_plus(time)) std::swap(anchor, offset);
   if (!f.is_start_anchor(anchor) && !f.is_end_anchor(anchor)) return {StepTime::NONE, std::nullopt};
   rational value;
-  if (!number_of(f, offset, value) && !number_of(f, model::ExpressionSimplifier(env)(offset), value)) {
+  if (!number_of(env, offset, value)) {
     return {StepTime::NONE, std::nullopt};
   }
   if (f.is_minus(time)) value = -value;
@@ -93,8 +91,7 @@ bool constant_duration(Environment& env, model::ActionImpl const& action, ration
   for (Node* e : action.expressions) {
     if ((!f.is_assign(e) && !f.is_equals(e)) || !f.is_duration_anchor(e->child(0))) continue;
     Node* value = e->child(1);
-    return number_of(f, value, duration) ||
-           number_of(f, model::ExpressionSimplifier(env)(value), duration);
+    return number_of(env, value, duration);
   }
   return false;
 }
