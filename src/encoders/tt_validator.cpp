@@ -161,6 +161,13 @@ bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
     for (auto const& step : entry.second) {
       check_arity(*step);
       check_duration_given(env.expression_factory, *step);
+      // A plan starts at 0; the plan reader refuses an earlier line, and a
+      // step made otherwise would read a state that does not exist yet.
+      if (step->start < rational(0)) {
+        reject("The step at time ", step->start, " of ", step_name(*step),
+               " starts before 0, when the plan starts!");
+        return false;
+      }
       // A step that ends before it starts is no step: even an action
       // without a duration statement, which any duration satisfies, lasts
       // at least 0.
@@ -324,15 +331,25 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
     pending.clear();
   };
   // The state that the happening at `h` leaves holds until the next one, at
-  // `next` (none when `last`). A contains window open at `h` whose end lies
-  // in that stretch sees it, so it is met if its condition holds there,
-  // though no happening inside the window reads it (one inside does, before
-  // its own effects). A happening at the window's end leaves a stretch
-  // outside it. False when the condition reads a value nobody gives.
-  auto met_after = [&](rational const& h, rational const& next, bool last) {
+  // `next` (none when `last`). A window open at `h` that goes on past it
+  // sees that state over a stretch that no happening reads (one inside
+  // reads the state before its own effects): a condition over the window
+  // must hold there, or a change inside it, or at its start, would go
+  // unseen; a contains window whose end lies in the stretch is met if its
+  // condition holds there. A happening at the window's end leaves a
+  // stretch outside it. False when a condition fails, or reads a value
+  // nobody gives.
+  auto read_after = [&](rational const& h, rational const& next, bool last) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < open.size(); ++i) {
       Event& w = open[i];
+      if (!w.is_contains && h < w.end && !condition_value(w.expression)) {
+        if (!reads_no_value) {
+          reject("Durative Condition ", print_expression{w.expression}, " is violated at time ",
+                 w.end);
+        }
+        return false;
+      }
       if (w.is_contains && h < w.end && (last || w.end < next) &&
           condition_value(w.expression)) {
         if (last) {
@@ -356,7 +373,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
     const rational& t = e.time;
     if (t != now) {
       settle();
-      if (!met_after(now, t, false)) return false;
+      if (!read_after(now, t, false)) return false;
       now = t;
     }
     RIDAZ_LOG(LogLevel::DEBUG) << "Simulation Time: " << t;
@@ -443,7 +460,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
   }
   // After the last happening the state stays as its effects leave it.
   settle();
-  if (!met_after(now, now, true)) return false;
+  if (!read_after(now, now, true)) return false;
   for (Event const& w : open) {
     if (!w.is_contains) continue;
     reject("Contains condition ", print_expression{w.expression}, " is violated!");

@@ -22,9 +22,10 @@ class ProblemInstanceImpl;
 // Decides whether a time-triggered plan solves a problem by replaying it:
 // every step and every timed expression of the problem becomes an event,
 // and the events are replayed in time order over an exact clock, conditions
-// tested on the state before the effects of their instant. A contains
-// window is met at a happening inside it, or in the stretch that a
-// happening inside it leaves before its end. Why a plan is refused goes to
+// tested on the state before the effects of their instant. A condition over
+// an interval holds at every happening inside it and in the stretch that
+// each happening at its start or inside it leaves; a contains window is met
+// at a happening inside it, or in such a stretch before its end. Why a plan is refused goes to
 // the log at DEBUG level and is kept for `rejection()`, so that a caller
 // learns it without touching the process-wide log; the state can be traced
 // at TRACE.
@@ -36,9 +37,9 @@ class TTValidator : EnvObject {
   TTValidator(Environment& env, std::shared_ptr<model::ProblemInstanceImpl> problem);
   ~TTValidator() override;
 
-  // False for a step with a negative duration, and when the replay meets a
-  // violated condition, two assignments to one fluent at one instant or a
-  // contains window that passes unsatisfied.
+  // False for a step that starts before 0 or lasts less than 0, and when
+  // the replay meets a violated condition, two assignments to one fluent at
+  // one instant or a contains window that passes unsatisfied.
   // Throws when an expression does not reduce to a constant, for a step
   // that does not fit the problem (an action it does not have, a wrong
   // number of parameter values), and for a step that leaves an uncertain

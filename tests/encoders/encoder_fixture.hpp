@@ -70,7 +70,8 @@ class EncoderTest : public PlannerTest {
           line.find("Double effect") != std::string::npos ||
           line.find("has no value") != std::string::npos ||
           line.find("out of bounds") != std::string::npos ||
-          line.find("negative duration") != std::string::npos) {
+          line.find("negative duration") != std::string::npos ||
+          line.find("starts before 0") != std::string::npos) {
         result.push_back(line);
       }
     }

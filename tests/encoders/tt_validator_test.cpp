@@ -1,10 +1,12 @@
 #include <cstddef>
 #include <memory>
+#include <sstream>
 #include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "encoders/encoder_fixture.hpp"
+#include "parsers/pddl_parser.hpp"
 #include "plans/search_state.hpp"
 
 namespace ridaz {
@@ -129,7 +131,9 @@ TEST_F(TTValidatorTest, WindowsAreTestedAtTheEventsInsideThem) {
       {"closed window after its enabler", "0: set_p() [1]\n1.01: closed_watch() [2]\n", true, ""},
       // Open at its start, and no event after it up to its end.
       {"open window with no event inside", "0: set_p() [1]\n1: open_watch() [2]\n", true, ""},
-      {"open window never true but never tested", "0: open_watch() [2]\n", true, ""},
+      // Open at its start: read in the state its start leaves, over (0, 2].
+      {"open window never true", "0: open_watch() [2]\n", false,
+       "Durative Condition p is violated at time 2"},
       // The end effect of the step tests the window at 3, after p is cleared
       // at 2.5.
       {"window broken inside", "0: set_p() [1]\n1: left_watch() [2]\n1.5: clear_p() [1]\n", false,
@@ -139,6 +143,116 @@ TEST_F(TTValidatorTest, WindowsAreTestedAtTheEventsInsideThem) {
        ""},
   };
   expect_verdicts(problem, cases);
+}
+
+// A condition over an interval holds over the whole of it: in the state
+// before each happening inside it, and in the state each happening at its
+// start or inside it leaves, up to the next happening or the interval's end,
+// though no later happening reads that state.
+TEST_F(TTValidatorTest, ConditionsOverAnIntervalHoldOverTheWholeOfIt) {
+  const std::string common =
+      "fluent boolean p;\nfluent boolean g;\n[start] p := true;\n[start] g := false;\n";
+  const std::string late_change = "[4] p := false;\ngoal [end] g;\n";
+  auto watch = [](const char* interval) {
+    return std::string("action a() { duration := 3; ") + interval +
+           " p; [start] g := true; };\n";
+  };
+  const ProblemCase cases[] = {
+      // p is false over (4, 5], and no happening lies there.
+      {watch("[start, end]") + late_change,
+       {"closed, changed inside", "2: a() [3]\n", false,
+        "Durative Condition p is violated at time 5"}},
+      {watch("[start, end)") + late_change,
+       {"right-open, changed inside", "2: a() [3]\n", false,
+        "Durative Condition p is violated at time 5"}},
+      {watch("(start, end]") + late_change,
+       {"left-open, changed inside", "2: a() [3]\n", false,
+        "Durative Condition p is violated at time 5"}},
+      {watch("(start, end)") + late_change,
+       {"open, changed inside", "2: a() [3]\n", false,
+        "Durative Condition p is violated at time 5"}},
+      {watch("[start, end]") + late_change, {"closed, ending before", "0.5: a() [3]\n", true, ""}},
+      {watch("(start, end)") + late_change, {"open, ending before", "1: a() [3]\n", true, ""}},
+      // Changed exactly at the end: the state it leaves lies outside.
+      {watch("[start, end]") + late_change, {"closed, changed at its end", "1: a() [3]\n", true, ""}},
+      // The action breaks its own condition at its start.
+      {"action a() { duration := 3; [start, end] p; [start] p := false; [start] g := true; };\n"
+       "goal [end] g;\n",
+       {"broken by its own start", "0: a() [3]\n", false,
+        "Durative Condition p is violated at time 3"}},
+      {"action a() { duration := 3; [start, end] p; [end] p := false; [start] g := true; };\n"
+       "goal [end] g;\n",
+       {"changed by its own end", "0: a() [3]\n", true, ""}},
+      // Open at its start: read in the state the start leaves, with nothing
+      // happening inside.
+      {"action a() { duration := 3; (start, end] not p; [start] g := true; };\ngoal [end] g;\n",
+       {"open at its start, never true", "0: a() [3]\n", false,
+        "Durative Condition (not p) is violated at time 3"}},
+      {"action a() { (start, end] not p; [start] g := true; };\ngoal [end] g;\n",
+       {"open at its start, no duration statement", "0: a() [1.5]\n", false,
+        "Durative Condition (not p) is violated at time 3/2"}},
+      {"action a() { duration := 3; (start, end] not p; [start] p := false; [start] g := true; "
+       "};\ngoal [end] g;\n",
+       {"open at its start, made true there", "0: a() [3]\n", true, ""}},
+      // Offsets from both anchors, changed inside.
+      {"action a() { duration := 4; [start + 1, end - 1] p; [end] g := true; };\n"
+       "[3] p := false;\ngoal [end] g;\n",
+       {"offsets, changed inside", "0.5: a() [4]\n", false,
+        "Durative Condition p is violated at time 7/2"}},
+      {"action a() { duration := 4; [start + 1, end - 1] p; [end] g := true; };\n"
+       "[3] p := false;\ngoal [end] g;\n",
+       {"offsets, changed at the end", "0: a() [4]\n", true, ""}},
+      // A goal over the whole plan, with no goal at its end to read it.
+      {"action a() { duration := 3; [end] p := false; };\ngoal [all] p;\n",
+       {"goal over the plan, broken by a step", "0: a() [3]\n", false,
+        "Durative Condition p is violated at time 4"}},
+      {"action a() { duration := 3; [end] p := false; };\ngoal [all] p;\ngoal [end] g;\n",
+       {"goal over the plan beside a goal at its end", "0: a() [3]\n", false,
+        "Durative Condition p is violated at time 4"}},
+      {"action a() { duration := 3; [end] p := false; };\ngoal [all] p;\n",
+       {"goal over the plan, no step", "", true, ""}},
+  };
+  expect_verdicts(common, cases);
+}
+
+// The same reading of PDDL's over-all conditions: the open interval between
+// the step's start and end, after the start's effects.
+TEST_F(TTValidatorTest, OverAllConditionsHoldOverTheWholeStep) {
+  const std::string domain =
+      "(define (domain d) (:requirements :durative-actions)\n"
+      "(:predicates (p) (g))\n"
+      "(:durative-action a :parameters () :duration (= ?duration 3)\n"
+      " :condition (over all (p)) :effect (at start (g))))\n";
+  const std::string negated =
+      "(define (domain d) (:requirements :durative-actions :negative-preconditions)\n"
+      "(:predicates (p) (g))\n"
+      "(:durative-action a :parameters () :duration (= ?duration 3)\n"
+      " :condition (over all (not (p))) :effect (at start (g))))\n";
+  const std::string breaking =
+      "(define (domain d) (:requirements :durative-actions)\n"
+      "(:predicates (p) (g))\n"
+      "(:durative-action a :parameters () :duration (= ?duration 3)\n"
+      " :condition (over all (p)) :effect (and (at start (not (p))) (at start (g)))))\n";
+  const std::string timed =
+      "(define (problem q) (:domain d) (:init (p) (at 4 (not (p)))) (:goal (g)))\n";
+  const std::string plain = "(define (problem q) (:domain d) (:init (p)) (:goal (g)))\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* plan;
+    bool valid;
+  } const cases[] = {
+      {"changed inside by a timed literal", domain + timed, "2: action_a() [3]\n", false},
+      {"ending before the timed literal", domain + timed, "0.5: action_a() [3]\n", true},
+      {"never true", negated + plain, "0: action_a() [3]\n", false},
+      {"broken by its own start", breaking + plain, "0: action_a() [3]\n", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    PddlParser parser(env);
+    EXPECT_EQ(validate(parser.parse(in), c.plan), c.valid);
+  }
 }
 
 TEST_F(TTValidatorTest, TimedInitialEffectsMoveTheGoalsAndConflictWithSteps) {
@@ -329,6 +443,32 @@ TEST_F(TTValidatorTest, AStepWithANegativeDurationIsInvalid) {
     plan->add_step(std::make_shared<TimeTriggeredStep>(
         rational(1, 4), problem->actions.at("a2"), std::vector<Node*>{}, c.duration, nullptr,
         nullptr));
+    expect_verdict(problem, plan, c.valid, c.reason);
+  }
+}
+
+// A plan starts at 0: a step made before it, which the plan reader would
+// refuse, is no step of the plan either.
+TEST_F(TTValidatorTest, AStepStartingBeforeZeroIsInvalid) {
+  auto problem = parse_anml(
+      "fluent boolean f0;\n[start] f0 := false;\n"
+      "action a() { duration := 1; [end] f0 := true; };\ngoal [end] f0;\n");
+  struct Case {
+    rational start;
+    bool valid;
+    const char* reason;
+  } const cases[] = {
+      {rational(-5), false, "The step at time -5 of a() starts before 0, when the plan starts!"},
+      {rational(-1, 1000000), false,
+       "The step at time -1/1000000 of a() starts before 0, when the plan starts!"},
+      {rational(0), true, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.start);
+    auto plan = std::make_shared<TimeTriggeredPlan>(env);
+    plan->add_step(std::make_shared<TimeTriggeredStep>(c.start, problem->actions.at("a"),
+                                                       std::vector<Node*>{}, rational(1),
+                                                       nullptr, nullptr));
     expect_verdict(problem, plan, c.valid, c.reason);
   }
 }
