@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "api/handles.hpp"
+#include "api/live_environments.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/node.hpp"
@@ -84,13 +85,28 @@ void CallFrame::read(const std::shared_ptr<Environment>& env) {
   read(shares);
 }
 
+void CallFrame::read_record(EnvShares& shares) {
+  read(shares);
+  if (current_frame != nullptr && shares.empty()) current_frame->unbound_.push_back(&shares);
+}
+
 void CallFrame::read(Node* expr) {
   if (current_frame == nullptr) return;
-  if (current_frame->shares_.empty()) {
-    current_frame->unchecked_.push_back(expr);
+  CallFrame& frame = *current_frame;
+  if (!frame.shares_.empty()) {
+    frame.check(expr);
+  } else if (std::shared_ptr<Environment> maker = LiveEnvironments::maker_of(expr)) {
+    EnvShares shares;
+    shares.add(maker);
+    frame.join(shares);
   } else {
-    current_frame->check(expr);
+    frame.unchecked_.push_back(expr);
   }
+}
+
+void CallFrame::succeeded() {
+  for (EnvShares* shares : unbound_) shares->add(shares_);
+  unbound_.clear();
 }
 
 void CallFrame::join(const EnvShares& shares) {

@@ -35,10 +35,15 @@ namespace api {
 // each environment's factories, checks and planners know only what they
 // made. That holds for every call, so none checks its arguments itself.
 // An expression carries no environment of its own: it is checked against
-// the call's, as soon as the call has read one. A call made from inside another (a client callback
-// calling back into the library) starts with the environments of the call
-// around it: the views lent to a callback carry no environment of their
-// own, and what is read through them lives in the outer call's.
+// the call's; a call that reads one before any environment takes the
+// environment that made it (see LiveEnvironments). A handle made by a call
+// that read no environment (an empty function value) takes the environment
+// of the first call that uses it and succeeds: from then on its object may
+// hold what that environment made. A call made from inside another (a
+// client callback calling back into the library) starts with the
+// environments of the call around it: the views lent to a callback carry
+// no environment of their own, and what is read through them lives in the
+// outer call's.
 class CallFrame {
  public:
   CallFrame();
@@ -51,6 +56,9 @@ class CallFrame {
   // directly), nothing is recorded.
   static void read(const EnvShares& shares);
   static void read(const std::shared_ptr<Environment>& env);
+  // As read(shares), for the environments a handle's record holds: when it
+  // holds none, the record takes the call's once the call succeeds.
+  static void read_record(EnvShares& shares);
   // Records an expression the current call reads: one that the call's
   // environment did not make is refused, now or once that environment is
   // known.
@@ -58,6 +66,10 @@ class CallFrame {
   // The environments read so far by the current call: those of a handle it
   // makes now.
   static EnvShares shares();
+
+  // The call has succeeded: the records read without an environment take
+  // the call's.
+  void succeeded();
 
  private:
   // Takes `shares` as the call's environment, checking the expressions
@@ -68,6 +80,7 @@ class CallFrame {
   CallFrame* outer_;
   EnvShares shares_;
   std::vector<Node*> unchecked_;  // read before the call's environment
+  std::vector<EnvShares*> unbound_;  // records read without an environment
 };
 
 // The failure value of each C result type: the error handle for handles,
@@ -93,7 +106,9 @@ template <typename R, typename Body>
 R guard_or(R failure, Body&& body) noexcept {
   try {
     CallFrame frame;
-    return body();
+    R result = body();
+    frame.succeeded();
+    return result;
   } catch (const std::exception& e) {
     ridaz_set_last_error_message(e.what());
   } catch (...) {

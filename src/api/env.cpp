@@ -6,6 +6,7 @@
 
 #include "api/call_frame.hpp"
 #include "api/handles.hpp"
+#include "api/live_environments.hpp"
 #include "core/log.hpp"
 #include "model/environment.hpp"
 
@@ -29,7 +30,13 @@ int set_option(ridaz_env env, const char* name, const Value& value) {
 extern "C" {
 
 ridaz_env ridaz_env_new(void) {
-  return guard([] { return ridaz_env{new EnvRecord(std::make_shared<ridaz::Environment>())}; });
+  return guard([] {
+    // Not make_shared: the list of live environments keeps weak references,
+    // which would hold a released environment's whole block until pruned.
+    std::shared_ptr<ridaz::Environment> env(new ridaz::Environment());
+    LiveEnvironments::add(env);
+    return ridaz_env{new EnvRecord(std::move(env))};
+  });
 }
 
 // Releases this handle's share only: the environment itself goes with the

@@ -19,15 +19,20 @@ using ridaz::model::ExpressionFactory;
 namespace {
 
 // Checks the environment, builds the node with `make` (which checks its own
-// operands, in order) and type-checks it.
+// operands, in order) and type-checks it, inside the frame of the call
+// that asks: a frame of its own would not check against the environment
+// what that call read before.
+template <typename Make>
+ridaz_expr made_expr(ridaz_env env, Make make) {
+  ridaz::Environment& e = TO_CXX_PTR(env);
+  Node* node = make(e.expression_factory);
+  e.type_checker(node);
+  return ridaz_expr{node};
+}
+
 template <typename Make>
 ridaz_expr make_expr(ridaz_env env, Make make) {
-  return guard([&] {
-    ridaz::Environment& e = TO_CXX_PTR(env);
-    Node* node = make(e.expression_factory);
-    e.type_checker(node);
-    return ridaz_expr{node};
-  });
+  return guard([&] { return made_expr(env, make); });
 }
 
 }  // namespace
@@ -98,7 +103,7 @@ ridaz_expr ridaz_expr_make_rational_constant(ridaz_env env, long numerator, long
     const rational d(denominator);
     const rational n(numerator);
     const rational q = n / d;
-    return make_expr(env, [&](ExpressionFactory& f) { return f.make_rational_constant(q); });
+    return made_expr(env, [&](ExpressionFactory& f) { return f.make_rational_constant(q); });
   });
 }
 
@@ -111,7 +116,7 @@ ridaz_expr ridaz_expr_make_fluent_reference(ridaz_env env, ridaz_fluent fluent, 
                                             unsigned int count) {
   return guard([&] {
     const std::vector<Node*> arguments = deref_nodes(args, static_cast<long>(count));
-    return make_expr(env, [&](ExpressionFactory& f) {
+    return made_expr(env, [&](ExpressionFactory& f) {
       return f.make_fluent_reference(TO_CXX_PTR(fluent), arguments);
     });
   });
@@ -121,7 +126,7 @@ ridaz_expr ridaz_expr_make_constant_reference(ridaz_env env, ridaz_constant cons
                                               ridaz_expr* args, unsigned int count) {
   return guard([&] {
     const std::vector<Node*> arguments = deref_nodes(args, static_cast<long>(count));
-    return make_expr(env, [&](ExpressionFactory& f) {
+    return made_expr(env, [&](ExpressionFactory& f) {
       return f.make_constant_reference(TO_CXX_PTR(constant), arguments);
     });
   });

@@ -111,9 +111,9 @@ Handle make_handle(Cell<Handle> object) {
 // The record of a handle that holds an object; the error handle and an
 // empty cell are refused with the deref error.
 template <typename Handle>
-const SharedRecord<Handle>& record_of(Handle handle) {
+SharedRecord<Handle>& record_of(Handle handle) {
   if (handle.repr == nullptr) deref_error();
-  const SharedRecord<Handle>& record = *static_cast<const SharedRecord<Handle>*>(handle.repr);
+  SharedRecord<Handle>& record = *static_cast<SharedRecord<Handle>*>(handle.repr);
   if (!record.object) deref_error();
   return record;
 }
@@ -123,8 +123,8 @@ const SharedRecord<Handle>& record_of(Handle handle) {
 // the call's).
 template <typename Handle>
 Cell<Handle> deref_cell(Handle handle) {
-  const SharedRecord<Handle>& record = record_of(handle);
-  CallFrame::read(record.envs);
+  SharedRecord<Handle>& record = record_of(handle);
+  CallFrame::read_record(record.envs);
   return record.object;
 }
 

@@ -62,8 +62,20 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
   ridaz_action take_key = action_named(rooms, "take_key");
   ridaz_expr yes = ridaz_expr_make_true(env);
   ridaz_expr their_yes = ridaz_expr_make_true(other);
+  // A table of `env`, and arguments of both.
+  ridaz_function_value mine = keep(ridaz_function_value_new_default_value(yes));
+  ridaz_param r = param("r", robot);
+  ridaz_fluent at = fluent("at", flag, {r});
+  ridaz_constant fast = keep(ridaz_constant_new(env, "fast", flag, nullptr, 0, &r, 1, mine));
+  ridaz_instance r1 = instance("r1", robot);
+  ridaz_expr robot_one = ref(r1);
+  ridaz_type their_robot = keep(ridaz_user_type_new(other, "Robot"));
+  ridaz_instance their_r1 = keep(ridaz_instance_new(other, "r1", their_robot));
+  ridaz_expr their_robot_one = ridaz_expr_make_instance_reference(other, their_r1);
 
   auto refused = [](int answer) { return answer == -1; };
+  // The two setters of a function value answer 1 when they fail.
+  auto refused_setter = [](int answer) { return answer == 1; };
   struct Case {
     const char* call;
     std::function<bool()> refused;
@@ -119,6 +131,48 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
        }},
       {"an expression of a parameter of another",
        [&] { return ridaz_expr_is_error(ridaz_expr_make_parameter_reference(env, their_param)) == 1; }},
+      // The arguments are read before the fluent and the environment.
+      {"a fluent reference with an argument of another",
+       [&] {
+         return ridaz_expr_is_error(
+                    ridaz_expr_make_fluent_reference(env, at, &their_robot_one, 1)) == 1;
+       }},
+      {"a constant reference with an argument of another",
+       [&] {
+         return ridaz_expr_is_error(
+                    ridaz_expr_make_constant_reference(env, fast, &their_robot_one, 1)) == 1;
+       }},
+      // A function value is made of expressions alone: those name their
+      // environment.
+      {"a constant with a function value of another",
+       [&] {
+         return ridaz_constant_is_error(keep(
+                    ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, always))) == 1;
+       }},
+      {"a field with a function value of another",
+       [&] {
+         const char* in_robot[] = {"Robot"};
+         return ridaz_constant_is_error(keep(ridaz_constant_field_new(
+                    env, "k", flag, in_robot, 1, nullptr, 0, &r1, &always, 1))) == 1;
+       }},
+      {"a default value of another set in a function value",
+       [&] { return refused_setter(ridaz_function_value_set_default_value(mine, their_yes)); }},
+      {"an assignment with an argument of another",
+       [&] {
+         return refused_setter(
+             ridaz_function_value_add_assignment(mine, &their_robot_one, 1, yes));
+       }},
+      {"an assignment with a value of another",
+       [&] {
+         return refused_setter(ridaz_function_value_add_assignment(mine, &robot_one, 1, their_yes));
+       }},
+      {"an assignment of another in a function value",
+       [&] {
+         return refused_setter(
+             ridaz_function_value_add_assignment(mine, &their_robot_one, 1, their_yes));
+       }},
+      {"a function value of another read with an argument",
+       [&] { return ridaz_expr_is_error(ridaz_function_value_get_assignment(always, &robot_one, 1)) == 1; }},
       // An expression has no environment of its own: it is checked against
       // the call's, also when the call reads it first.
       {"an expression of another in an expression",
@@ -170,6 +224,10 @@ TEST_F(EnvironmentsTest, EveryCallThatMixesTwoIsRefused) {
     EXPECT_EQ(slot(), kMixed);
   }
   // Nothing was changed by the refusals.
+  ridaz_reset_error_message();
+  EXPECT_EQ(ridaz_function_value_get_default_value(mine).repr, yes.repr) << slot();
+  EXPECT_TRUE(ridaz_expr_is_error(ridaz_function_value_get_jth_param_of_ith_assignment(mine, 1, 0)));
+  EXPECT_EQ(slot(), "<empty>");
   EXPECT_EQ(ridaz_ttplan_get_size(plan), 0) << slot();
   EXPECT_EQ(ridaz_potplan_get_size(potplan), 0) << slot();
   EXPECT_EQ(take(ridaz_problem_get_anml(rooms)), take(ridaz_problem_get_anml(their_rooms)));
@@ -189,6 +247,96 @@ TEST_F(EnvironmentsTest, EachEnvironmentKeepsItsOwnCalls) {
   ridaz_type their_flag = keep(ridaz_boolean_type(other));
   EXPECT_EQ(ridaz_type_equality(flag, flag), 1) << slot();
   EXPECT_EQ(ridaz_type_equality(flag, their_flag), 0) << slot();
+}
+
+// A constant of `env` with a value of its own plans; one with a value of
+// another is refused where it is made, before a problem of `env` could
+// hold a node that `env` does not know (and that goes when `other` goes).
+TEST_F(EnvironmentsTest, AConstantTakesOnlyAValueOfItsEnvironment) {
+  ridaz_type flag = boolean();
+  ridaz_function_value theirs =
+      keep(ridaz_function_value_new_default_value(ridaz_expr_make_true(other)));
+  EXPECT_TRUE(ridaz_constant_is_error(
+      keep(ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, theirs))));
+  EXPECT_EQ(slot(), kMixed);
+
+  ridaz_function_value mine =
+      keep(ridaz_function_value_new_default_value(ridaz_expr_make_true(env)));
+  ridaz_constant k = keep(ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, mine));
+  ridaz_fluent done = fluent("done", flag);
+  auto at = [&](ridaz_expr anchor, ridaz_expr e) {
+    return ridaz_expr_make_temporal_expression(env, ridaz_expr_make_point_interval(env, anchor),
+                                               e);
+  };
+  ridaz_expr start = ridaz_expr_make_start_anchor(env);
+  ridaz_expr end = ridaz_expr_make_end_anchor(env);
+  ridaz_expr body[] = {
+      ridaz_expr_make_assign(env, ridaz_expr_make_duration_anchor(env), integer_constant(1)),
+      at(start, ridaz_expr_make_constant_reference(env, k, nullptr, 0)),
+      at(end, ridaz_expr_make_assign(env, ref(done), ridaz_expr_make_true(env)))};
+  ridaz_action a = keep(ridaz_action_new(env, "a", nullptr, 0, nullptr, 0, body, 3, nullptr, 0));
+  ridaz_expr exprs[] = {at(start, ridaz_expr_make_assign(env, ref(done), ridaz_expr_make_false(env))),
+                        at(end, ref(done))};
+  ridaz_problem problem =
+      keep(ridaz_problem_new(env, &a, 1, &done, 1, &k, 1, nullptr, 0, nullptr, 0, exprs, 2));
+  ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+  ridaz_ttplan plan = keep(ridaz_do_ftp_planning(problem));
+  ASSERT_FALSE(ridaz_ttplan_is_error(plan)) << slot();
+  EXPECT_EQ(take(ridaz_ttplan_get_string(plan)), "0: a() [1]\n");
+  EXPECT_EQ(ridaz_ttplan_validate(problem, plan), 1) << slot();
+}
+
+// A function value made empty holds no environment: the first call that
+// fills it gives it that call's, and it is refused in any other.
+TEST_F(EnvironmentsTest, AnEmptyFunctionValueTakesTheEnvironmentThatFillsIt) {
+  ridaz_type flag = boolean();
+  ridaz_function_value table = keep(ridaz_function_value_new());
+  ASSERT_EQ(ridaz_function_value_set_default_value(table, ridaz_expr_make_true(other)), 0)
+      << slot();
+  EXPECT_EQ(ridaz_function_value_set_default_value(table, ridaz_expr_make_true(env)), 1);
+  EXPECT_EQ(slot(), kMixed);
+  EXPECT_TRUE(ridaz_constant_is_error(
+      keep(ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, table))));
+  EXPECT_EQ(slot(), kMixed);
+  ridaz_type their_flag = keep(ridaz_boolean_type(other));
+  ridaz_constant theirs =
+      keep(ridaz_constant_new(other, "k", their_flag, nullptr, 0, nullptr, 0, table));
+  EXPECT_FALSE(ridaz_constant_is_error(theirs)) << slot();
+
+  // Made empty into a constant of `env`, it is `env`'s.
+  ridaz_function_value empty = keep(ridaz_function_value_new());
+  ridaz_constant k = keep(ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, empty));
+  ASSERT_FALSE(ridaz_constant_is_error(k)) << slot();
+  EXPECT_EQ(ridaz_function_value_set_default_value(empty, ridaz_expr_make_true(other)), 1);
+  EXPECT_EQ(slot(), kMixed);
+  EXPECT_EQ(ridaz_function_value_set_default_value(empty, ridaz_expr_make_true(env)), 0) << slot();
+}
+
+// Released before what was made in it, an environment still lives for the
+// function values that hold its expressions: their use elsewhere is refused
+// without reading freed memory (this test runs clean under valgrind).
+TEST_F(EnvironmentsTest, AFunctionValueOfAReleasedEnvironmentIsRefusedSafely) {
+  ridaz_type flag = boolean();
+  ridaz_env short_lived = ridaz_env_new();
+  ridaz_function_value made_with = ridaz_function_value_new_default_value(
+      ridaz_expr_make_true(short_lived));
+  ridaz_function_value filled = ridaz_function_value_new();
+  ASSERT_EQ(ridaz_function_value_add_assignment(filled, nullptr, 0,
+                                                ridaz_expr_make_false(short_lived)),
+            0)
+      << slot();
+  ridaz_env_destroy(short_lived);
+  for (ridaz_function_value table : {made_with, filled}) {
+    EXPECT_TRUE(ridaz_constant_is_error(
+        keep(ridaz_constant_new(env, "k", flag, nullptr, 0, nullptr, 0, table))));
+    EXPECT_EQ(slot(), kMixed);
+    EXPECT_EQ(ridaz_function_value_set_default_value(table, ridaz_expr_make_true(env)), 1);
+    EXPECT_EQ(slot(), kMixed);
+  }
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_function_value_get_default_value(made_with))), "true");
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_function_value_get_default_value(filled))), "false");
+  ridaz_function_value_destroy(made_with);
+  ridaz_function_value_destroy(filled);
 }
 
 // The case that once failed only later: a fluent of an environment released

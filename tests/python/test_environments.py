@@ -53,3 +53,57 @@ def test_an_expression_of_another_environment_in_an_expression(env, other):
         m.ridaz_expr_make_not(env, m.ridaz_expr_make_true(other))
     assert str(raised.value) == MIXED
     assert m.ridaz_expr_is_not(env, m.ridaz_expr_make_not(env, m.ridaz_expr_make_true(env))) == 1
+
+
+def test_function_values_keep_to_their_environment(env, other):
+    flag = m.ridaz_boolean_type(env)
+    theirs = m.ridaz_function_value_new_default_value(m.ridaz_expr_make_true(other))
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m._ridaz_constant_new(env, "k", flag, [], 0, [], 0, theirs)
+    assert str(raised.value) == MIXED
+
+    robot = m.ridaz_user_type_new(env, "Robot")
+    r1 = m.ridaz_expr_make_instance_reference(env, m.ridaz_instance_new(env, "r1", robot))
+    their_robot = m.ridaz_user_type_new(other, "Robot")
+    their_r1 = m.ridaz_expr_make_instance_reference(
+        other, m.ridaz_instance_new(other, "r1", their_robot))
+    yes = m.ridaz_expr_make_true(env)
+    mine = m.ridaz_function_value_new_default_value(yes)
+    for call in (
+            lambda: m.ridaz_function_value_set_default_value(mine, m.ridaz_expr_make_true(other)),
+            lambda: m._ridaz_function_value_add_assignment(mine, [their_r1], 1, yes),
+            lambda: m._ridaz_function_value_add_assignment(
+                mine, [r1], 1, m.ridaz_expr_make_false(other))):
+        with pytest.raises(pyozrel.RidazError) as raised:
+            call()
+        assert str(raised.value) == MIXED
+    assert m.ridaz_expr_equality(m.ridaz_function_value_get_default_value(mine), yes) == 1
+    assert m._ridaz_function_value_add_assignment(mine, [r1], 1, yes) == 0
+
+
+def test_a_fluent_reference_with_an_argument_of_another_environment(env, other):
+    robot = m.ridaz_user_type_new(env, "Robot")
+    at = m._ridaz_fluent_new(env, "at", m.ridaz_boolean_type(env), [], 0,
+                             [m.ridaz_parameter_new("r", robot)], 1)
+    their_robot = m.ridaz_user_type_new(other, "Robot")
+    their_r1 = m.ridaz_expr_make_instance_reference(
+        other, m.ridaz_instance_new(other, "r1", their_robot))
+    with pytest.raises(pyozrel.RidazError) as raised:
+        m._ridaz_expr_make_fluent_reference(env, at, [their_r1], 1)
+    assert str(raised.value) == MIXED
+
+
+def test_a_function_value_outlives_its_released_environment_safely(env):
+    short_lived = m.ridaz_env_new()
+    theirs = m.ridaz_function_value_new_default_value(m.ridaz_expr_make_true(short_lived))
+    filled = m.ridaz_function_value_new()
+    assert m.ridaz_function_value_set_default_value(
+        filled, m.ridaz_expr_make_false(short_lived)) == 0
+    m.delete_ridaz_env(short_lived)
+    flag = m.ridaz_boolean_type(env)
+    for table in (theirs, filled):
+        with pytest.raises(pyozrel.RidazError) as raised:
+            m._ridaz_constant_new(env, "k", flag, [], 0, [], 0, table)
+        assert str(raised.value) == MIXED
+    assert m.ridaz_expr_get_anml(m.ridaz_function_value_get_default_value(theirs)) == "true"
+    assert m.ridaz_expr_get_anml(m.ridaz_function_value_get_default_value(filled)) == "false"
