@@ -1,8 +1,8 @@
 #pragma once
 
-// Files named by a C caller. A file to read that cannot be read is refused
-// with its kind, as every refusal; a file to write that cannot be written
-// is an answer the caller reads in the slot, without an error class name.
+// Files named by a C caller. A file that cannot be read or written is an
+// answer the caller reads in the slot as it stands, without an error class
+// name: callers of the C interface compare those texts whole.
 
 #include <sys/stat.h>
 
@@ -13,20 +13,21 @@
 #include <utility>
 
 #include "api/call_frame.hpp"
-#include "core/errors.hpp"
 #include "core/input_file.hpp"
 
 namespace ridaz {
 namespace api {
 
-// Opens `name` for reading into `in`; when it cannot be, throws
-// InvalidParameterError "File '<name>' does not exist!" or "File '<name>'
-// is a directory, not a file!". A null name is refused like any null text,
-// as `argument`.
-inline void open_for_reading(std::ifstream& in, const char* name, const char* argument) {
+// Opens `name` for reading into `in`; when it cannot be, stores "File
+// '<name>' does not exist!" or "File '<name>' is a directory, not a file!"
+// in the slot and answers false. A null name is refused like any null
+// text, as `argument`.
+inline bool open_for_reading(std::ifstream& in, const char* name, const char* argument) {
   const std::string file = text(name, argument);
   const char* const why = open_input_file(in, file);
-  if (why != nullptr) throw InvalidParameterError("File '" + file + "' " + why);
+  if (why == nullptr) return true;
+  ridaz_set_last_error_message(("File '" + file + "' " + why).c_str());
+  return false;
 }
 
 // Whether anything at all goes by `name`: a file of any kind and any

@@ -48,7 +48,7 @@ ridaz_problem ridaz_parse_anml(ridaz_env env, const char* filename) {
   return guard([&] {
     ridaz::AnmlParser parser(TO_CXX_PTR(env));
     std::ifstream in;
-    open_for_reading(in, filename, "filename");
+    if (!open_for_reading(in, filename, "filename")) return ridaz_problem{nullptr};
     in.unsetf(std::ios::skipws);
     return make_handle<ridaz_problem>(parser.parse(in));
   });

@@ -125,7 +125,7 @@ ridaz_ttplan ridaz_parse_ttplan(ridaz_problem problem, const char* filename) {
     std::shared_ptr<ridaz::model::ProblemInstanceImpl> p = TO_CXX_PTR(problem);
     ridaz::TTPParser parser(p->env, p);
     std::ifstream in;
-    open_for_reading(in, filename, "filename");
+    if (!open_for_reading(in, filename, "filename")) return ridaz_ttplan{nullptr};
     return make_handle<ridaz_ttplan>(parser.parse(in));
   });
 }

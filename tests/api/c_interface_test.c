@@ -179,6 +179,8 @@ static void plan_from_file(void) {
 
   unlink(name);
   CHECK(ridaz_problem_is_error(ridaz_parse_anml(env, name)) == 1);
+  /* The text alone, without an error class name. */
+  CHECK(strncmp(ridaz_get_last_error_message(), "File '", 6) == 0);
   CHECK(strstr(ridaz_get_last_error_message(), "' does not exist!") != NULL);
   ridaz_reset_error_message();
   ridaz_env_destroy(env);

@@ -366,7 +366,7 @@ TEST(CallFrame, EachThreadHasItsOwnSlot) {
         ridaz_reset_error_message();
         const bool failed = ridaz_problem_is_error(ridaz_parse_anml(env, name.c_str())) == 1;
         if (!failed ||
-            slot() != "InvalidParameterError: File '" + name + "' does not exist!") {
+            slot() != "File '" + name + "' does not exist!") {
           ++wrong[t];
         }
       }

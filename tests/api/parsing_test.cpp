@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -130,13 +131,55 @@ TEST_F(ParsingTest, PddlFixtureReadsAndDumpsAsAnml) {
   EXPECT_EQ(reread(problem), text);
 }
 
-TEST_F(ParsingTest, MissingAndUnreadableInputs) {
+// A file a reader cannot read: the ANML and plan readers store their text
+// alone in the slot, the PDDL reader its stream's InvalidParameterError,
+// with its line end.
+TEST_F(ParsingTest, FilesThatCannotBeReadByEachReader) {
+  ridaz_problem rooms = parse("rooms.anml");
+  const std::string missing = path("missing");
+  const std::string domain = data_file("hall-domain.pddl");
+  auto anml = [&](const std::string& name) {
+    return ridaz_problem_is_error(keep(ridaz_parse_anml(env, name.c_str()))) == 1;
+  };
+  auto plan = [&](const std::string& name) {
+    return ridaz_ttplan_is_error(keep(ridaz_parse_ttplan(rooms, name.c_str()))) == 1;
+  };
+  auto pddl = [&](const std::string& domain_file, const std::string& problem_file) {
+    return ridaz_problem_is_error(
+               keep(ridaz_parse_pddl(env, domain_file.c_str(), problem_file.c_str()))) == 1;
+  };
+  struct Case {
+    const char* reader;
+    std::function<bool()> fails;
+    std::string text;
+  } const cases[] = {
+      {"ANML, missing", [&] { return anml(missing); },
+       "File '" + missing + "' does not exist!"},
+      {"ANML, a directory", [&] { return anml(dir); },
+       "File '" + dir + "' is a directory, not a file!"},
+      {"plan, missing", [&] { return plan(missing); },
+       "File '" + missing + "' does not exist!"},
+      {"plan, a directory", [&] { return plan(dir); },
+       "File '" + dir + "' is a directory, not a file!"},
+      {"PDDL, problem missing", [&] { return pddl(domain, missing); },
+       "InvalidParameterError: Input file '" + missing + "' does not exist!\n"},
+      {"PDDL, domain missing", [&] { return pddl(missing, domain); },
+       "InvalidParameterError: Input file '" + missing + "' does not exist!\n"},
+      {"PDDL, problem a directory", [&] { return pddl(domain, dir); },
+       "InvalidParameterError: Input file '" + dir + "' is a directory, not a file!\n"},
+      {"PDDL, domain a directory", [&] { return pddl(dir, domain); },
+       "InvalidParameterError: Input file '" + dir + "' is a directory, not a file!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    ridaz_reset_error_message();
+    EXPECT_TRUE(c.fails());
+    EXPECT_EQ(slot(), c.text);
+  }
+}
+
+TEST_F(ParsingTest, NullNamesAndBadEnvironments) {
   const std::string missing = path("missing.anml");
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, missing.c_str())));
-  EXPECT_EQ(slot(), "InvalidParameterError: File '" + missing + "' does not exist!");
-  // A directory opens but reads as nothing: it is named as what it is.
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, dir.c_str())));
-  EXPECT_EQ(slot(), "InvalidParameterError: File '" + dir + "' is a directory, not a file!");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)));
   EXPECT_EQ(slot(), null_text("filename"));
   // The environment is converted before the file is looked for.
@@ -145,14 +188,6 @@ TEST_F(ParsingTest, MissingAndUnreadableInputs) {
   EXPECT_EQ(slot(), kDeref);
 
   const std::string domain = data_file("hall-domain.pddl");
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), missing.c_str())));
-  EXPECT_EQ(slot().rfind("InvalidParameterError: Input file '" + missing + "' does not exist!", 0),
-            0u)
-      << slot();
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, missing.c_str(), domain.c_str())));
-  EXPECT_NE(slot().find(missing), std::string::npos) << slot();
-  EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), dir.c_str())));
-  EXPECT_EQ(slot(), "InvalidParameterError: Input file '" + dir + "' is a directory, not a file!\n");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(env, domain.c_str(), nullptr)));
   EXPECT_EQ(slot(), null_text("problem_filename"));
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_pddl(no_env, domain.c_str(), domain.c_str())));

@@ -285,10 +285,10 @@ TEST_F(TtplanTest, PlanFilesAreReadAgainstTheProblem) {
 TEST_F(TtplanTest, PlanFileFailures) {
   const std::string missing = data_file("missing.ttplan");
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(problem, missing.c_str())));
-  EXPECT_EQ(slot(), "InvalidParameterError: File '" + missing + "' does not exist!");
+  EXPECT_EQ(slot(), "File '" + missing + "' does not exist!");
   const std::string folder = data_file("");
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(problem, folder.c_str())));
-  EXPECT_EQ(slot(), "InvalidParameterError: File '" + folder + "' is a directory, not a file!");
+  EXPECT_EQ(slot(), "File '" + folder + "' is a directory, not a file!");
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_parse_ttplan(problem, nullptr)));
   EXPECT_EQ(slot(), null_text("filename"));
   ridaz_problem no_problem{nullptr};

@@ -96,7 +96,7 @@ def test_ridaz_error_carries_the_slot_text(env):
     with pytest.raises(pyozrel.RidazError) as raised:
         m.ridaz_parse_anml(env, "/nonexistent/problem.anml")
     assert str(raised.value) == (
-        "InvalidParameterError: File '/nonexistent/problem.anml' does not exist!")
+        "File '/nonexistent/problem.anml' does not exist!")
     with pytest.raises(pyozrel.RidazError) as raised:
         m._ridaz_type_get_integer_lower_bound(m.ridaz_boolean_type(env))
     assert str(raised.value) == "The given type is not an integer!"
@@ -190,7 +190,7 @@ def test_without_ridaz_error_the_slot_text_is_a_runtime_error(tmp_path):
     done = run_isolated(FAILING_CALL, str(tmp_path))
     assert done.returncode == 0, done.stderr
     assert done.stdout == (
-        "RuntimeError InvalidParameterError: File '/nonexistent.anml' does not exist!\n")
+        "RuntimeError File '/nonexistent.anml' does not exist!\n")
 
 
 def test_no_leak_line_when_handles_die(tmp_path):

@@ -38,13 +38,21 @@ def test_a_nul_in_an_anml_text_is_named(env, tmp_path):
         "ParserError: Unknown character byte 0x00 at line2")
 
 
-def test_a_directory_is_named_as_one(env, tmp_path):
+@pytest.mark.parametrize("reader", ["anml", "plan", "pddl domain", "pddl problem"])
+@pytest.mark.parametrize("case", ["missing", "directory"])
+def test_files_that_cannot_be_read(env, tmp_path, reader, case):
+    """The ANML and plan readers give their text alone, the PDDL reader its
+    stream's InvalidParameterError with its line end."""
     rooms = m.ridaz_parse_anml(env, str(DATA_DIR / "rooms.anml"))
-    folder = str(tmp_path)
-    assert refusal(lambda: m.ridaz_parse_anml(env, folder)) == (
-        f"InvalidParameterError: File '{folder}' is a directory, not a file!")
-    assert refusal(lambda: m.ridaz_parse_ttplan(rooms, folder)) == (
-        f"InvalidParameterError: File '{folder}' is a directory, not a file!")
-    missing = str(tmp_path / "missing.ttplan")
-    assert refusal(lambda: m.ridaz_parse_ttplan(rooms, missing)) == (
-        f"InvalidParameterError: File '{missing}' does not exist!")
+    domain = str(DATA_DIR / "hall-domain.pddl")
+    name = str(tmp_path / "missing") if case == "missing" else str(tmp_path)
+    why = "does not exist!" if case == "missing" else "is a directory, not a file!"
+    calls = {
+        "anml": lambda: m.ridaz_parse_anml(env, name),
+        "plan": lambda: m.ridaz_parse_ttplan(rooms, name),
+        "pddl domain": lambda: m.ridaz_parse_pddl(env, name, domain),
+        "pddl problem": lambda: m.ridaz_parse_pddl(env, domain, name),
+    }
+    text = (f"File '{name}' {why}" if reader in ("anml", "plan")
+            else f"InvalidParameterError: Input file '{name}' {why}\n")
+    assert refusal(calls[reader]) == text
