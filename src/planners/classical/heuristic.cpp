@@ -1,11 +1,12 @@
 #include "planners/classical/heuristic.hpp"
 
 #include "model/environment.hpp"
+#include "planners/classical/search_weight.hpp"
 
 namespace ridaz {
 
 Heuristic::~Heuristic() = default;
 
-double Heuristic::weight() const { return env.configuration.get_float_value("weight"); }
+double Heuristic::weight() const { return search_weight(env.configuration); }
 
 }  // namespace ridaz
