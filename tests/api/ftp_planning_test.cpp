@@ -65,6 +65,18 @@ TEST_F(FtpPlanningTest, NoPlanIsAnAnswerNotAFailure) {
   EXPECT_GT(counter.calls, 0);
 }
 
+// FTP opens no step of an action while one of it runs: where every plan
+// overlaps two, it finds none, and the SMT planner plans them.
+TEST_F(FtpPlanningTest, TwoStepsOfOneActionNeverOverlap) {
+  ridaz_problem pump = parse("pump.anml");
+  EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(pump)));
+  EXPECT_EQ(slot(), "<empty>");
+  ridaz_ttplan overlapping = keep(ridaz_do_smt_planning(pump, 20));
+  ASSERT_FALSE(ridaz_ttplan_is_error(overlapping)) << slot();
+  EXPECT_EQ(text(overlapping), "0.25: pump() [2]\n0.5: pump() [2]\n");
+  EXPECT_EQ(ridaz_ttplan_validate(pump, overlapping), 1);
+}
+
 TEST_F(FtpPlanningTest, AClientHeuristicGetsItsUserDataInEveryCall) {
   ridaz_problem problem = fixture("relay.anml");
   Counter counter;

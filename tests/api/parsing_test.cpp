@@ -178,6 +178,34 @@ TEST_F(ParsingTest, FilesThatCannotBeReadByEachReader) {
   }
 }
 
+// Conditional effects are not read: a `when` effect is left unresolved,
+// and the requirement flag that announces them is not known.
+TEST_F(ParsingTest, PddlConditionalEffectsAreRefused) {
+  auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(path(name)) << content;
+    return path(name);
+  };
+  const std::string domain =
+      "(define (domain d)\n"
+      "  (:requirements :durative-actions)\n"
+      "  (:predicates (p) (q))\n"
+      "  (:durative-action a\n"
+      "    :parameters ()\n"
+      "    :duration (= ?duration 1)\n"
+      "    :condition (at start (p))\n"
+      "    :effect (at end (when (p) (q)))))\n";
+  const std::string problem =
+      write("problem.pddl", "(define (problem pr) (:domain d)\n  (:init (p))\n  (:goal (q)))\n");
+  EXPECT_TRUE(ridaz_problem_is_error(
+      keep(ridaz_parse_pddl(env, write("when.pddl", domain).c_str(), problem.c_str()))));
+  EXPECT_EQ(slot(), "InternalError: Not implemented 'unresolved_symbol': unresolved<when>(p, q)");
+  std::string flagged = domain;
+  flagged.replace(flagged.find(":durative-actions"), 17, ":durative-actions :conditional-effects");
+  EXPECT_TRUE(ridaz_problem_is_error(
+      keep(ridaz_parse_pddl(env, write("flagged.pddl", flagged).c_str(), problem.c_str()))));
+  EXPECT_EQ(slot(), "ParserError: syntax error at line 2");
+}
+
 TEST_F(ParsingTest, NullNamesAndBadEnvironments) {
   const std::string missing = path("missing.anml");
   EXPECT_TRUE(ridaz_problem_is_error(ridaz_parse_anml(env, nullptr)));

@@ -36,3 +36,44 @@ def test_the_blocks_run_in_order(tmp_path, monkeypatch, capsys):
     for written in ("out-domain.pddl", "out-problem.pddl"):
         assert "(define" in (tmp_path / written).read_text()
     assert namespace["text"].startswith("Domain:")
+
+
+def flowing(text):
+    return " ".join(text.split())
+
+
+def test_what_it_does_not_do_quotes_the_library(env, tmp_path):
+    """The section's examples say what the library says of them."""
+    import pyozrel
+    import _pyozrel as m
+    from conftest import DATA_DIR
+    readme = flowing((SOURCE_DIR / "README.md").read_text(encoding="utf-8"))
+
+    pump_file = DATA_DIR / "pump.anml"
+    assert "`action pump() { duration := 2; [end] op; [end] n := n + 1; };`" in readme
+    assert "action pump() { duration := 2; [end] op; [end] n := n + 1; };" in flowing(
+        pump_file.read_text())
+    pump = m.ridaz_parse_anml(env, str(pump_file))
+    assert m.ridaz_ttplan_is_error(m._ridaz_do_ftp_planning(pump)) == 1
+    plan = m.ridaz_do_smt_planning(pump, 20)
+    assert m.ridaz_ttplan_validate(pump, plan) == 1
+    steps = m.ridaz_ttplan_get_string(plan).splitlines()
+    assert steps == ["0.25: pump() [2]", "0.5: pump() [2]"]
+    assert "plans `0.25: pump() [2]` and `0.5: pump() [2]`" in readme
+
+    domain = tmp_path / "when.pddl"
+    domain.write_text("(define (domain d)\n"
+                      "  (:requirements :durative-actions)\n"
+                      "  (:predicates (p) (q))\n"
+                      "  (:durative-action a :parameters () :duration (= ?duration 1)\n"
+                      "    :condition (at start (p)) :effect (at end (when (p) (q)))))\n")
+    problem = tmp_path / "problem.pddl"
+    problem.write_text("(define (problem pr) (:domain d) (:init (p)) (:goal (q)))\n")
+    try:
+        m.ridaz_parse_pddl(env, str(domain), str(problem))
+        raise AssertionError("a when effect was read")
+    except pyozrel.RidazError as raised:
+        text = str(raised)
+    assert text == "InternalError: Not implemented 'unresolved_symbol': unresolved<when>(p, q)"
+    assert "`unresolved<when>(p, q)` for `(at end (when (p) (q)))`" in readme
+    assert text.replace("(p, q)", "(...)") in readme
