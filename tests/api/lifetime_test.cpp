@@ -1,7 +1,8 @@
 // Handles outlive the environment handle: every handle but an expression
-// keeps the environment it was made in alive, so all the uses below read
-// live memory (which the address sanitizer checks), and the environment goes
-// with the last such handle.
+// keeps the environment it was made in alive (a function value, made of
+// expressions alone, the environment that made them), so all the uses
+// below read live memory (which the address sanitizer checks), and the
+// environment goes with the last such handle.
 
 #include <fstream>
 #include <iterator>
@@ -184,19 +185,31 @@ TEST_F(LifetimeTest, PlansStepsAndIteratorsOutliveTheirEnvironmentHandle) {
 
 // Expressions are borrowed from their environment: a caller makes as many
 // as it likes, releases none, and the environment still goes with the last
-// handle that owns a share of it. So does a function value made from
-// expressions alone, which holds no share.
+// handle that owns a share of it.
 TEST_F(LifetimeTest, ExpressionsKeepNoEnvironmentAlive) {
   std::weak_ptr<ridaz::Environment> alive = watch();
   ridaz_expr sum = ridaz_expr_make_integer_constant(env, 0);
   for (long i = 1; i < 300; ++i) {
     sum = ridaz_expr_make_plus(env, sum, ridaz_expr_make_integer_constant(env, i));
   }
-  ridaz_function_value value = ridaz_function_value_new_default_value(sum);
-  EXPECT_EQ(ridaz_expr_get_arity(ridaz_function_value_get_default_value(value)), 2);
+  EXPECT_EQ(ridaz_expr_get_arity(sum), 2);
   drop_env();
   EXPECT_TRUE(alive.expired());
+  EXPECT_EQ(slot(), "<empty>");
+}
+
+// A function value made from expressions alone holds them, and so a share
+// of the environment they live in, as every handle made in it does.
+TEST_F(LifetimeTest, AFunctionValueKeepsTheEnvironmentOfItsExpressions) {
+  std::weak_ptr<ridaz::Environment> alive = watch();
+  ridaz_expr sum = ridaz_expr_make_plus(env, ridaz_expr_make_integer_constant(env, 1),
+                                        ridaz_expr_make_integer_constant(env, 2));
+  ridaz_function_value value = ridaz_function_value_new_default_value(sum);
+  drop_env();
+  EXPECT_FALSE(alive.expired());
+  EXPECT_EQ(take(ridaz_expr_get_anml(ridaz_function_value_get_default_value(value))), "(1 + 2)");
   EXPECT_EQ(ridaz_function_value_destroy(value), 0);
+  EXPECT_TRUE(alive.expired());
   EXPECT_EQ(slot(), "<empty>");
 }
 
