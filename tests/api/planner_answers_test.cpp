@@ -353,9 +353,10 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
 // reads what it leaves; and a step that assigns one fluent twice at one
 // instant (its start and its end, or two points that its duration, fixed or
 // read from the state, puts together) is never taken, while a longer step
-// of the same action may be. FTP's answers to the plans that need such a
-// step, and FTP's and SMT's to a step of 0 that reads (start, end], are
-// left to their own rows.
+// of the same action may be; a window open at its start holds no instant of
+// a step of 0. FTP's answers to the plans that need such a step, and FTP's
+// and SMT's to a step of 0 that reads (start, end] or a window, are left to
+// their own rows.
 TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
   std::string const dir = "answers/step_zero_";
   std::set<std::string> const searches_and_smt = {"zovezud", "iw", "smt"};
@@ -377,6 +378,8 @@ TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
       {dir + "after_the_instant.anml", "plan", searches_and_smt},
       {dir + "open_over_all_undone.anml", "no plan", searches},
       {dir + "read_open_over_all_undone.anml", "no plan", searches},
+      {dir + "open_window.anml", "no plan", searches},
+      {dir + "closed_window.anml", "plan", searches_and_smt},
   });
 }
 

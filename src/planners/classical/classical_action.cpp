@@ -1,6 +1,7 @@
 #include "planners/classical/classical_action.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "compilers/features/action_duration_bounds.hpp"
@@ -82,6 +83,9 @@ struct Reading {
   bool lower_open;
   StepTime upper;
   bool read;
+  // The bounds of a window open at its start: where they fall at one
+  // instant (in a step of 0) it holds no instant, and is never met.
+  std::optional<std::pair<StepTime, StepTime>> open_window = std::nullopt;
 };
 
 StepTime const kStart{StepTime::START, std::nullopt};
@@ -92,7 +96,18 @@ Reading reading_of(Environment& env, Node* statement, Node* condition) {
   model::ExpressionFactory& f = env.expression_factory;
   if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart, true};
   Node* interval = statement->child(0);
-  if (f.is_contains(interval)) return {condition, kStart, false, kStart, true};
+  if (f.is_contains(interval)) {
+    Reading reading{condition, kStart, false, kStart, true};
+    Node* window = interval->child(0);
+    bool const sized = interval->num_children > 1 && interval->child(1) != nullptr;
+    if (!sized && !f.is_point_interval(window) &&
+        (f.is_open_interval(window) || f.is_left_open_interval(window))) {
+      StepTime const from = step_time(env, window->child(0));
+      StepTime const to = step_time(env, window->child(1));
+      if (from.placed() && to.placed()) reading.open_window = std::make_pair(from, to);
+    }
+    return reading;
+  }
   StepTime const lower = step_time(env, interval->child(0));
   StepTime const upper =
       f.is_point_interval(interval) ? lower : step_time(env, interval->child(1));
@@ -207,19 +222,28 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   rational duration;
   rational const* known_duration = nullptr;
   bool offsets = false;
+  bool windows = false;
   for (TimedEffect const& e : timed) offsets = offsets || !e.time.is_anchor();
-  for (Reading const& r : read) offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
+  for (Reading const& r : read) {
+    offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
+    windows = windows || r.open_window;
+  }
   if (steps != nullptr && steps->of_zero) {
     known_duration = &duration;
   } else if (offsets && constant_duration(env, act, duration)) {
     known_duration = &duration;
-  } else if (!timed.empty() && model::fixed_action_duration(f, durations, duration) &&
+  } else if ((!timed.empty() || windows) && model::fixed_action_duration(f, durations, duration) &&
              duration == rational()) {
     known_duration = &duration;
   }
   auto before = [&](StepTime const& a, StepTime const& b) {
     return compare_step_times(a, b, known_duration) < 0;
   };
+  for (Reading& r : read) {
+    if (r.open_window && !before(r.open_window->first, r.open_window->second)) {
+      r.condition = f.make_boolean_constant(false);
+    }
+  }
 
   // Each reference keeps the place of its first assignment in the body.
   bool rewritten = false;

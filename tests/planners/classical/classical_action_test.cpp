@@ -311,6 +311,15 @@ TEST_F(ClassicalActionTest, AStepOfZeroIsOneInstant) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(texts(view(c.body).conditions()), c.conditions);
   }
+  // A window open at its start holds no instant of a step of 0, and is
+  // never met there; in a longer step it is read at the start.
+  auto window = [&](long length) {
+    Node* open = f.make_contains(f.make_left_open_interval(start, end), nullptr, "");
+    return texts(view({assign(duration(), num(length)), f.make_temporal_expression(open, app(a))})
+                     .conditions());
+  };
+  EXPECT_EQ(window(0), std::vector<std::string>{"false"});
+  EXPECT_EQ(window(1), std::vector<std::string>{"a"});
   // The end's value reads the state before the start's effects.
   ClassicalAction instant = view({zero, at_start(assign(app(a), truth(true))), at_end(assign(app(b), app(a)))});
   EXPECT_EQ(instant.effects().at(app(b))->value, app(a));
