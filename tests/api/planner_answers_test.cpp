@@ -347,5 +347,41 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
   });
 }
 
+// A step of 0 is one instant, for the searches as for the validator: its
+// conditions at its start, at its end or over an interval between them, and
+// its end's values, read the state before its effects; a point after it
+// reads what it leaves; and a step that assigns one fluent twice at one
+// instant (its start and its end, or two points that its duration, fixed or
+// read from the state, puts together) is never taken, while a longer step
+// of the same action may be; a window open at its start holds no instant of
+// a step of 0. FTP's answers to the plans that need such a step, and FTP's
+// and SMT's to a step of 0 that reads (start, end] or a window, are left to
+// their own rows.
+TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
+  std::string const dir = "answers/step_zero_";
+  std::set<std::string> const searches_and_smt = {"zovezud", "iw", "smt"};
+  std::set<std::string> const searches = {"zovezud", "iw"};
+  expect_every_answer({
+      {dir + "both_ends.anml", "no plan"},
+      {dir + "both_ends_same_value.anml", "no plan"},
+      {dir + "untimed_and_end.anml", "no plan"},
+      {dir + "read_both_ends.anml", "no plan"},
+      {dir + "read_end_reads_made.anml", "no plan"},
+      {dir + "window_at_the_instant.anml", "no plan"},
+      {dir + "offsets_meet.anml", "plan"},
+      {dir + "read_made_longer.anml", "plan", searches_and_smt},
+      {dir + "read_meets_later.anml", "plan", searches_and_smt},
+      {dir + "end_value_reads_start.anml", "plan", searches_and_smt},
+      {dir + "untimed_value.anml", "plan", searches_and_smt},
+      {dir + "read_end_reads_undone.anml", "plan", searches_and_smt},
+      {dir + "closed_over_all_undone.anml", "plan", searches_and_smt},
+      {dir + "after_the_instant.anml", "plan", searches_and_smt},
+      {dir + "open_over_all_undone.anml", "no plan", searches},
+      {dir + "read_open_over_all_undone.anml", "no plan", searches},
+      {dir + "open_window.anml", "no plan", searches},
+      {dir + "closed_window.anml", "plan", searches_and_smt},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

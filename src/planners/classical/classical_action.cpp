@@ -1,6 +1,7 @@
 #include "planners/classical/classical_action.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "compilers/features/action_duration_bounds.hpp"
@@ -82,6 +83,9 @@ struct Reading {
   bool lower_open;
   StepTime upper;
   bool read;
+  // The bounds of a window open at its start: where they fall at one
+  // instant (in a step of 0) it holds no instant, and is never met.
+  std::optional<std::pair<StepTime, StepTime>> open_window = std::nullopt;
 };
 
 StepTime const kStart{StepTime::START, std::nullopt};
@@ -92,7 +96,18 @@ Reading reading_of(Environment& env, Node* statement, Node* condition) {
   model::ExpressionFactory& f = env.expression_factory;
   if (!f.is_temporal_expression(statement)) return {condition, kStart, false, kStart, true};
   Node* interval = statement->child(0);
-  if (f.is_contains(interval)) return {condition, kStart, false, kStart, true};
+  if (f.is_contains(interval)) {
+    Reading reading{condition, kStart, false, kStart, true};
+    Node* window = interval->child(0);
+    bool const sized = interval->num_children > 1 && interval->child(1) != nullptr;
+    if (!sized && !f.is_point_interval(window) &&
+        (f.is_open_interval(window) || f.is_left_open_interval(window))) {
+      StepTime const from = step_time(env, window->child(0));
+      StepTime const to = step_time(env, window->child(1));
+      if (from.placed() && to.placed()) reading.open_window = std::make_pair(from, to);
+    }
+    return reading;
+  }
   StepTime const lower = step_time(env, interval->child(0));
   StepTime const upper =
       f.is_point_interval(interval) ? lower : step_time(env, interval->child(1));
@@ -129,7 +144,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     : ClassicalAction(std::move(problem), std::move(action), *std::make_unique<Reader>()) {}
 
 ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
-                                 std::shared_ptr<model::ActionImpl> action, Reader& reader) {
+                                 std::shared_ptr<model::ActionImpl> action, Reader& reader,
+                                 Steps const* steps) {
   auto body = std::make_shared<Body>();
   body->problem = std::move(problem);
   body->action = std::move(action);
@@ -202,15 +218,32 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // keeps the step from applying, and one that gives it lets the step
   // apply. The times are told apart by their anchors alone unless one is
   // set off from its anchor: then the duration, when constant, places them.
+  // In a step of 0 the start and the end are one time.
   rational duration;
   rational const* known_duration = nullptr;
   bool offsets = false;
+  bool windows = false;
   for (TimedEffect const& e : timed) offsets = offsets || !e.time.is_anchor();
-  for (Reading const& r : read) offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
-  if (offsets && constant_duration(env, act, duration)) known_duration = &duration;
+  for (Reading const& r : read) {
+    offsets = offsets || !r.lower.is_anchor() || !r.upper.is_anchor();
+    windows = windows || r.open_window;
+  }
+  if (steps != nullptr && steps->of_zero) {
+    known_duration = &duration;
+  } else if (offsets && constant_duration(env, act, duration)) {
+    known_duration = &duration;
+  } else if ((!timed.empty() || windows) && model::fixed_action_duration(f, durations, duration) &&
+             duration == rational()) {
+    known_duration = &duration;
+  }
   auto before = [&](StepTime const& a, StepTime const& b) {
     return compare_step_times(a, b, known_duration) < 0;
   };
+  for (Reading& r : read) {
+    if (r.open_window && !before(r.open_window->first, r.open_window->second)) {
+      r.condition = f.make_boolean_constant(false);
+    }
+  }
 
   // Each reference keeps the place of its first assignment in the body.
   bool rewritten = false;
@@ -239,21 +272,17 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
   // take their values from.
   std::size_t known_states = times.empty() ? 0 : times.size() - 1;
   for (Reading const& r : read) {
+    // An interval that is one instant (`(start, end]` of a step of 0) is
+    // read as a point, before that instant's effects, open or not.
+    bool const point = !before(r.lower, r.upper);
     Span span{0, 0};
     for (StepTime const& t : times) {
-      if (r.lower_open ? !before(r.lower, t) : before(t, r.lower)) ++span.first;
+      if ((!point && r.lower_open) ? !before(r.lower, t) : before(t, r.lower)) ++span.first;
       if (before(t, r.upper)) ++span.last;
     }
     if (span.last < span.first) span.last = span.first;
     if (span.last > known_states) known_states = span.last;
     spans.push_back(span);
-  }
-  // A step of 0 is one instant, where every condition reads the state
-  // before the step's effects.
-  rational length;
-  if (!times.empty() && model::fixed_action_duration(f, durations, length) &&
-      length == rational()) {
-    for (Span& span : spans) span = Span{0, 0};
   }
 
   using Values = model::ExpressionSubstituter::Map;
@@ -263,7 +292,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
     return (*simplifier)(n);
   };
   std::vector<Values> states(1);
-  std::vector<Node*> at_this_time;
+  // The effects of the current time, by their place in `timed`.
+  std::vector<std::size_t> at_this_time;
   std::size_t time = 0;
   for (std::size_t i = 0; i < timed.size(); ++i) {
     TimedEffect const& e = timed[i];
@@ -272,11 +302,16 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       at_this_time.clear();
       if (time <= known_states) states.push_back(states.back());
     }
-    if (std::find(at_this_time.begin(), at_this_time.end(), e.target) != at_this_time.end()) {
-      refuse("Found two contradicting effects of the same action at the same time: in action ",
-             act);
+    // One time point written twice contradicts itself whatever the
+    // duration; two that meet only at this one are never a step.
+    for (std::size_t k : at_this_time) {
+      if (timed[k].target == e.target && timed[k].time.anchor == e.time.anchor &&
+          timed[k].time.offset == e.time.offset) {
+        refuse("Found two contradicting effects of the same action at the same time: in action ",
+               act);
+      }
     }
-    at_this_time.push_back(e.target);
+    at_this_time.push_back(i);
     Values const& previous = states[time - 1];
     Node* value = e.effect->value;
     // Values come from the state the effect's time finds.
@@ -314,6 +349,8 @@ ClassicalAction::ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> pro
       add_condition(*body, condition);
     }
   }
+
+  if (steps != nullptr && steps->test != nullptr) add_condition(*body, steps->test);
 
   for (auto const& simulated : act.simulated_effects()) {
     for (Node* reference : simulated->fluents) {

@@ -40,7 +40,13 @@ unsigned long domain_size(std::map<std::string, std::shared_ptr<InstanceImpl>> c
 // its time make (start effects, then later ones in time order), and of the
 // assignments to one reference the last one stays, valued as its time
 // finds the step's state. An assignment without a time happens at the
-// start. Nodes are interned, so every container here compares by identity.
+// start. Times that fall at one instant (the start and the end of a step
+// of 0) are one time: a condition there reads the state before its
+// effects, as does a condition over an interval that is one instant. No
+// plan takes a step that assigns one reference twice at one instant; the
+// planners keep such steps out (see StepDurations), and the view keeps the
+// later one in the body. Nodes are interned, so every container here
+// compares by identity.
 //
 // What the constructor gathers never changes afterwards, so copies share it:
 // the heuristics each take their own list of the same actions (a relaxation
@@ -76,15 +82,28 @@ class ClassicalAction {
     std::unique_ptr<model::CheckContainsWalker> duration_test_;
   };
 
+  // Which steps a view of an action whose duration is read from the state
+  // stands for, where its steps of 0 read otherwise than its longer ones: a
+  // step of 0 is one instant, where every condition reads the state before
+  // the step's effects, and every effect's value too. `test`, when not
+  // null, is the view's last condition: the one the duration passes in
+  // those steps alone.
+  struct Steps {
+    bool of_zero;
+    Node* test;
+  };
+
   // InternalError for an action with parameters, a timed duration
-  // constraint, two assignments to one reference at one time, increase and
-  // decrease effects, and simulated and plain effects on one fluent.
+  // constraint, one time point of it assigning one reference twice,
+  // increase and decrease effects, and simulated and plain effects on one
+  // fluent.
   ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
                   std::shared_ptr<model::ActionImpl> action);
   // The same, sharing the records of `reader` with the other actions read
-  // through it.
+  // through it; with `steps`, the view of those steps only.
   ClassicalAction(std::shared_ptr<model::ProblemInstanceImpl> problem,
-                  std::shared_ptr<model::ActionImpl> action, Reader& reader);
+                  std::shared_ptr<model::ActionImpl> action, Reader& reader,
+                  Steps const* steps = nullptr);
 
   std::shared_ptr<model::ActionImpl> const& action() const { return body_->action; }
   double cost() const { return 1.0; }

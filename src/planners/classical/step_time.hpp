@@ -46,11 +46,14 @@ bool names_an_anchor(model::ExpressionFactory& f, Node* time);
 // The order of two placed points of one step: by their offsets from the
 // start when its duration is known, else by anchor, then offset (a point
 // from the end is taken after every point from the start). Negative when
-// `a` comes first, 0 when they are one point.
+// `a` comes first, 0 when they are one point: in a step of 0 the start
+// and the end are one point.
 int compare_offset_step_times(StepTime const& a, StepTime const& b, rational const* duration);
 inline int compare_step_times(StepTime const& a, StepTime const& b, rational const* duration) {
-  // Most times are the bare anchors, told apart without a number.
-  if (!a.offset && !b.offset && a.placed() && b.placed()) {
+  // Most times are the bare anchors of a step that lasts, told apart
+  // without a number.
+  if (!a.offset && !b.offset && a.placed() && b.placed() &&
+      (duration == nullptr || a.anchor == b.anchor || *duration != rational())) {
     return a.anchor == b.anchor ? 0 : (a.anchor == StepTime::START ? -1 : 1);
   }
   return compare_offset_step_times(a, b, duration);

@@ -277,6 +277,96 @@ TEST_F(ClassicalActionTest, EffectsAndConditionsComeInTimeOrder) {
   EXPECT_EQ(middle.effects().at(app(a))->value, truth(false));
 }
 
+// A step of 0 is one instant: every condition at its start or end, or over
+// an interval between them, reads the state before its effects, and so do
+// the values its end effects give. A point after it reads what it leaves,
+// and an interval that is one instant in a longer step is read as a point.
+TEST_F(ClassicalActionTest, AStepOfZeroIsOneInstant) {
+  Node* start = f.make_start_anchor();
+  Node* end = f.make_end_anchor();
+  Node* zero = assign(duration(), num(0));
+  struct Case {
+    std::string label;
+    std::vector<Node*> body;
+    std::vector<std::string> conditions;
+  };
+  std::vector<Case> const cases = {
+      {"end", {zero, at_start(assign(app(a), truth(false))), at_end(app(a))}, {"a"}},
+      {"open at the start", {zero, at_start(assign(app(a), truth(false))),
+        f.make_temporal_expression(f.make_left_open_interval(start, end), app(a))}, {"a"}},
+      {"closed", {zero, at_start(assign(app(a), truth(true))),
+        f.make_temporal_expression(f.make_closed_interval(start, end), app(a))}, {"a"}},
+      {"open", {zero, at_end(assign(app(a), truth(true))),
+        f.make_temporal_expression(f.make_open_interval(start, end), app(a))}, {"a"}},
+      {"after the instant", {zero, at_start(assign(app(a), truth(true))),
+        at_time(f.make_plus(start, num(1)), app(a))}, {"true"}},
+      {"one instant inside a step of 2",
+       {assign(duration(), num(2)), at_time(f.make_plus(start, num(1)), assign(app(a), truth(false))),
+        f.make_temporal_expression(
+            f.make_left_open_interval(f.make_plus(start, num(1)), f.make_minus(end, num(1))),
+            app(a))},
+       {"a"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(texts(view(c.body).conditions()), c.conditions);
+  }
+  // A window open at its start holds no instant of a step of 0, and is
+  // never met there; in a longer step it is read at the start.
+  auto window = [&](long length) {
+    Node* open = f.make_contains(f.make_left_open_interval(start, end), nullptr, "");
+    return texts(view({assign(duration(), num(length)), f.make_temporal_expression(open, app(a))})
+                     .conditions());
+  };
+  EXPECT_EQ(window(0), std::vector<std::string>{"false"});
+  EXPECT_EQ(window(1), std::vector<std::string>{"a"});
+  // The end's value reads the state before the start's effects.
+  ClassicalAction instant = view({zero, at_start(assign(app(a), truth(true))), at_end(assign(app(b), app(a)))});
+  EXPECT_EQ(instant.effects().at(app(b))->value, app(a));
+  ClassicalAction lasting = view({assign(duration(), num(1)), at_start(assign(app(a), truth(true))),
+                                  at_end(assign(app(b), app(a)))});
+  EXPECT_EQ(lasting.effects().at(app(b))->value, truth(true));
+}
+
+// Two time points that meet only at the step's duration are not one point
+// written twice: no plan takes such a step, and the planners keep it out
+// (StepDurations), so the view does not refuse the action.
+TEST_F(ClassicalActionTest, TwoPointsThatMeetAtTheDurationAreNoContradiction) {
+  Node* start = f.make_start_anchor();
+  ClassicalAction zero = view({assign(duration(), num(0)), at_start(assign(app(a), truth(true))),
+                               at_end(assign(app(a), truth(false)))});
+  EXPECT_EQ(zero.effects().size(), 1u);
+  ClassicalAction two = view({assign(duration(), num(2)),
+                              at_time(f.make_plus(start, num(2)), assign(app(a), truth(true))),
+                              at_end(assign(app(a), truth(false)))});
+  EXPECT_EQ(two.effects().size(), 1u);
+}
+
+// The views of the steps of a duration read from the state: those of 0,
+// read at one instant, and the longer ones, each with the test its
+// duration passes as its last condition.
+TEST_F(ClassicalActionTest, TheStepsOfADurationReadFromTheState) {
+  Node* read = assign(duration(), app(count));
+  std::vector<Node*> const body = {read, at_start(assign(app(a), truth(false))), at_end(app(a)),
+                                   at_end(assign(app(b), app(a)))};
+  std::shared_ptr<ActionImpl> act = action(body);
+  ClassicalAction::Reader reader;
+  Node* none = f.make_le(app(count), num(0));
+  Node* some = f.make_gt(app(count), num(0));
+  ClassicalAction::Steps const of_zero{true, none};
+  ClassicalAction::Steps const longer{false, some};
+  ClassicalAction instant(problem(), act, reader, &of_zero);
+  ClassicalAction lasting(problem(), act, reader, &longer);
+  EXPECT_EQ(instant.conditions(), (std::vector<Node*>{app(a), none}));
+  EXPECT_EQ(instant.effects().at(app(b))->value, app(a));
+  EXPECT_EQ(lasting.conditions(), (std::vector<Node*>{truth(false), some}));
+  EXPECT_EQ(lasting.effects().at(app(b))->value, truth(false));
+  // Without a test, the view of the steps of 0 alone.
+  ClassicalAction::Steps const untested{true, nullptr};
+  EXPECT_EQ(ClassicalAction(problem(), act, reader, &untested).conditions(),
+            std::vector<Node*>{app(a)});
+}
+
 TEST_F(ClassicalActionTest, RefusesWhatAnInstantaneousStepCannotBe) {
   EXPECT_EQ(refusal({assign(app(a), truth(true)), at_start(assign(app(a), truth(false)))}),
             "InternalError: Found two contradicting effects of the same action at the same "

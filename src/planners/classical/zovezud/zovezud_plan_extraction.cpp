@@ -127,7 +127,12 @@ std::shared_ptr<POTPlan> ZOvezudPlanner::build_plan(SearchState& goal) {
     access.step = plan->add_step(rational(0), action, {}, duration, post_condition, nullptr);
     std::shared_ptr<POTStep> const& step = access.step;
 
-    ClassicalAction view(problem, action);
+    // A step of 0 of a duration read from the state reads and gives as one
+    // instant, as the search applied it.
+    ClassicalAction::Reader reader;
+    ClassicalAction::Steps const of_zero{true, nullptr};
+    bool const instant = duration == rational() && durations_.read_duration(action.get());
+    ClassicalAction view(problem, action, reader, instant ? &of_zero : nullptr);
     for (Node* reference : free_vars(f.make_and(view.conditions()))) access.read.insert(reference);
 
     // A write comes after the latest earlier write of the fluent and after

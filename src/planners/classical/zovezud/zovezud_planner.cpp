@@ -61,7 +61,7 @@ ZOvezudPlanner::ZOvezudPlanner(Environment& env,
       heuristic ? std::string() : env.configuration.get_choice("zovezud-heuristic");
   refuse_conditions_before_the_end(env.expression_factory, *this->problem);
   compile(static_cast<bool>(heuristic), static_pruning);
-  leave_out_actions_that_never_last();
+  leave_out_actions_that_are_never_steps();
   if (this->problem->has_continuous_change()) {
     throw InternalError("Continuous change is not supported!");
   }
@@ -115,11 +115,11 @@ void ZOvezudPlanner::compile(bool custom_heuristic, bool static_pruning) {
   }
 }
 
-void ZOvezudPlanner::leave_out_actions_that_never_last() {
+void ZOvezudPlanner::leave_out_actions_that_are_never_steps() {
   std::vector<std::shared_ptr<model::ActionImpl>> kept;
   kept.reserve(problem->actions.size());
   for (auto const& entry : problem->actions) {
-    if (!StepDurations::never_lasts(env.expression_factory, *entry.second)) {
+    if (!StepDurations::never_a_step(env.expression_factory, *entry.second)) {
       kept.push_back(entry.second);
     }
   }
@@ -176,7 +176,7 @@ void ZOvezudPlanner::settle_fluents_without_initial_value() {
 
 void ZOvezudPlanner::choose_heuristic(HeuristicFunction function, std::string const& name) {
   actions_.reserve(problem->actions.size());
-  for (auto const& entry : problem->actions) actions_.emplace_back(problem, entry.second);
+  for (auto const& entry : problem->actions) add_views(entry.second, actions_);
   if (function) {
     heuristic_ = std::make_shared<HCustom>(env, interpretation_, std::move(function));
     return;
@@ -229,9 +229,35 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
   for (auto const& entry : problem->actions) {
     if ((keep_useless || useful.count(entry.second) != 0) &&
         reachable.count(entry.second) != 0) {
-      actions_.emplace_back(problem, entry.second);
+      add_views(entry.second, actions_);
     }
   }
+}
+
+void ZOvezudPlanner::add_views(std::shared_ptr<model::ActionImpl> const& action,
+                               std::vector<ClassicalAction>& views) const {
+  views.emplace_back(problem, action);
+  Node* duration = durations_.read_duration(action.get());
+  if (duration == nullptr || !durations_.may_last_zero(action.get())) return;
+  // A duration read from the state may come to 0, and a step of 0 is one
+  // instant: where it reads or gives otherwise than a longer step, each
+  // kind of step has a view of its own, which tests the duration.
+  model::ExpressionFactory& f = env.expression_factory;
+  Node* zero = f.make_integer_constant(integer(0));
+  ClassicalAction::Reader reader;
+  ClassicalAction::Steps const of_zero{true, f.make_le(duration, zero)};
+  ClassicalAction instant(problem, action, reader, &of_zero);
+  ClassicalAction const& any = views.back();
+  std::vector<Node*> const& conditions = instant.conditions();
+  bool same = conditions.size() == any.conditions().size() + 1 &&
+              std::equal(any.conditions().begin(), any.conditions().end(), conditions.begin());
+  for (auto const& entry : any.effects()) {
+    same = same && instant.effects().at(entry.first)->value == entry.second->value;
+  }
+  if (same) return;
+  ClassicalAction::Steps const longer{false, f.make_gt(duration, zero)};
+  views.back() = ClassicalAction(problem, action, reader, &longer);
+  views.push_back(std::move(instant));
 }
 
 void ZOvezudPlanner::keep_fired_actions() {

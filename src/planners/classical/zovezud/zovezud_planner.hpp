@@ -93,9 +93,9 @@ class ZOvezudPlanner : public Planner {
 
  private:
   void compile(bool custom_heuristic, bool static_pruning);
-  // Narrows the problem to the actions whose duration constraints admit a
-  // duration of 0 or more: the others are never a step.
-  void leave_out_actions_that_never_last();
+  // Narrows the problem to the actions that may be a step (see
+  // StepDurations::never_a_step).
+  void leave_out_actions_that_are_never_steps();
   void collect_goals_and_landmarks();
   void number_state_variables();
   // Refuses a problem that reads a fluent without an initial value, or
@@ -103,6 +103,11 @@ class ZOvezudPlanner : public Planner {
   void settle_fluents_without_initial_value();
   // `name` is the option's checked value; empty when `function` is given.
   void choose_heuristic(HeuristicFunction function, std::string const& name);
+  // Appends the views of the action to `views`: one, or, for a duration
+  // read from the state whose steps of 0 read otherwise than the longer
+  // ones, one for each kind of step.
+  void add_views(std::shared_ptr<model::ActionImpl> const& action,
+                 std::vector<ClassicalAction>& views) const;
   // Keeps the actions the relaxation reached from the initial state and
   // found useful to the goals, in name order.
   void prune_actions(ridaz::HAdd& relaxation);
@@ -144,7 +149,8 @@ class ZOvezudPlanner : public Planner {
   std::vector<Node*> goals_;
   std::vector<Node*> landmarks_;
   std::vector<ClassicalAction> actions_;
-  // Reads the durations taken from the state, which must not be below 0.
+  // Reads the durations taken from the state, which must not be below 0,
+  // nor put two assignments to one reference at one instant.
   StepDurations durations_;
   Interpretation interpretation_;
   // The slots of applications without an initial value that only actions

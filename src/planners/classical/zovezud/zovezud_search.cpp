@@ -148,9 +148,10 @@ std::shared_ptr<Plan> ZOvezudPlanner::search(Acceptance const& accepted) {
     for (std::uint32_t i : candidates_) {
       Verdict const verdict = generator_->check(i, *current);
       if (verdict == Verdict::FAILS) continue;
-      // A step never lasts less than 0, where its duration is read here.
+      // A step never lasts less than 0, nor assigns one reference twice at
+      // one instant, where its duration is read here.
       if (!durations_.none_read() &&
-          durations_.below_zero(f, actions_[i].action().get(), *evaluator)) {
+          durations_.not_a_step(f, actions_[i].action().get(), *evaluator)) {
         continue;
       }
       SearchState* successor =
