@@ -15,6 +15,7 @@
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "core/errors.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/opening_candidates.hpp"
@@ -73,6 +74,14 @@ bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) cons
   model::ExpressionFactory& f = env.expression_factory;
   Node* interval = e->expression()->child(0);
   return f.is_point_interval(interval) && model::is_end_point(f, interval->child(0));
+}
+
+std::shared_ptr<Plan> FtpPlanner::solve() {
+  // Each call replays its own plans: a refusal names the first of this one.
+  replay_.reset();
+  std::shared_ptr<Plan> plan = TpPlanner::solve();
+  if (!plan && replay_) replay_->refuse_rejected();
+  return plan;
 }
 
 std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
