@@ -106,6 +106,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   // passes the replay. A few of each are let through, which still bounds
   // the search.
   std::vector<std::unordered_map<ridaz::SearchState::Row, unsigned, RowHash>> end_schedules;
+  // So too once the replay has rejected a plan: another with the same
+  // values may pass it.
+  bool schedules_counted = end_meets_timed_conditions_;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -202,7 +205,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     if (ends_with_plan_end_event(*s)) {
       std::size_t const left = s->todo_.front().size();
       bool seen;
-      if (end_meets_timed_conditions_) {
+      if (schedules_counted) {
         if (end_schedules.size() <= left) end_schedules.resize(left + 1);
         seen = ++end_schedules[left][s->row()] > kEndSchedules;
       } else {
@@ -247,6 +250,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       std::shared_ptr<Plan> plan = build_plan(s.get());
       if (plan) return plan;
       // A plan the replay rejects: the search goes on past this state.
+      schedules_counted = true;
     }
 
     // Each successor is made and evaluated, queued as its move, and let go
