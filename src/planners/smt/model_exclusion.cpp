@@ -89,6 +89,8 @@ Node* SmtPlanner::exclusion(unsigned long h, SolverPtr const& solver,
     same.push_back(valued[k - 1].first == valued[k].first ? F.make_equals(before, after)
                                                            : F.make_lt(before, after));
   }
+  // Nothing to tell models apart (no action, no time): every model goes.
+  if (same.empty()) return F.make_boolean_constant(false);
   return F.make_not(F.make_and(same));
 }
 
