@@ -207,8 +207,11 @@ def test_a_failing_effect_is_raised_from_the_planning_call(env, build):
     assert str(raised.value) == "effect failed"
 
 
-def test_a_caught_error_inside_the_callable_is_the_call_s_failure(counting):
-    problem, _ = counting
+def test_a_caught_error_inside_the_callable_is_the_call_s_failure(rooms):
+    # A problem without Python effects: the validator's replay of the plan
+    # found would call them after the heuristic, and a call into the module
+    # empties the slot that holds the caught error.
+    problem = rooms
     # Kept alive: its release would be a later call, which empties the slot.
     empty = m.new_ridaz_problem()
 
@@ -347,12 +350,14 @@ def test_a_failing_effect_gives_what_it_appended(env, build):
     # The search goes on with the value appended, as without the error, and
     # the error is raised in place of the plan (which is released: a leak
     # would show under ASan).
+    # The validator's replay of the plan found calls the effect once more
+    # per step.
     with pytest.raises(LookupError):
         m._ridaz_do_zovezud_planning(problem)
-    assert calls == [0, 1, 2]
+    assert calls == [0, 1, 2, 0, 1, 2]
     del calls[:], raising[:]
     assert plan_size(m._ridaz_do_zovezud_planning(problem)) == 3
-    assert calls == [0, 1, 2]
+    assert calls == [0, 1, 2, 0, 1, 2]
 
 
 def test_nested_planning_calls_keep_their_own_errors(counting):

@@ -78,20 +78,37 @@ PlanReplay::PlanReplay(Environment& env, std::shared_ptr<model::ProblemInstanceI
   for (Node* statement : problem_->expressions) {
     (holds_window(f, statement) ? windows_ : others_).push_back(statement);
   }
-  needed_ = !windows_.empty() || reads_inexactly(env, *problem_);
 }
 
 PlanReplay::~PlanReplay() = default;
 
+bool PlanReplay::step_view_may_differ() const {
+  return !windows_.empty() || reads_inexactly(env, *problem_);
+}
+
 bool PlanReplay::accepts(std::shared_ptr<Plan> const& plan) {
   // Scheduled as the caller schedules it, with the same plan-epsilon.
-  auto const schedule = std::make_shared<TimeTriggeredPlan>(plan);
-  if (TTValidator(env, problem_).check_validity(schedule)) return true;
+  auto schedule = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
+  if (!schedule) schedule = std::make_shared<TimeTriggeredPlan>(plan);
+  try {
+    if (TTValidator(env, problem_).check_validity(schedule)) return true;
+  } catch (RidazError const&) {
+    return true;
+  }
   if (!rejected_) rejected_ = schedule;
   return false;
 }
 
 void PlanReplay::refuse_rejected() const {
+  if (!rejected_) return;
+  TTValidator validator(env, problem_);
+  validator.check_validity(rejected_);
+  InternalError error(planner_);
+  error << " found no plan that the validator accepts: " << validator.rejection();
+  throw error;
+}
+
+void PlanReplay::refuse_rejected_step_view() const {
   if (!rejected_) return;
   refuse_bare_times_in_actions(planner_, env, *problem_);
   model::ExpressionFactory& f = env.expression_factory;
@@ -110,13 +127,7 @@ void PlanReplay::refuse_rejected() const {
       throw error;
     }
   }
-  TTValidator validator(env, problem_);
-  validator.check_validity(rejected_);
-  InternalError error(
-      "Search planner found no plan that the validator accepts: the first it found, once "
-      "scheduled, fails: ");
-  error << validator.rejection();
-  throw error;
+  refuse_rejected();
 }
 
 bool PlanReplay::accepts(std::shared_ptr<TimeTriggeredPlan> const& schedule, Node* kept) const {

@@ -71,12 +71,8 @@ std::shared_ptr<Plan> IWPlanner::solve() {
   };
   // Plans are replayed as the caller's, against the caller's problem.
   PlanReplay replay(env, given_, name());
-  zovezud::ZOvezudPlanner::Acceptance accepted;
-  if (replay.needed()) {
-    accepted = [this, &replay](std::shared_ptr<Plan> const& plan) {
-      return replay.accepts(map_back(plan));
-    };
-  }
+  zovezud::ZOvezudPlanner::Acceptance const accepted =
+      [this, &replay](std::shared_ptr<Plan> const& plan) { return replay.accepts(map_back(plan)); };
   RIDAZ_LOG(LogLevel::INFO) << "Start IW(1)";
   std::unique_ptr<zovezud::ZOvezudPlanner> planner = make_planner(1);
   // The widths go up to the number of ground fluents the search sees: its
@@ -100,7 +96,7 @@ std::shared_ptr<Plan> IWPlanner::solve() {
     std::shared_ptr<Plan> plan = planner->search(accepted);
     if (plan) return map_back(plan);
   }
-  replay.refuse_rejected();
+  replay.refuse_rejected_step_view();
   return nullptr;
 }
 

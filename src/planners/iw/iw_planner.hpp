@@ -24,10 +24,10 @@ class IWPlanner : public Planner {
 
   std::string name() const override;
   // The plan of the caller's problem, or an empty pointer when no width
-  // finds one. Every call runs the whole loop again. Where the searches'
-  // view and the validator may differ, only a plan the validator accepts
-  // is returned, and the loop goes on past the plans it rejects; when
-  // none passes, the first rejected is refused (see PlanReplay).
+  // finds one. Every call runs the whole loop again. Only a plan the
+  // validator accepts is returned, and the loop goes on past the plans it
+  // rejects; when none passes, the first rejected is refused (see
+  // PlanReplay).
   std::shared_ptr<Plan> solve() override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "compilers/basic_transformer.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "compilers/grounding/finite_domains.hpp"
 #include "compilers/lifting/flattener.hpp"
@@ -25,6 +26,7 @@
 #include "plans/plan_epsilon.hpp"
 #include "plans/time_triggered_plan.hpp"
 #include "planners/classical/initial_values.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/classical/unsupported_features.hpp"
 #include "planners/smt/to_smt_walker.hpp"
 
@@ -142,6 +144,17 @@ SmtPlanner::Outcome SmtPlanner::solve_horizon(unsigned long h, SolverPtr& solver
   return decide(solver, false);
 }
 
+namespace {
+
+// How many models whose plans the validator rejects a solve excludes before
+// it gives up. Each horizon has finitely many classes of models for
+// arguments of finite domains, and the horizons are bounded; the number
+// bounds the rest (an argument of a numeric type) and the time a fault of
+// the encoding that every model shares can take.
+constexpr unsigned long kRejectedModels = 64;
+
+}  // namespace
+
 std::shared_ptr<Plan> SmtPlanner::solve() {
   // Read as every planner reads it, so a value they refuse is refused here
   // too, though only a problem with PDDL's separation uses it.
@@ -150,17 +163,33 @@ std::shared_ptr<Plan> SmtPlanner::solve() {
   model::ExpressionSimplifier simplifier(env);
   long m = env.configuration.get_integer_value("smt-max-horizon");
   if (m <= 2) return nullptr;
+  PlanReplay replay(env, transformers.empty() ? problem : transformers.front()->source_problem,
+                    name());
+  unsigned long rejected = 0;
   for (unsigned long h = 2; h < static_cast<unsigned long>(m); ++h) {
     RIDAZ_LOG(LogLevel::INFO) << "[SMTPlanner] h: " << h;
     SolverPtr solver;
-    Outcome const outcome = solve_horizon(h, solver, simplifier);
-    if (outcome == PLAN) return map_back(build_plan(h, solver));
+    Outcome outcome = solve_horizon(h, solver, simplifier);
+    // A model whose plan the validator rejects is excluded with every model
+    // of its class, and the same solver asked again; none left, the next
+    // horizon.
+    while (outcome == PLAN) {
+      std::shared_ptr<Plan> plan = map_back(build_plan(h, solver));
+      if (replay.accepts(plan)) return plan;
+      if (++rejected == kRejectedModels) replay.refuse_rejected();
+      RIDAZ_LOG(LogLevel::DEBUG) << "[SMTPlanner] The validator rejects the plan of a model of "
+                                    "horizon "
+                                 << h << ": excluded";
+      solver->add_assertion(exclusion(h, solver, simplifier));
+      outcome = decide(solver, false);
+    }
     if (outcome == UNSOLVABLE) {
       RIDAZ_LOG(LogLevel::INFO)
           << "[SMTPlanner] The formula with the abstract step is unsatisfiable: problem unsolvable.";
-      return nullptr;
+      break;
     }
   }
+  replay.refuse_rejected();
   return nullptr;
 }
 

@@ -99,9 +99,10 @@ struct KeyHash {
 }  // namespace smt_keys
 
 // The bounded-horizon planner: for h = 2, 3, ... it encodes the plans of h
-// steps as one formula, asks a fresh solver for a model and reads the first
-// model into a time-triggered plan. Step variables, their type constraints
-// and the translators live across horizons; only the solver is per horizon.
+// steps as one formula, asks a fresh solver for a model and reads the model
+// into a time-triggered plan; a plan that the validator rejects is excluded
+// and the solver asked again. Step variables, their type constraints and
+// the translators live across horizons; only the solver is per horizon.
 class SmtPlanner : public Planner {
  public:
   using ActionPtr = std::shared_ptr<model::ActionImpl>;
@@ -118,6 +119,16 @@ class SmtPlanner : public Planner {
   std::shared_ptr<Plan> solve() override;
 
   std::shared_ptr<TimeTriggeredPlan> build_plan(unsigned long h, SolverPtr const& solver);
+  // A formula that excludes the solver's model of horizon h with every
+  // model of its class: the same actions with the same arguments at the
+  // same steps, and their time points, the plan's end and the problem's own
+  // times in the same order, equal where they are equal. The validator
+  // reads the plans of one class alike but for the distances between their
+  // times (plan-epsilon, durations): excluding the one model would let the
+  // solver answer with its like forever, since times are real, while the
+  // class leaves the plans that order their times otherwise, where a fault
+  // of the encoding (an instant shared that must not be) usually lies.
+  Node* exclusion(unsigned long h, SolverPtr const& solver, model::ExpressionSimplifier& simplifier);
   void print_debug_information(SolverPtr const& solver);
 
   // Step variables, made on first request and the same node ever after.

@@ -220,11 +220,11 @@ void ZOvezudPlanner::prune_actions(ridaz::HAdd& relaxation) {
   ridaz::HAdd::ActionSet const& reachable = relaxation.reachable();
   ridaz::HAdd::ActionSet const useful = relaxation.useful_actions();
   relaxation.restrict_to_reachable();
-  // Where plans are replayed, what the search's view does not read (a
-  // window's condition, which is no goal of the relaxation, a condition at
-  // a bare time) may need an action that looks useless: the search goes
-  // on past a plan that the replay rejects only with it.
-  bool const keep_useless = PlanReplay(env, given_, name()).needed();
+  // Where the search's view may differ from the validator, what it does not
+  // read (a window's condition, which is no goal of the relaxation, a
+  // condition at a bare time) may need an action that looks useless: the
+  // search goes on past a plan that the replay rejects only with it.
+  bool const keep_useless = PlanReplay(env, given_, name()).step_view_may_differ();
   actions_.clear();
   for (auto const& entry : problem->actions) {
     if ((keep_useless || useful.count(entry.second) != 0) &&

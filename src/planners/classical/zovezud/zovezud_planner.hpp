@@ -51,9 +51,9 @@ class ZOvezudPlanner : public Planner {
   using Acceptance = std::function<bool(std::shared_ptr<Plan> const&)>;
 
   std::string name() const override;
-  // search(), accepting only plans that the validator accepts where the
-  // search's view and the validator may differ (see PlanReplay); refused
-  // when the search ends without a plan after the validator rejected one.
+  // search(), accepting only plans that the validator accepts (see
+  // PlanReplay); refused when the search ends without a plan after the
+  // validator rejected one.
   std::shared_ptr<Plan> solve() override;
   // The first plan of the caller's problem that the search finds and
   // `accepted` accepts (any, without it), or an empty pointer. A state at

@@ -50,13 +50,9 @@ void write_progress(char const* head, SearchState const& state, std::size_t open
 
 std::shared_ptr<Plan> ZOvezudPlanner::solve() {
   PlanReplay replay(env, given_, name());
-  std::shared_ptr<Plan> plan;
-  if (replay.needed()) {
-    plan = search([&replay](std::shared_ptr<Plan> const& found) { return replay.accepts(found); });
-  } else {
-    plan = search();
-  }
-  if (!plan) replay.refuse_rejected();
+  std::shared_ptr<Plan> plan =
+      search([&replay](std::shared_ptr<Plan> const& found) { return replay.accepts(found); });
+  if (!plan) replay.refuse_rejected_step_view();
   return plan;
 }
 

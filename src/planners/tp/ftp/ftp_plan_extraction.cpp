@@ -13,12 +13,12 @@
 #include "compilers/features/contains_compiler.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
-#include "encoders/tt_validator.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/walkers/free_vars.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 
 namespace ridaz {
@@ -85,7 +85,7 @@ std::shared_ptr<Plan> FtpPlanner::replay_path(std::vector<Event*> const& events,
   }
   if (!plan) return nullptr;
   for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) plan = (*t)->map_back(plan);
-  return end_meets_timed_conditions_ && !replays(plan) ? nullptr : plan;
+  return replays(plan) ? plan : nullptr;
 }
 
 bool FtpPlanner::is_horizon_event(Event const* e) const {
@@ -158,16 +158,12 @@ bool FtpPlanner::end_after_last_happening(SearchState<rational>& state,
 }
 
 bool FtpPlanner::replays(std::shared_ptr<Plan> const& plan) {
-  auto const schedule = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
-  if (!schedule) return true;
-  std::shared_ptr<model::ProblemInstanceImpl> const& caller =
-      transformers.empty() ? problem : transformers.front()->source_problem;
-  try {
-    return TTValidator(env, caller).check_validity(schedule);
-  } catch (RidazError const&) {
-    // A plan the validator cannot judge is handed over as the search made it.
-    return true;
+  if (!replay_) {
+    std::shared_ptr<model::ProblemInstanceImpl> const& caller =
+        transformers.empty() ? problem : transformers.front()->source_problem;
+    replay_ = std::make_shared<PlanReplay>(env, caller, name());
   }
+  return replay_->accepts(plan);
 }
 
 std::shared_ptr<TimeTriggeredPlan> FtpPlanner::get_plan_from_event_list(

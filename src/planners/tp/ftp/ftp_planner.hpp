@@ -38,6 +38,7 @@
 namespace ridaz {
 
 class ExpressionEvaluator;
+class PlanReplay;
 
 namespace model {
 class ContainsCompiler;
@@ -59,6 +60,10 @@ class FtpPlanner : public TpPlanner {
   ~FtpPlanner() override;
 
   std::string name() const override;
+  // The base's search, handing over only a plan the validator accepts;
+  // refused when the search ends without a plan after the validator
+  // rejected one (see PlanReplay).
+  std::shared_ptr<Plan> solve() override;
   std::shared_ptr<Plan> _solve(bool weak_equality) override;
   tp::SearchState* _initial_state() override;
   // The openable sets range over every action, pruned or not.
@@ -459,8 +464,7 @@ class FtpPlanner : public TpPlanner {
   // Whether those effects may meet the problem's own timed conditions or
   // windows. The plan's end is then where a replay of the plan puts it, 1
   // after its latest happening, which the search's end, only at least that
-  // late, need not be: each plan found is scheduled so, and replayed by the
-  // validator before it is handed over; one that fails is no goal.
+  // late, need not be: each plan found is scheduled so.
   bool end_meets_timed_conditions_ = false;
   // The compiler of the problem's windows, if any: its actions and timed
   // effects are no happenings of the caller's plan.
@@ -481,10 +485,12 @@ class FtpPlanner : public TpPlanner {
   // The plan of the caller's problem that the path's events make, its
   // applied events chained in the path's order or, deordered, ordered only
   // where they share a fluent; null when it has no schedule, or when the
-  // validator rejects it and the plan's end may meet timed conditions.
+  // validator rejects it: such a goal is no goal, and the search goes on.
   std::shared_ptr<Plan> replay_path(std::vector<Event*> const& events, bool deordered);
   // Whether the validator accepts the plan of the caller's problem.
   bool replays(std::shared_ptr<Plan> const& plan);
+  // The replay of the plans of the current solve, made at its first plan.
+  std::shared_ptr<PlanReplay> replay_;
   // Only the plan's events due at its very end are left.
   bool ends_with_plan_end_event(SearchState<double> const& state) const;
 

@@ -15,6 +15,7 @@
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "core/errors.hpp"
+#include "planners/classical/plan_replay.hpp"
 #include "planners/tp/ftp/deferred_queue_set.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
 #include "planners/tp/ftp/opening_candidates.hpp"
@@ -75,6 +76,14 @@ bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) cons
   return f.is_point_interval(interval) && model::is_end_point(f, interval->child(0));
 }
 
+std::shared_ptr<Plan> FtpPlanner::solve() {
+  // Each call replays its own plans: a refusal names the first of this one.
+  replay_.reset();
+  std::shared_ptr<Plan> plan = TpPlanner::solve();
+  if (!plan && replay_) replay_->refuse_rejected();
+  return plan;
+}
+
 std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   bool const info = Log::reporting_level_ >= LogLevel::INFO;
   if (info) Log(LogLevel::INFO) << "Start FTP";
@@ -97,6 +106,9 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
   // passes the replay. A few of each are let through, which still bounds
   // the search.
   std::vector<std::unordered_map<ridaz::SearchState::Row, unsigned, RowHash>> end_schedules;
+  // So too once the replay has rejected a plan: another with the same
+  // values may pass it.
+  bool schedules_counted = end_meets_timed_conditions_;
   // The actions to try at every expansion, in name order, each with its
   // start conditions at hand.
   struct ActionEntry {
@@ -193,7 +205,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
     if (ends_with_plan_end_event(*s)) {
       std::size_t const left = s->todo_.front().size();
       bool seen;
-      if (end_meets_timed_conditions_) {
+      if (schedules_counted) {
         if (end_schedules.size() <= left) end_schedules.resize(left + 1);
         seen = ++end_schedules[left][s->row()] > kEndSchedules;
       } else {
@@ -238,6 +250,7 @@ std::shared_ptr<Plan> FtpPlanner::_solve(bool weak_equality) {
       std::shared_ptr<Plan> plan = build_plan(s.get());
       if (plan) return plan;
       // A plan the replay rejects: the search goes on past this state.
+      schedules_counted = true;
     }
 
     // Each successor is made and evaluated, queued as its move, and let go

@@ -129,9 +129,15 @@ TEST_F(ZOvezudSearchTest, TheLogOfASolvedProblem) {
   Planner planner(env, graph({{"s", "a"}, {"a", "g"}}, "s", "g").make(mf), 0, nullptr);
   LevelLogCapture log(LogLevel::DEBUG);
   ASSERT_TRUE(planner.solve());
+  // The plan found is replayed by the validator before the search ends,
+  // whose trace comes in between.
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "DEBUG: Start Zovezud", "DEBUG: Goals 1", "DEBUG: Landmarks 0",
-                             "INFO: Initial H=102",
+                             "INFO: Initial H=102", "DEBUG: Simulation Time: 0",
+                             "DEBUG: Simulation Time: 0", "DEBUG: Simulation Time: 1",
+                             "DEBUG: Assigning pos := a", "DEBUG: Simulation Time: 101/100",
+                             "DEBUG: Simulation Time: 101/100", "DEBUG: Simulation Time: 201/100",
+                             "DEBUG: Assigning pos := g", "DEBUG: Simulation Time: 301/100",
                              "INFO: Final depth: 2, Open size: 0, Closed size: 3, Ratio: 0, H: 0",
                              "DEBUG: Plan Found!", "DEBUG: Explored 3 states"}));
 }
@@ -273,7 +279,9 @@ TEST_F(ZOvezudSearchTest, SimulatedEffectsWriteTheirValues) {
       // With a width, a step that assigns nothing itself brings nothing new.
       EXPECT_FALSE(plan);
     }
-    EXPECT_EQ(parents.size(), 1u);
+    // Once by the search, and once more by the validator's replay of the
+    // plan found, if any.
+    EXPECT_EQ(parents.size(), width == 0 ? 2u : 1u);
   }
 }
 
