@@ -44,6 +44,24 @@ bool may_precede_start(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* p
   return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < -after;
 }
 
+// Whether a time point of an action may come after the action's end, and
+// so after the plan's end: anything but its anchors, its end less a number
+// that is not negative, or its start plus a number that its duration (as
+// in may_precede_start) is known to reach. Telling too many is safe: the
+// condition is then also read after the plan's end, where it may fall.
+template <class Duration>
+bool may_follow_end(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* point,
+                    Duration const& duration_of) {
+  if (model::is_start_point(ef, point) || model::is_end_point(ef, point)) return false;
+  std::optional<model::AnchoredTime> read = model::anchored_time(ef, point);
+  if (!read) return true;
+  rational const& after = read->offset;
+  if (ef.is_end_anchor(read->anchor)) return rational(0) < after;
+  if (!(rational(0) < after)) return false;
+  Node* duration = duration_of();
+  return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < after;
+}
+
 // How far apart the two ends of an interval of an action lie, where the
 // model tells it: both ends on one anchor, or one on each with a fixed
 // duration (`duration_of` as in may_precede_start), or both numbers. Empty
@@ -155,6 +173,12 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
       action && may_precede_start(ef, f, qualifier->child(0),
                                   [this, o] { return planner.dur(action, o); });
   unsigned long const first = earlier ? 0 : o;
+  // A condition of an action at a point that may lie after the action's
+  // end may lie after the plan's end, however far: it then reads the state
+  // the plan leaves. Any other lies before the plan's end.
+  bool const later =
+      action && ef.is_point_interval(qualifier) &&
+      may_follow_end(ef, f, qualifier->child(0), [this, o] { return planner.dur(action, o); });
 
   auto reading = [&](Kind kind) {
     std::vector<Node*> B, I;
@@ -173,11 +197,11 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
     Node* from_start = earlier ? f.make_le(lo, t(0)) : f.make_equals(lo, t(0));
     Node* Z = kind == OPEN ? nullptr : f.make_imply(from_start, cond(0));
 
-    if (!abstract_step && (action == nullptr || kind == POINT)) {
+    if (!abstract_step && (action == nullptr || later)) {
       // A time after the plan's end reads the state its end effects leave:
-      // the problem's timed condition, or a step's condition at a point,
-      // which may lie past the plan's end however far after the step's end
-      // (an interval's upper bound does not: the plan ends after it).
+      // the problem's timed condition, or a step's condition at a point
+      // after the step's end (an interval's upper bound does not lie after
+      // the plan's end, which comes after it).
       Node* after = f.make_imply(kind == OPEN ? f.make_le(t(h - 1), lo) : f.make_lt(t(h - 1), lo),
                                  cond(h - 1));
       switch (kind) {
@@ -187,9 +211,12 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
       }
     }
     if (!abstract_step) {
-      Node* H = f.make_ge(t(h - 1), hi);
-      return kind == CLOSED ? f.make_and(H, f.make_and(B), f.make_and(I), Z)
-                            : f.make_and(H, f.make_and(B), f.make_and(I));
+      Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);
+      switch (kind) {
+        case POINT: return f.make_and(H, f.make_and(B), Z);
+        case CLOSED: return f.make_and(H, f.make_and(B), f.make_and(I), Z);
+        default: return f.make_and(H, f.make_and(B), f.make_and(I));
+      }
     }
 
     // Past the last concrete step: the condition holds in the last state, or

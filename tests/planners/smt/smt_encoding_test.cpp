@@ -308,15 +308,13 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
   std::string CI1 = "((t_1 < (t_1 + 2)) & (t_1 >= t_1) & fluent_idle_1)";
   std::string CI2 = "((t_2 < (t_1 + 2)) & (t_2 >= t_1) & fluent_idle_2)";
   std::string CZ = "((t_1 == 0) & fluent_idle_0)";
-  // A point after the plan's end reads the state its end leaves.
-  std::string A = "((t_2 < t_1) -> fluent_idle_2)";
   struct Case {
     Node* expression;
     bool abstract;
     std::string text;
   } cases[] = {
       {te(f.make_point_interval(start), idle), false,
-       "((" + B1 + " & " + B2 + ") & " + Z + " & " + A + ")"},
+       "((t_2 >= t_1) & (" + B1 + " & " + B2 + ") & " + Z + ")"},
       {te(f.make_closed_interval(start, end), idle), false,
        "(" + H + " & (" + B1 + " & " + B2 + ") & (" + I1 + " & " + I2 + ") & " + Z + ")"},
       {te(f.make_right_open_interval(start, end), idle), false,
@@ -328,11 +326,17 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
       // An interval open at an end whose ends meet is read as a point:
       // before the effects of its instant.
       {te(f.make_left_open_interval(start, start), idle), false,
-       "((" + B1 + " & " + B2 + ") & " + Z + " & " + A + ")"},
+       "((t_2 >= t_1) & (" + B1 + " & " + B2 + ") & " + Z + ")"},
       {te(f.make_open_interval(end, end), idle), false,
-       "(((((0 < (t_1 + 2)) & (t_1 >= (t_1 + 2))) -> fluent_idle_0) & (((t_1 < (t_1 + 2)) & "
-       "(t_2 >= (t_1 + 2))) -> fluent_idle_1)) & (((t_1 + 2) == 0) -> fluent_idle_0) & "
-       "((t_2 < (t_1 + 2)) -> fluent_idle_2))"},
+       "((t_2 >= (t_1 + 2)) & ((((0 < (t_1 + 2)) & (t_1 >= (t_1 + 2))) -> fluent_idle_0) & "
+       "(((t_1 < (t_1 + 2)) & (t_2 >= (t_1 + 2))) -> fluent_idle_1)) & (((t_1 + 2) == 0) -> "
+       "fluent_idle_0))"},
+      // A point that may lie after the action's end may lie after the
+      // plan's: there it reads the state the plan leaves.
+      {te(f.make_point_interval(f.make_plus(start, num(3))), idle), false,
+       "(((((0 < (t_1 + 3)) & (t_1 >= (t_1 + 3))) -> fluent_idle_0) & (((t_1 < (t_1 + 3)) & "
+       "(t_2 >= (t_1 + 3))) -> fluent_idle_1)) & (((t_1 + 3) == 0) -> fluent_idle_0) & "
+       "((t_2 < (t_1 + 3)) -> fluent_idle_2))"},
       // With the abstract step the horizon bound gives way to the
       // alternatives past t(h-1): the last state, or a change of what is read.
       {te(f.make_point_interval(start), idle), true,
@@ -345,8 +349,8 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
        "(t_2 < t_1))"},
       // The first assignment assigns the duration: a condition.
       {te(f.make_point_interval(start), f.make_assign(f.make_duration_anchor(), num(2))), false,
-       "(((((0 < t_1) & (t_1 >= t_1)) -> (2 == 2)) & (((t_1 < t_1) & (t_2 >= t_1)) -> "
-       "(2 == 2))) & ((t_1 == 0) -> (2 == 2)) & ((t_2 < t_1) -> (2 == 2)))"},
+       "((t_2 >= t_1) & ((((0 < t_1) & (t_1 >= t_1)) -> (2 == 2)) & (((t_1 < t_1) & (t_2 >= t_1)) -> "
+       "(2 == 2))) & ((t_1 == 0) -> (2 == 2)))"},
       // Contained: the condition holds in the state in force at the lower
       // bound, or in one that begins inside the interval.
       {te(f.make_contains(f.make_closed_interval(start, end), nullptr, ""), idle), false,
@@ -380,19 +384,20 @@ TEST_F(SmtEncodingTest, AConditionBeforeItsActionsStartIsReadWhereItFalls) {
   auto at = [&](Node* point) {
     return f.make_temporal_expression(f.make_point_interval(point), idle);
   };
-  // The window of each step up to the horizon 4, from `first` on, the
-  // start implication and the reading after the plan's end, for the point p
-  // (as the formula prints it).
-  auto read_at = [](std::string const& p, int first, bool before_plan) {
+  // The window of each step up to the horizon 4, from `first` on, and the
+  // start implication, for the point p (as the formula prints it); a point
+  // that may lie after the plan's end (a time of the plan) reads the state
+  // the plan leaves there instead of bounding the end.
+  auto read_at = [](std::string const& p, int first, bool before_plan, bool after_end = false) {
     std::string const t[] = {"0", "t_1", "t_2", "t_3"};
-    std::string text = "((";
+    std::string text = after_end ? "((" : "((t_3 >= " + p + ") & (";
     for (int i = std::max(first, 1); i < 4; ++i) {
       if (i > std::max(first, 1)) text += " & ";
       text += "(((" + t[i - 1] + " < " + p + ") & (" + t[i] + " >= " + p + ")) -> fluent_idle_" +
               std::to_string(i - 1) + ")";
     }
-    return text + ") & ((" + p + (before_plan ? " <= 0" : " == 0") + ") -> fluent_idle_0) & ((t_3 < " +
-           p + ") -> fluent_idle_3))";
+    text += ") & ((" + p + (before_plan ? " <= 0" : " == 0") + ") -> fluent_idle_0)";
+    return text + (after_end ? " & ((t_3 < " + p + ") -> fluent_idle_3))" : ")");
   };
   struct Case {
     Node* expression;
@@ -401,7 +406,7 @@ TEST_F(SmtEncodingTest, AConditionBeforeItsActionsStartIsReadWhereItFalls) {
       {at(f.make_minus(start, num(2))), read_at("(t_2 - 2)", 0, true)},
       {at(f.make_plus(start, num(-1))), read_at("(t_2 + -1)", 0, true)},
       {at(f.make_minus(end, num(3))), read_at("((t_2 + 2) - 3)", 0, true)},
-      {at(num(1)), read_at("1", 0, true)},
+      {at(num(1)), read_at("1", 0, true, true)},
       {at(start), read_at("t_2", 2, false)},
       {at(f.make_plus(start, num(1))), read_at("(t_2 + 1)", 2, false)},
       {at(f.make_minus(end, num(2))), read_at("((t_2 + 2) - 2)", 2, false)},
