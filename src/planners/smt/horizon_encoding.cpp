@@ -41,10 +41,13 @@ Node* bounding_point(model::ExpressionFactory& ef, Node* e) {
 // state those effects leave). An assignment keeps its own reading: an
 // untimed effect happens at the start, and a duration assigned from the
 // state reads the state before the start; a statement that reads no fluent
-// reads no state.
+// reads no state, and one made of timed parts reads each at its time.
 Node* timed_statement(model::ExpressionFactory& ef, Node* x) {
   if (ef.is_temporal_expression(x)) return x;
-  if (model::first_node(x, [&ef](Node* n) { return ef.is_assign(n); }) != nullptr) return x;
+  auto timed_or_assigning = [&ef](Node* n) {
+    return ef.is_assign(n) || ef.is_temporal_expression(n);
+  };
+  if (model::first_node(x, timed_or_assigning) != nullptr) return x;
   if (model::first_node(x, [&ef](Node* n) { return ef.is_fluent_reference(n); }) == nullptr) {
     return x;
   }
