@@ -149,12 +149,15 @@ TEST_F(PlannerAnswersTest, TimesInActions) {
       {"../planners/ftp/untimed_effect_counted.anml", "plan", ftp_smt},
       {"../planners/ftp/untimed_effect_only.anml", "plan"},
       {"../planners/ftp/untimed_condition_false.anml", "no plan"},
-      {"../planners/ftp/untimed_condition_made.anml", "plan", {"ftp", "zovezud", "iw"}},
+      {"../planners/ftp/untimed_condition_made.anml", "plan"},
+      {"../planners/smt/untimed_condition_undone_at_start.anml", "plan"},
       {"../planners/ftp/duration_quotient.anml", "plan"},
       {"../planners/ftp/duration_sum.anml", "plan"},
       {"../planners/ftp/duration_constant.anml", "plan"},
       {"../planners/ftp/condition_after_end.anml", "plan"},
       {"../planners/ftp/condition_after_end_undone.anml", "no plan", ftp_smt},
+      {"../planners/smt/condition_long_after_end.anml", "plan"},
+      {"../planners/smt/condition_long_after_end_undone.anml", "no plan", smt},
       {"../planners/ftp/condition_before_start_from_end.anml",
        "InvalidParameterError: FTP does not support a time point before its action's start: "
        "action a0, [(end - 1)] c: (end - 1) lies before the start of an action 0 long",
@@ -300,7 +303,9 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
 // 0, bounded below 0, or read below 0 from the state is never a step there,
 // and a range crossing 0 gives steps of 0 or more. ZOvezud and IW take a
 // step's duration from an assignment or an equality only. A step of 0 reads
-// its end's conditions at its start, before the start's effects.
+// its end's conditions at its start, before the start's effects, and its
+// condition over an interval open at an end once there, as a point. (FTP's
+// answers on the steps of 0 over such an interval are left to its rows.)
 TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
   std::string const answers = "answers/step_duration_";
   std::string const unstated = "InternalError: Actions duration not specified!";
@@ -323,6 +328,11 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
       {answers + "unstated_made_then_read.anml", unstated, classical},
       {answers + "zero_made_then_read.anml", "no plan"},
       {answers + "zero_end_reads.anml", "plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_open_end.anml", "no plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_open_end_unstated.anml", "no plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_open_end_read.anml", "no plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_open_end_cleared.anml", "plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_open_end_read_cleared.anml", "plan", {"zovezud", "iw", "smt"}},
       {"../planners/ftp/condition_before_start_from_end.anml", "plan", classical},
       {"../planners/rl/odd.anml", "no plan"},
   });

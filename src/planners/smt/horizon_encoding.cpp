@@ -7,6 +7,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/first_node.hpp"
 #include "model/expressions/print_expression.hpp"
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/objects/action.hpp"
@@ -34,6 +35,25 @@ Node* bounding_point(model::ExpressionFactory& ef, Node* e) {
   return model::is_end_point(ef, interval->child(1)) ? interval->child(0) : interval->child(1);
 }
 
+// An action's statement as the encoding reads it. A condition without a
+// time is read at the action's start, before the effects of that instant,
+// exactly as `[start]` reads it (as translated alone, it would read the
+// state those effects leave). An assignment keeps its own reading: an
+// untimed effect happens at the start, and a duration assigned from the
+// state reads the state before the start; a statement that reads no fluent
+// reads no state, and one made of timed parts reads each at its time.
+Node* timed_statement(model::ExpressionFactory& ef, Node* x) {
+  if (ef.is_temporal_expression(x)) return x;
+  auto timed_or_assigning = [&ef](Node* n) {
+    return ef.is_assign(n) || ef.is_temporal_expression(n);
+  };
+  if (model::first_node(x, timed_or_assigning) != nullptr) return x;
+  if (model::first_node(x, [&ef](Node* n) { return ef.is_fluent_reference(n); }) == nullptr) {
+    return x;
+  }
+  return ef.make_temporal_expression(ef.make_point_interval(ef.make_start_anchor()), x);
+}
+
 }  // namespace
 
 void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSimplifier& simplifier,
@@ -45,12 +65,15 @@ void SmtPlanner::encode(unsigned long h, SolverPtr& solver, model::ExpressionSim
     if (replaced_initial_values_.count(e) != 0) continue;
     solver->add_assertion(to_smt(nullptr, simplifier(e), 0, 0, 0, h, abstract));
   }
+  model::ExpressionFactory& ef = env.expression_factory;
   for (auto const& entry : problem->actions) {
     ActionPtr const& a = entry.second;
     auto const guard = read_guards_.find(a.get());
+    std::vector<Node*> statements;
+    for (Node* e : a->expressions) statements.push_back(timed_statement(ef, simplifier(e)));
     for (unsigned long i = 1; i <= n; ++i) {
       std::vector<Node*> body;
-      for (Node* e : a->expressions) body.push_back(to_smt(a, simplifier(e), i, i, i, h, abstract));
+      for (Node* x : statements) body.push_back(to_smt(a, x, i, i, i, h, abstract));
       if (guard != read_guards_.end()) body.push_back(to_smt(a, guard->second, i, i, i, h, abstract));
       solver->add_assertion(F.make_imply(action(a, i), F.make_and(body)));
     }

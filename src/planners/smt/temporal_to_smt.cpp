@@ -44,6 +44,50 @@ bool may_precede_start(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* p
   return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < -after;
 }
 
+// Whether a time point of an action may come after the action's end, and
+// so after the plan's end: anything but its anchors, its end less a number
+// that is not negative, or its start plus a number that its duration (as
+// in may_precede_start) is known to reach. Telling too many is safe: the
+// condition is then also read after the plan's end, where it may fall.
+template <class Duration>
+bool may_follow_end(model::ExpressionFactory& ef, smt::SmtFactory& f, Node* point,
+                    Duration const& duration_of) {
+  if (model::is_start_point(ef, point) || model::is_end_point(ef, point)) return false;
+  std::optional<model::AnchoredTime> read = model::anchored_time(ef, point);
+  if (!read) return true;
+  rational const& after = read->offset;
+  if (ef.is_end_anchor(read->anchor)) return rational(0) < after;
+  if (!(rational(0) < after)) return false;
+  Node* duration = duration_of();
+  return !f.is_rational_constant(duration) || f.get_rational_constant(duration) < after;
+}
+
+// How far apart the two ends of an interval of an action lie, where the
+// model tells it: both ends on one anchor, or one on each with a fixed
+// duration (`duration_of` as in may_precede_start), or both numbers. Empty
+// where the length hangs on the model's choices (a duration left open or
+// read from the state, the problem's end).
+template <class Duration>
+std::optional<rational> interval_length(model::ExpressionFactory& ef, smt::SmtFactory& f,
+                                        Node* lower, Node* upper, Duration const& duration_of) {
+  auto number = [&ef](Node* n) -> std::optional<rational> {
+    if (ef.is_rational_constant(n)) return ef.get_rational_constant(n);
+    if (ef.is_integer_constant(n)) return rational(ef.get_integer_constant(n));
+    return std::nullopt;
+  };
+  std::optional<rational> const lo_number = number(lower), hi_number = number(upper);
+  if (lo_number && hi_number) return *hi_number - *lo_number;
+  std::optional<model::AnchoredTime> const lo = model::anchored_time(ef, lower);
+  std::optional<model::AnchoredTime> const hi = model::anchored_time(ef, upper);
+  if (!lo || !hi) return std::nullopt;
+  rational length = hi->offset - lo->offset;
+  if (lo->anchor == hi->anchor) return length;
+  Node* duration = duration_of();
+  if (duration == nullptr || !f.is_rational_constant(duration)) return std::nullopt;
+  rational const d = f.get_rational_constant(duration);
+  return ef.is_end_anchor(hi->anchor) ? length + d : length - d;
+}
+
 }  // namespace
 
 Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
@@ -129,64 +173,89 @@ Node* ToSmtWalker::walk_temporal_expression(Node* n) const {
       action && may_precede_start(ef, f, qualifier->child(0),
                                   [this, o] { return planner.dur(action, o); });
   unsigned long const first = earlier ? 0 : o;
-  std::vector<Node*> B, I;
-  for (unsigned long i = std::max(first, 1ul); i < h; ++i) {
-    Node* window = kind == OPEN ? f.make_and(f.make_le(t(i - 1), lo), f.make_gt(t(i), lo))
-                                : f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo));
-    B.push_back(f.make_imply(window, cond(i - 1)));
-  }
-  if (kind != POINT) {
-    for (unsigned long j = first; j < h; ++j) {
-      Node* inside = kind == OPEN ? f.make_and(f.make_lt(t(j), hi), f.make_gt(t(j), lo))
-                                  : f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo));
-      I.push_back(f.make_imply(inside, cond(j)));
-    }
-  }
-  Node* from_start = earlier ? f.make_le(lo, t(0)) : f.make_equals(lo, t(0));
-  Node* Z = kind == OPEN ? nullptr : f.make_imply(from_start, cond(0));
+  // A condition of an action at a point that may lie after the action's
+  // end may lie after the plan's end, however far: it then reads the state
+  // the plan leaves. Any other lies before the plan's end.
+  bool const later =
+      action && ef.is_point_interval(qualifier) &&
+      may_follow_end(ef, f, qualifier->child(0), [this, o] { return planner.dur(action, o); });
 
-  if (!abstract_step && action == nullptr) {
-    // The problem's timed condition may lie after the plan's end; it reads
-    // the state the end effects leave.
-    Node* after = f.make_imply(kind == OPEN ? f.make_le(t(h - 1), lo) : f.make_lt(t(h - 1), lo),
-                               cond(h - 1));
-    switch (kind) {
-      case POINT: return f.make_and(f.make_and(B), Z, after);
-      case CLOSED: return f.make_and(f.make_and(B), f.make_and(I), Z, after);
-      default: return f.make_and(f.make_and(B), f.make_and(I), after);
+  auto reading = [&](Kind kind) {
+    std::vector<Node*> B, I;
+    for (unsigned long i = std::max(first, 1ul); i < h; ++i) {
+      Node* window = kind == OPEN ? f.make_and(f.make_le(t(i - 1), lo), f.make_gt(t(i), lo))
+                                  : f.make_and(f.make_lt(t(i - 1), lo), f.make_ge(t(i), lo));
+      B.push_back(f.make_imply(window, cond(i - 1)));
     }
-  }
-  if (!abstract_step) {
-    Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);
-    switch (kind) {
-      case POINT: return f.make_and(H, f.make_and(B), Z);
-      case CLOSED: return f.make_and(H, f.make_and(B), f.make_and(I), Z);
-      default: return f.make_and(H, f.make_and(B), f.make_and(I));
+    if (kind != POINT) {
+      for (unsigned long j = first; j < h; ++j) {
+        Node* inside = kind == OPEN ? f.make_and(f.make_lt(t(j), hi), f.make_gt(t(j), lo))
+                                    : f.make_and(f.make_lt(t(j), hi), f.make_ge(t(j), lo));
+        I.push_back(f.make_imply(inside, cond(j)));
+      }
     }
-  }
+    Node* from_start = earlier ? f.make_le(lo, t(0)) : f.make_equals(lo, t(0));
+    Node* Z = kind == OPEN ? nullptr : f.make_imply(from_start, cond(0));
 
-  // Past the last concrete step: the condition holds in the last state, or
-  // something it reads is changed by the abstract step.
-  std::vector<Node*> M{T(e, h - 1, o, h - 1, true)};
-  for (Node* reference : free_vars(e)) {
-    if (!ef.is_fluent_reference(reference)) continue;
-    auto fluent = ef.get_fluent_from_reference(reference);
-    if (!fluent->has_parameters()) {
-      M.push_back(planner.mod_fluent(fluent));
-      continue;
+    if (!abstract_step && (action == nullptr || later)) {
+      // A time after the plan's end reads the state its end effects leave:
+      // the problem's timed condition, or a step's condition at a point
+      // after the step's end (an interval's upper bound does not lie after
+      // the plan's end, which comes after it).
+      Node* after = f.make_imply(kind == OPEN ? f.make_le(t(h - 1), lo) : f.make_lt(t(h - 1), lo),
+                                 cond(h - 1));
+      switch (kind) {
+        case POINT: return f.make_and(f.make_and(B), Z, after);
+        case CLOSED: return f.make_and(f.make_and(B), f.make_and(I), Z, after);
+        default: return f.make_and(f.make_and(B), f.make_and(I), after);
+      }
     }
-    for (auto const& tuple : planner.ground_tuples(fluent)) {
-      M.push_back(planner.mod_fluent_function(fluent, tuple));
+    if (!abstract_step) {
+      Node* H = f.make_ge(t(h - 1), kind == POINT ? lo : hi);
+      switch (kind) {
+        case POINT: return f.make_and(H, f.make_and(B), Z);
+        case CLOSED: return f.make_and(H, f.make_and(B), f.make_and(I), Z);
+        default: return f.make_and(H, f.make_and(B), f.make_and(I));
+      }
     }
-  }
-  Node* X = f.make_imply(f.make_lt(t(h - 1), lo), f.make_or(M));
-  switch (kind) {
-    case POINT: return B.empty() ? f.make_and(Z, X) : f.make_and(f.make_and(B), Z, X);
-    case CLOSED:
-      return B.empty() || I.empty() ? f.make_and(Z, X)
-                                    : f.make_and(f.make_and(B), f.make_and(I), Z, X);
-    default: return B.empty() || I.empty() ? X : f.make_and(f.make_and(B), f.make_and(I), X);
-  }
+
+    // Past the last concrete step: the condition holds in the last state, or
+    // something it reads is changed by the abstract step.
+    std::vector<Node*> M{T(e, h - 1, o, h - 1, true)};
+    for (Node* reference : free_vars(e)) {
+      if (!ef.is_fluent_reference(reference)) continue;
+      auto fluent = ef.get_fluent_from_reference(reference);
+      if (!fluent->has_parameters()) {
+        M.push_back(planner.mod_fluent(fluent));
+        continue;
+      }
+      for (auto const& tuple : planner.ground_tuples(fluent)) {
+        M.push_back(planner.mod_fluent_function(fluent, tuple));
+      }
+    }
+    Node* X = f.make_imply(f.make_lt(t(h - 1), lo), f.make_or(M));
+    switch (kind) {
+      case POINT: return B.empty() ? f.make_and(Z, X) : f.make_and(f.make_and(B), Z, X);
+      case CLOSED:
+        return B.empty() || I.empty() ? f.make_and(Z, X)
+                                      : f.make_and(f.make_and(B), f.make_and(I), Z, X);
+      default: return B.empty() || I.empty() ? X : f.make_and(f.make_and(B), f.make_and(I), X);
+    }
+  };
+
+  if (kind != OPEN) return reading(kind);
+  // An interval open at an end whose two ends coincide (the over-all
+  // condition of a step of 0) is no stretch: it is read once, at that
+  // instant, before its effects, as a point is. Where the model decides
+  // the length, the reading follows it.
+  std::optional<rational> const length = interval_length(
+      ef, f, qualifier->child(0), qualifier->child(1),
+      [this, o]() -> Node* { return action ? planner.dur(action, o) : nullptr; });
+  if (length && *length != rational(0)) return reading(OPEN);
+  if (length) return reading(POINT);
+  Node* meet = f.make_equals(lo, hi);
+  return f.make_and(f.make_imply(f.make_not(meet), reading(OPEN)),
+                    f.make_imply(meet, reading(POINT)));
 }
 
 }  // namespace ridaz

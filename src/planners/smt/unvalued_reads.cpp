@@ -294,7 +294,8 @@ void SmtPlanner::guard_constant_reads(
         add(decided(s->child(0)), nullptr);
         add(decided(s->child(1)), s->child(0));
       } else {
-        add(decided(s), nullptr);
+        // A statement without a time reads the state at the start.
+        add(decided(s), f.make_point_interval(f.make_start_anchor()));
       }
     }
     if (conjuncts.empty()) continue;

@@ -323,6 +323,20 @@ TEST_F(SmtEncodingTest, TemporalExpressionsByIntervalKind) {
        "(" + H + " & (" + OB1 + " & " + OB2 + ") & (" + OI1 + " & " + OI2 + "))"},
       {te(f.make_left_open_interval(start, end), idle), false,
        "(" + H + " & (" + OB1 + " & " + OB2 + ") & (" + OI1 + " & " + OI2 + "))"},
+      // An interval open at an end whose ends meet is read as a point:
+      // before the effects of its instant.
+      {te(f.make_left_open_interval(start, start), idle), false,
+       "((t_2 >= t_1) & (" + B1 + " & " + B2 + ") & " + Z + ")"},
+      {te(f.make_open_interval(end, end), idle), false,
+       "((t_2 >= (t_1 + 2)) & ((((0 < (t_1 + 2)) & (t_1 >= (t_1 + 2))) -> fluent_idle_0) & "
+       "(((t_1 < (t_1 + 2)) & (t_2 >= (t_1 + 2))) -> fluent_idle_1)) & (((t_1 + 2) == 0) -> "
+       "fluent_idle_0))"},
+      // A point that may lie after the action's end may lie after the
+      // plan's: there it reads the state the plan leaves.
+      {te(f.make_point_interval(f.make_plus(start, num(3))), idle), false,
+       "(((((0 < (t_1 + 3)) & (t_1 >= (t_1 + 3))) -> fluent_idle_0) & (((t_1 < (t_1 + 3)) & "
+       "(t_2 >= (t_1 + 3))) -> fluent_idle_1)) & (((t_1 + 3) == 0) -> fluent_idle_0) & "
+       "((t_2 < (t_1 + 3)) -> fluent_idle_2))"},
       // With the abstract step the horizon bound gives way to the
       // alternatives past t(h-1): the last state, or a change of what is read.
       {te(f.make_point_interval(start), idle), true,
@@ -371,16 +385,19 @@ TEST_F(SmtEncodingTest, AConditionBeforeItsActionsStartIsReadWhereItFalls) {
     return f.make_temporal_expression(f.make_point_interval(point), idle);
   };
   // The window of each step up to the horizon 4, from `first` on, and the
-  // start implication, for the point p (as the formula prints it).
-  auto read_at = [](std::string const& p, int first, bool before_plan) {
+  // start implication, for the point p (as the formula prints it); a point
+  // that may lie after the plan's end (a time of the plan) reads the state
+  // the plan leaves there instead of bounding the end.
+  auto read_at = [](std::string const& p, int first, bool before_plan, bool after_end = false) {
     std::string const t[] = {"0", "t_1", "t_2", "t_3"};
-    std::string text = "((t_3 >= " + p + ") & (";
+    std::string text = after_end ? "((" : "((t_3 >= " + p + ") & (";
     for (int i = std::max(first, 1); i < 4; ++i) {
       if (i > std::max(first, 1)) text += " & ";
       text += "(((" + t[i - 1] + " < " + p + ") & (" + t[i] + " >= " + p + ")) -> fluent_idle_" +
               std::to_string(i - 1) + ")";
     }
-    return text + ") & ((" + p + (before_plan ? " <= 0" : " == 0") + ") -> fluent_idle_0))";
+    text += ") & ((" + p + (before_plan ? " <= 0" : " == 0") + ") -> fluent_idle_0)";
+    return text + (after_end ? " & ((t_3 < " + p + ") -> fluent_idle_3))" : ")");
   };
   struct Case {
     Node* expression;
@@ -389,7 +406,7 @@ TEST_F(SmtEncodingTest, AConditionBeforeItsActionsStartIsReadWhereItFalls) {
       {at(f.make_minus(start, num(2))), read_at("(t_2 - 2)", 0, true)},
       {at(f.make_plus(start, num(-1))), read_at("(t_2 + -1)", 0, true)},
       {at(f.make_minus(end, num(3))), read_at("((t_2 + 2) - 3)", 0, true)},
-      {at(num(1)), read_at("1", 0, true)},
+      {at(num(1)), read_at("1", 0, true, true)},
       {at(start), read_at("t_2", 2, false)},
       {at(f.make_plus(start, num(1))), read_at("(t_2 + 1)", 2, false)},
       {at(f.make_minus(end, num(2))), read_at("((t_2 + 2) - 2)", 2, false)},
