@@ -7,6 +7,8 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/mentions_duration.hpp"
+#include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "planners/tp/search_state.hpp"
@@ -50,6 +52,28 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
 
 void HAdd::set_timed_conditions(std::vector<Node*> conditions) {
   timed_conditions_ = std::move(conditions);
+}
+
+void HAdd::set_phase_sources(model::TemporallyAwareRelaxer::PhaseActionTable const& phases) {
+  model::ExpressionFactory& f = env.expression_factory;
+  source_statements_.clear();
+  std::vector<Node*> statements;
+  for (auto const& entry : phases) {
+    statements.clear();
+    for (Node* e : entry.first->expressions) {
+      if (model::mentions_duration(f, e)) statements.push_back(e);
+    }
+    if (statements.empty()) continue;
+    for (auto const& phase : entry.second) source_statements_[phase.get()] = statements;
+  }
+}
+
+void HAdd::unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out) {
+  ridaz::HAdd::unviewed_statements(action, out);
+  auto const found = source_statements_.find(action.action().get());
+  if (found != source_statements_.end()) {
+    out.insert(out.end(), found->second.begin(), found->second.end());
+  }
 }
 
 void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) {
