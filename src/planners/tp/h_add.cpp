@@ -7,7 +7,6 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
-#include "model/expressions/mentions_duration.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/walkers/free_vars.hpp"
@@ -54,25 +53,24 @@ void HAdd::set_timed_conditions(std::vector<Node*> conditions) {
   timed_conditions_ = std::move(conditions);
 }
 
-void HAdd::set_phase_sources(model::TemporallyAwareRelaxer::PhaseActionTable const& phases) {
-  model::ExpressionFactory& f = env.expression_factory;
+void HAdd::set_phase_sources(
+    model::TemporallyAwareRelaxer::PhaseActionTable const& phases,
+    model::TemporallyAwareRelaxer::DurationStatementTable const& durations) {
   source_statements_.clear();
-  std::vector<Node*> statements;
-  for (auto const& entry : phases) {
-    statements.clear();
-    for (Node* e : entry.first->expressions) {
-      if (model::mentions_duration(f, e)) statements.push_back(e);
-    }
-    if (statements.empty()) continue;
-    for (auto const& phase : entry.second) source_statements_[phase.get()] = statements;
+  durations_ = durations;
+  for (auto const& entry : durations_) {
+    auto const found = phases.find(entry.first);
+    if (found == phases.end()) continue;
+    for (auto const& phase : found->second) source_statements_[phase.get()] = &entry.second;
   }
 }
 
 void HAdd::unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out) {
-  ridaz::HAdd::unviewed_statements(action, out);
+  // A phase action, or a timed effect of the problem, holds no statement
+  // of its own that its view leaves out.
   auto const found = source_statements_.find(action.action().get());
   if (found != source_statements_.end()) {
-    out.insert(out.end(), found->second.begin(), found->second.end());
+    out.insert(out.end(), found->second->begin(), found->second->end());
   }
 }
 
