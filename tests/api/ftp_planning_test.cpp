@@ -96,6 +96,45 @@ TEST_F(FtpPlanningTest, AClientHeuristicGetsItsUserDataInEveryCall) {
   EXPECT_EQ(counter.calls, 1);
 }
 
+// A heuristic that prefers each state to the ones before it: the search
+// then goes depth first.
+double ever_lower(ridaz_classical_state, ridaz_interpretation, void* data) {
+  Counter& counter = *static_cast<Counter*>(data);
+  ++counter.calls;
+  return 1000.0 / counter.calls;
+}
+
+// A window open at the problem's start is met after 0, whichever states a
+// client heuristic, alone or beside the planner's own, has the search
+// take first: no plan starts the action that puts the condition out at 0.
+TEST_F(FtpPlanningTest, AClientHeuristicMeetsAWindowOpenAtTheStartAfterIt) {
+  using Heuristic = double (*)(ridaz_classical_state, ridaz_interpretation, void*);
+  for (char const* name : {"window_open_at_start.anml", "window_open_at_start_both_ends.anml"}) {
+    std::string const file = data_file("answers/" + std::string(name));
+    for (Heuristic heuristic : {Heuristic{counting_heuristic}, Heuristic{ever_lower}}) {
+      for (std::vector<char const*> beside :
+           {std::vector<char const*>{}, {"blind"}, {"hadd"}, {"hff"}}) {
+        ridaz_env own = ridaz_env_new();
+        ASSERT_EQ(ridaz_env_set_vector_string_option(own, "ftp-heuristic", beside.data(),
+                                                     static_cast<int>(beside.size())),
+                  0)
+            << slot();
+        ridaz_problem problem = ridaz_parse_anml(own, file.c_str());
+        ASSERT_FALSE(ridaz_problem_is_error(problem)) << slot();
+        Counter counter;
+        ridaz_ttplan plan =
+            ridaz_do_ftp_planning_with_custom_heuristic(problem, heuristic, &counter);
+        ASSERT_FALSE(ridaz_ttplan_is_error(plan)) << name << " " << slot();
+        EXPECT_EQ(ridaz_ttplan_validate(problem, plan), 1)
+            << name << " " << beside.size() << " " << take(ridaz_ttplan_get_string(plan));
+        ridaz_ttplan_destroy(plan);
+        ridaz_problem_destroy(problem);
+        ridaz_env_destroy(own);
+      }
+    }
+  }
+}
+
 TEST_F(FtpPlanningTest, FailuresGoToTheSlot) {
   ridaz_problem none{nullptr};
   EXPECT_TRUE(ridaz_ttplan_is_error(ridaz_do_ftp_planning(none)));

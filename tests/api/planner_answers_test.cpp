@@ -321,7 +321,7 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
       {answers + "range_crossing_zero.anml", "plan", temporal},
       {answers + "range_crossing_zero.anml", unstated, classical},
       {answers + "read_below_zero.anml", "no plan"},
-      {answers + "read_made_later.anml", "plan", {"zovezud", "iw", "smt"}},
+      {answers + "read_made_later.anml", "plan"},
       {answers + "unstated_plain.anml", "plan", temporal},
       {answers + "unstated_plain.anml", unstated, classical},
       {answers + "unstated_made_then_read.anml", "plan", temporal},
@@ -390,6 +390,57 @@ TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
       {dir + "read_open_over_all_undone.anml", "no plan", searches},
       {dir + "open_window.anml", "no plan", searches},
       {dir + "closed_window.anml", "plan", searches_and_smt},
+  });
+}
+
+// A window open at the problem's start is met only after what happens at
+// 0: FTP, whatever its heuristic, starts no action that puts the condition
+// out before the window has seen it hold after 0. (ZOvezud and IW give up
+// such windows, and the SMT planner refuses windows open at an end.)
+TEST_F(PlannerAnswersTest, WindowsOpenAtTheirStart) {
+  auto missed = [](std::string const& window) {
+    return "InternalError: Search planner's plan misses a contains window, " + window +
+           " contains f1: once the plan is scheduled, f1 never holds within the window";
+  };
+  std::string const open = "InternalError: Unsupported contains on non-closed intervals";
+  std::set<std::string> const search = {"zovezud", "iw"};
+  expect_every_answer({
+      {"answers/window_open_at_start.anml", "plan", {"ftp"}},
+      {"answers/window_open_at_start_both_ends.anml", "plan", {"ftp"}},
+      {"answers/window_open_after_start.anml", "plan", {"ftp"}},
+      {"answers/window_closed_at_start.anml", "plan"},
+      {"answers/window_open_at_start.anml", missed("(0, 4]"), search},
+      {"answers/window_open_at_start_both_ends.anml", missed("(0, 4)"), search},
+      {"answers/window_open_after_start.anml", missed("(2, 4]"), search},
+      {"answers/window_open_at_start.anml", open, {"smt"}},
+      {"answers/window_open_at_start_both_ends.anml", open, {"smt"}},
+      {"answers/window_open_after_start.anml", open, {"smt"}},
+  });
+}
+
+// What an effect's value or a step's duration reads from a fluent another
+// action sets: the relaxation heuristics keep that action as one that
+// gives a condition, so every planner finds the plan. The landmark
+// heuristic cannot list the values of an integer effect with no bound;
+// ZOvezud and IW take no timed effect of the problem.
+TEST_F(PlannerAnswersTest, ValuesReadFromFluentsOtherActionsSet) {
+  std::string const unbounded =
+      "InternalError: integer is not a finite domain type: heuristic value can not be computed!";
+  std::string const timed = "InternalError: Search planner does not support TILs!";
+  for (char const* file :
+       {"answers/effect_value_read_made_later.anml", "answers/effect_value_copied_made_later.anml"}) {
+    std::string const path = data_file(file);
+    for (PlannerConfiguration const& c : planner_configurations()) {
+      std::string const expected = c.heuristic == "hlandmarks" ? unbounded : "plan";
+      EXPECT_EQ(planner_answer(
+                    [&path](ridaz_env own) { return ridaz_parse_anml(own, path.c_str()); }, c),
+                expected)
+          << file << " " << c.name();
+    }
+  }
+  expect_every_answer({
+      {"answers/step_duration_read_cut_in_time.anml", "plan", {"ftp", "smt"}},
+      {"answers/step_duration_read_cut_in_time.anml", timed, {"zovezud", "iw"}},
   });
 }
 

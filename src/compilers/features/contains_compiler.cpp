@@ -137,6 +137,9 @@ class ContainsCompiler::Run {
     const std::string& name = fresh_name("__contains_action_" + std::to_string(n), taken_names_);
     auto action = mf_.make_action(name, {}, false, {}, body, {});
     compiler_.generated_actions.insert(action);
+    if (f_.is_left_open_interval(interval) || f_.is_open_interval(interval)) {
+      compiler_.left_open_actions.insert(action);
+    }
     actions_.push_back(action);
   }
 

@@ -34,6 +34,12 @@ class ContainsCompiler : public BasicTransformer {
   std::unordered_set<std::shared_ptr<ActionImpl>> generated_actions;
   // The argument-less references of the generated fluents.
   std::unordered_set<Node*> generated_fluent_refs;
+  // The generated actions of the windows open at their left end. Such a
+  // window is met only after what happens at that end: where the end is the
+  // problem's start, whose flag is an initial value rather than an effect a
+  // planner orders the action after, the planner keeps the action off the
+  // start itself.
+  std::unordered_set<std::shared_ptr<ActionImpl>> left_open_actions;
 
  private:
   class Run;

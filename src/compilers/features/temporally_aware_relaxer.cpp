@@ -175,6 +175,10 @@ class TemporallyAwareRelaxer::Run {
       }
     }
 
+    if (!duration_constraints.empty()) {
+      relaxer_.duration_statements_.emplace(action, duration_constraints);
+    }
+
     // Most points of ground actions lie at their start or end itself: an
     // offset of 0 needs no arithmetic (an exact rational compares and
     // subtracts at the cost of a division).

@@ -26,6 +26,9 @@ class TemporallyAwareRelaxer : public BasicTransformer {
   using PhaseFluentTable = std::unordered_map<ActionPtr, std::unordered_map<unsigned long, Node*>>;
   // Source action -> its phase actions, phase 1 first.
   using PhaseActionTable = std::unordered_map<ActionPtr, std::vector<ActionPtr>>;
+  // Source action -> its statements that mention its duration, which no
+  // phase action holds; only actions with some.
+  using DurationStatementTable = std::unordered_map<ActionPtr, std::vector<Node*>>;
 
   explicit TemporallyAwareRelaxer(const std::shared_ptr<ProblemInstanceImpl>& problem);
   ~TemporallyAwareRelaxer() override;
@@ -35,6 +38,9 @@ class TemporallyAwareRelaxer : public BasicTransformer {
 
   const PhaseFluentTable& get_new_fluent() const noexcept { return new_fluent_; }
   const PhaseActionTable& get_new_action() const noexcept { return new_action_; }
+  const DurationStatementTable& get_duration_statements() const noexcept {
+    return duration_statements_;
+  }
 
   // The name of a new phase action of `action`: its name followed by the
   // counter.
@@ -47,6 +53,7 @@ class TemporallyAwareRelaxer : public BasicTransformer {
   std::unordered_set<std::string> used_names_;
   PhaseFluentTable new_fluent_;
   PhaseActionTable new_action_;
+  DurationStatementTable duration_statements_;
 };
 
 // The phase of an open action of `phases` phases with `pending` events still

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "compilers/grounding/effect.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/mentions_duration.hpp"
@@ -1143,6 +1144,13 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
   return result;
 }
 
+void HAdd::unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out) {
+  model::ExpressionFactory& f = env.expression_factory;
+  for (Node* e : action.action()->expressions) {
+    if (model::mentions_duration(f, e)) out.push_back(e);
+  }
+}
+
 HAdd::ActionSet HAdd::useful_actions() {
   model::ExpressionFactory& f = env.expression_factory;
   model::ExpressionFreeVars walker(env);
@@ -1185,6 +1193,12 @@ HAdd::ActionSet HAdd::useful_actions() {
     model::FluentImpl* read = f.get_fluent_from_reference(reference).get();
     if (queued.insert(read).second) queue.push_back(read);
   };
+  // Constants and instances, most effects' values, read nothing.
+  auto read_all = [&](Node* e) {
+    if (f.is_constant(e) || f.is_instance_reference(e)) return;
+    for (Node* reference : walker(e)) queue_read(reference);
+  };
+  std::vector<Node*> statements;
   std::vector<char> useful(actions_.size(), 0);
   ActionSet result;
   while (!queue.empty()) {
@@ -1205,11 +1219,18 @@ HAdd::ActionSet HAdd::useful_actions() {
           for (Node* reference : walker(literal)) queue_read(reference);
         }
       }
-      // What the step's duration reads matters to it as its conditions do.
-      for (Node* e : actions_[i].action()->expressions) {
-        if (!model::mentions_duration(f, e)) continue;
-        for (Node* reference : walker(e)) queue_read(reference);
+      // What its effects' values and arguments read matters to the step as
+      // its conditions do: an action that sets such a fluent may change
+      // what the step writes (`b := b + a`). An assignment of a reference
+      // to itself reads nothing else.
+      for (auto const& entry : actions_[i].effects()) {
+        for (Node* argument : entry.first->children()) read_all(argument);
+        if (entry.second->value != entry.first) read_all(entry.second->value);
       }
+      // So does what its step reads outside its view (its duration).
+      statements.clear();
+      unviewed_statements(actions_[i], statements);
+      for (Node* e : statements) read_all(e);
       useful[i] = 1;
       result.insert(actions_[i].action());
     }

@@ -77,7 +77,9 @@ class HAdd : public Heuristic {
   // disjunct can be costed, (0, 0) for no disjunct at all.
   std::pair<std::size_t, double> cost(CostTable const& table, Dnf const& dnf) const;
   // The actions writing some fluent relevant to the goals, relevance
-  // spreading backwards through the conditions of such actions.
+  // spreading backwards through what such actions read: their conditions,
+  // the values and arguments of their effects, and their unviewed
+  // statements.
   ActionSet useful_actions();
   // Every action some collecting run found applicable; it only grows.
   ActionSet const& reachable() const { return reachable_; }
@@ -99,6 +101,11 @@ class HAdd : public Heuristic {
   // best supporters of the last run form back from its cheapest goal
   // disjunct: an action serving several goals counts once.
   double relaxed_plan_cost();
+  // The statements of the action's step that its view holds neither as
+  // conditions nor as effects, but whose fluents matter to the step as its
+  // conditions' do: by default its duration statements. A relaxation whose
+  // actions stand for parts of other actions names what those read.
+  virtual void unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out);
   // The estimate given for a state whose run gave `additive` (the run's
   // tables still at hand): `additive` itself by default.
   virtual double estimate_of(double additive);

@@ -7,6 +7,7 @@
 
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/objects/action.hpp"
 #include "model/objects/fluent.hpp"
 #include "model/walkers/free_vars.hpp"
 #include "planners/tp/search_state.hpp"
@@ -50,6 +51,27 @@ std::vector<std::shared_ptr<model::FluentImpl>> HAdd::subgoals(model::Expression
 
 void HAdd::set_timed_conditions(std::vector<Node*> conditions) {
   timed_conditions_ = std::move(conditions);
+}
+
+void HAdd::set_phase_sources(
+    model::TemporallyAwareRelaxer::PhaseActionTable const& phases,
+    model::TemporallyAwareRelaxer::DurationStatementTable const& durations) {
+  source_statements_.clear();
+  durations_ = durations;
+  for (auto const& entry : durations_) {
+    auto const found = phases.find(entry.first);
+    if (found == phases.end()) continue;
+    for (auto const& phase : found->second) source_statements_[phase.get()] = &entry.second;
+  }
+}
+
+void HAdd::unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out) {
+  // A phase action, or a timed effect of the problem, holds no statement
+  // of its own that its view leaves out.
+  auto const found = source_statements_.find(action.action().get());
+  if (found != source_statements_.end()) {
+    out.insert(out.end(), found->second->begin(), found->second->end());
+  }
 }
 
 void HAdd::extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) {

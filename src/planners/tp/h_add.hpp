@@ -42,6 +42,13 @@ class HAdd : public ridaz::HAdd {
   // serve them as much as those serving the goals, so their fluents are
   // subgoals of useful_actions().
   void set_timed_conditions(std::vector<Node*> conditions);
+  // The relaxer's phase actions of each action and the statements of the
+  // action that mention its duration. No phase holds those statements, yet
+  // an action that sets what a duration reads may decide when the step
+  // ends: they are every phase's unviewed statements in useful_actions().
+  void set_phase_sources(
+      model::TemporallyAwareRelaxer::PhaseActionTable const& phases,
+      model::TemporallyAwareRelaxer::DurationStatementTable const& durations);
   // The phase literals of every action, at cost 0: an open action's from
   // its pending events, every other action's idle one.
   void extra_initial_predicates(ridaz::SearchState const& state, std::vector<Node*>& out) override;
@@ -54,7 +61,14 @@ class HAdd : public ridaz::HAdd {
 
   PhaseFluentTable phase_fluents_;
 
+ protected:
+  void unviewed_statements(ClassicalAction const& action, std::vector<Node*>& out) override;
+
  private:
+  // The relaxer's duration statements, and per phase action those of the
+  // action it stands for (in that copy, whose entries stay in place).
+  model::TemporallyAwareRelaxer::DurationStatementTable durations_;
+  std::unordered_map<model::ActionImpl const*, std::vector<Node*> const*> source_statements_;
   PhaseLiterals literals_;
   std::vector<Node*> timed_conditions_;
   // The seeds of a state with no open action, one per phase fluent, and

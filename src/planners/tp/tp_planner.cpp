@@ -437,6 +437,7 @@ void TpPlanner::initialize_heuristic() {
     }
     if (initial) {
       probe->set_timed_conditions(timed_conditions);
+      probe->set_phase_sources(relaxer->get_new_action(), relaxer->get_duration_statements());
       HAdd::ActionSet const useful = prune_actions(*probe, *initial, relaxer->get_new_action());
       // A relaxed action the initial state cannot reach is reachable from no
       // state the search makes, and one that is not useful supports nothing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "compilers/compiler_fixture.hpp"
 #include "core/errors.hpp"
@@ -100,6 +101,22 @@ TEST_F(ContainsCompilerTest, AWindowFromTheStartIsOpenFromTheStart) {
     const auto gadget = body(*compiler->result_problem->actions.at("__contains_action_0"));
     EXPECT_NE(std::find(gadget.begin(), gadget.end(), "(duration := 1)"), gadget.end());
   }
+}
+
+// A window open at its left end is met only after what happens there: its
+// action is listed for the planner, whatever its right end.
+TEST_F(ContainsCompilerTest, ActionsOfWindowsOpenAtTheirLeftEndAreListed) {
+  Node* closed = contains(window(0, 4), app(p));
+  Node* left_open = contains(f.make_left_open_interval(num(0), num(4)), app(p));
+  Node* open = contains(f.make_open_interval(num(2), num(4)), app(q));
+  Node* right_open = contains(f.make_right_open_interval(num(0), num(4)), app(q));
+  parts.expressions = {closed, left_open, open, right_open};
+  auto compiler = compile();
+  const auto& actions = compiler->result_problem->actions;
+  EXPECT_EQ(compiler->left_open_actions,
+            (std::unordered_set<std::shared_ptr<ActionImpl>>{actions.at("__contains_action_1"),
+                                                             actions.at("__contains_action_2")}));
+  EXPECT_EQ(compiler->generated_actions.size(), 4u);
 }
 
 TEST_F(ContainsCompilerTest, StatementsAreNumberedInCreationOrder) {

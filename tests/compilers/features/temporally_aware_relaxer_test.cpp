@@ -158,6 +158,19 @@ TEST_F(RelaxerTest, PhasesFollowTheTimePointsOfTheAction) {
   }
 }
 
+// No phase holds what mentions the duration; the relaxer lists it per
+// action, for those that read it, and lists no action without any.
+TEST_F(RelaxerTest, StatementsAboutTheDurationAreListedPerAction) {
+  auto a = action("a", {dur_is(10), at_start(f.make_assign(app(level), dur())), at_end(app(p))});
+  auto b = action("b", {at_end(set(q, true))});
+  parts.actions = {a, b};
+  auto relaxer = relax();
+  const auto& durations = relaxer->get_duration_statements();
+  ASSERT_EQ(durations.size(), 1u);
+  EXPECT_EQ(texts(durations.at(a)),
+            (std::vector<std::string>{"(duration := 10)", "(level := duration)"}));
+}
+
 TEST_F(RelaxerTest, AnIntervalOpenAtItsStartIsFirstCheckedEpsilonLater) {
   // The effect at time 1 puts the action's end at 2; the opening check of
   // (start, end] lies epsilon after the start, before or after the effect.

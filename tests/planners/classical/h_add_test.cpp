@@ -282,6 +282,25 @@ TEST_F(HAddTest, UsefulActionsFollowTheGoalFluentsBackwards) {
   EXPECT_EQ(subgoals, (std::vector<std::string>{"at", "p"}));
 }
 
+TEST_F(HAddTest, WhatAUsefulActionsEffectsAndDurationReadIsRelevant) {
+  // copy gives p the value of r, so lamp, which sets r, may decide p;
+  // index writes the cell counter holds, and lasts as long as tally says:
+  // the writers of counter and tally are useful too. keep's assignment of
+  // s to itself reads nothing more, so the writer of s is not.
+  add_action("copy", {when(app(q)), set(p, app(r))});
+  add_action("lamp", {set(r, truth(true))});
+  add_action("index", {set(cell, truth(true), {app(counter)}),
+                       f.make_assign(f.make_duration_anchor(),
+                                     f.make_plus(num(1), app(tally)))});
+  add_action("count", {set(counter, num(1))});
+  add_action("stretch", {set(tally, num(2))});
+  add_action("keep", {set(s, app(s)), set(p, truth(true))});
+  add_action("unrelated", {set(s, truth(true))});
+  HAdd h(env, interpretation, {{app(p), app(cell, {num(1)})}}, actions);
+  EXPECT_EQ(h.useful_actions(),
+            (HAdd::ActionSet{kept[0], kept[1], kept[2], kept[3], kept[4], kept[5]}));
+}
+
 TEST_F(HAddTest, AWriteOfAnotherReferenceOfAGoalFluentIsUseful) {
   add_action("second", {set(cell, truth(true), {num(2)})});
   HAdd h(env, interpretation, {{app(cell, {num(1)})}}, actions);

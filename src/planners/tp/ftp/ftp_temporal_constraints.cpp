@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 
+#include "compilers/features/contains_compiler.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "planners/tp/ftp/ftp_planner.hpp"
@@ -100,7 +101,13 @@ void FtpPlanner::order_opening(SearchState<T>* state, EventInstance start,
   auto& tn = *state->tn_;
   T const zero = zero_separation<T>();
   T const minus_epsilon = -tn.epsilon;
-  tn.add_le(tn_interpreter_, EventInstance(start_plan_, 0), start, zero);
+  // The action of a window open at its left end reads the state after what
+  // happens there; at the plan's start, where no effect of the window's
+  // flag orders it so, it starts strictly later.
+  bool const after_plan_start = windows_ != nullptr && !windows_->left_open_actions.empty() &&
+                                windows_->left_open_actions.count(start.first->action()) != 0;
+  tn.add_le(tn_interpreter_, EventInstance(start_plan_, 0), start,
+            after_plan_start ? minus_epsilon : zero);
 
   // The opened action's own pending instances, when it has any.
   typename SearchState<T>::TodoList const* own = nullptr;
