@@ -57,8 +57,8 @@ TEST_F(PlannerAnswersTest, AConstantIsNeverReadWhereItHasNoValue) {
 // read at all; FTP takes no such time point.
 TEST_F(PlannerAnswersTest, AConditionBeforeItsActionsStartIsReadAtItsTime) {
   std::string const refused =
-      "InternalError: A time point of an action is start, end, start + c, end - c or a number "
-      "c, not (start - 2)";
+      "InternalError: A time point of an action is start, end, start + c, end - c, end + c or a "
+      "number c, not (start - 2)";
   std::set<std::string> const others = {"zovezud", "iw", "smt"};
   expect_every_answer({
       {"answers/smt_before_start_false.anml", "no plan", others},
