@@ -156,6 +156,32 @@ TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
   }
 }
 
+// The problem's own points after the plan's end: a condition there reads
+// the state the plan leaves, and an effect there, which no plan could hold,
+// is refused.
+TEST_F(FtpActionTimesTest, TheProblemsOwnPointsAfterThePlansEnd) {
+  std::string const base =
+      "fluent boolean g;\nfluent boolean h;\n[start] g := false;\n[start] h := true;\n"
+      "action a() { duration := 1; [end] g := true; };\n";
+  for (char const* read : {"goal [end + 2] g;\n", "goal [end] g;\n[end, end + 2] h;\n"}) {
+    SCOPED_TRACE(read);
+    auto problem = parse(base + read);
+    auto plan =
+        std::dynamic_pointer_cast<TimeTriggeredPlan>(FtpPlanner(env, problem, nullptr).solve());
+    ASSERT_TRUE(plan != nullptr);
+    EXPECT_TRUE(TTValidator(env, problem).check_validity(plan));
+  }
+  auto problem = parse(base + "goal [end] g;\n[end + 2] g := false;\n");
+  try {
+    FtpPlanner planner(env, problem, nullptr);
+    ADD_FAILURE() << "not refused";
+  } catch (RidazError const& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "InvalidParameterError: FTP does not support an effect after the plan's end: "
+              "[(end + 2)] (g := false)");
+  }
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace ridaz

@@ -676,6 +676,14 @@ void FtpPlanner::build_global_events() {
   for (auto const& entry : effects) {
     Node* expression = group_expression(f, entry.second);
     EventTime const& t = event_time(entry.second.interval->child(0));
+    if (!t.from_start && t.offset < rational(0)) {
+      // The plan ends after its last happening: an effect after that end
+      // has no time within the plan, and no plan with one can be judged.
+      InvalidParameterError error("FTP does not support an effect after the plan's end: ");
+      error << print_expression{
+          f.make_temporal_expression(entry.second.interval, entry.second.bodies.front())};
+      throw error;
+    }
     Event* e = events_.make(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, &t);
     if (t.from_start) {
       start_table.add_effect(start_table.own(t.offset), e);
