@@ -368,10 +368,10 @@ TEST_F(FtpPlannerEventsTest, AStepOfZeroReadsItsEndBeforeItsStartsEffects) {
   Node* open_all = timed(f.make_open_interval(f.make_start_anchor(), f.make_end_anchor()), app(q));
   Node* effect = at_start(assign(level, num(1)));
   auto kinds = [&](std::string const& name) {
+    auto built = planner(
+        {action(name, {duration_is(name == "zero" ? 0 : 2), at_end(app(p)), open_all, effect})});
     std::vector<std::string> result;
-    for (Event* e : events_of(*planner({action(name, {duration_is(name == "zero" ? 0 : 2),
-                                                      at_end(app(p)), open_all, effect})}),
-                              name)) {
+    for (Event* e : events_of(*built, name)) {
       result.push_back(printed(e->kind()) + (e->is_start_durative() ? " opening" : ""));
     }
     return result;
