@@ -79,7 +79,8 @@ void read_comparison(model::ExpressionFactory& factory, Node* constraint,
 }
 
 [[noreturn]] void refuse_time_point(Node* time) {
-  InternalError error("A time point of an action is start, end, start + c, end - c or a number c, ");
+  InternalError error(
+      "A time point of an action is start, end, start + c, end - c, end + c or a number c, ");
   error << "not " << print_expression{time};
   throw error;
 }
@@ -105,15 +106,14 @@ std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time) 
   if (factory.is_start_anchor(time)) return {true, rational()};
   if (factory.is_end_anchor(time)) return {false, rational()};
   // An anchor with offsets, added up however they are written (start + 1 + 2
-  // is start + 3, 0 + 0 + end is end). A subtraction from the start or an
-  // addition to the end that leaves the action (start - 2, end + 1) is
-  // refused; a negative number written as such (start + -1) is read.
+  // is start + 3, 0 + 0 + end is end). A point after the end (end + 2) is a
+  // negative offset before it, as end - -2 is. A subtraction from the start
+  // (start - 2) is refused; a negative number written as such (start + -1)
+  // is read.
   if (std::optional<model::AnchoredTime> read = model::anchored_time(factory, time)) {
     bool const start = factory.is_start_anchor(read->anchor);
-    rational const c = start ? read->offset : -read->offset;
-    if (c >= rational() || (start ? factory.is_plus(time) : factory.is_minus(time))) {
-      return {start, c};
-    }
+    if (!start) return {false, -read->offset};
+    if (read->offset >= rational() || factory.is_plus(time)) return {true, read->offset};
     refuse_time_point(time);
   }
   if (Node* c = offset_number(factory, time)) return {true, number(factory, c)};

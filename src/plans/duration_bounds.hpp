@@ -19,9 +19,10 @@ class ExpressionFactory;
 }
 
 // A time point of an action: (true, c) is c after its start, (false, c) is
-// c before its end. Accepts start, end, start + c, end - c and a bare c,
-// where c is a number or constant arithmetic that folds to one, written in
-// any grouping around the anchor (0 + start, start + 1 + 2, end - 0 - 0).
+// c before its end (a negative c after it). Accepts start, end, start + c,
+// end - c, end + c and a bare c, where c is a number or constant arithmetic
+// that folds to one, written in any grouping around the anchor (0 + start,
+// start + 1 + 2, end - 0 - 0).
 std::pair<bool, rational> timing(model::ExpressionFactory& factory, Node* time);
 
 // Tightens the duration bounds by a constraint "duration <op> c" (<=, <, >=,

@@ -57,8 +57,8 @@ TEST_F(PlannerAnswersTest, AConstantIsNeverReadWhereItHasNoValue) {
 // read at all; FTP takes no such time point.
 TEST_F(PlannerAnswersTest, AConditionBeforeItsActionsStartIsReadAtItsTime) {
   std::string const refused =
-      "InternalError: A time point of an action is start, end, start + c, end - c or a number "
-      "c, not (start - 2)";
+      "InternalError: A time point of an action is start, end, start + c, end - c, end + c or a "
+      "number c, not (start - 2)";
   std::set<std::string> const others = {"zovezud", "iw", "smt"};
   expect_every_answer({
       {"answers/smt_before_start_false.anml", "no plan", others},
@@ -288,7 +288,7 @@ TEST_F(PlannerAnswersTest, TimesOfAStepBesidesItsStartAndEnd) {
       {dir + "before_start_interval.anml", "plan", searches_and_smt},
       {dir + "end_minus_before_start.anml", "plan", searches_and_smt},
       {dir + "after_end_point.anml", "plan", searches_and_smt},
-      {dir + "after_end_then_undone.anml", "plan", searches_and_smt},
+      {dir + "after_end_then_undone.anml", "plan"},
       {dir + "untimed_effect_and_end.anml", "plan", searches_and_smt},
       {dir + "untimed_effect_only.anml", "plan", searches_and_smt},
       {dir + "bare_time_condition.anml", "plan", searches_and_smt},
@@ -327,7 +327,7 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
       {answers + "unstated_made_then_read.anml", "plan", temporal},
       {answers + "unstated_made_then_read.anml", unstated, classical},
       {answers + "zero_made_then_read.anml", "no plan"},
-      {answers + "zero_end_reads.anml", "plan", {"zovezud", "iw", "smt"}},
+      {answers + "zero_end_reads.anml", "plan"},
       {answers + "zero_open_end.anml", "no plan", {"zovezud", "iw", "smt"}},
       {answers + "zero_open_end_unstated.anml", "no plan", {"zovezud", "iw", "smt"}},
       {answers + "zero_open_end_read.anml", "no plan", {"zovezud", "iw", "smt"}},
@@ -441,6 +441,74 @@ TEST_F(PlannerAnswersTest, ValuesReadFromFluentsOtherActionsSet) {
   expect_every_answer({
       {"answers/step_duration_read_cut_in_time.anml", "plan", {"ftp", "smt"}},
       {"answers/step_duration_read_cut_in_time.anml", timed, {"zovezud", "iw"}},
+  });
+}
+
+// A step of 0 reads its end's conditions, and an interval whose two ends
+// meet is read, once at that instant, before its effects: (start, end] of a
+// step of 0 holds no stretch, but its condition is read. The planners left
+// out of a row do not answer so yet.
+TEST_F(PlannerAnswersTest, StepsOfZeroAndIntervalsWhoseEndsMeet) {
+  std::string const dir = "../planners/ftp/";
+  std::set<std::string> const ftp = {"ftp"};
+  std::set<std::string> const classical = {"zovezud", "iw"};
+  expect_every_answer({
+      {dir + "step_zero_open_start.anml", "no plan"},
+      {dir + "step_zero_open_start_unstated.anml", "no plan"},
+      {dir + "step_zero_open_start_undone.anml", "plan", ftp},
+      {dir + "step_zero_open_start_undone.anml", "InternalError: Actions duration not specified!",
+       classical},
+      {dir + "step_zero_over_all_undone.anml", "plan"},
+      {dir + "step_zero_open_over_all_undone.anml", "plan", {"ftp", "zovezud", "iw"}},
+      {dir + "ends_meet_open_point.anml", "no plan", ftp},
+      {dir + "ends_meet_at_the_duration.anml", "plan", ftp},
+      {dir + "ends_meet_at_the_duration_false.anml", "no plan", ftp},
+      {dir + "ends_meet_open_both.anml", "plan", ftp},
+  });
+}
+
+// A bare time in an action is read alike wherever it is written: inside a
+// quantified block, over one, over a block of conditions, as a window's
+// bounds. FTP refuses each as it refuses one at the action's top.
+TEST_F(PlannerAnswersTest, BareTimesNestedInActions) {
+  std::string const dir = "../planners/ftp/";
+  auto refused = [](std::string const& statement) {
+    return "InvalidParameterError: FTP does not support a bare time in an action: action a0, " +
+           statement + ": 3 is a time of the plan, not a time after the action's start";
+  };
+  std::set<std::string> const ftp = {"ftp"};
+  std::set<std::string> const others = {"zovezud", "iw", "smt"};
+  expect_every_answer({
+      {dir + "bare_time_forall.anml", refused("[3] p(l)"), ftp},
+      {dir + "bare_time_forall.anml", "plan", others},
+      {dir + "bare_time_forall_block.anml", refused("[3] p(l)"), ftp},
+      {dir + "bare_time_forall_block.anml", "plan", others},
+      {dir + "bare_time_over_forall.anml", refused("[3] forall (Loc l ) {p(l);}"), ftp},
+      {dir + "bare_time_over_forall.anml", "plan", others},
+      {dir + "bare_time_window.anml", refused("[3, 4] contains q"), ftp},
+      {dir + "bare_time_window.anml", "plan", others},
+  });
+}
+
+// A point after an action's end is read where it lies, also against points
+// after its start when the duration decides their order; FTP refuses a
+// point before the start however it is written.
+TEST_F(PlannerAnswersTest, PointsAfterTheEndAndBeforeTheStart) {
+  std::string const dir = "../planners/ftp/";
+  std::set<std::string> const temporal = {"ftp", "smt"};
+  std::set<std::string> const classical = {"zovezud", "iw"};
+  expect_every_answer({
+      {dir + "after_end_effect.anml", "plan"},
+      {dir + "after_end_interval.anml", "plan"},
+      {dir + "after_end_made_before.anml", "plan", temporal},
+      {dir + "after_end_made_before.anml", "InternalError: Actions duration not specified!",
+       classical},
+      {dir + "after_end_undone_after.anml", "plan", temporal},
+      {dir + "before_start_negative_offset.anml",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a2, [(start + -1)] h: (start + -1) lies before the action's start",
+       {"ftp"}},
+      {dir + "before_start_negative_offset.anml", "plan", {"zovezud", "iw", "smt"}},
   });
 }
 

@@ -58,6 +58,11 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
       {f.make_plus(i(1), f.make_minus(end, i(2))), false, rational(1)},
       // A negative number written as such is read as it is.
       {f.make_plus(start, i(-1)), true, rational(-1)},
+      // A point after the end lies a negative offset before it.
+      {f.make_plus(end, i(2)), false, rational(-2)},
+      {f.make_plus(i(1), end), false, rational(-1)},
+      {f.make_plus({end, i(1), i(2)}), false, rational(-3)},
+      {f.make_minus(end, i(-2)), false, rational(-2)},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(printed(c.time));
@@ -69,10 +74,9 @@ TEST_F(DurationBoundsTest, TimingReadsTheAcceptedForms) {
 
 TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
   Node* const refused[] = {
-      f.make_minus(i(5), start),    f.make_plus(end, i(2)),   f.make_minus(start, i(1)),
-      f.make_plus(start, dur),      f.make_minus(end, end),   f.make_plus({end, i(1), i(2)}),
-      f.make_minus(start, q(1, 2)), dur,                      f.make_boolean_constant(true),
-      f.make_minus(i(0), start),    f.make_plus(i(1), end),
+      f.make_minus(i(5), start),    f.make_minus(start, i(1)), f.make_plus(start, dur),
+      f.make_minus(end, end),       f.make_minus(start, q(1, 2)), dur,
+      f.make_boolean_constant(true), f.make_minus(i(0), start),
       f.make_plus(start, f.make_div(dur, i(2))), f.make_div(end, i(2)),
   };
   for (Node* time : refused) {
@@ -82,8 +86,8 @@ TEST_F(DurationBoundsTest, TimingRefusesOtherForms) {
       ADD_FAILURE() << "accepted";
     } catch (InternalError const& e) {
       EXPECT_EQ(std::string(e.what()),
-                "InternalError: A time point of an action is start, end, start + c, end - c or a "
-                "number c, not " +
+                "InternalError: A time point of an action is start, end, start + c, end - c, "
+                "end + c or a number c, not " +
                     printed(time));
     }
   }

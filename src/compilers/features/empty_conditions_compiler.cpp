@@ -139,7 +139,8 @@ class EmptyConditionsCompiler::Run {
     return anchored(t, true, c);
   }
   // `t` is end - c, or the end anchor itself (c = 0) when `bare` is set;
-  // end - c in any spelling, end + 0 too, is end - c with the offsets added.
+  // end - c in any spelling, end + 0 too, is end - c with the offsets added,
+  // and a point after the end (end + 2) is end - c with c below 0.
   bool before_end(Node* t, bool bare, rational& c) const {
     if (f_.is_end_anchor(t)) {
       c = rational(0);
@@ -149,12 +150,12 @@ class EmptyConditionsCompiler::Run {
   }
   // `t` is the start plus c, or the end less c. A negative c written as
   // such (start + -1) is read, one written as a subtraction from the start
-  // or an addition to the end (start - 1, end + 1) is not.
+  // (start - 1) is not; every point around the end is read.
   bool anchored(Node* t, bool start, rational& c) const {
     std::optional<AnchoredTime> read = anchored_time(f_, t);
     if (!read || f_.is_start_anchor(read->anchor) != start) return false;
     c = start ? read->offset : -read->offset;
-    return c >= rational(0) || (start ? f_.is_plus(t) : f_.is_minus(t));
+    return c >= rational(0) || !start || f_.is_plus(t);
   }
   // Only half-open intervals move the emptiness threshold; an interval open
   // at both ends is judged as a closed one.
@@ -168,6 +169,29 @@ class EmptyConditionsCompiler::Run {
     if (!nonempty) {
       changed_ = true;
       return;
+    }
+    parts.kept.push_back(condition);
+    parts.whole.push_back(condition);
+  }
+
+  // The condition over an interval whose two ends meet, read as every plan
+  // is judged: once, at that instant, before its effects. Open ends leave no
+  // interval, but the instant is still read; the search's events for an
+  // interval open at a point would place its opening after that point and
+  // its closing at it, so the condition becomes a point condition at its
+  // first end. A closed interval stays as it is: its two events share the
+  // instant, conditions before effects.
+  Node* at_its_instant(Node* condition) const {
+    return f_.make_temporal_expression(f_.make_point_interval(condition->child(0)->child(0)),
+                                       condition->child(1));
+  }
+
+  // A condition whose interval does not move with the duration and whose
+  // two ends meet, read at that instant.
+  void keep_at_its_instant(Node* condition, ActionParts& parts) {
+    if (!f_.is_closed_interval(condition->child(0))) {
+      condition = at_its_instant(condition);
+      changed_ = true;
     }
     parts.kept.push_back(condition);
     parts.whole.push_back(condition);
@@ -189,22 +213,29 @@ class EmptyConditionsCompiler::Run {
     rational c1;
     rational c2;
     if (after_start(l, true, c1)) {
-      if (after_start(u, false, c2)) return keep_if_nonempty(v, open ? c2 > c1 : c2 >= c1, parts);
+      if (after_start(u, false, c2)) {
+        if (c1 == c2) return keep_at_its_instant(v, parts);
+        return keep_if_nonempty(v, c2 > c1, parts);
+      }
       if (before_end(u, true, c2)) {
         // [start, end], or (start, end) read as closed, holds a point
         // whatever the duration: its threshold 0 would split nothing off,
         // so it is kept like any other condition, and an action with only
         // such conditions keeps its duration as stated, which then need not
         // be a constant (duration := dist(a, b)).
-        if (!open && c1 == rational(0) && c2 == rational(0)) {
+        // So does one that holds a point from a threshold below 0 on, which
+        // every duration passes (start + 1, end + 1 from -2 on).
+        rational threshold = c1 + c2;
+        if (threshold < rational(0) || (!open && threshold == rational(0))) {
           return keep_if_nonempty(v, true, parts);
         }
-        parts.thresholds[c1 + c2].push_back(v);
+        parts.thresholds[std::move(threshold)].push_back(v);
         parts.whole.push_back(v);
         return;
       }
-    } else if (before_end(l, false, c1) && before_end(u, true, c2)) {
-      return keep_if_nonempty(v, open ? c1 > c2 : c1 >= c2, parts);
+    } else if (before_end(l, true, c1) && before_end(u, true, c2)) {
+      if (c1 == c2) return keep_at_its_instant(v, parts);
+      return keep_if_nonempty(v, c1 > c2, parts);
     }
     refuse_condition_shape();
   }
@@ -300,22 +331,26 @@ class EmptyConditionsCompiler::Run {
     ActionParts& parts = classify(*action);
 
     for (const auto& threshold : parts.thresholds) {
+      // Open here is open at either end: the interval open at both ends,
+      // non-empty from s on as a closed one, is read at its instant at s as
+      // the half-open ones are.
       std::vector<Node*> closed;
       std::vector<Node*> open;
       for (Node* condition : threshold.second) {
-        (is_open(condition->child(0)) ? open : closed).push_back(condition);
+        (f_.is_closed_interval(condition->child(0)) ? closed : open).push_back(condition);
       }
       Node* s = f_.make_rational_constant(threshold.first);
       if (open.empty()) {
         make_range_variant(action, parts, f_.make_lt(duration_, s), {});
         parts.lower_guard = f_.make_ge(duration_, s);
-      } else if (closed.empty()) {
-        make_range_variant(action, parts, f_.make_le(duration_, s), {});
-        parts.lower_guard = f_.make_gt(duration_, s);
       } else {
-        // At exactly s only the closed conditions hold a point.
+        // At exactly s the two ends of each interval meet: the closed
+        // conditions hold there as they are, the open ones are read at that
+        // instant.
         make_range_variant(action, parts, f_.make_lt(duration_, s), {});
-        make_range_variant(action, parts, f_.make_equals(duration_, s), closed);
+        std::vector<Node*> at_s = closed;
+        for (Node* condition : open) at_s.push_back(at_its_instant(condition));
+        make_range_variant(action, parts, f_.make_equals(duration_, s), at_s);
         parts.lower_guard = f_.make_gt(duration_, s);
       }
       parts.pending.insert(parts.pending.end(), closed.begin(), closed.end());

@@ -14,7 +14,10 @@ namespace model {
 // dropped; a condition [start + c1, end - c2], empty below the duration
 // c1 + c2, splits its action into variants over ranges of the duration, each
 // keeping exactly the conditions non-empty over its range and constrained to
-// that range. When no action needs a change the source actions are kept.
+// that range. An interval whose two ends meet, open or not, is read once at
+// that instant, as plans are judged: one open at an end becomes a condition
+// at that point (in the variant for exactly c1 + c2 when its ends meet
+// there). When no action needs a change the source actions are kept.
 class EmptyConditionsCompiler : public VariantSplittingTransformer {
  public:
   explicit EmptyConditionsCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);

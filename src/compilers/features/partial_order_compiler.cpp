@@ -183,7 +183,9 @@ class PartialOrderCompiler::Run {
     for (const auto& effect : action.simulated_effects()) {
       Node* point = effect->timing->child(0);
       const std::pair<bool, rational> at = timing(f_, point);
-      if (at.second <= rational(0)) continue;
+      // Off the end on either side (end - 1, end + 2) it lies where the
+      // duration puts it, as the statements' points do.
+      if (at.first ? at.second <= rational(0) : at.second == rational(0)) continue;
       if (at.first) {
         points.start_offsets.insert(at.second);
         points.after_start = true;

@@ -184,9 +184,13 @@ class TemporallyAwareRelaxer::Run {
     // subtracts at the cost of a division).
     rational max_start;
     rational max_end;
+    // A point after the end (end + 2) lies as far from the start-anchored
+    // points as the duration puts it, as a point before the end does.
+    bool after_end = false;
     auto note = [&](Node* time) {
       const std::pair<bool, rational> at = timing(f_, time);
       if (at.second == zero_) return;  // the latest points start at 0
+      if (!at.first && at.second < zero_) after_end = true;
       rational& latest = at.first ? max_start : max_end;
       if (at.second > latest) latest = at.second;
     };
@@ -203,7 +207,7 @@ class TemporallyAwareRelaxer::Run {
     // Both latest points are at least 0: "not 0" is "after 0", and cheaper.
     const bool after_start = max_start != zero_;
     const bool before_end = max_end != zero_;
-    if (after_start && before_end) {
+    if (after_start && (before_end || after_end)) {
       Bounds lower{rational(0), false};
       Bounds upper{rational(-1), false};
       for (Node* constraint : duration_constraints) {

@@ -1,5 +1,6 @@
 #include "planners/classical/unsupported_features.hpp"
 
+#include <string>
 #include <vector>
 
 #include "core/errors.hpp"
@@ -128,8 +129,9 @@ void refuse_bare_times_in(std::string const& planner, Environment& env,
                                         [&](Node* s) { return bare_time(f, s) != nullptr; });
     if (found == nullptr) continue;
     InvalidParameterError error(planner);
-    error << " does not support a bare time in an action: action " << entry.second->name()
-          << ", " << print_expression{found} << ": "
+    error << " does not support a bare time in an action: action ";
+    for (std::string const& part : entry.second->path()) error << part << ".";
+    error << entry.second->name() << ", " << print_expression{found} << ": "
           << print_expression{model::ExpressionSimplifier(env)(bare_time(f, found))}
           << " is a time of the plan, not a time after the action's start";
     throw error;

@@ -56,12 +56,15 @@ void refuse_durations_given_by_conditions(std::string const& planner, model::Exp
                                           model::ProblemInstanceImpl const& problem);
 
 // Refuses the first action, as the user wrote it (as above), with a time
-// point that names no anchor ([3] p, [3, 5] p, [3] x := 1 inside an
-// action): InvalidParameterError "<planner> does not support a bare time in
-// an action: action a0, [3] p: 3 is a time of the plan, not a time after the
-// action's start". Such a time is the time it names, which a step of the
-// one-step view has no place for; the searches honour it only through the
-// replay of their plans, and refuse it so when no plan passes.
+// point that names no anchor ([3] p, [3, 5] p, [3] x := 1, [3, 4] contains
+// p inside an action, written at its top or inside a quantified block):
+// InvalidParameterError "<planner> does not support a bare time in an
+// action: action a0, [3] p: 3 is a time of the plan, not a time after the
+// action's start" (an action of a user type is named with its path, T.a0).
+// Such a time is the time it names, which a step of the one-step view has no
+// place for; the searches honour it only through the replay of their plans,
+// and refuse it so when no plan passes. FTP, which lays an action's events
+// out by their offsets from its start, refuses it always.
 void refuse_bare_times_in_actions(std::string const& planner, Environment& env,
                                   model::ProblemInstanceImpl const& problem);
 

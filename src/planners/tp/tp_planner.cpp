@@ -31,7 +31,6 @@
 #include "planners/classical/h_custom.hpp"
 #include "planners/classical/problem_with_actions.hpp"
 #include "planners/classical/unsupported_features.hpp"
-#include "planners/tp/bare_action_times.hpp"
 #include "planners/tp/h_add.hpp"
 #include "planners/tp/h_ff.hpp"
 #include "planners/tp/h_landmarks.hpp"
@@ -236,7 +235,10 @@ void TpPlanner::apply_transformers(bool static_pruning) {
   // walkers of the search, meet them in theirs.
   refuse_metrics("FTP", *problem);
   refuse_increments(env.expression_factory, *problem);
-  refuse_bare_action_times("FTP", env, *problem);
+  // FTP lays an action's events out by their offsets from its start, which
+  // a bare time has none of: refused as written, nested in a quantifier
+  // too, rather than read as an offset.
+  refuse_bare_times_in_actions("FTP", env, *problem);
   for (auto const& entry : problem->user_types) {
     model::UserTypeImpl const& user_type = *entry.second;
     if (user_type.actions.empty() && user_type.user_types.empty() && user_type.fluents.empty()) {

@@ -53,10 +53,13 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
          "(((duration >= 1) and (duration <= 10)) and (duration < 5.0))"},
         {{"((duration >= 5.0) and (duration <= 10.0))", closed_p},
          "(((duration >= 1) and (duration <= 10)) and (duration >= 5.0))"}}},
+      // At 5 its two ends meet: it is read at that instant.
       {"condition open at its start over [1, 10]",
        {dur_ge(1), dur_le(10), left_open(start_plus(5), end(), app(q))},
-       {{{"((duration >= 1.0) and (duration <= 5.0))"},
-         "(((duration >= 1) and (duration <= 10)) and (duration <= 5.0))"},
+       {{{"((duration >= 1.0) and (duration < 5.0))"},
+         "(((duration >= 1) and (duration <= 10)) and (duration < 5.0))"},
+        {{"(duration == 5.0)", "[(start + 5)] q"},
+         "(((duration >= 1) and (duration <= 10)) and (duration == 5.0))"},
         {{"((duration > 5.0) and (duration <= 10.0))", open_q},
          "(((duration >= 1) and (duration <= 10)) and (duration > 5.0))"}}},
       {"closed and open conditions of one threshold",
@@ -64,7 +67,7 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
         left_open(start_plus(5), end(), app(q))},
        {{{"((duration >= 1.0) and (duration < 5.0))"},
          "(((duration >= 1) and (duration <= 10)) and (duration < 5.0))"},
-        {{"(duration == 5.0)", closed_p},
+        {{"(duration == 5.0)", closed_p, "[(start + 5)] q"},
          "(((duration >= 1) and (duration <= 10)) and (duration == 5.0))"},
         {{"((duration > 5.0) and (duration <= 10.0))", closed_p, open_q},
          "(((duration >= 1) and (duration <= 10)) and (duration > 5.0))"}}},
@@ -76,19 +79,38 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
       {"an interval open at both ends counts as closed",
        {dur_le(5), open(start(), end(), app(p))},
        {{{"(duration <= 5)", "(all) p"}, "true"}}},
-      {"an interval open at its start is empty at duration 0",
+      // A step of 0 reads it at its start, before the start's effects.
+      {"an interval open at its start is read at its instant at duration 0",
        {dur_le(5), left_open(start(), end(), app(p))},
-       {{{"(duration == 0.0)"}, "(((duration <= 5)) and (duration <= 0.0))"},
+       {{{"(duration == 0.0)", "[start] p"}, "(((duration <= 5)) and (duration == 0.0))"},
         {{"((duration > 0.0) and (duration <= 5.0))", "(all] p"},
          "(((duration <= 5)) and (duration > 0.0))"}}},
-      {"no duration above a strict upper bound",
+      {"an interval open at its end is read at its instant at duration 0",
+       {dur_le(5), right_open(start(), end(), app(p))},
+       {{{"(duration == 0.0)", "[start] p"}, "(((duration <= 5)) and (duration == 0.0))"},
+        {{"((duration > 0.0) and (duration <= 5.0))", "[all) p"},
+         "(((duration <= 5)) and (duration > 0.0))"}}},
+      // Open at both ends it is read at its instant where its ends meet,
+      // and over the interval above.
+      {"an interval open at both ends from a positive threshold",
+       {dur_ge(1), dur_le(10), open(start_plus(5), end(), app(q))},
+       {{{"((duration >= 1.0) and (duration < 5.0))"},
+         "(((duration >= 1) and (duration <= 10)) and (duration < 5.0))"},
+        {{"(duration == 5.0)", "[(start + 5)] q"},
+         "(((duration >= 1) and (duration <= 10)) and (duration == 5.0))"},
+        {{"((duration > 5.0) and (duration <= 10.0))", "((start + 5), end) q"},
+         "(((duration >= 1) and (duration <= 10)) and (duration > 5.0))"}}},
+      {"no duration from a strict upper bound on",
        {dur_lt(5), left_open(start_plus(5), end(), app(q))},
        {{{"((duration >= 0.0) and (duration < 5.0))"},
-         "(((duration < 5)) and (duration <= 5.0))"}}},
+         "(((duration < 5)) and (duration < 5.0))"}}},
+      // From a threshold below 0 on, every duration holds a point.
       {"a negative offset is accepted",
        {dur_le(4), closed(f.make_plus(start(), num(-1)), end(), app(p))},
-       {{{"((duration >= 0.0) and (duration <= 4.0))", "[(start + -1), end] p"},
-         "(((duration <= 4)) and (duration >= -1.0))"}}},
+       {{{"(duration <= 4)", "[(start + -1), end] p"}, "true"}}},
+      {"a point after the end",
+       {dur_le(4), closed(start_plus(1), f.make_plus(end(), num(2)), app(p))},
+       {{{"(duration <= 4)", "[(start + 1), (end + 2)] p"}, "true"}}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -116,21 +138,30 @@ TEST_F(EmptyConditionsTest, DurationRangesAreSplitAtTheThresholdsOfTheConditions
 }
 
 TEST_F(EmptyConditionsTest, ConditionsFixedToOneAnchorAreKeptWhenTheyHoldAPoint) {
+  // What stands for the condition: none when it is dropped, itself when it
+  // is kept (the source action serves), or a condition at the instant where
+  // the two ends of an interval open at an end meet.
   struct Case {
     Node* condition;
     bool kept;
+    char const* at_instant;
   };
+  Node* const after_end = f.make_plus(end(), num(2));
   const std::vector<Case> cases = {
-      {closed(start_plus(3), start_plus(2), app(p)), false},
-      {closed(start_plus(2), start_plus(2), app(p)), true},
-      {left_open(start_plus(2), start_plus(2), app(p)), false},
-      {right_open(start_plus(2), start_plus(2), app(p)), false},
-      {open(start_plus(2), start_plus(2), app(p)), true},
-      {closed(start(), start_plus(2), app(p)), true},
-      {closed(end_minus(1), end_minus(3), app(p)), false},
-      {closed(end_minus(3), end_minus(1), app(p)), true},
-      {closed(end_minus(2), end(), app(p)), true},
-      {left_open(end_minus(2), end_minus(2), app(p)), false},
+      {closed(start_plus(3), start_plus(2), app(p)), false, nullptr},
+      {closed(start_plus(2), start_plus(2), app(p)), true, nullptr},
+      {left_open(start_plus(2), start_plus(2), app(p)), false, "[(start + 2)] p"},
+      {right_open(start_plus(2), start_plus(2), app(p)), false, "[(start + 2)] p"},
+      {open(start_plus(2), start_plus(2), app(p)), false, "[(start + 2)] p"},
+      {closed(start(), start_plus(2), app(p)), true, nullptr},
+      {closed(end_minus(1), end_minus(3), app(p)), false, nullptr},
+      {closed(end_minus(3), end_minus(1), app(p)), true, nullptr},
+      {closed(end_minus(2), end(), app(p)), true, nullptr},
+      {left_open(end_minus(2), end_minus(2), app(p)), false, "[(end - 2)] p"},
+      {closed(end(), after_end, app(p)), true, nullptr},
+      {left_open(end(), after_end, app(p)), true, nullptr},
+      {closed(after_end, end(), app(p)), false, nullptr},
+      {left_open(after_end, after_end, app(p)), false, "[(end + 2)] p"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(text(c.condition));
@@ -147,7 +178,9 @@ TEST_F(EmptyConditionsTest, ConditionsFixedToOneAnchorAreKeptWhenTheyHoldAPoint)
       EXPECT_EQ(compiler->variants_.source_of(a), a);
     } else {
       EXPECT_EQ(names(result.actions), std::vector<std::string>{"a0"});
-      EXPECT_EQ(body(*result.actions.at("a0")), std::vector<std::string>{"[start] q"});
+      std::vector<std::string> expected{"[start] q"};
+      if (c.at_instant != nullptr) expected.push_back(c.at_instant);
+      EXPECT_EQ(sorted_body(*result.actions.at("a0")), sorted(expected));
     }
   }
 }

@@ -232,6 +232,24 @@ TEST_F(PartialOrderTest, SimulatedEffectsCountAsTimePointsAndAssignments) {
                                       "((duration > 5.0) and (duration < 11.0))"}));
 }
 
+// A point after the end (end + 1) meets a point after the start (start + 5)
+// at the duration 4, whether it is a statement's or a simulated effect's.
+TEST_F(PartialOrderTest, APointAfterTheEndCrossesThePointsAfterTheStart) {
+  Node* after_end = f.make_plus(end(), num(1));
+  auto a = action("a", {dur_ge(1), dur_le(6), at(start_plus(5), f.make_assign(app(q), truth(true))),
+                        at(after_end, app(r))});
+  auto b = with_effects("b", {dur_ge(1), dur_le(6), at(start_plus(5), app(p))},
+                        {simulated(after_end, {app(level)})});
+  std::vector<std::string> const crossing_at_four = {"(duration < 4.0)", "(duration == 4.0)",
+                                                     "((duration > 4.0) and (duration < 10.0))"};
+  for (auto const& action : {a, b}) {
+    SCOPED_TRACE(action->name());
+    parts.actions = {action};
+    auto compiler = compile();
+    EXPECT_EQ(guards(compiler->variants_.variants_of(action).value()), crossing_at_four);
+  }
+}
+
 // Every action kept whole: the result is the source problem itself, as
 // interning the same tables again would give. Splitting or dropping an
 // action makes a new problem.

@@ -137,6 +137,11 @@ TEST_F(RelaxerTest, PhasesFollowTheTimePointsOfTheAction) {
       {"without duration constraints the end may come before time 0",
        {at(end_minus(3), app(p)), at(start_plus(2), set(q, true))},
        {{"[start] _f_1_a"}, {"[start] (_f_2_a and p)"}, {"[end] (q := true)", "[start] _f_3_a"}}},
+      // d = 2, the middle of the range: end + 1 at 3 before start + 4.
+      {"a point after the end is ordered by the middle duration",
+       {dur_ge(1), dur_le(3), at(f.make_plus(end(), num(1)), app(p)),
+        at(start_plus(4), set(q, true))},
+       {{"[start] _f_1_a"}, {"[start] (_f_2_a and p)"}, {"[end] (q := true)", "[start] _f_3_a"}}},
       {"an expression about the duration is left out",
        {uses_duration, at(start_plus(2), app(p))},
        {{"[start] _f_1_a"}, {"[start] (_f_2_a and p)"}}},

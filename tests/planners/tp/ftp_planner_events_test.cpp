@@ -345,6 +345,43 @@ TEST_F(FtpPlannerEventsTest, PointConditionsAwayFromTheStartAreEvents) {
   EXPECT_FALSE(events[0]->is_start_durative());
 }
 
+// end + 2 is two after the end: an offset of -2 before it, laid out after
+// the end's own events.
+TEST_F(FtpPlannerEventsTest, APointAfterTheEndIsLaidOutAfterIt) {
+  Node* after_end = f.make_plus(f.make_end_anchor(), num(2));
+  auto built = planner({action("a", {duration_is(1),
+                                     timed(point(after_end), assign(p, truth(true))),
+                                     at_end(assign(q, truth(true)))})});
+  std::vector<Event*> const& events = events_of(*built, "a");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]->expression()->child(0), point(f.make_end_anchor()));
+  EXPECT_EQ(events[1]->expression()->child(0), point(after_end));
+  EXPECT_FALSE(events[1]->time().from_start);
+  EXPECT_EQ(events[1]->time().offset, rational(-2));
+}
+
+// A step of 0 lays its end out at its start: the end's conditions, an
+// interval's closing and an interval open at the start whose ends meet are
+// read there with the start's, before the start's effects. A step 2 long
+// reads them after those effects.
+TEST_F(FtpPlannerEventsTest, AStepOfZeroReadsItsEndBeforeItsStartsEffects) {
+  Node* open_all = timed(f.make_open_interval(f.make_start_anchor(), f.make_end_anchor()), app(q));
+  Node* effect = at_start(assign(level, num(1)));
+  auto kinds = [&](std::string const& name) {
+    auto built = planner(
+        {action(name, {duration_is(name == "zero" ? 0 : 2), at_end(app(p)), open_all, effect})});
+    std::vector<std::string> result;
+    for (Event* e : events_of(*built, name)) {
+      result.push_back(printed(e->kind()) + (e->is_start_durative() ? " opening" : ""));
+    }
+    return result;
+  };
+  EXPECT_EQ(kinds("zero"), (std::vector<std::string>{"CONDITION opening", "CONDITION",
+                                                     "CONDITION", "EFFECT"}));
+  EXPECT_EQ(kinds("long"), (std::vector<std::string>{"EFFECT", "CONDITION opening", "CONDITION",
+                                                     "CONDITION"}));
+}
+
 TEST_F(FtpPlannerEventsTest, SimulatedEffectsRideOnTheEffectOfTheirTimeOrStandAlone) {
   auto alone = simulated(f.make_end_anchor(), {app(level)});
   auto first = simulated(f.make_end_anchor(), {app(level)});

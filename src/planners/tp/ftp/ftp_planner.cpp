@@ -373,6 +373,30 @@ Node* simulated_interval(model::ExpressionFactory& f, model::SimulatedEffectImpl
   return f.make_point_interval(timing);
 }
 
+// Whether a duration constraint caps the duration at 0 (duration := 0,
+// duration == 0, duration <= 0, alone or in a conjunction), told by the
+// number written: such a step's end is laid out at its start. Most actions
+// have none, and are told so without their bounds being read.
+bool caps_at_zero(model::ExpressionFactory& f, Node* constraint) {
+  if (f.is_and(constraint)) {
+    for (Node* part : constraint->children()) {
+      if (caps_at_zero(f, part)) return true;
+    }
+    return false;
+  }
+  if (!f.is_equals(constraint) && !f.is_assign(constraint) && !f.is_le(constraint)) return false;
+  if (constraint->num_children != 2 || !f.is_duration_anchor(constraint->child(0))) return false;
+  Node* bound = constraint->child(1);
+  return (f.is_integer_constant(bound) || f.is_rational_constant(bound)) && f.is_zero(bound);
+}
+
+bool caps_at_zero(model::ExpressionFactory& f, std::vector<Node*> const& constraints) {
+  for (Node* constraint : constraints) {
+    if (caps_at_zero(f, constraint)) return true;
+  }
+  return false;
+}
+
 // Whether a condition over the interval must hold when its action opens:
 // the interval is the start point, or begins closed at the start. The
 // condition then rides on the start event, which this test alone checks:
@@ -391,14 +415,16 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   return point.time.from_start && point.zero;
 }
 
-// Refuses an action with a point written from its end that lies before
-// its start whatever it lasts (`end - 1` in an action at most `longest`
-// long, less than 1): the search opens an action at its start and reads
-// nothing of the state before it.
+// Refuses an action with a point that lies before its start: one written
+// from the start with a negative offset (`start + -1`), or, when `longest`
+// is given, one written from its end that lies before its start whatever
+// it lasts (`end - 1` in an action at most `longest` long, less than 1).
+// The search opens an action at its start and reads nothing of the state
+// before it.
 [[noreturn]] void refuse_before_start(model::ExpressionFactory& f,
                                       model::ActionImpl const& action,
                                       IntervalGroups const& conditions,
-                                      IntervalGroups const& effects, rational const& longest) {
+                                      IntervalGroups const& effects, rational const* longest) {
   InvalidParameterError error("FTP does not support a time point before its action's start: ");
   error << "action " << action.name();
   for (IntervalGroups const* groups : {&conditions, &effects}) {
@@ -407,15 +433,20 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
       for (std::size_t i = 0; i < interval->num_children; ++i) {
         Node* time = interval->child(i);
         std::pair<bool, rational> const at = timing(f, time);
-        if (at.first || at.second <= longest) continue;
         Node* statement = f.make_temporal_expression(interval, entry.second.bodies.front());
+        if (at.first && at.second < rational(0)) {
+          error << ", " << print_expression{statement} << ": " << print_expression{time}
+                << " lies before the action's start";
+          throw error;
+        }
+        if (at.first || longest == nullptr || at.second <= *longest) continue;
         // A length as plans write their times: 0.5, not 1/2.
         std::string const decimal =
-            longest.denominator() == integer(1) ? std::string() : decimal_text(longest);
+            longest->denominator() == integer(1) ? std::string() : decimal_text(*longest);
         error << ", " << print_expression{statement} << ": " << print_expression{time}
               << " lies before the start of an action ";
         if (decimal.empty()) {
-          error << longest;
+          error << *longest;
         } else {
           error << decimal;
         }
@@ -645,6 +676,14 @@ void FtpPlanner::build_global_events() {
   for (auto const& entry : effects) {
     Node* expression = group_expression(f, entry.second);
     EventTime const& t = event_time(entry.second.interval->child(0));
+    if (!t.from_start && t.offset < rational(0)) {
+      // The plan ends after its last happening: an effect after that end
+      // has no time within the plan, and no plan with one can be judged.
+      InvalidParameterError error("FTP does not support an effect after the plan's end: ");
+      error << print_expression{
+          f.make_temporal_expression(entry.second.interval, entry.second.bodies.front())};
+      throw error;
+    }
     Event* e = events_.make(EFFECT, expression, nullptr, nullptr, p++, false, nullptr, &t);
     if (t.from_start) {
       start_table.add_effect(start_table.own(t.offset), e);
@@ -776,8 +815,15 @@ void FtpPlanner::build_action_events() {
     // are ordered against each other.
     rational const* max_start = &shared.zero;
     rational const* max_end = &shared.zero;
+    // A point after the end (end + 2) lies as far from the start-anchored
+    // points as the duration puts it, as a point before the end does.
+    bool after_end = false;
+    bool before_start = false;
     auto note = [&](TimePoint const& point) {
-      if (!point.positive) return;
+      if (!point.positive) {
+        if (!point.zero) (point.time.from_start ? before_start : after_end) = true;
+        return;
+      }
       EventTime const& t = point.time;
       rational const*& max = t.from_start ? max_start : max_end;
       if (t.offset > *max) max = &t.offset;
@@ -796,6 +842,7 @@ void FtpPlanner::build_action_events() {
       note(shared.point(interval->child(0)));
       if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
+    if (before_start) refuse_before_start(f, *a, conditions, effects, nullptr);
 
     run.clear();
     at_start.clear();
@@ -839,7 +886,7 @@ void FtpPlanner::build_action_events() {
     // The duration the action's events are laid out for.
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
-    if (max_start != &shared.zero && max_end != &shared.zero) {
+    if (max_start != &shared.zero && (max_end != &shared.zero || after_end)) {
       Bound<rational> lower{rational(0), false};
       Bound<rational> upper{rational(-1), false};
       for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
@@ -848,25 +895,29 @@ void FtpPlanner::build_action_events() {
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, upper.value);
+        refuse_before_start(f, *a, conditions, effects, &upper.value);
       }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
       d = &computed;
     } else {
       layout.duration_constraints = layout_constraints_.add(durations);
-      // Only a point off its anchor needs the duration to be placed.
-      bool const offset = max_start != &shared.zero || max_end != &shared.zero;
+      // Only a point off its anchor needs the duration to be placed, and
+      // the end of a step of 0, which lies at its start.
+      bool const offset = max_start != &shared.zero || max_end != &shared.zero || after_end;
       Bound<rational> lower;
       Bound<rational> upper;
-      bool const numeric = offset && model::numeric_duration_bounds(f, durations, lower, upper);
+      bool const numeric = (offset || caps_at_zero(f, durations)) &&
+                           model::numeric_duration_bounds(f, durations, lower, upper);
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, upper.value);
+        refuse_before_start(f, *a, conditions, effects, &upper.value);
       }
       if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
         // A point beyond the other anchor (start + 1 in an action half a
-        // unit long) is laid out where it lies.
+        // unit long) is laid out where it lies. So is the end of a step of
+        // 0: its conditions are read with its start's, before the start's
+        // effects, as an instant's conditions are.
         computed = lower.value;
         d = &computed;
       } else if (max_start != &shared.zero) {
@@ -915,10 +966,12 @@ void FtpPlanner::build_action_events() {
       EventTime const& opening_time = shared.point(interval->child(0)).time;
       EventTime const& closing_time = shared.point(interval->child(1)).time;
       // An open left end is passed just after its point, so the condition
-      // is checked after what happens there.
+      // is checked after what happens there. An interval whose ends meet
+      // where the action is laid out (over a step of 0) holds no stretch:
+      // it is read once at its instant, before what happens there.
       bool const open_start = f.is_open_interval(interval) || f.is_left_open_interval(interval);
       Place opening_key = key(opening_time);
-      if (open_start) {
+      if (open_start && opening_key < key(closing_time)) {
         opening_key = opening_time.from_start
                           ? shared.just_after(opening_time, epsilon_)
                           : table.own(*opening_key.value + epsilon_);
