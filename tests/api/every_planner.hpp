@@ -20,12 +20,17 @@ namespace ridaz_api_test {
 using ridaz::testing::PlannerConfiguration;
 using ridaz::testing::planner_configurations;
 
+// A call that plans in place of the configuration's own (FTP with a
+// caller's heuristic, say).
+using PlanCall = std::function<ridaz_ttplan(ridaz_problem)>;
+
 // "plan" for a plan the validator accepts (a partial-order plan is scheduled
 // first), "invalid plan", "no plan", or the text of the error. The problem is
 // read by `read` into an environment of its own, so that no earlier reading
 // or planning shapes it.
 inline std::string planner_answer(std::function<ridaz_problem(ridaz_env)> const& read,
-                                  PlannerConfiguration const& c, long smt_horizon = 8) {
+                                  PlannerConfiguration const& c, long smt_horizon = 8,
+                                  PlanCall const& call = nullptr) {
   auto error = [] {
     char const* text = ridaz_get_last_error_message();
     return std::string(text == nullptr ? "" : text);
@@ -45,7 +50,9 @@ inline std::string planner_answer(std::function<ridaz_problem(ridaz_env)> const&
     answer = "parse: " + error();
   } else {
     ridaz_ttplan plan{nullptr};
-    if (c.planner == "zovezud" || c.planner == "iw") {
+    if (call) {
+      plan = call(problem);
+    } else if (c.planner == "zovezud" || c.planner == "iw") {
       ridaz_potplan order = c.planner == "iw" ? ridaz_do_iw_planning(problem)
                                               : ridaz_do_zovezud_planning(problem);
       if (!ridaz_potplan_is_error(order)) {

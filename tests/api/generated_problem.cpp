@@ -1,5 +1,6 @@
 #include "api/generated_problem.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -29,10 +30,15 @@ class Draw {
   std::uint64_t state_;
 };
 
-// A duration as written, and its value in halves.
+// A duration as written, its value in halves (the value it starts from when
+// it is read from a fluent), and whether it is written at all.
 struct Duration {
-  char const* text;
+  std::string text;
   int halves;
+  bool stated = true;
+  // Read from the state: the action's length is known only once a plan
+  // runs it, so its effects keep to its start and end.
+  bool read = false;
 };
 
 // The start and the end written with offsets that add up to 0.
@@ -41,6 +47,11 @@ std::vector<char const*> const kZeroStarts = {"0 + 0 + start", "start + 0 + 0", 
 std::vector<char const*> const kZeroEnds = {"end - 0 - 0", "0 + 0 + end", "end + (1 - 1)"};
 // Offsets from an anchor, in halves.
 std::vector<int> const kOffsets = {1, 2, 4};
+// The instances of Loc, each with a value of q.
+std::vector<char const*> const kPlaces = {"a", "b", "c"};
+
+// No action plays the role.
+constexpr unsigned kNobody = 99;
 
 std::string halves(int h) {
   std::ostringstream text;
@@ -57,7 +68,14 @@ class Writer {
     booleans_ = 2 + draw_.below(2);
     counter_ = draw_.percent(20);
     places_ = draw_.percent(20);
+    quantified_ = draw_.percent(25);
+    copies_ = draw_.percent(20);
+    read_length_ = draw_.percent(20);
     actions_ = 1 + draw_.below(3);
+    // The action that reads a fluent and the one that sets it: another
+    // action, or the problem's own timed effect when there is one action.
+    if (copies_) roles(copy_reader_, copy_setter_);
+    if (read_length_) roles(length_reader_, length_setter_);
     declare();
     initial_values();
     unsigned const goal_giver = draw_.below(actions_);
@@ -67,24 +85,52 @@ class Writer {
   }
 
  private:
-  std::string fluent() { return "f" + std::to_string(draw_.below(booleans_)); }
+  void roles(unsigned& reader, unsigned& setter) {
+    reader = draw_.below(actions_);
+    setter = actions_ == 1 ? kNobody : (reader + 1 + draw_.below(actions_ - 1)) % actions_;
+  }
+
+  // A boolean fluent, now and then q of an instance.
+  std::string fluent() {
+    if (quantified_ && draw_.percent(20)) return std::string("q(") + draw_.pick(kPlaces) + ")";
+    return "f" + std::to_string(draw_.below(booleans_));
+  }
   // Drawn one after the other: the operands of + are not sequenced.
   std::string literal() {
     std::string const sign = draw_.percent(35) ? "not " : "";
     return sign + fluent();
   }
+  // A fluent the action writes nowhere else yet, as a rule: two
+  // assignments of one fluent at one time make an action that the planners
+  // refuse.
+  std::string unwritten() {
+    std::string chosen = fluent();
+    for (int tries = 0; tries < 3; ++tries) {
+      if (std::find(written_.begin(), written_.end(), chosen) == written_.end()) break;
+      chosen = fluent();
+    }
+    written_.push_back(chosen);
+    return chosen;
+  }
   char const* value() { return draw_.percent(50) ? "true" : "false"; }
+  // An assignment's value: now and then another fluent's, which may be set
+  // by another action or by the problem.
+  std::string assigned() { return draw_.percent(15) ? literal() : value(); }
 
   void declare() {
     for (unsigned i = 0; i < booleans_; ++i) out_ << "fluent boolean f" << i << ";\n";
     out_ << "fluent boolean g;\n";
     for (unsigned a = 0; a < actions_; ++a) out_ << "fluent boolean u" << a << ";\n";
     if (counter_) out_ << "fluent integer [0, 9] n;\n";
+    // Each action runs at most once, so va stays below 4 and vb below 10.
+    if (copies_) out_ << "fluent integer [0, 9] va;\nfluent integer [0, 9] vb;\n";
+    if (read_length_) out_ << "fluent integer [0, 9] dl;\n";
+    if (places_ || quantified_) out_ << "type Loc;\ninstance Loc a, b, c;\n";
     if (places_) {
       // ok(c) has no value: an action may never read it.
-      out_ << "type Loc;\ninstance Loc a, b, c;\nconstant boolean ok(Loc l);\n"
-           << "ok(a) := true;\nok(b) := false;\n";
+      out_ << "constant boolean ok(Loc l);\nok(a) := true;\nok(b) := false;\n";
     }
+    if (quantified_) out_ << "fluent boolean q(Loc l);\n";
     named_duration_ = draw_.percent(15);
     if (named_duration_) out_ << "constant integer d := 2;\n";
   }
@@ -101,44 +147,75 @@ class Writer {
     out_ << "[start] g := false;\n";
     for (unsigned a = 0; a < actions_; ++a) out_ << "[start] u" << a << " := false;\n";
     if (counter_) out_ << "[start] n := 0;\n";
+    if (copies_) out_ << "[start] va := " << draw_.below(2) << ";\n[start] vb := 0;\n";
+    if (read_length_) {
+      length_start_ = static_cast<int>(draw_.below(5));
+      out_ << "[start] dl := " << length_start_ << ";\n";
+    }
+    if (quantified_) {
+      for (char const* place : kPlaces) {
+        out_ << "[start] q(" << place << ") := " << value() << ";\n";
+      }
+    }
   }
 
-  Duration duration() {
-    std::vector<Duration> durations = {{"1", 2}, {"2", 4}, {"3", 6}, {"0.5", 1},
-                                       {"4/2", 4}, {"1 + 1", 4}, {"3 - 1", 4}};
+  // Steps of 0 come fixed, unstated (0 or more) and read from dl.
+  Duration duration(unsigned index) {
+    if (index == length_reader_) {
+      // dl - 1 lies below 0 while dl is 0: no step until another sets it.
+      bool const less = draw_.percent(40);
+      int const h = 2 * (length_start_ - (less ? 1 : 0));
+      return {less ? "dl - 1" : "dl", h < 0 ? 0 : h, true, true};
+    }
+    std::vector<Duration> durations = {{"1", 2},     {"2", 4},     {"3", 6},     {"0.5", 1},
+                                       {"4/2", 4},   {"1 + 1", 4}, {"3 - 1", 4}, {"0", 0},
+                                       {"1 - 1", 0}};
     if (named_duration_) durations.push_back({"d", 4});
-    return draw_.pick(durations);
+    Duration chosen = draw_.pick(durations);
+    chosen.stated = draw_.percent(92);
+    return chosen;
   }
 
   // A time point of an action of `length` halves, for a condition.
   std::string condition_time(int length) {
     int const c = draw_.pick(kOffsets);
-    switch (draw_.below(11)) {
+    switch (draw_.below(15)) {
       case 0:
-        return "[start]";
+        return "[start] ";
       case 1:
-        return "[end]";
+        return "[end] ";
       case 2:
-        return "[start, end]";
+        return "[start, end] ";
       case 3:  // inside the action or after its end
-        return "[start + " + halves(c) + "]";
+        return "[start + " + halves(c) + "] ";
       case 4:  // inside the action or before its start
-        return "[end - " + halves(c) + "]";
+        return "[end - " + halves(c) + "] ";
       case 5:
-        return "[start - " + halves(c) + "]";
+        return "[start - " + halves(c) + "] ";
       case 6:
-        return "(start - " + halves(c) + ", end)";
-      case 7:
-        return "[" + std::to_string(1 + draw_.below(6)) + "]";
-      case 8: {
-        unsigned const from = 1 + draw_.below(5);
-        return "[" + std::to_string(from) + ", " + std::to_string(from + 1 + draw_.below(3)) + "]";
+        return "(start - " + halves(c) + ", end) ";
+      case 7: {  // a bare time, a point or an interval
+        unsigned const from = 1 + draw_.below(6);
+        if (draw_.percent(50)) return "[" + std::to_string(from) + "] ";
+        return "[" + std::to_string(from) + ", " + std::to_string(from + 1 + draw_.below(3)) + "] ";
       }
-      case 9:
+      case 8:
         return std::string("[") +
-               (draw_.percent(50) ? draw_.pick(kZeroStarts) : draw_.pick(kZeroEnds)) + "]";
-      default:
-        return "[start, start + " + halves(c < length ? c : 1) + "]";
+               (draw_.percent(50) ? draw_.pick(kZeroStarts) : draw_.pick(kZeroEnds)) + "] ";
+      case 9:
+        return "[start, start + " + halves(c < length ? c : 1) + "] ";
+      case 10:  // read as at the start
+        return "";
+      case 11:  // open at the start: read from the state the start leaves
+        return "(start, end] ";
+      case 12:
+        return "(start, end) ";
+      case 13:
+        return "[end + " + halves(c) + "] ";
+      default: {  // one to three durations after the end, counted from the start
+        int const after = length > 0 ? length * (2 + static_cast<int>(draw_.below(3))) : c;
+        return "[start + " + halves(after) + "] ";
+      }
     }
   }
 
@@ -164,11 +241,40 @@ class Writer {
     }
   }
 
+  // Statements over every place: a bare time, a condition at a time of the
+  // action, or an effect.
+  void quantified_statements(int length) {
+    out_ << "  forall(Loc l) {\n";
+    unsigned const statements = 1 + draw_.below(2);
+    for (unsigned i = 0; i < statements; ++i) {
+      std::string const lit = (draw_.percent(30) ? "not q(l)" : "q(l)");
+      switch (draw_.below(3)) {
+        case 0: {
+          unsigned const at = 1 + draw_.below(6);
+          out_ << "    [" << at;
+          if (draw_.percent(30)) out_ << ", " << at + 1 + draw_.below(3);
+          out_ << "] " << lit << ";\n";
+          break;
+        }
+        case 1:
+          out_ << "    " << condition_time(length) << lit << ";\n";
+          break;
+        default:
+          out_ << "    " << effect_time(length) << "q(l) := " << value() << ";\n";
+      }
+    }
+    out_ << "  };\n";
+  }
+
   void action(unsigned index, bool gives_goal) {
     bool const placed = places_ && draw_.percent(60);
     out_ << "action a" << index << "(" << (placed ? "Loc x" : "") << ") {\n";
-    Duration const length = duration();
-    if (draw_.percent(95)) out_ << "  duration := " << length.text << ";\n";
+    written_.clear();
+    Duration const length = duration(index);
+    if (length.stated) out_ << "  duration := " << length.text << ";\n";
+    // Where the length is read from the state, an effect drawn inside the
+    // action could fall after its end.
+    int const inside = length.read ? 0 : length.halves;
     // Each action runs at most once, so that every search ends: FTP's
     // search, blind or under hsize, would otherwise go on adding steps to a
     // problem without a plan.
@@ -176,36 +282,65 @@ class Writer {
     if (placed) {
       out_ << "  [start] " << (draw_.percent(50) ? "ok(x)" : "ok(x) or " + fluent()) << ";\n";
     }
+    if (quantified_ && draw_.percent(50)) quantified_statements(inside);
     unsigned const conditions = draw_.below(3);
     for (unsigned i = 0; i < conditions; ++i) {
-      out_ << "  " << condition_time(length.halves) << " " << literal() << ";\n";
+      out_ << "  " << condition_time(length.halves) << literal() << ";\n";
     }
     unsigned const effects = 1 + draw_.below(2);
     for (unsigned i = 0; i < effects; ++i) {
-      out_ << "  " << effect_time(length.halves) << fluent() << " := " << value() << ";\n";
+      out_ << "  " << effect_time(inside) << unwritten() << " := " << assigned() << ";\n";
     }
+    // A step that may be 0 long: one fluent written at both ends (the same
+    // value or another), and a condition over the instants after its start.
+    bool const may_be_instant = length.halves == 0 || !length.stated;
+    if (draw_.percent(may_be_instant ? 60 : 10)) {
+      std::string const both = unwritten();
+      char const* first = value();
+      out_ << "  [start] " << both << " := " << first << ";\n  [end] " << both << " := "
+           << (draw_.percent(30) ? first : value()) << ";\n";
+    }
+    if (draw_.percent(may_be_instant ? 50 : 5)) out_ << "  (start, end] " << literal() << ";\n";
     if (counter_ && draw_.percent(50)) {
-      out_ << "  " << effect_time(length.halves) << "n := n + 1;\n";
+      out_ << "  " << effect_time(inside) << "n := n + 1;\n";
       if (draw_.percent(50)) out_ << "  [end] n >= 1;\n";
     }
-    if (gives_goal) out_ << "  " << effect_time(length.halves) << "g := true;\n";
+    if (index == copy_reader_) {
+      out_ << "  " << effect_time(inside) << (draw_.percent(60) ? "vb := vb + va" : "vb := va")
+           << ";\n";
+    }
+    if (index == copy_setter_) out_ << "  " << effect_time(inside) << copy() << ";\n";
+    if (index == length_setter_) out_ << "  " << effect_time(inside) << new_length() << ";\n";
+    if (gives_goal) out_ << "  " << effect_time(inside) << "g := true;\n";
     out_ << "};\n";
   }
+
+  std::string copy() { return "va := " + std::to_string(1 + draw_.below(3)); }
+  std::string new_length() { return "dl := " + std::to_string(draw_.below(4)); }
 
   void problem_statements() {
     if (draw_.percent(30)) {
       out_ << "[" << 1 + draw_.below(8) << "] " << fluent() << " := " << value() << ";\n";
     }
+    if (copies_ && copy_setter_ == kNobody) {
+      out_ << "[" << 1 + draw_.below(4) << "] " << copy() << ";\n";
+    }
+    if (read_length_ && length_setter_ == kNobody) {
+      out_ << "[" << 1 + draw_.below(4) << "] " << new_length() << ";\n";
+    }
     if (draw_.percent(25)) out_ << "[end] " << fluent() << " := " << value() << ";\n";
-    if (draw_.percent(30)) {
-      unsigned const from = draw_.below(7);
-      out_ << "[" << from << ", " << from + 1 + draw_.below(6) << "] contains " << literal()
-           << ";\n";
+    if (draw_.percent(35)) {
+      // A window open at 0 excludes the initial state.
+      unsigned const shape = draw_.below(6);
+      unsigned const from = shape < 2 ? 0 : draw_.below(7);
+      out_ << (shape == 0 || shape == 1 ? "(" : "[") << from << ", " << from + 1 + draw_.below(6)
+           << (shape == 1 ? ")" : "]") << " contains " << literal() << ";\n";
     }
     if (draw_.percent(25)) out_ << "[" << 1 + draw_.below(14) << "] " << literal() << ";\n";
     out_ << "goal [end] g;\n";
     if (draw_.percent(25)) out_ << "goal [end] " << literal() << ";\n";
     if (counter_ && draw_.percent(40)) out_ << "goal [end] n >= 1;\n";
+    if (copies_ && draw_.percent(60)) out_ << "goal [end] vb >= " << 1 + draw_.below(2) << ";\n";
   }
 
   Draw draw_;
@@ -214,7 +349,16 @@ class Writer {
   unsigned actions_ = 1;
   bool counter_ = false;
   bool places_ = false;
+  bool quantified_ = false;
+  bool copies_ = false;
+  bool read_length_ = false;
   bool named_duration_ = false;
+  int length_start_ = 0;
+  std::vector<std::string> written_;  // by the action being written
+  unsigned copy_reader_ = kNobody;
+  unsigned copy_setter_ = kNobody;
+  unsigned length_reader_ = kNobody;
+  unsigned length_setter_ = kNobody;
 };
 
 }  // namespace
