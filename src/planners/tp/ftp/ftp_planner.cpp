@@ -14,6 +14,7 @@
 
 #include "compilers/features/action_duration_bounds.hpp"
 #include "compilers/features/contains_compiler.hpp"
+#include "compilers/features/variant_splitting_transformer.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
@@ -391,14 +392,14 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   return point.time.from_start && point.zero;
 }
 
-// Refuses an action with a point written from its end that lies before
-// its start whatever it lasts (`end - 1` in an action at most `longest`
-// long, less than 1): the search opens an action at its start and reads
-// nothing of the state before it.
-[[noreturn]] void refuse_before_start(model::ExpressionFactory& f,
-                                      model::ActionImpl const& action,
-                                      IntervalGroups const& conditions,
-                                      IntervalGroups const& effects, rational const& longest) {
+// The refusal of an action with a point written from its end that lies
+// before its start whatever it lasts (`end - 1` in an action at most
+// `longest` long, less than 1): the search opens an action at its start and
+// reads nothing of the state before it.
+InvalidParameterError before_start_error(model::ExpressionFactory& f,
+                                         model::ActionImpl const& action,
+                                         IntervalGroups const& conditions,
+                                         IntervalGroups const& effects, rational const& longest) {
   InvalidParameterError error("FTP does not support a time point before its action's start: ");
   error << "action " << action.name();
   for (IntervalGroups const* groups : {&conditions, &effects}) {
@@ -420,11 +421,27 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
           error << decimal;
         }
         error << " long";
-        throw error;
+        return error;
       }
     }
   }
-  throw error;
+  return error;
+}
+
+// The action of the caller's problem that an action of the searched one
+// stands for, before any compiler split it into variants over ranges of
+// its duration.
+model::ActionImpl const* unsplit_action(
+    std::vector<std::shared_ptr<model::BasicTransformer>> const& transformers,
+    std::shared_ptr<model::ActionImpl> action) {
+  for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) {
+    auto splitting = std::dynamic_pointer_cast<model::VariantSplittingTransformer const>(*t);
+    if (!splitting) continue;
+    if (std::shared_ptr<model::ActionImpl> source = splitting->variants_.source_of(action)) {
+      action = std::move(source);
+    }
+  }
+  return action.get();
 }
 
 // Ground actions lie scattered over the heap, and so do their statements:
@@ -737,6 +754,9 @@ void FtpPlanner::build_action_events() {
   std::vector<NodeRun::Ref> condition_expressions;
   TimeTable table;
   std::vector<Event*> row;
+  // The actions with a point before their start whatever they last, with
+  // their refusals.
+  std::vector<std::pair<std::shared_ptr<model::ActionImpl>, InvalidParameterError>> before_start;
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
@@ -848,7 +868,7 @@ void FtpPlanner::build_action_events() {
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, upper.value);
+        before_start.emplace_back(a, before_start_error(f, *a, conditions, effects, upper.value));
       }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
@@ -862,12 +882,18 @@ void FtpPlanner::build_action_events() {
       bool const numeric = offset && model::numeric_duration_bounds(f, durations, lower, upper);
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, upper.value);
+        before_start.emplace_back(a, before_start_error(f, *a, conditions, effects, upper.value));
       }
       if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
         // A point beyond the other anchor (start + 1 in an action half a
         // unit long) is laid out where it lies.
         computed = lower.value;
+        d = &computed;
+      } else if (numeric && upper.value != rational(-1)) {
+        // Within a range of durations its points keep one order (the
+        // partial-order compiler splits an action where they would not):
+        // any duration of the range lays them out in it.
+        computed = (lower.value + upper.value) / rational(2);
         d = &computed;
       } else if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
@@ -947,6 +973,28 @@ void FtpPlanner::build_action_events() {
     if (first_row) layouts_.push_back(std::move(layout));
   }
   f.index_pending_nodes();
+  refuse_points_before_start(before_start);
+}
+
+void FtpPlanner::refuse_points_before_start(
+    std::vector<std::pair<std::shared_ptr<model::ActionImpl>, InvalidParameterError>> const&
+        before_start) const {
+  if (before_start.empty()) return;
+  // A variant over durations that all put a point before the start is laid
+  // out all the same: its network never admits it, and the action it was
+  // split from still opens over its other durations. Only an action that
+  // has none of those is refused.
+  std::unordered_set<model::ActionImpl const*> refused;
+  for (auto const& entry : before_start) refused.insert(entry.first.get());
+  std::unordered_set<model::ActionImpl const*> usable;
+  for (auto const& entry : problem->actions) {
+    if (refused.count(entry.second.get()) == 0) {
+      usable.insert(unsplit_action(transformers, entry.second));
+    }
+  }
+  for (auto const& entry : before_start) {
+    if (usable.count(unsplit_action(transformers, entry.first)) == 0) throw entry.second;
+  }
 }
 
 FtpPlanner::ActionLayout const* FtpPlanner::layout_of(model::ActionImpl const& action) const {

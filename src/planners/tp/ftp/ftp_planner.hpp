@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/event_instance.hpp"
@@ -432,6 +433,12 @@ class FtpPlanner : public TpPlanner {
   // numbering.
   bool settle_fluents_without_initial_value();
   void build_action_events();
+  // Throws the refusal of the first action of `before_start` (each with a
+  // point before its start whatever it lasts) whose source action has no
+  // variant without such a point.
+  void refuse_points_before_start(
+      std::vector<std::pair<std::shared_ptr<model::ActionImpl>, InvalidParameterError>> const&
+          before_start) const;
   void build_openable_sets();
   // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,
   // would swallow a time the problem states (InvalidParameterError).
