@@ -203,10 +203,18 @@ class PartialOrderCompiler::Run {
       if (contains_duration_(v)) points.duration_constraints.push_back(v);
       return;
     }
+    // A comparison with the duration ([start] duration >= 1) bounds it
+    // wherever it is written, as the planner reads it: no time point, and
+    // gone from every variant, whose guards must keep its bounds.
+    Node* body = v->child(1);
+    if (!f_.is_assign(body) && contains_duration_(body)) {
+      points.duration_constraints.push_back(body);
+      return;
+    }
     Node* interval = v->child(0);
     if (f_.is_point_interval(interval)) {
-      if (!classify_point(interval->child(0), points) && contains_duration_(v->child(1))) {
-        points.duration_constraints.push_back(v->child(1));
+      if (!classify_point(interval->child(0), points) && contains_duration_(body)) {
+        points.duration_constraints.push_back(body);
       }
     } else {
       classify_point(interval->child(0), points);
