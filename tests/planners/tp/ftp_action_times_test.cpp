@@ -1,8 +1,9 @@
 // The times FTP reads in actions and in the problem's own statements: an
 // effect without a time happens at its action's start and a condition
 // without one is read there, a statement of the problem without a time is
-// an initial value, and a point after the end of an action of fixed length
-// is laid out there. The plans are printed as FTP gives them (the
+// an initial value, a point after the end of an action of fixed length is
+// laid out there, and an action of a range of durations takes the one that
+// orders its points as the plan needs. The plans are printed as FTP gives them (the
 // validator's verdicts are in the planners' table of answers).
 
 #include <gtest/gtest.h>
@@ -51,6 +52,30 @@ TEST_F(FtpActionTimesTest, ReadsEachTimeWhereItLies) {
       {"condition_after_end.anml", "0: a2() [0.5]\n"},
       // The end makes h false before start + 1 reads it.
       {"condition_after_end_undone.anml", "no plan"},
+  };
+  for (Row const& row : rows) EXPECT_EQ(plan_text(row.file), row.plan) << row.file;
+}
+
+// An action whose duration is stated as a range, or not at all, lays its
+// points out in the order each of its durations gives them: the plan takes
+// the duration that orders them as the problem needs.
+TEST_F(FtpActionTimesTest, FindsTheDurationThatOrdersItsPoints) {
+  struct Row {
+    char const* file;
+    char const* plan;
+  };
+  Row const rows[] = {
+      // `end - 1` meets the start's own effect on `f` at 1.
+      {"unstated_duration_point_from_end_at_start.anml", "0: a() [2.01]\n"},
+      // `end - 2` reads `f` after `start + 1` makes it.
+      {"unstated_duration_read_after_start_point.anml", "0: a() [3.01]\n"},
+      {"bounded_duration_read_after_start_point.anml", "0: a() [3.01]\n"},
+      // `end - 2` reads `f` at the start, before the start makes it.
+      {"unstated_duration_read_at_start.anml", "0: a() [2]\n"},
+      // The end reads `h` before 1, and `start + 2` lies after it.
+      {"unstated_duration_end_before_start_point.anml", "0: a() [0]\n"},
+      {"ranged_duration_end_before_start_point.anml", "0: a() [0.5]\n"},
+      {"ranged_duration_at_start_end_before_start_point.anml", "0: a() [0.5]\n"},
   };
   for (Row const& row : rows) EXPECT_EQ(plan_text(row.file), row.plan) << row.file;
 }
