@@ -81,8 +81,9 @@ TEST_F(FtpActionTimesTest, FindsTheDurationThatOrdersItsPoints) {
 }
 
 // Refused as written: a point from the end that lies before the start of
-// every duration the action may have, and an effect without a time beside
-// one at the start on the same fluent.
+// every duration the action may have (named as written, also when split
+// over ranges of its duration), and an effect without a time beside one at
+// the start on the same fluent.
 TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
   struct Row {
     char const* action;
@@ -90,6 +91,11 @@ TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
   };
   Row const rows[] = {
       {"action a() { [start] duration >= 0; [start] duration <= 0.5; [end - 1] c; };",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a, [(end - 1)] c: (end - 1) lies before the start of an action 0.5 long"},
+      // Split where `end - 1/8` passes `start + 1/4`: every part of the
+      // range has `end - 1` before the start.
+      {"action a() { duration <= 0.5; [start + 0.25] c; [end - 1] c; [end - 0.125] c; };",
        "InvalidParameterError: FTP does not support a time point before its action's start: "
        "action a, [(end - 1)] c: (end - 1) lies before the start of an action 0.5 long"},
       {"action a() { duration := 1; [start] c := false; c := true; };",

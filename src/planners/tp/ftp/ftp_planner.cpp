@@ -392,16 +392,31 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   return point.time.from_start && point.zero;
 }
 
-// The refusal of an action with a point written from its end that lies
-// before its start whatever it lasts (`end - 1` in an action at most
-// `longest` long, less than 1): the search opens an action at its start and
-// reads nothing of the state before it.
-InvalidParameterError before_start_error(model::ExpressionFactory& f,
-                                         model::ActionImpl const& action,
+// The action of the caller's problem that an action of the searched one
+// stands for, before any compiler split it into variants over ranges of
+// its duration.
+model::ActionImpl const* unsplit_action(
+    std::vector<std::shared_ptr<model::BasicTransformer>> const& transformers,
+    std::shared_ptr<model::ActionImpl> action) {
+  for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) {
+    auto splitting = std::dynamic_pointer_cast<model::VariantSplittingTransformer const>(*t);
+    if (!splitting) continue;
+    if (std::shared_ptr<model::ActionImpl> source = splitting->variants_.source_of(action)) {
+      action = std::move(source);
+    }
+  }
+  return action.get();
+}
+
+// The refusal of an action, named `name` as the caller wrote it, with a
+// point written from its end that lies before its start whatever it lasts
+// (`end - 1` in an action at most `longest` long, less than 1): the search
+// opens an action at its start and reads nothing of the state before it.
+InvalidParameterError before_start_error(model::ExpressionFactory& f, std::string const& name,
                                          IntervalGroups const& conditions,
                                          IntervalGroups const& effects, rational const& longest) {
   InvalidParameterError error("FTP does not support a time point before its action's start: ");
-  error << "action " << action.name();
+  error << "action " << name;
   for (IntervalGroups const* groups : {&conditions, &effects}) {
     for (auto const& entry : *groups) {
       Node* interval = entry.second.interval;
@@ -426,22 +441,6 @@ InvalidParameterError before_start_error(model::ExpressionFactory& f,
     }
   }
   return error;
-}
-
-// The action of the caller's problem that an action of the searched one
-// stands for, before any compiler split it into variants over ranges of
-// its duration.
-model::ActionImpl const* unsplit_action(
-    std::vector<std::shared_ptr<model::BasicTransformer>> const& transformers,
-    std::shared_ptr<model::ActionImpl> action) {
-  for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) {
-    auto splitting = std::dynamic_pointer_cast<model::VariantSplittingTransformer const>(*t);
-    if (!splitting) continue;
-    if (std::shared_ptr<model::ActionImpl> source = splitting->variants_.source_of(action)) {
-      action = std::move(source);
-    }
-  }
-  return action.get();
 }
 
 // Ground actions lie scattered over the heap, and so do their statements:
@@ -754,9 +753,8 @@ void FtpPlanner::build_action_events() {
   std::vector<NodeRun::Ref> condition_expressions;
   TimeTable table;
   std::vector<Event*> row;
-  // The actions with a point before their start whatever they last, with
-  // their refusals.
-  std::vector<std::pair<std::shared_ptr<model::ActionImpl>, InvalidParameterError>> before_start;
+  // The actions with a point before their start whatever they last.
+  std::vector<BeforeStart> before_start;
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
@@ -868,7 +866,10 @@ void FtpPlanner::build_action_events() {
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        before_start.emplace_back(a, before_start_error(f, *a, conditions, effects, upper.value));
+        before_start.push_back(BeforeStart{
+            a, upper.value,
+            before_start_error(f, unsplit_action(transformers, a)->name(), conditions, effects,
+                               upper.value)});
       }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
@@ -882,7 +883,10 @@ void FtpPlanner::build_action_events() {
       bool const numeric = offset && model::numeric_duration_bounds(f, durations, lower, upper);
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        before_start.emplace_back(a, before_start_error(f, *a, conditions, effects, upper.value));
+        before_start.push_back(BeforeStart{
+            a, upper.value,
+            before_start_error(f, unsplit_action(transformers, a)->name(), conditions, effects,
+                               upper.value)});
       }
       if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
         // A point beyond the other anchor (start + 1 in an action half a
@@ -976,24 +980,30 @@ void FtpPlanner::build_action_events() {
   refuse_points_before_start(before_start);
 }
 
-void FtpPlanner::refuse_points_before_start(
-    std::vector<std::pair<std::shared_ptr<model::ActionImpl>, InvalidParameterError>> const&
-        before_start) const {
+void FtpPlanner::refuse_points_before_start(std::vector<BeforeStart> const& before_start) const {
   if (before_start.empty()) return;
   // A variant over durations that all put a point before the start is laid
   // out all the same: its network never admits it, and the action it was
   // split from still opens over its other durations. Only an action that
-  // has none of those is refused.
+  // has none of those is refused, by its longest variant's reading.
   std::unordered_set<model::ActionImpl const*> refused;
-  for (auto const& entry : before_start) refused.insert(entry.first.get());
+  for (BeforeStart const& entry : before_start) refused.insert(entry.action.get());
   std::unordered_set<model::ActionImpl const*> usable;
   for (auto const& entry : problem->actions) {
     if (refused.count(entry.second.get()) == 0) {
       usable.insert(unsplit_action(transformers, entry.second));
     }
   }
-  for (auto const& entry : before_start) {
-    if (usable.count(unsplit_action(transformers, entry.first)) == 0) throw entry.second;
+  for (BeforeStart const& entry : before_start) {
+    model::ActionImpl const* source = unsplit_action(transformers, entry.action);
+    if (usable.count(source) != 0) continue;
+    BeforeStart const* longest = &entry;
+    for (BeforeStart const& other : before_start) {
+      if (other.longest > longest->longest && unsplit_action(transformers, other.action) == source) {
+        longest = &other;
+      }
+    }
+    throw longest->error;
   }
 }
 
