@@ -338,6 +338,24 @@ TEST_F(PlannerAnswersTest, StepsNeverLastLessThanZero) {
   });
 }
 
+// An action whose duration is stated as a range, or not at all, takes the
+// duration that orders its points as the plan needs: a point from the end
+// after one from the start, at the start itself, or the end before a point
+// from the start. ZOvezud and IW take neither an unstated duration nor a
+// problem's timed effect.
+TEST_F(PlannerAnswersTest, DurationsThatOrderAnActionsPoints) {
+  std::set<std::string> const ftp_smt = {"ftp", "smt"};
+  expect_every_answer({
+      {"../planners/ftp/unstated_duration_point_from_end_at_start.anml", "plan", ftp_smt},
+      {"../planners/ftp/unstated_duration_read_after_start_point.anml", "plan", ftp_smt},
+      {"../planners/ftp/bounded_duration_read_after_start_point.anml", "plan", ftp_smt},
+      {"../planners/ftp/unstated_duration_read_at_start.anml", "plan", ftp_smt},
+      {"../planners/ftp/unstated_duration_end_before_start_point.anml", "plan", ftp_smt},
+      {"../planners/ftp/ranged_duration_end_before_start_point.anml", "plan", ftp_smt},
+      {"../planners/ftp/ranged_duration_at_start_end_before_start_point.anml", "plan", ftp_smt},
+  });
+}
+
 // Windows that the plan meets well before its end, which the problem's own
 // end effects tie to 1 after the last step: FTP finds the plans whatever its
 // heuristic; ZOvezud and IW take no timed condition.

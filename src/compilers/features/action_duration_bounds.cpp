@@ -45,5 +45,15 @@ bool fixed_action_duration(ExpressionFactory& factory, const std::vector<Node*>&
   return true;
 }
 
+bool bounded_duration_middle(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             rational& value) {
+  Bound<rational> lower;
+  Bound<rational> upper;
+  if (!numeric_duration_bounds(factory, constraints, lower, upper)) return false;
+  if (upper.value == rational(-1)) return false;
+  value = (lower.value + upper.value) / rational(2);
+  return true;
+}
+
 }  // namespace model
 }  // namespace ridaz

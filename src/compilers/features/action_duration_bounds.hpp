@@ -38,6 +38,13 @@ bool numeric_duration_bounds(ExpressionFactory& factory, const std::vector<Node*
 bool fixed_action_duration(ExpressionFactory& factory, const std::vector<Node*>& constraints,
                            rational& value);
 
+// The middle of the range of durations the constraints allow, into
+// `value`; false when they read a fluent or leave no upper bound. Within a
+// range that no breakpoint of the partial-order compiler divides, the
+// action's points keep the order they have there.
+bool bounded_duration_middle(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             rational& value);
+
 // Whether some duration lies within the bounds.
 inline bool admits_some_duration(const Bound<rational>& lower, const Bound<rational>& upper) {
   return lower.value < upper.value ||

@@ -1,6 +1,7 @@
 #include "compilers/features/partial_order_compiler.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -204,10 +205,18 @@ class PartialOrderCompiler::Run {
       if (contains_duration_(v)) points.duration_constraints.push_back(v);
       return;
     }
+    // A comparison with the duration ([start] duration >= 1) bounds it
+    // wherever it is written, as the planner reads it: no time point, and
+    // gone from every variant, whose guards must keep its bounds.
+    Node* body = v->child(1);
+    if (!f_.is_assign(body) && contains_duration_(body)) {
+      points.duration_constraints.push_back(body);
+      return;
+    }
     Node* interval = v->child(0);
     if (f_.is_point_interval(interval)) {
-      if (!classify_point(interval->child(0), points) && contains_duration_(v->child(1))) {
-        points.duration_constraints.push_back(v->child(1));
+      if (!classify_point(interval->child(0), points) && contains_duration_(body)) {
+        points.duration_constraints.push_back(body);
       }
     } else {
       classify_point(interval->child(0), points);
@@ -231,28 +240,38 @@ class PartialOrderCompiler::Run {
       if (flags == 0) return false;
       all |= flags;
     }
-    return (all & AFTER_START) == 0 || (all & BEFORE_END) == 0;
+    return (all & (AFTER_START | BEFORE_END)) == 0;
   }
 
   void compile_action(const ActionPtr& action) {
     if (known_to_keep(*action)) return keep(action);
     TimePoints& points = classify(*action);
-    if (!points.after_start || !points.before_end) return keep(action);
+    if (!points.after_start && !points.before_end) return keep(action);
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
-    for (Node* constraint : points.duration_constraints) {
-      bound_action_duration(f_, *action, constraint,
-                            "to order its points after the start and before the end", lower,
-                            upper);
+    if (points.after_start && points.before_end) {
+      for (Node* constraint : points.duration_constraints) {
+        bound_action_duration(f_, *action, constraint,
+                              "to order its points after the start and before the end", lower,
+                              upper);
+      }
+    } else {
+      // Points off one anchor only still pass the other anchor itself
+      // (start + 2 passes the end at 2, end - 2 the start). A duration read
+      // from the state is known only when the action starts, and one fixed
+      // duration orders the points once: both kept whole.
+      if (!points.duration_constraints.empty() &&
+          !numeric_duration_bounds(f_, points.duration_constraints, lower, upper)) {
+        return keep(action);
+      }
+      if (upper.value != rational(-1) && !(lower.value < upper.value)) return keep(action);
     }
     // A bound below 0 admits no duration ("less than 0"): the action never
     // occurs, and leaves no variant, as an empty range does.
     if (upper.value == rational(0) && upper.strict) return po_.variants_.split(action);
     if (upper.value == rational(0)) throw InternalError(kZeroDuration);
-    // Without an upper bound the breakpoints never end; such an action is
-    // kept whole.
-    if (upper.value == rational(-1) || lower.value > upper.value) return keep(action);
+    if (upper.value != rational(-1) && lower.value > upper.value) return keep(action);
     // Rewritten from here on, even when the sweep keeps it whole after all.
     po_.variants_.split(action);
     if (!sweep(action, points, lower, upper)) keep(action);
@@ -260,41 +279,55 @@ class PartialOrderCompiler::Run {
 
   // Makes the variants between the breakpoints of the action's bounds, in
   // ascending order of duration; false when there is no breakpoint to split
-  // at.
+  // at. Without an upper bound the last variant takes every duration past
+  // the last breakpoint.
   bool sweep(const ActionPtr& action, const TimePoints& points, const Bounds& lower,
              const Bounds& upper) {
     const std::set<rational>& offsets = points.start_offsets;
+    const bool bounded = upper.value != rational(-1);
     std::vector<rational> end_times(points.end_points.size());
     rational d = lower.value;
     bool split = false;
-    while (d <= upper.value) {
+    while (!bounded || d <= upper.value) {
       const NodeMap end_at_d{{end_, f_.make_rational_constant(d)}};
       BorrowedMapSubstituter at_d(env_, end_at_d, no_nodes_);
       for (std::size_t i = 0; i < end_times.size(); ++i) {
         end_times[i] = fold(points.end_points[i], at_d);
       }
       // The distance to the next duration at which an end-anchored point
-      // passes a start-anchored one.
-      rational gap = upper.value;
+      // passes a start-anchored one; none past the last such duration of an
+      // action without an upper bound.
+      std::optional<rational> gap;
+      if (bounded) gap = upper.value;
       for (const rational& t : end_times) {
         auto next = offsets.upper_bound(t);
-        if (next != offsets.end() && *next - t < gap) gap = *next - t;
+        if (next != offsets.end() && (!gap || *next - t < *gap)) gap = *next - t;
       }
       bool at_breakpoint = false;
       if (!split) {
-        rational meet = upper.value;
+        std::optional<rational> meet;
+        if (bounded) meet = upper.value;
         for (const rational& t : end_times) {
           auto next = offsets.lower_bound(t);
-          if (next != offsets.end() && *next - t < meet) meet = *next - t;
+          if (next != offsets.end() && (!meet || *next - t < *meet)) meet = *next - t;
         }
-        if (meet == rational(0)) {
+        if (meet && *meet == rational(0)) {
           at_breakpoint = true;
           make_point_variant(action, d, lower, upper);
-        } else if (gap == upper.value) {
+        } else if (!gap || (bounded && *gap == upper.value)) {
           return false;
         }
       }
-      Node* next = f_.make_rational_constant(d + gap);
+      if (!gap) {
+        // Every duration past the last breakpoint, in one order.
+        Node* rest = f_.make_gt(duration_, f_.make_rational_constant(d));
+        Bounds low = lower;
+        Bounds high = upper;
+        update_duration_bound(f_, rest, low, high);
+        make_variant(action, update_duration_expression(f_, low, high), rest);
+        return true;
+      }
+      Node* next = f_.make_rational_constant(d + *gap);
       Node* range = !split && !at_breakpoint
                         ? f_.make_lt(duration_, next)
                         : f_.make_and(f_.make_gt(duration_, f_.make_rational_constant(d)),
@@ -305,8 +338,8 @@ class PartialOrderCompiler::Run {
       if (admits_some_duration(low, high)) {
         make_variant(action, update_duration_expression(f_, low, high), range);
       }
-      make_point_variant(action, d + gap, lower, upper);
-      d += gap;
+      make_point_variant(action, d + *gap, lower, upper);
+      d += *gap;
       split = true;
     }
     return split;

@@ -8,12 +8,16 @@ namespace ridaz {
 namespace model {
 
 // Rewrites a flat temporal problem so that, within every durative action
-// with time points both after its start (start + c) and before its end
-// (end - c), the order of these points no longer depends on the duration.
-// Such an action with a bounded duration is replaced by variants, each
-// restricted either to one breakpoint (a duration at which an end-anchored
-// point meets a start-anchored one) or to the range between two consecutive
-// breakpoints or a bound and a breakpoint. Every other action is kept.
+// with time points after its start (start + c) or before its end (end - c),
+// the order of its start-anchored and end-anchored points no longer depends
+// on the duration. Such an action is replaced by variants, each restricted
+// either to one breakpoint (a duration at which an end-anchored point meets
+// a start-anchored one) or to the range between two consecutive breakpoints
+// or a bound and a breakpoint; without an upper bound the last variant takes
+// every duration past the last breakpoint. An action with points off one
+// anchor only is split only over a range of numbers: a duration read from
+// the state, or a single one, orders its points once. Every other action is
+// kept.
 class PartialOrderCompiler : public VariantSplittingTransformer {
  public:
   explicit PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem);

@@ -220,6 +220,9 @@ class TemporallyAwareRelaxer::Run {
     } else if ((after_start || before_end) &&
                fixed_action_duration(f_, duration_constraints, d)) {
       // A point beyond the other anchor is relaxed where it lies.
+    } else if ((after_start || before_end) && bounded_duration_middle(f_, duration_constraints, d)) {
+      // Within its range of durations the action's points keep one order,
+      // as the search lays them out.
     } else if (after_start) {
       d = max_start + rational(1);
     } else if (before_end) {

@@ -106,11 +106,16 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
     std::vector<Node*> body;
   };
   const std::vector<Case> cases = {
-      {"no start-anchored point after the start",
-       {dur_le(5), at_start(app(p)), at_end(app(q)), at(end_minus(2), app(r))}},
-      {"no end-anchored point before the end",
-       {dur_le(5), at(start_plus(2), app(p)), at_end(app(q))}},
-      {"no upper bound", {dur_ge(1), at(start_plus(2), app(p)), at(end_minus(1), app(q))}},
+      {"points off the end only, after the start over the whole range",
+       {dur_ge(3), dur_le(5), at_start(app(p)), at_end(app(q)), at(end_minus(2), app(r))}},
+      {"points off the start only, before the end over the whole range",
+       {dur_ge(3), dur_le(5), at(start_plus(2), app(p)), at_end(app(q))}},
+      {"points off one anchor, one duration", {dur_is(1), at(start_plus(2), app(p)), at_end(app(q))}},
+      {"points off one anchor, a step of 0", {dur_le(0), at(start_plus(2), app(p)), at_end(app(q))}},
+      {"points off one anchor, a duration read from the state",
+       {f.make_le(dur(), app(level)), at(start_plus(2), app(p)), at_end(app(q))}},
+      {"no crossing past the lower bound, no upper bound",
+       {dur_ge(4), at_start(app(p)), at(start_plus(2), app(q)), at(end_minus(1), app(r))}},
       {"a lower bound above the upper",
        {dur_ge(5), dur_le(3), at(start_plus(2), app(p)), at(end_minus(1), app(q))}},
       {"no crossing within the bounds",
@@ -118,7 +123,8 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
       {"the nearest crossing exactly the upper bound away",
        {dur_ge(2), dur_le(8), at(start_plus(9), app(p)), at(end_minus(1), app(q))}},
       {"an interval and a bare time point",
-       {dur_le(5), closed(start(), end(), app(p)), at(num(2), app(q)), at(end_minus(1), app(r))}},
+       {dur_ge(2), dur_le(5), closed(start(), end(), app(p)), at(num(2), app(q)),
+        at(end_minus(1), app(r))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -130,6 +136,64 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
     ASSERT_EQ(compiler->variants_.variants_of(a).value().size(), 1u);
     EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].first, a);
     EXPECT_EQ(compiler->variants_.variants_of(a).value()[0].second, truth(true));
+  }
+}
+
+// Without an upper bound the last variant takes every duration past the
+// last crossing; points off one anchor cross the other anchor itself.
+TEST_F(PartialOrderTest, ActionsWithoutAnUpperBoundOrWithPointsOffOneAnchorAreSplit) {
+  struct Case {
+    std::string label;
+    std::vector<Node*> body;
+    std::vector<std::string> guards;
+    std::vector<std::string> body_guards;
+  };
+  const std::vector<Case> cases = {
+      {"a lower bound only",
+       {dur_ge(1), at(start_plus(2), app(p)), at(end_minus(1), app(q))},
+       {"(duration < 3.0)", "(duration == 3.0)", "(duration > 3.0)"},
+       {"((duration >= 1.0) and (duration < 3.0))", "(duration == 3.0)", "((duration > 3.0))"}},
+      {"no duration stated",
+       {at_start(app(p)), at(start_plus(1), app(q)), at(end_minus(1), app(r))},
+       {"(duration < 1.0)", "(duration == 1.0)", "((duration > 1.0) and (duration < 2.0))",
+        "(duration == 2.0)", "(duration > 2.0)"},
+       {"((duration >= 0.0) and (duration < 1.0))", "(duration == 1.0)",
+        "((duration > 1.0) and (duration < 2.0))", "(duration == 2.0)", "((duration > 2.0))"}},
+      {"points off the end only",
+       {dur_le(5), at_start(app(p)), at_end(app(q)), at(end_minus(2), app(r))},
+       {"(duration == 0.0)", "((duration > 0.0) and (duration < 2.0))", "(duration == 2.0)",
+        "((duration > 2.0) and (duration < 7.0))"},
+       {"(duration == 0.0)", "((duration > 0.0) and (duration < 2.0))", "(duration == 2.0)",
+        "((duration > 2.0) and (duration <= 5.0))"}},
+      {"points off the start only, no duration stated",
+       {at(start_plus(2), app(p)), at_end(app(q))},
+       {"(duration < 2.0)", "(duration == 2.0)", "(duration > 2.0)"},
+       {"((duration >= 0.0) and (duration < 2.0))", "(duration == 2.0)", "((duration > 2.0))"}},
+      // Written at a point, a comparison with the duration bounds it all
+      // the same.
+      {"bounds at the start",
+       {at_start(dur_ge(3)), at_start(dur_le(5)), at(start_plus(2), app(p)), at_end(app(q))},
+       {}, {}},
+      {"bounds at the start, crossed within",
+       {at_start(dur_ge(1)), at_start(dur_le(5)), at(start_plus(2), app(p)), at_end(app(q))},
+       {"(duration < 2.0)", "(duration == 2.0)", "((duration > 2.0) and (duration < 7.0))"},
+       {"((duration >= 1.0) and (duration < 2.0))", "(duration == 2.0)",
+        "((duration > 2.0) and (duration <= 5.0))"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", c.body);
+    parts.actions = {a};
+    auto compiler = compile();
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    if (c.guards.empty()) {
+      ASSERT_EQ(variants.size(), 1u);
+      EXPECT_EQ(variants[0].first, a);
+      continue;
+    }
+    EXPECT_EQ(guards(variants), c.guards);
+    EXPECT_EQ(body_guards(variants), c.body_guards);
+    EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
   }
 }
 

@@ -1,12 +1,13 @@
 // The times FTP reads in actions and in the problem's own statements: an
 // effect without a time happens at its action's start and a condition
 // without one is read there, a statement of the problem without a time is
-// an initial value, and a point after the end of an action, written from
-// either anchor, is laid out there. A step of 0 reads its end, and an
-// interval whose two ends meet is read, once at that instant, before its
-// effects. The plans are printed as FTP gives them (the validator's
-// verdicts are in the planners' table of answers, and below under every
-// heuristic).
+// an initial value, a point after the end of an action, written from
+// either anchor, is laid out there, and an action of a range of durations
+// takes the one that orders its points as the plan needs. A step of 0 reads
+// its end, and an interval whose two ends meet is read, once at that
+// instant, before its effects. The plans are printed as FTP gives them (the
+// validator's verdicts are in the planners' table of answers, and below
+// under every heuristic).
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,35 @@ TEST_F(FtpActionTimesTest, EveryHeuristicReadsTheseTimesAlike) {
   }
 }
 
+// An action whose duration is stated as a range, or not at all, lays its
+// points out in the order each of its durations gives them: the plan takes
+// the duration that orders them as the problem needs.
+TEST_F(FtpActionTimesTest, FindsTheDurationThatOrdersItsPoints) {
+  struct Row {
+    char const* file;
+    char const* plan;
+  };
+  Row const rows[] = {
+      // `end - 1` meets the start's own effect on `f` at 1.
+      {"unstated_duration_point_from_end_at_start.anml", "0: a() [2.01]\n"},
+      // `end - 2` reads `f` after `start + 1` makes it.
+      {"unstated_duration_read_after_start_point.anml", "0: a() [3.01]\n"},
+      {"bounded_duration_read_after_start_point.anml", "0: a() [3.01]\n"},
+      // `end - 2` reads `f` at the start, before the start makes it.
+      {"unstated_duration_read_at_start.anml", "0: a() [2]\n"},
+      // The end reads `h` before 1, and `start + 2` lies after it.
+      {"unstated_duration_end_before_start_point.anml", "0: a() [0]\n"},
+      {"ranged_duration_end_before_start_point.anml", "0: a() [0.5]\n"},
+      {"ranged_duration_at_start_end_before_start_point.anml", "0: a() [0.5]\n"},
+  };
+  for (Row const& row : rows) EXPECT_EQ(plan_text(row.file), row.plan) << row.file;
+}
+
 // Refused as written: a point from the end that lies before the start of
-// every duration the action may have, one written from the start with a
-// negative offset, a bare time nested in a quantified block, and an effect
-// without a time beside one at the start on the same fluent.
+// every duration the action may have (named as written, also when split
+// over ranges of its duration), one written from the start with a negative
+// offset, a bare time nested in a quantified block, and an effect without a
+// time beside one at the start on the same fluent.
 TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
   struct Row {
     char const* action;
@@ -130,6 +156,11 @@ TEST_F(FtpActionTimesTest, RefusesWhatItCannotLayOut) {
   };
   Row const rows[] = {
       {"action a() { [start] duration >= 0; [start] duration <= 0.5; [end - 1] c; };",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a, [(end - 1)] c: (end - 1) lies before the start of an action 0.5 long"},
+      // Split where `end - 1/8` passes `start + 1/4`: every part of the
+      // range has `end - 1` before the start.
+      {"action a() { duration <= 0.5; [start + 0.25] c; [end - 1] c; [end - 0.125] c; };",
        "InvalidParameterError: FTP does not support a time point before its action's start: "
        "action a, [(end - 1)] c: (end - 1) lies before the start of an action 0.5 long"},
       {"action a() { duration := 1; [start] c := false; c := true; };",

@@ -14,6 +14,7 @@
 
 #include "compilers/features/action_duration_bounds.hpp"
 #include "compilers/features/contains_compiler.hpp"
+#include "compilers/features/variant_splitting_transformer.hpp"
 #include "compilers/grounding/effect.hpp"
 #include "core/configuration.hpp"
 #include "core/errors.hpp"
@@ -415,18 +416,33 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
   return point.time.from_start && point.zero;
 }
 
-// Refuses an action with a point that lies before its start: one written
-// from the start with a negative offset (`start + -1`), or, when `longest`
-// is given, one written from its end that lies before its start whatever
-// it lasts (`end - 1` in an action at most `longest` long, less than 1).
-// The search opens an action at its start and reads nothing of the state
-// before it.
-[[noreturn]] void refuse_before_start(model::ExpressionFactory& f,
-                                      model::ActionImpl const& action,
-                                      IntervalGroups const& conditions,
-                                      IntervalGroups const& effects, rational const* longest) {
+// The action of the caller's problem that an action of the searched one
+// stands for, before any compiler split it into variants over ranges of
+// its duration.
+model::ActionImpl const* unsplit_action(
+    std::vector<std::shared_ptr<model::BasicTransformer>> const& transformers,
+    std::shared_ptr<model::ActionImpl> action) {
+  for (auto t = transformers.rbegin(); t != transformers.rend(); ++t) {
+    auto splitting = std::dynamic_pointer_cast<model::VariantSplittingTransformer const>(*t);
+    if (!splitting) continue;
+    if (std::shared_ptr<model::ActionImpl> source = splitting->variants_.source_of(action)) {
+      action = std::move(source);
+    }
+  }
+  return action.get();
+}
+
+// The refusal of an action, named `name` as the caller wrote it, with a
+// point that lies before its start: one written from the start with a
+// negative offset (`start + -1`), or, when `longest` is given, one written
+// from its end that lies before its start whatever it lasts (`end - 1` in
+// an action at most `longest` long, less than 1). The search opens an
+// action at its start and reads nothing of the state before it.
+InvalidParameterError before_start_error(model::ExpressionFactory& f, std::string const& name,
+                                         IntervalGroups const& conditions,
+                                         IntervalGroups const& effects, rational const* longest) {
   InvalidParameterError error("FTP does not support a time point before its action's start: ");
-  error << "action " << action.name();
+  error << "action " << name;
   for (IntervalGroups const* groups : {&conditions, &effects}) {
     for (auto const& entry : *groups) {
       Node* interval = entry.second.interval;
@@ -437,7 +453,7 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
         if (at.first && at.second < rational(0)) {
           error << ", " << print_expression{statement} << ": " << print_expression{time}
                 << " lies before the action's start";
-          throw error;
+          return error;
         }
         if (at.first || longest == nullptr || at.second <= *longest) continue;
         // A length as plans write their times: 0.5, not 1/2.
@@ -451,11 +467,11 @@ bool rides_on_start(model::ExpressionFactory& f, SharedTimes& shared, Node* inte
           error << decimal;
         }
         error << " long";
-        throw error;
+        return error;
       }
     }
   }
-  throw error;
+  return error;
 }
 
 // Ground actions lie scattered over the heap, and so do their statements:
@@ -776,6 +792,8 @@ void FtpPlanner::build_action_events() {
   std::vector<NodeRun::Ref> condition_expressions;
   TimeTable table;
   std::vector<Event*> row;
+  // The actions with a point before their start whatever they last.
+  std::vector<BeforeStart> before_start;
   // The duration an action's events are laid out for when it is not 1; an
   // exact number is an allocation, made once here rather than per action.
   rational computed;
@@ -818,10 +836,10 @@ void FtpPlanner::build_action_events() {
     // A point after the end (end + 2) lies as far from the start-anchored
     // points as the duration puts it, as a point before the end does.
     bool after_end = false;
-    bool before_start = false;
+    bool point_before_start = false;
     auto note = [&](TimePoint const& point) {
       if (!point.positive) {
-        if (!point.zero) (point.time.from_start ? before_start : after_end) = true;
+        if (!point.zero) (point.time.from_start ? point_before_start : after_end) = true;
         return;
       }
       EventTime const& t = point.time;
@@ -842,7 +860,10 @@ void FtpPlanner::build_action_events() {
       note(shared.point(interval->child(0)));
       if (!f.is_point_interval(interval)) note(shared.point(interval->child(1)));
     }
-    if (before_start) refuse_before_start(f, *a, conditions, effects, nullptr);
+    if (point_before_start) {
+      throw before_start_error(f, unsplit_action(transformers, a)->name(), conditions, effects,
+                               nullptr);
+    }
 
     run.clear();
     at_start.clear();
@@ -895,7 +916,10 @@ void FtpPlanner::build_action_events() {
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, &upper.value);
+        before_start.push_back(BeforeStart{
+            a, upper.value,
+            before_start_error(f, unsplit_action(transformers, a)->name(), conditions, effects,
+                               &upper.value)});
       }
       computed = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
                                              : lower.value + rational(1);
@@ -911,7 +935,10 @@ void FtpPlanner::build_action_events() {
                            model::numeric_duration_bounds(f, durations, lower, upper);
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
-        refuse_before_start(f, *a, conditions, effects, &upper.value);
+        before_start.push_back(BeforeStart{
+            a, upper.value,
+            before_start_error(f, unsplit_action(transformers, a)->name(), conditions, effects,
+                               &upper.value)});
       }
       if (numeric && !lower.strict && !upper.strict && lower.value == upper.value) {
         // A point beyond the other anchor (start + 1 in an action half a
@@ -919,6 +946,12 @@ void FtpPlanner::build_action_events() {
         // 0: its conditions are read with its start's, before the start's
         // effects, as an instant's conditions are.
         computed = lower.value;
+        d = &computed;
+      } else if (numeric && upper.value != rational(-1)) {
+        // Within a range of durations its points keep one order (the
+        // partial-order compiler splits an action where they would not):
+        // any duration of the range lays them out in it.
+        computed = (lower.value + upper.value) / rational(2);
         d = &computed;
       } else if (max_start != &shared.zero) {
         computed = *max_start + shared.one;
@@ -1000,6 +1033,34 @@ void FtpPlanner::build_action_events() {
     if (first_row) layouts_.push_back(std::move(layout));
   }
   f.index_pending_nodes();
+  refuse_points_before_start(before_start);
+}
+
+void FtpPlanner::refuse_points_before_start(std::vector<BeforeStart> const& before_start) const {
+  if (before_start.empty()) return;
+  // A variant over durations that all put a point before the start is laid
+  // out all the same: its network never admits it, and the action it was
+  // split from still opens over its other durations. Only an action that
+  // has none of those is refused, by its longest variant's reading.
+  std::unordered_set<model::ActionImpl const*> refused;
+  for (BeforeStart const& entry : before_start) refused.insert(entry.action.get());
+  std::unordered_set<model::ActionImpl const*> usable;
+  for (auto const& entry : problem->actions) {
+    if (refused.count(entry.second.get()) == 0) {
+      usable.insert(unsplit_action(transformers, entry.second));
+    }
+  }
+  for (BeforeStart const& entry : before_start) {
+    model::ActionImpl const* source = unsplit_action(transformers, entry.action);
+    if (usable.count(source) != 0) continue;
+    BeforeStart const* longest = &entry;
+    for (BeforeStart const& other : before_start) {
+      if (other.longest > longest->longest && unsplit_action(transformers, other.action) == source) {
+        longest = &other;
+      }
+    }
+    throw longest->error;
+  }
 }
 
 FtpPlanner::ActionLayout const* FtpPlanner::layout_of(model::ActionImpl const& action) const {

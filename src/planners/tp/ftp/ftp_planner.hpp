@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "planners/tp/event.hpp"
 #include "planners/tp/event_instance.hpp"
@@ -437,6 +438,17 @@ class FtpPlanner : public TpPlanner {
   // numbering.
   bool settle_fluents_without_initial_value();
   void build_action_events();
+  // An action with a point written from its end that lies before its start
+  // whatever it lasts, at most `longest`, and FTP's refusal of it.
+  struct BeforeStart {
+    std::shared_ptr<model::ActionImpl> action;
+    rational longest;
+    InvalidParameterError error;
+  };
+  // Throws the refusal of the first action of `before_start` whose source
+  // action (before compilers split it over ranges of its duration) has no
+  // action without such a point.
+  void refuse_points_before_start(std::vector<BeforeStart> const& before_start) const;
   void build_openable_sets();
   // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,
   // would swallow a time the problem states (InvalidParameterError).
