@@ -9,7 +9,7 @@ namespace ridaz {
 namespace api {
 
 std::vector<std::weak_ptr<Environment>>& LiveEnvironments::list() {
-  static std::vector<std::weak_ptr<Environment>> environments;
+  thread_local std::vector<std::weak_ptr<Environment>> environments;
   return environments;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// The environments made through the C interface and still alive. An
-// expression handle is a bare node that names no environment; a call that
-// reads one before any other handle (a function value's table is filled
-// with expressions alone) finds the environment whose node store holds it
-// here, so that expressions of two environments in one call are told apart
-// as handles are. Like the last-error slot, the list is one for the
-// process: the library is called from one thread.
+// The environments made through the C interface on the calling thread and
+// still alive. An expression handle is a bare node that names no
+// environment; a call that reads one before any other handle (a function
+// value's table is filled with expressions alone) finds the environment
+// whose node store holds it here, so that expressions of two environments
+// in one call are told apart as handles are. Only the calling thread's
+// environments are searched: another thread may be making nodes in its own
+// at the same time. An expression of an environment made on another thread
+// is found in none, and is checked as soon as the call reads a handle.
 
 #include <memory>
 #include <vector>
