@@ -5,7 +5,13 @@
  * A callable that raises an Exception makes its state a dead end (a
  * heuristic) or gives what it appended (a simulated effect): the search goes
  * on, and the first such error is kept and raised from the planning call in
- * place of its result. A pending signal (Ctrl-C) or an exception that is no
+ * place of its result. So is the RidazError of a call the callable made and
+ * caught, when its text is still in the slot as the callable returns (a
+ * later call inside the callable would have emptied it); the callable's
+ * result is used as if it had not failed. Kept outside the slot, which any
+ * later call empties, the first failure stays the call's whatever follows:
+ * other calls of the callables, the replay of the plan found, nested
+ * planning calls. A pending signal (Ctrl-C) or an exception that is no
  * Exception (SystemExit, KeyboardInterrupt) asks to stop: the callback keeps
  * it and unwinds the library with an exception of its own, which the C
  * interface's frame catches, since the C callback types have no way to say
@@ -43,15 +49,23 @@ static PyObject* call_with_views(PyObject* callable, PyObject* const* views,
         Py_INCREF(views[i]);
         PyTuple_SET_ITEM(args, i, views[i]);
       }
+      /* The slot then holds what this call of the callable leaves: the
+       * library's call is not over, and nothing in the slot is its own. */
+      ridaz_reset_error_message();
       result = PyObject_Call(callable, args, nullptr);
       Py_DECREF(args);
     }
   }
   /* Kept before the views are released, whose release may run Python code
-   * that must not find an error set. */
+   * that must not find an error set, and before anything that may call the
+   * module and empty the slot. */
   if (result == nullptr) {
     stop = stop || (PyErr_Occurred() != nullptr && asks_to_stop());
     keep_callback_error(stop);
+  } else if (const char* text = ridaz_get_last_error_message()) {
+    const std::string caught(text);
+    raise_ridaz_error(caught.c_str());
+    keep_callback_error(false, caught.c_str());
   }
   for (int i = 0; i < count; ++i) {
     clear_view(views[i], types[i]);

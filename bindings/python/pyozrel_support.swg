@@ -2,30 +2,57 @@
  * arrays handed to the C interface, and the texts coming back from it. */
 
 %{
+/* The library's helpers outside the header: the slot's setter, and the
+ * mark of the C call that runs a callback as failed (it goes on and fails
+ * at its end with the first text marked). */
+void ridaz_set_last_error_message(const char* text);
+void ridaz_fail_current_call(const char* text);
+
 namespace pyozrel {
 
 /* ---- Frame ---------------------------------------------------------- */
 
-/* The first Python error raised by a callable during one C call. The
- * callback cannot raise through the library, so it keeps the error here and
- * the wrapper that started the C call raises it, in place of the call's
- * result, once that call returns. Later errors of the same call are counted
- * and named in a note on the one raised. */
+/* The first failure of a callable during one C call: the Python error it
+ * raised, or the RidazError of a call it made whose text it left in the
+ * slot (an error it caught). The callback cannot raise through the
+ * library, so it keeps the error here, where no later call can reach it,
+ * and the wrapper that started the C call raises it, in place of the
+ * call's result, once that call returns. Later errors of the same call are
+ * counted and named in a note on the one raised. */
 struct PendingError {
   PyObject* type;
   PyObject* value;
   PyObject* traceback;
   Py_ssize_t dropped;
+  /* The slot's text, for an error the callable left there: it stays in the
+   * slot once raised, as that of any wrapper's RidazError does. */
+  bool from_slot;
+  std::string slot_text;
 };
 
 static PendingError* pending_error = nullptr;
+
+/* Marks the running C call as failed too, so that it ends with its failure
+ * value rather than a result the wrapper would throw away. */
+static void fail_current_call(const PendingError& kept) {
+  if (kept.from_slot) {
+    ridaz_fail_current_call(kept.slot_text.c_str());
+    return;
+  }
+  const char* name = "an error";
+  if (kept.type != nullptr && PyType_Check(kept.type))
+    name = reinterpret_cast<PyTypeObject*>(kept.type)->tp_name;
+  const std::string text = std::string("A Python callable raised ") + name;
+  ridaz_fail_current_call(text.c_str());
+}
 
 /* Called by a callback whose Python call failed: keeps the first error of
  * the current C call and clears the interpreter's error indicator, so that
  * the library goes on with no exception pending. A stop (`stop`: Ctrl-C,
  * or an exception that is not an Exception, such as SystemExit) is kept in
- * place of an earlier error, which becomes its context. */
-static void keep_callback_error(bool stop = false) {
+ * place of an earlier error, which becomes its context. `slot_text` is the
+ * slot's text when the error is the RidazError made from it. */
+static void keep_callback_error(bool stop = false, const char* slot_text = nullptr) {
   if (!PyErr_Occurred())
     PyErr_SetString(PyExc_SystemError, "a Python callback failed without an error");
   if (pending_error != nullptr && !stop) {
@@ -33,8 +60,11 @@ static void keep_callback_error(bool stop = false) {
     ++pending_error->dropped;
     return;
   }
-  PendingError* kept = new PendingError{nullptr, nullptr, nullptr, 0};
+  PendingError* kept = new PendingError{nullptr, nullptr, nullptr, 0, slot_text != nullptr,
+                                        slot_text != nullptr ? slot_text : ""};
   PyErr_Fetch(&kept->type, &kept->value, &kept->traceback);
+  if (pending_error == nullptr)
+    fail_current_call(*kept);
   if (pending_error != nullptr) {
     PyErr_NormalizeException(&kept->type, &kept->value, &kept->traceback);
     PendingError* earlier = pending_error;
@@ -112,12 +142,16 @@ static PendingError* begin_call() {
  * error is put back in either case. A callable's error is the call's
  * failure, and whatever the slot holds (the text a stop left, or that of a
  * refusal the error led to) goes with it: an enclosing call whose callable
- * catches the error does not fail for it. */
+ * catches the error does not fail for it. An error that came from the slot
+ * is a RidazError like any other wrapper's, and leaves its text there. */
 static bool end_call(PendingError* outer) {
   PendingError* mine = pending_error;
   pending_error = outer;
   if (mine != nullptr) {
-    ridaz_reset_error_message();
+    if (mine->from_slot)
+      ridaz_set_last_error_message(mine->slot_text.c_str());
+    else
+      ridaz_reset_error_message();
     if (mine->dropped != 0) {
       PyErr_NormalizeException(&mine->type, &mine->value, &mine->traceback);
       note_dropped(mine->value, mine->dropped);

@@ -44,8 +44,12 @@ class CallbackEffect {
               ridaz_interpretation{const_cast<FluentIndex*>(&index)}, ridaz_vector_expr{&in},
               ridaz_vector_expr{&out}, user_data_);
     if (out.size() != fluent_count_) {
-      throw ridaz::InternalError("Simulated effect returned " + std::to_string(out.size()) +
+      ridaz::InternalError error("Simulated effect returned " + std::to_string(out.size()) +
                                  " values for " + std::to_string(fluent_count_) + " fluents");
+      // Marked on the call too: library code that takes an error for "no
+      // verdict" (the replay of a plan found) must not make it a success.
+      ridaz_fail_current_call(error.what());
+      throw error;
     }
     return out;
   }

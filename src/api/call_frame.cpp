@@ -48,6 +48,8 @@ void ridaz_set_last_error_message(const char* text) {
   error_slot.text = copy;
 }
 
+void ridaz_fail_current_call(const char* text) { ridaz::api::CallFrame::callback_failed(text); }
+
 namespace ridaz {
 namespace api {
 
@@ -122,6 +124,12 @@ void CallFrame::check(Node* expr) const {
   if (nodes.lookup(expr->payload, expr->children().begin(), expr->num_children) != expr) {
     refuse_mixed_environments();
   }
+}
+
+void CallFrame::callback_failed(const char* text) {
+  if (current_frame == nullptr || current_frame->callback_failed_) return;
+  current_frame->callback_failure_ = text;
+  current_frame->callback_failed_ = true;
 }
 
 EnvShares CallFrame::shares() {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,13 @@
 // be null). Each thread has its own slot and reads the failures of its own
 // calls.
 void ridaz_set_last_error_message(const char* text);
+
+// Marks the C call running on this thread as failed with `text` (which must
+// not be null), on behalf of a client callback it runs: the callback cannot
+// throw through the library, and the call is not over. The call goes on and
+// fails at its end with the first such text, whatever follows. Outside a
+// call nothing is marked.
+void ridaz_fail_current_call(const char* text);
 
 namespace ridaz {
 class Node;
@@ -71,6 +79,14 @@ class CallFrame {
   // the call's.
   void succeeded();
 
+  // A client callback this call ran failed (see ridaz_fail_current_call);
+  // only the first failure of the call is kept.
+  static void callback_failed(const char* text);
+  // The text of the first callback failure of this call, or null.
+  const char* callback_failure() const {
+    return callback_failed_ ? callback_failure_.c_str() : nullptr;
+  }
+
  private:
   // Takes `shares` as the call's environment, checking the expressions
   // read before it.
@@ -81,6 +97,10 @@ class CallFrame {
   EnvShares shares_;
   std::vector<Node*> unchecked_;  // read before the call's environment
   std::vector<EnvShares*> unbound_;  // records read without an environment
+  // Kept here rather than in the slot: every call the callbacks make,
+  // and the client's own resets, change the slot.
+  bool callback_failed_ = false;
+  std::string callback_failure_;
 };
 
 // The failure value of each C result type: the error handle for handles,
@@ -101,14 +121,49 @@ R failure_value() noexcept {
   }
 }
 
+// Releases what a call made when the call fails after making it. Plain
+// values, borrowed texts and expressions own nothing; owned texts and
+// arrays are freed; every other handle kind specializes this where its
+// record is known (handles.hpp, iterators.hpp), and one that does not is
+// refused here when it is compiled rather than leaked.
+template <typename R>
+struct MadeResult {
+  static void release(R&) noexcept {
+    static_assert(std::is_arithmetic_v<R> || std::is_same_v<R, const char*> ||
+                      std::is_same_v<R, ridaz_expr>,
+                  "a handle kind made by a call needs its release on failure");
+  }
+};
+
+template <>
+struct MadeResult<char*> {
+  static void release(char*& text) noexcept { std::free(text); }
+};
+
+template <>
+struct MadeResult<float*> {
+  static void release(float*& values) noexcept { std::free(values); }
+};
+
 // Runs `body`; on an exception, records its text and returns `failure`.
+// A callback failure recorded during the call is the call's failure, in
+// place of its result (released) or of a later exception (often its
+// consequence: a refusal of what the failed callback gave).
 template <typename R, typename Body>
 R guard_or(R failure, Body&& body) noexcept {
   try {
     CallFrame frame;
-    R result = body();
-    frame.succeeded();
-    return result;
+    try {
+      R result = body();
+      if (frame.callback_failure() == nullptr) {
+        frame.succeeded();
+        return result;
+      }
+      MadeResult<R>::release(result);
+    } catch (...) {
+      if (frame.callback_failure() == nullptr) throw;
+    }
+    ridaz_set_last_error_message(frame.callback_failure());
   } catch (const std::exception& e) {
     ridaz_set_last_error_message(e.what());
   } catch (...) {

@@ -159,6 +159,19 @@ void destroy_cell(Handle handle) noexcept {
   delete static_cast<SharedRecord<Handle>*>(handle.repr);
 }
 
+#define RIDAZ_API_RELEASE_MADE_SHARED_KIND(Handle, Object)                  \
+  template <>                                                              \
+  struct MadeResult<Handle> {                                              \
+    static void release(Handle& handle) noexcept { destroy_cell(handle); } \
+  };
+RIDAZ_API_SHARED_KINDS(RIDAZ_API_RELEASE_MADE_SHARED_KIND)
+#undef RIDAZ_API_RELEASE_MADE_SHARED_KIND
+
+template <>
+struct MadeResult<ridaz_env> {
+  static void release(ridaz_env& env) noexcept { delete static_cast<EnvRecord*>(env.repr); }
+};
+
 // The identity functions of the shared kinds: the same object, and the low
 // 32 bits of its address.
 template <typename Handle>

@@ -53,6 +53,16 @@ RIDAZ_API_ITERATOR_KINDS(RIDAZ_API_DECLARE_ITERATOR_KIND)
 template <typename Iterator>
 using RecordOf = IteratorRecord<typename IteratorKind<Iterator>::element>;
 
+#define RIDAZ_API_RELEASE_MADE_ITERATOR(Iterator, Element, Result) \
+  template <>                                                      \
+  struct MadeResult<Iterator> {                                    \
+    static void release(Iterator& it) noexcept {                   \
+      delete static_cast<RecordOf<Iterator>*>(it.repr);            \
+    }                                                              \
+  };
+RIDAZ_API_ITERATOR_KINDS(RIDAZ_API_RELEASE_MADE_ITERATOR)
+#undef RIDAZ_API_RELEASE_MADE_ITERATOR
+
 // Walks a standard container: a map yields its values, a set or a list its
 // elements.
 template <typename Container, typename Element>
