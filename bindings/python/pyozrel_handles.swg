@@ -42,12 +42,17 @@ inline void discard(T handle) {
 %typemap(check) (T *self, void *repr) "(void)releasing$argnum;";
 
 /* Releases only a struct its pointer object owned; the slot's text left by
- * the destroy function is raised after the struct is gone. */
+ * the destroy function is raised after the struct is gone. A release that
+ * does not fail leaves the slot as it found it: it happens whenever Python
+ * drops the last reference (a callable's locals as it returns), and must
+ * not hide the error of a call the callable made and caught. */
 %exception T::~T {
   if (arg1) {
+    const pyozrel::KeptSlot pyozrel_kept;
     pyozrel::PendingError* pyozrel_outer = pyozrel::begin_call();
     $action
     if (pyozrel::end_call(pyozrel_outer)) SWIG_fail;
+    pyozrel_kept.restore();
   }
 }
 %exception T::T {

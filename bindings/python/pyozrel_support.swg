@@ -167,6 +167,26 @@ static bool end_call(PendingError* outer) {
   return false;
 }
 
+/* The slot's text across a call that must leave it as it was when it
+ * does not fail itself. */
+class KeptSlot {
+ public:
+  KeptSlot() {
+    if (const char* text = ridaz_get_last_error_message()) {
+      held_ = true;
+      text_ = text;
+    }
+  }
+  void restore() const {
+    if (held_)
+      ridaz_set_last_error_message(text_.c_str());
+  }
+
+ private:
+  bool held_ = false;
+  std::string text_;
+};
+
 /* What a failed call returned is released rather than converted; each
  * handle type adds its own overload (pyozrel_handles.swg). */
 template <typename R>

@@ -207,12 +207,8 @@ def test_a_failing_effect_is_raised_from_the_planning_call(env, build):
     assert str(raised.value) == "effect failed"
 
 
-def test_a_caught_error_inside_the_callable_is_the_call_s_failure(rooms):
-    # A problem without Python effects: the validator's replay of the plan
-    # found would call them after the heuristic, and a call into the module
-    # empties the slot that holds the caught error.
-    problem = rooms
-    # Kept alive: its release would be a later call, which empties the slot.
+def test_a_caught_error_inside_the_callable_is_the_call_s_failure(counting):
+    problem, _ = counting
     empty = m.new_ridaz_problem()
 
     def heuristic(state, interpretation):
