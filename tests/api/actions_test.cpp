@@ -281,5 +281,90 @@ TEST_F(SimulatedEffectTest, ConstructionRefusals) {
   EXPECT_EQ(slot(), "InvalidParameterError: A simulated effect needs a callback function");
 }
 
+// A C effect that adds 1 to `level`, except at the call `silent_at`, where
+// it gives no value.
+struct CountUp {
+  ridaz_env env{nullptr};
+  ridaz_expr level{nullptr};
+  int calls = 0;
+  int silent_at = 0;
+};
+
+void count_up(ridaz_classical_state state, ridaz_interpretation interpretation, ridaz_vector_expr,
+              ridaz_vector_expr outputs, void* data) {
+  CountUp& count = *static_cast<CountUp*>(data);
+  if (++count.calls == count.silent_at) return;
+  long value = 0;
+  ridaz_expr_get_integer_constant(
+      count.env, ridaz_state_get_value(state, interpretation, count.level), &value);
+  ridaz_vector_add_expr(outputs, ridaz_expr_make_integer_constant(count.env, value + 1));
+}
+
+// Every planner calls the effect again as it replays the plan it found;
+// the refusal of a value missing there is the call's failure, though the
+// replay takes the validator's errors for "no verdict".
+TEST_F(ActionsTest, AnEffectFailingOnlyInTheReplayFailsThePlanningCall) {
+  using Call = std::function<bool(ridaz_problem)>;  // whether a plan came back
+  const std::pair<const char*, Call> calls[] = {
+      {"ZOvezud",
+       [&](ridaz_problem p) {
+         return !ridaz_potplan_is_error(keep(ridaz_do_zovezud_planning(p)));
+       }},
+      {"FTP",
+       [&](ridaz_problem p) { return !ridaz_ttplan_is_error(keep(ridaz_do_ftp_planning(p))); }},
+  };
+  CountUp count;
+  count.env = env;
+  ridaz_fluent level = keep(ridaz_fluent_new(env, "level", keep(ridaz_integer_type_lub(env, 0, 5)),
+                                             nullptr, 0, nullptr, 0));
+  count.level = ref(level);
+  ridaz_expr start = ridaz_expr_make_point_interval(env, ridaz_expr_make_start_anchor(env));
+  ridaz_expr end = ridaz_expr_make_point_interval(env, ridaz_expr_make_end_anchor(env));
+  ridaz_simulated_effect effect =
+      keep(ridaz_simulated_effect_new(end, &count.level, 1, count_up, &count));
+  ridaz_action inc = action(
+      "inc",
+      {ridaz_expr_make_assign(env, ridaz_expr_make_duration_anchor(env), integer_constant(1)),
+       ridaz_expr_make_temporal_expression(
+           env, start, ridaz_expr_make_lt(env, count.level, integer_constant(1)))},
+      {}, {effect});
+  ridaz_expr statements[] = {
+      ridaz_expr_make_temporal_expression(
+          env, start, ridaz_expr_make_assign(env, count.level, integer_constant(0))),
+      ridaz_expr_make_temporal_expression(
+          env, end, ridaz_expr_make_equals(env, count.level, integer_constant(1)))};
+  ridaz_problem problem =
+      keep(ridaz_problem_new(env, &inc, 1, &level, 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                             statements, 2));
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.first);
+    count.calls = 0;
+    count.silent_at = 0;
+    ASSERT_TRUE(call.second(problem));
+    // The last call is the replay's.
+    count.silent_at = count.calls;
+    count.calls = 0;
+    ridaz_reset_error_message();
+    EXPECT_FALSE(call.second(problem));
+    EXPECT_EQ(count.calls, count.silent_at);
+    EXPECT_EQ(slot(), "InternalError: Simulated effect returned 0 values for 1 fluents");
+  }
+}
+
+// A C callback has no way to fail but its result: one whose call into the
+// library fails, and which goes on without it, leaves the planning call
+// its plan, and that failure's text in the slot.
+double reads_nothing(ridaz_classical_state state, ridaz_interpretation interpretation, void*) {
+  ridaz_state_get_value(state, interpretation, ridaz_expr{nullptr});
+  return 0.0;
+}
+
+TEST_F(ActionsTest, ACCallbackHandlesTheFailuresOfItsCalls) {
+  ridaz_problem problem = parse("rooms.anml");
+  EXPECT_FALSE(ridaz_potplan_is_error(
+      keep(ridaz_do_zovezud_planning_with_custom_heuristic(problem, reads_nothing, nullptr))));
+  EXPECT_EQ(slot(), kDeref);
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -348,6 +349,57 @@ TEST(CallFrame, FailureValues) {
   EXPECT_EQ(guard([]() -> int { throw 42; }), -1);
   EXPECT_EQ(slot(), "Unknown error");
   ridaz_reset_error_message();
+}
+
+// A callback failure marked during a call is the call's failure: the first
+// one, whatever the call does after it, in place of what the call made
+// (released: a leak would show under ASan).
+TEST_F(ApiTest, ACallbackFailureIsTheCallsFailure) {
+  using ridaz::api::guard;
+  ridaz_fail_current_call("outside any call");
+  EXPECT_EQ(slot(), "<empty>");
+  EXPECT_EQ(guard([] {
+              ridaz_fail_current_call("first");
+              ridaz_fail_current_call("second");
+              return 7;
+            }),
+            -1);
+  EXPECT_EQ(slot(), "first");
+  ridaz_reset_error_message();
+  EXPECT_EQ(guard([]() -> int {
+              ridaz_fail_current_call("first");
+              throw std::runtime_error("its consequence");
+            }),
+            -1);
+  EXPECT_EQ(slot(), "first");
+  ridaz_reset_error_message();
+  EXPECT_EQ(guard([&] {
+              ridaz_type made = ridaz_boolean_type(env);
+              ridaz_fail_current_call("after the handle was made");
+              return made;
+            }).repr,
+            nullptr);
+  EXPECT_EQ(slot(), "after the handle was made");
+  ridaz_reset_error_message();
+  EXPECT_EQ(guard([&] {
+              char* text = ridaz_expr_get_anml(ridaz_expr_make_true(env));
+              ridaz_fail_current_call("after the text was made");
+              return text;
+            }),
+            nullptr);
+  // A call made from inside keeps its failure to itself.
+  ridaz_reset_error_message();
+  EXPECT_EQ(guard([] {
+              EXPECT_EQ(guard([] {
+                          ridaz_fail_current_call("inner");
+                          return 1;
+                        }),
+                        -1);
+              ridaz_reset_error_message();
+              return 2;
+            }),
+            2);
+  EXPECT_EQ(slot(), "<empty>");
 }
 
 // Each thread reads the failures of its own calls, while other threads fail
