@@ -3,6 +3,9 @@
 // modification variables of the abstract step, and the value of a fluent
 // application whose arguments are formulas.
 
+#include <optional>
+#include <unordered_map>
+
 #include "compilers/grounding/effect.hpp"
 #include "compilers/grounding/finite_domains.hpp"
 #include "core/errors.hpp"
@@ -59,6 +62,19 @@ bool SmtPlanner::tuple_equalities(ActionPtr const& a, std::vector<Node*> const& 
   return true;
 }
 
+namespace {
+
+// Whether a time is a number no later than 0, the time of step 0: every
+// later step lies after it, so a happening there (a problem's initial
+// value) never falls on one of them.
+bool at_or_before_start(smt::SmtFactory& F, Node* time) {
+  if (F.is_rational_constant(time)) return F.get_rational_constant(time) <= rational(0);
+  if (F.is_integer_constant(time)) return F.get_integer_constant(time) <= integer(0);
+  return false;
+}
+
+}  // namespace
+
 std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<Node*> const& v,
                                                 unsigned long i, unsigned long h, bool abstract) {
   model::ExpressionFactory& ef = env.expression_factory;
@@ -76,11 +92,16 @@ std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<
       for (unsigned long k = 1; k <= i; ++k) ks.push_back(k);
     }
     for (unsigned long k : ks) {
+      Node* time = to_smt(a, effect->time, i, a ? k : 0, i, h, abstract);
+      // Steps are counted from 1 here: a cause that can never hold there
+      // would only give the solver formulas to refute, pairs of them in
+      // the exclusions below and in the separation of happenings.
+      if (!a && at_or_before_start(F, time)) break;
       std::vector<Node*> parts;
       // A constant argument naming another tuple excludes the effect at
       // every occurrence step alike.
       if (!tuple_equalities(a, v, effect->arguments, i, k, h, abstract, parts)) break;
-      Node* at = F.make_equals(t(i), to_smt(a, effect->time, i, a ? k : 0, i, h, abstract));
+      Node* at = F.make_equals(t(i), time);
       Node* cause;
       if (parametric) {
         parts.push_back(at);
@@ -89,7 +110,7 @@ std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<
       } else {
         cause = a ? F.make_and(action(a, k), at) : at;
       }
-      found.push_back({cause, {a.get(), a ? k : 0, effect->time}});
+      found.push_back({cause, {a.get(), a ? k : 0, effect->time}, effect->value});
     }
   }
   return found;
@@ -97,6 +118,33 @@ std::vector<smt_keys::Cause> SmtPlanner::causes(FluentPtr const& f, std::vector<
 
 void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool abstract) {
   smt::SmtFactory& F = factory_;
+  model::ExpressionFactory& ef = env.expression_factory;
+  std::unordered_map<void const*, ActionPtr> actions;
+  for (auto const& entry : problem->actions) actions.emplace(entry.second.get(), entry.second);
+  // How long after its step's start a happening of an action lies, where
+  // that is one number at every step: empty otherwise.
+  auto offset = [&](smt_keys::Cause const& c) -> std::optional<rational> {
+    auto const read = model::anchored_time(ef, c.happening.time);
+    if (!read) return std::nullopt;
+    if (ef.is_start_anchor(read->anchor)) return read->offset;
+    Node* d = dur(actions.at(c.happening.action), c.happening.occurrence);
+    if (!F.is_rational_constant(d)) return std::nullopt;
+    return F.get_rational_constant(d) + read->offset;
+  };
+  // Two writes that the rest of the encoding already keeps off one step:
+  // of different truth values, since the effects that their actions assert
+  // there contradict each other, or of one action at different steps as
+  // far from their steps' starts, since the steps' times differ. Their
+  // exclusions were most of the formula and only slowed the solver.
+  auto apart = [&](smt_keys::Cause const& x, smt_keys::Cause const& y) {
+    if (ef.is_boolean_constant(x.value) && ef.is_boolean_constant(y.value) && x.value != y.value) {
+      return true;
+    }
+    if (x.happening.action == nullptr || x.happening.action != y.happening.action) return false;
+    if (x.happening.occurrence == y.happening.occurrence) return false;
+    auto const ox = offset(x);
+    return ox && ox == offset(y);
+  };
   step_causes_.assign(h, {});
   static std::vector<std::vector<Node*>> const no_arguments{{}};
   for (auto const& entry : problem->fluents) {
@@ -108,8 +156,9 @@ void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool ab
         Node* cur = parametric ? fluent_function(f, v, i) : fluent(f, i);
         Node* prev = parametric ? fluent_function(f, v, i - 1) : fluent(f, i - 1);
         Node* changed = F.make_not(F.make_equals(prev, cur));
+        std::vector<smt_keys::Cause> const found = this->causes(f, v, i, h, abstract);
         std::vector<Node*> causes;
-        for (smt_keys::Cause const& c : this->causes(f, v, i, h, abstract)) {
+        for (smt_keys::Cause const& c : found) {
           causes.push_back(c.formula);
           step_causes_[i].push_back(c.formula);
         }
@@ -121,6 +170,7 @@ void SmtPlanner::encode_frame_axioms(unsigned long h, SolverPtr& solver, bool ab
           solver->add_assertion(F.make_imply(changed, F.make_or(causes)));
           for (std::size_t j = 0; j < causes.size(); ++j) {
             for (std::size_t k = j + 1; k < causes.size(); ++k) {
+              if (apart(found[j], found[k])) continue;
               solver->add_assertion(F.make_not(F.make_and(causes[j], causes[k])));
             }
           }

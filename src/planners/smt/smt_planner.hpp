@@ -83,10 +83,12 @@ struct Happening {
 };
 
 // A formula that holds when its happening falls on a given step and writes
-// (or reads) a given fluent instance there.
+// (or reads) a given fluent instance there; a write keeps the value it
+// assigns.
 struct Cause {
   Node* formula;
   Happening happening;
+  Node* value = nullptr;
 };
 
 struct KeyHash {
@@ -169,8 +171,8 @@ class SmtPlanner : public Planner {
   bool tuple_equalities(ActionPtr const& a, std::vector<Node*> const& v,
                         std::vector<Node*> const& arguments, unsigned long i, unsigned long k,
                         unsigned long h, bool abstract, std::vector<Node*>& equalities);
-  // The assignments that may write the instance `v` of `f` at step i, one
-  // per effect and occurrence step, as the frame axioms name them.
+  // The assignments that may write the instance `v` of `f` at step i >= 1,
+  // one per effect and occurrence step, as the frame axioms name them.
   std::vector<smt_keys::Cause> causes(FluentPtr const& f, std::vector<Node*> const& v,
                                       unsigned long i, unsigned long h, bool abstract);
   // PDDL 2.1's separation of interfering happenings, as formulas for the

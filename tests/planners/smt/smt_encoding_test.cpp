@@ -246,22 +246,49 @@ TEST_F(SmtEncodingTest, FrameAxiomsByNumberOfCauses) {
   EXPECT_TRUE(has("(! (! (fluent_idle_0 == fluent_idle_1)))"));
   // One start effect.
   EXPECT_TRUE(has("((! (fluent_lit_1 == fluent_lit_2)) -> (action_light_2 & (t_2 == t_2)))"));
-  // An end effect: one cause per earlier occurrence, pairwise exclusive.
+  // An end effect: one cause per earlier occurrence. The order of the
+  // steps keeps them apart, a fixed duration after different steps.
   std::string c1 = "(action_work_1 & (t_3 == (t_1 + 2)))";
   std::string c2 = "(action_work_2 & (t_3 == (t_2 + 2)))";
   std::string c3 = "(action_work_3 & (t_3 == (t_3 + 2)))";
   EXPECT_TRUE(has("((! (fluent_done_2 == fluent_done_3)) -> (" + c1 + " | " + c2 + " | " + c3 + "))"));
-  EXPECT_TRUE(has("(! (" + c1 + " & " + c2 + "))"));
-  EXPECT_TRUE(has("(! (" + c1 + " & " + c3 + "))"));
-  EXPECT_TRUE(has("(! (" + c2 + " & " + c3 + "))"));
-  // done: 1 + 1 + (1 + 3) lines for steps 1..3 with 1, 2, 3 causes;
-  // idle and lit: one line per step.
-  EXPECT_EQ(solver->lines.size(), 1u + 2u + 4u + 3u + 3u);
+  EXPECT_FALSE(has("(! (" + c1 + " & " + c2 + "))"));
+  // done, idle and lit: one line per step.
+  EXPECT_EQ(solver->lines.size(), 3u + 3u + 3u);
   planner->encode_mod_formula(4, as_solver, true);
   EXPECT_TRUE(has("(mod_fluent_idle <-> ())"));
   EXPECT_TRUE(has("(mod_fluent_lit <-> ((action_light_1 & ((t_1 + t_1) > t_3)) | "
                   "(action_light_2 & ((t_2 + t_2) > t_3)) | (action_light_3 & ((t_3 + t_3) > t_3)) | "
                   "(action_light_4 & ((t_4 + t_4) > t_3))))"));
+}
+
+// Two writes are excluded from one step only where nothing else keeps them
+// apart: the same value, by different actions.
+TEST_F(SmtEncodingTest, FrameAxiomsExcludeWritesThatMayMeet) {
+  load("frame_exclusions.anml");
+  auto solver = std::make_shared<RecordingSolver>(env);
+  SmtPlanner::SolverPtr as_solver = solver;
+  planner->encode_frame_axioms(3, as_solver, false);
+  auto has = [&](std::string const& line) {
+    return std::find(solver->lines.begin(), solver->lines.end(), line) != solver->lines.end();
+  };
+  std::string a1 = "(action_a_1 & (t_2 == (t_1 + 2)))";
+  std::string a2 = "(action_a_2 & (t_2 == (t_2 + 2)))";
+  std::string b1 = "(action_b_1 & (t_2 == (t_1 + 3)))";
+  std::string b2 = "(action_b_2 & (t_2 == (t_2 + 3)))";
+  std::string c2 = "(action_c_2 & (t_2 == t_2))";
+  EXPECT_TRUE(has("(! (" + a1 + " & " + b1 + "))"));
+  EXPECT_TRUE(has("(! (" + a1 + " & " + b2 + "))"));
+  EXPECT_TRUE(has("(! (" + a2 + " & " + b1 + "))"));
+  EXPECT_TRUE(has("(! (" + a2 + " & " + b2 + "))"));
+  // One action at two steps, and writes of the other value.
+  EXPECT_FALSE(has("(! (" + a1 + " & " + a2 + "))"));
+  EXPECT_FALSE(has("(! (" + b1 + " & " + b2 + "))"));
+  EXPECT_FALSE(has("(! (" + a1 + " & " + c2 + "))"));
+  EXPECT_FALSE(has("(! (" + b2 + " & " + c2 + "))"));
+  // Step 1: the implication and a1 with b1; step 2: the implication and
+  // the four pairs above.
+  EXPECT_EQ(solver->lines.size(), 2u + 5u);
 }
 
 TEST_F(SmtEncodingTest, ObjectivesOfTheMetrics) {

@@ -197,11 +197,13 @@ TEST_F(SmtPlannerTest, InterferingHappeningsAreSeparated) {
     }
     ASSERT_FALSE(briefs.empty());
     ASSERT_FALSE(rests.empty());
-    // A brief reads (free bob) at its start, which a rest writes at its
-    // start and at its end.
+    // A brief reads (free ?b) at its start, which a rest of ?b writes at
+    // its start and at its end; a rest of another person touches nothing
+    // the brief reads.
     auto apart = [&](rational a, rational b) { return a - b >= epsilon || b - a >= epsilon; };
     for (TimeTriggeredStep const* b : briefs) {
       for (TimeTriggeredStep const* r : rests) {
+        if (r->parameters[0] != b->parameters[1]) continue;
         EXPECT_TRUE(apart(b->start, r->start));
         EXPECT_TRUE(apart(b->start, r->start + r->duration));
       }
@@ -341,7 +343,7 @@ TEST_F(SmtPlannerTest, OptimalPlansEndWhereTheirReplayEnds) {
       {"planners/plan_end/end_effect_after_timed_condition.anml", "a1"},
       {"planners/plan_end/end_effect_before_timed_condition.anml", "a1"},
       {"planners/plan_end/end_effect_before_timed_condition_and_effect.anml", "a1"},
-      {"planners/plan_end/end_effect_between_timed_effects.anml", "a1 a1"},
+      {"planners/plan_end/end_effect_between_timed_effects.anml", "a1"},
       {"planners/plan_end/end_effect_only_timed_condition.anml", nullptr},
       {"planners/plan_end/goal_at_end_against_end_effect.anml", "a1"},
       {"planners/plan_end/window_closing_after_end_effect.anml", "go"},
