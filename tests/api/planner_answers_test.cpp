@@ -530,5 +530,18 @@ TEST_F(PlannerAnswersTest, PointsAfterTheEndAndBeforeTheStart) {
   });
 }
 
+// A duration read from the state orders an action's points only once the
+// action starts: a point long after an end that a timed effect brings
+// nearer, and points off both anchors.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateOrdersThePointsItPasses) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_point_after_end.anml", "plan", {"ftp", "smt"}},
+      {dir + "state_duration_point_after_end.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+      {dir + "state_duration_points_off_both_anchors.anml", "plan"},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

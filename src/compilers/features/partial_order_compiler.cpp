@@ -250,21 +250,17 @@ class PartialOrderCompiler::Run {
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
-    if (points.after_start && points.before_end) {
-      for (Node* constraint : points.duration_constraints) {
-        bound_action_duration(f_, *action, constraint,
-                              "to order its points after the start and before the end", lower,
-                              upper);
-      }
-    } else {
+    // A duration read from the state (duration := dl) is known only when
+    // the action starts, and any it may take orders the points its own way:
+    // the action is split by the numbers written, if any, and each variant
+    // keeps the reading beside its guard, which the planner evaluates when
+    // the variant starts.
+    keep_duration_statements_ =
+        written_duration_bounds(f_, points.duration_constraints, lower, upper);
+    if (!(points.after_start && points.before_end)) {
       // Points off one anchor only still pass the other anchor itself
-      // (start + 2 passes the end at 2, end - 2 the start). A duration read
-      // from the state is known only when the action starts, and one fixed
-      // duration orders the points once: both kept whole.
-      if (!points.duration_constraints.empty() &&
-          !numeric_duration_bounds(f_, points.duration_constraints, lower, upper)) {
-        return keep(action);
-      }
+      // (start + 2 passes the end at 2, end - 2 the start); one fixed
+      // duration orders them once, and keeps the action whole.
       if (upper.value != rational(-1) && !(lower.value < upper.value)) return keep(action);
     }
     // A bound below 0 admits no duration ("less than 0"): the action never
@@ -383,10 +379,11 @@ class PartialOrderCompiler::Run {
 
   void make_variant(const ActionPtr& action, Node* body_guard, Node* stored_guard) {
     FreshParameters fresh(env_, *action);
-    // The guard replaces everything that mentions the duration.
+    // The guard replaces everything that mentions the duration, but for a
+    // duration read from the state, which it only narrows.
     std::vector<Node*> body;
     for (Node* e : action->expressions) {
-      if (!contains_duration_(e)) body.push_back(fresh(e));
+      if (keep_duration_statements_ || !contains_duration_(e)) body.push_back(fresh(e));
     }
     body.push_back(body_guard);
     ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
@@ -454,6 +451,9 @@ class PartialOrderCompiler::Run {
   std::size_t current_ = 0;
   // Some action was split into variants.
   bool split_ = false;
+  // The action being split reads its duration from the state: its
+  // variants keep that reading.
+  bool keep_duration_statements_ = false;
   // classify()'s record, kept for its room.
   TimePoints points_;
   // The flags of every statement classify() has read.

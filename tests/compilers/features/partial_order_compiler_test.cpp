@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -112,8 +113,6 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
        {dur_ge(3), dur_le(5), at(start_plus(2), app(p)), at_end(app(q))}},
       {"points off one anchor, one duration", {dur_is(1), at(start_plus(2), app(p)), at_end(app(q))}},
       {"points off one anchor, a step of 0", {dur_le(0), at(start_plus(2), app(p)), at_end(app(q))}},
-      {"points off one anchor, a duration read from the state",
-       {f.make_le(dur(), app(level)), at(start_plus(2), app(p)), at_end(app(q))}},
       {"no crossing past the lower bound, no upper bound",
        {dur_ge(4), at_start(app(p)), at(start_plus(2), app(q)), at(end_minus(1), app(r))}},
       {"a lower bound above the upper",
@@ -194,6 +193,43 @@ TEST_F(PartialOrderTest, ActionsWithoutAnUpperBoundOrWithPointsOffOneAnchorAreSp
     EXPECT_EQ(guards(variants), c.guards);
     EXPECT_EQ(body_guards(variants), c.body_guards);
     EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
+  }
+}
+
+// A duration read from the state is known only when the action starts: the
+// action is split by the numbers written beside the reading, and every
+// variant keeps the reading, which its guard narrows.
+TEST_F(PartialOrderTest, ADurationReadFromTheStateIsSplitAndKeptInEveryVariant) {
+  struct Case {
+    std::string label;
+    std::vector<Node*> body;
+    std::vector<std::string> guards;
+  };
+  Node* reading = f.make_le(dur(), app(level));
+  const std::vector<Case> cases = {
+      {"points off the start only",
+       {reading, at(start_plus(2), app(p)), at_end(app(q))},
+       {"(duration < 2.0)", "(duration == 2.0)", "(duration > 2.0)"}},
+      {"points off both anchors",
+       {reading, at_start(app(p)), at(start_plus(1), app(q)), at(end_minus(1), app(r))},
+       {"(duration < 1.0)", "(duration == 1.0)", "((duration > 1.0) and (duration < 2.0))",
+        "(duration == 2.0)", "(duration > 2.0)"}},
+      {"a bound written beside the reading",
+       {reading, dur_ge(3), at_start(app(p)), at(start_plus(4), app(q)), at_end(app(r))},
+       {"(duration < 4.0)", "(duration == 4.0)", "(duration > 4.0)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", c.body);
+    parts.actions = {a};
+    auto compiler = compile();
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    EXPECT_EQ(guards(variants), c.guards);
+    EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
+    for (const auto& v : variants) {
+      const auto& body = v.first->expressions;
+      EXPECT_NE(std::find(body.begin(), body.end(), reading), body.end()) << v.first->name();
+    }
   }
 }
 
@@ -400,13 +436,6 @@ TEST_F(PartialOrderTest, RefusesWhatItCannotCompile) {
              action("a", {dur_le(0), at(start_plus(1), app(p)), at(end_minus(1), app(q))})};
        },
        "InternalError: Zero-duration action not allowed!"},
-      {"a duration bound by a fluent",
-       [&] {
-         parts.actions = {action("a", {f.make_le(dur(), app(level)), at(start_plus(1), app(p)),
-                                       at(end_minus(1), app(q))})};
-       },
-       "InternalError: Action a needs numbers for its duration to order its points after the start "
-       "and before the end, but (duration <= level) does not bound it by a number"},
       {"a missing cost of a kept action",
        [&] {
          parts.actions = {action("a", {at_start(app(p))})};

@@ -904,14 +904,25 @@ void FtpPlanner::build_action_events() {
     run.ask(f);
 
     ActionLayout layout;
+    Bound<rational> both_lower;
+    Bound<rational> both_upper;
     // The duration the action's events are laid out for.
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
-    if (max_start != &shared.zero && (max_end != &shared.zero || after_end)) {
-      Bound<rational> lower{rational(0), false};
-      Bound<rational> upper{rational(-1), false};
-      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_.emplace(a, DurationBounds(lower, upper));
+    // A duration read from the state is laid out by the numbers written
+    // beside it (the guard of a variant over a range of durations), and
+    // read when the action starts.
+    bool const both_sides = max_start != &shared.zero && (max_end != &shared.zero || after_end);
+    bool const read_from_state = both_sides && model::written_duration_bounds(
+                                                   f, durations, both_lower, both_upper);
+    if (both_sides) {
+      Bound<rational> const& lower = both_lower;
+      Bound<rational> const& upper = both_upper;
+      if (read_from_state) {
+        layout.duration_constraints = layout_constraints_.add(durations);
+      } else {
+        duration_bounds_.emplace(a, DurationBounds(lower, upper));
+      }
       // An action that admits no duration never starts, so none of its
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
@@ -931,8 +942,8 @@ void FtpPlanner::build_action_events() {
       bool const offset = max_start != &shared.zero || max_end != &shared.zero || after_end;
       Bound<rational> lower;
       Bound<rational> upper;
-      bool const numeric = (offset || caps_at_zero(f, durations)) &&
-                           model::numeric_duration_bounds(f, durations, lower, upper);
+      bool const numeric = (offset || caps_at_zero(f, durations)) && !durations.empty();
+      if (numeric) model::written_duration_bounds(f, durations, lower, upper);
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
         before_start.push_back(BeforeStart{
