@@ -543,5 +543,18 @@ TEST_F(PlannerAnswersTest, ADurationReadFromTheStateOrdersThePointsItPasses) {
   });
 }
 
+// A step of 0 reads its end with its start, before the start's effects:
+// so too when its duration is read from the state, whether it is 0 from
+// the start or becomes 0 by a timed effect.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateMayBeZero) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_zero_end_condition.anml", "plan"},
+      {dir + "state_duration_becomes_zero.anml", "plan", {"ftp", "smt"}},
+      {dir + "state_duration_becomes_zero.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -233,6 +233,55 @@ TEST_F(PartialOrderTest, ADurationReadFromTheStateIsSplitAndKeptInEveryVariant) 
   }
 }
 
+// A step of 0 is laid out apart from longer ones: a duration read from the
+// state that may give 0 splits its action there, unless its type or the
+// start values of fluents nothing assigns rule 0 out.
+TEST_F(PartialOrderTest, ADurationReadFromTheStateThatMayBeZeroIsSplitAtZero) {
+  struct Case {
+    std::string label;
+    Node* reading;
+    std::vector<Node*> problem;
+    bool assigned;
+    std::vector<std::string> guards;
+  };
+  Node* from_level = f.make_assign(dur(), app(level));
+  Node* level_is_3 = at_start(f.make_assign(app(level), num(3)));
+  const std::vector<Case> cases = {
+      {"a fluent from 0 to 9", from_level, {}, false, {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"one more than such a fluent", f.make_assign(dur(), f.make_plus(app(level), num(1))), {},
+       false, {}},
+      {"a fluent nothing assigns, 3 at the start", from_level, {level_is_3}, false, {}},
+      {"a fluent nothing assigns, 0 at the start", from_level,
+       {at_start(f.make_assign(app(level), num(0)))}, false,
+       {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"a fluent another action assigns, 3 at the start", from_level, {level_is_3}, true,
+       {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"a range up to the fluent", f.make_le(dur(), app(level)), {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", {c.reading, at_start(app(p)), at_end(app(q))});
+    parts.actions = {a};
+    if (c.assigned) {
+      parts.actions.push_back(
+          action("b", {dur_is(1), at_end(f.make_assign(app(level), num(5)))}));
+    }
+    parts.expressions = c.problem;
+    auto compiler = compile();
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    if (c.guards.empty()) {
+      ASSERT_EQ(variants.size(), 1u);
+      EXPECT_EQ(variants[0].first, a);
+      continue;
+    }
+    EXPECT_EQ(guards(variants), c.guards);
+    for (const auto& v : variants) {
+      const auto& body = v.first->expressions;
+      EXPECT_NE(std::find(body.begin(), body.end(), c.reading), body.end()) << v.first->name();
+    }
+  }
+}
+
 // Statements met before are not read again, yet an action is judged on the
 // points of all of them together, and of its simulated effects.
 TEST_F(PartialOrderTest, AnActionOfStatementsMetBeforeIsJudgedOnAllOfThem) {
