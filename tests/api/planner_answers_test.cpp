@@ -543,6 +543,26 @@ TEST_F(PlannerAnswersTest, ADurationReadFromTheStateOrdersThePointsItPasses) {
   });
 }
 
+// With an effect of its own at the end, a plan may end before a window
+// opens and meet it in the state that effect leaves, or by a step after
+// the end; a window that state never meets leaves no plan.
+TEST_F(PlannerAnswersTest, WindowsOpeningAfterTheEnd) {
+  std::string const dir = "../planners/ftp/";
+  std::string const timed = "InternalError: Search planner supports only conditions at the end "
+                            "of the plan: [5] (not f0)";
+  expect_every_answer({
+      {dir + "window_opening_after_the_end.anml", "plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end.anml", timed, {"zovezud", "iw"}},
+      {dir + "window_opening_after_the_end_never_met.anml", "no plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end_never_met.anml", timed, {"zovezud", "iw"}},
+      {dir + "window_opening_after_the_end_met_later.anml", "plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end_met_later.anml",
+       "InternalError: Search planner's plan misses a contains window, [5, 10] contains f1: once "
+       "the plan is scheduled, f1 never holds within the window",
+       {"zovezud", "iw"}},
+  });
+}
+
 // A step of 0 reads its end with its start, before the start's effects:
 // so too when its duration is read from the state, whether it is 0 from
 // the start or becomes 0 by a timed effect.

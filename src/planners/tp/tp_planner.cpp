@@ -165,9 +165,11 @@ std::unordered_map<Node*, Node*> window_flags(model::ExpressionFactory& f,
 
 // With effects of its own at the plan's end, a problem may meet a window
 // after the end, in the state those effects leave, while the window is
-// still open. The search reads the goals before those effects, so a
-// window's goal also holds while it is active; the replay of the plan then
-// judges the window (see FtpPlanner).
+// still open, or once it opens. The search reads the goals before those
+// effects, so a window's goal is read where the window closes, which its
+// action may reach after the end; one that closes at no time of its own
+// also holds while it is active, and the replay of the plan then judges
+// the window (see FtpPlanner).
 void let_windows_close_after_the_end(model::ExpressionFactory& f,
                                      model::ContainsCompiler const& windows,
                                      model::ProblemInstanceImpl& problem) {
@@ -191,12 +193,30 @@ void let_windows_close_after_the_end(model::ExpressionFactory& f,
     it = closing_at_end.count(it->second) != 0 ? flags.erase(it) : std::next(it);
   }
   if (flags.empty()) return;
+  // When each window closes: its goal flag, set only while it is open, is
+  // read there as well as at the end, and may be set by its action after
+  // the end, in the state the end's effects leave.
+  std::unordered_map<Node*, Node*> closing;
+  for (Node* s : problem.expressions) {
+    TimedAssignment const found = find_timed_assignment(f, s);
+    if (found.assignment == nullptr || model::is_initial_value_time(f, found.time)) continue;
+    Node* value = found.assignment->child(1);
+    if (f.is_boolean_constant(value) && !f.get_boolean_constant(value)) {
+      closing.emplace(found.assignment->child(0), found.time);
+    }
+  }
   std::vector<Node*> statements;
   for (Node* s : problem.expressions) {
     auto const found = f.is_temporal_expression(s) ? flags.find(s->child(1)) : flags.end();
     if (found == flags.end() || !f.is_point_interval(s->child(0)) ||
         !model::is_end_point(f, s->child(0)->child(0))) {
       statements.push_back(s);
+      continue;
+    }
+    auto const closes = closing.find(found->second);
+    if (closes != closing.end()) {
+      statements.push_back(f.make_temporal_expression(f.make_point_interval(closes->second),
+                                                      found->first));
       continue;
     }
     statements.push_back(

@@ -220,10 +220,9 @@ SearchState<T>* FtpPlanner::initial_state() {
     // A timed effect happens within the plan, as an action's end does: the
     // plan ends a full time unit after it, so the goals are read after it
     // and never in a state it still has to undo.
-    // A window closing after the end is met, or missed, in the state the
-    // end effects leave; the replay of the plan judges it.
-    static bool const closed = false;
-    if (e->kind() == EFFECT && !(end_meets_timed_conditions_ && window_effect(e, &closed))) {
+    // A window opening or closing after the end is met, or missed, in the
+    // state the end effects leave; the replay of the plan judges it.
+    if (e->kind() == EFFECT && !(end_meets_timed_conditions_ && window_effect(e, nullptr))) {
       tn.add_le(tn_interpreter_, x, plan_end, -T(1) - tn.epsilon);
     }
   }
