@@ -576,5 +576,21 @@ TEST_F(PlannerAnswersTest, ADurationReadFromTheStateMayBeZero) {
   });
 }
 
+// FTP takes no time point before its action's start: read from the state,
+// the duration that puts one there is known only when the action would
+// open, and FTP then refuses rather than answer that there is no plan.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateThatPutsAPointBeforeTheStart) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_zero_point_before_start.anml",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a, [(end - 1/2)] f: (end - 1/2) lies before the start of an action 0 long",
+       {"ftp"}},
+      {dir + "state_duration_zero_point_before_start.anml", "plan", {"smt"}},
+      {dir + "state_duration_zero_point_before_start.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

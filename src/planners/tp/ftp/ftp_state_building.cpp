@@ -114,6 +114,8 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
       }
     }
   }
+  auto const before_start = read_before_start_.find(action.get());
+  if (before_start != read_before_start_.end()) opening.before_start = &before_start->second;
   opening.lower_double = static_cast<double>(opening.lower.value);
   opening.upper_double = static_cast<double>(opening.upper.value);
   opening.bounded = opening.upper.value != rational(-1);
