@@ -545,7 +545,8 @@ TEST_F(PlannerAnswersTest, ADurationReadFromTheStateOrdersThePointsItPasses) {
 
 // With an effect of its own at the end, a plan may end before a window
 // opens and meet it in the state that effect leaves, or by a step after
-// the end; a window that state never meets leaves no plan.
+// the end. FTP lets the replay judge such a window: one that state never
+// meets, FTP refuses with the replay's reason.
 TEST_F(PlannerAnswersTest, WindowsOpeningAfterTheEnd) {
   std::string const dir = "../planners/ftp/";
   std::string const timed = "InternalError: Search planner supports only conditions at the end "
@@ -553,7 +554,11 @@ TEST_F(PlannerAnswersTest, WindowsOpeningAfterTheEnd) {
   expect_every_answer({
       {dir + "window_opening_after_the_end.anml", "plan", {"ftp", "smt"}},
       {dir + "window_opening_after_the_end.anml", timed, {"zovezud", "iw"}},
-      {dir + "window_opening_after_the_end_never_met.anml", "no plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end_never_met.anml", "no plan", {"smt"}},
+      {dir + "window_opening_after_the_end_never_met.anml",
+       "InternalError: FTP found no plan that the validator accepts: Contains condition (not f1) "
+       "is violated!",
+       {"ftp"}},
       {dir + "window_opening_after_the_end_never_met.anml", timed, {"zovezud", "iw"}},
       {dir + "window_opening_after_the_end_met_later.anml", "plan", {"ftp", "smt"}},
       {dir + "window_opening_after_the_end_met_later.anml",
