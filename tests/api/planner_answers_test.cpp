@@ -530,5 +530,72 @@ TEST_F(PlannerAnswersTest, PointsAfterTheEndAndBeforeTheStart) {
   });
 }
 
+// A duration read from the state orders an action's points only once the
+// action starts: a point long after an end that a timed effect brings
+// nearer, and points off both anchors.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateOrdersThePointsItPasses) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_point_after_end.anml", "plan", {"ftp", "smt"}},
+      {dir + "state_duration_point_after_end.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+      {dir + "state_duration_points_off_both_anchors.anml", "plan"},
+  });
+}
+
+// With an effect of its own at the end, a plan may end before a window
+// opens and meet it in the state that effect leaves, or by a step after
+// the end. FTP lets the replay judge such a window: one that state never
+// meets, FTP refuses with the replay's reason.
+TEST_F(PlannerAnswersTest, WindowsOpeningAfterTheEnd) {
+  std::string const dir = "../planners/ftp/";
+  std::string const timed = "InternalError: Search planner supports only conditions at the end "
+                            "of the plan: [5] (not f0)";
+  expect_every_answer({
+      {dir + "window_opening_after_the_end.anml", "plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end.anml", timed, {"zovezud", "iw"}},
+      {dir + "window_opening_after_the_end_never_met.anml", "no plan", {"smt"}},
+      {dir + "window_opening_after_the_end_never_met.anml",
+       "InternalError: FTP found no plan that the validator accepts: Contains condition (not f1) "
+       "is violated!",
+       {"ftp"}},
+      {dir + "window_opening_after_the_end_never_met.anml", timed, {"zovezud", "iw"}},
+      {dir + "window_opening_after_the_end_met_later.anml", "plan", {"ftp", "smt"}},
+      {dir + "window_opening_after_the_end_met_later.anml",
+       "InternalError: Search planner's plan misses a contains window, [5, 10] contains f1: once "
+       "the plan is scheduled, f1 never holds within the window",
+       {"zovezud", "iw"}},
+  });
+}
+
+// A step of 0 reads its end with its start, before the start's effects:
+// so too when its duration is read from the state, whether it is 0 from
+// the start or becomes 0 by a timed effect.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateMayBeZero) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_zero_end_condition.anml", "plan"},
+      {dir + "state_duration_becomes_zero.anml", "plan", {"ftp", "smt"}},
+      {dir + "state_duration_becomes_zero.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+  });
+}
+
+// FTP takes no time point before its action's start: read from the state,
+// the duration that puts one there is known only when the action would
+// open, and FTP then refuses rather than answer that there is no plan.
+TEST_F(PlannerAnswersTest, ADurationReadFromTheStateThatPutsAPointBeforeTheStart) {
+  std::string const dir = "../planners/ftp/";
+  expect_every_answer({
+      {dir + "state_duration_zero_point_before_start.anml",
+       "InvalidParameterError: FTP does not support a time point before its action's start: "
+       "action a, [(end - 1/2)] f: (end - 1/2) lies before the start of an action 0 long",
+       {"ftp"}},
+      {dir + "state_duration_zero_point_before_start.anml", "plan", {"smt"}},
+      {dir + "state_duration_zero_point_before_start.anml",
+       "InternalError: Search planner does not support TILs!", {"zovezud", "iw"}},
+  });
+}
+
 }  // namespace
 }  // namespace ridaz_api_test

@@ -1,6 +1,8 @@
 #include "compilers/features/action_duration_bounds.hpp"
 
 #include "core/errors.hpp"
+#include "model/expressions/expression.hpp"
+#include "model/expressions/expression_factory.hpp"
 #include "model/objects/action.hpp"
 #include "plans/duration_bounds.hpp"
 
@@ -33,6 +35,37 @@ bool numeric_duration_bounds(ExpressionFactory& factory, const std::vector<Node*
     return false;
   }
   return true;
+}
+
+bool written_duration_bounds(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             Bound<rational>& lower, Bound<rational>& upper) {
+  lower = Bound<rational>{rational(0), false};
+  upper = Bound<rational>{rational(-1), false};
+  bool reads_state = false;
+  std::vector<Node*> pending(constraints.rbegin(), constraints.rend());
+  while (!pending.empty()) {
+    Node* constraint = pending.back();
+    pending.pop_back();
+    if (factory.is_and(constraint)) {
+      for (std::size_t i = constraint->num_children; i-- > 0;) {
+        pending.push_back(constraint->child(i));
+      }
+      continue;
+    }
+    // Read into copies: a comparison it cannot read leaves the bounds as
+    // they were.
+    Bound<rational> low = lower;
+    Bound<rational> high = upper;
+    try {
+      update_duration_bound(factory, constraint, low, high);
+    } catch (const InternalError&) {
+      reads_state = true;
+      continue;
+    }
+    lower = low;
+    upper = high;
+  }
+  return reads_state;
 }
 
 bool fixed_action_duration(ExpressionFactory& factory, const std::vector<Node*>& constraints,

@@ -31,6 +31,15 @@ void bound_action_duration(ExpressionFactory& factory, const ActionImpl& action,
 bool numeric_duration_bounds(ExpressionFactory& factory, const std::vector<Node*>& constraints,
                              Bound<rational>& lower, Bound<rational>& upper);
 
+// The bounds that the constraints comparing the duration with a number
+// put on it, into `lower` and `upper` (an upper value of -1 for none),
+// passing over those that read the state (duration := dl, or such a part of
+// a conjunction): whether some did. A variant of an action whose duration
+// is read from the state is laid out by the numbers of its guard, while
+// its reading is evaluated when it starts.
+bool written_duration_bounds(ExpressionFactory& factory, const std::vector<Node*>& constraints,
+                             Bound<rational>& lower, Bound<rational>& upper);
+
 // The one duration the constraints allow, into `value`; false when they
 // leave a range or read a fluent. Points written from one anchor are
 // ordered against the other anchor by it: `start + 1` lies after the end of

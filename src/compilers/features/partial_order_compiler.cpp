@@ -1,6 +1,7 @@
 #include "compilers/features/partial_order_compiler.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -13,18 +14,23 @@
 #include "compilers/features/action_variants.hpp"
 #include "compilers/features/duration_expression.hpp"
 #include "compilers/flat_problem_check.hpp"
+#include "compilers/grounding/effect.hpp"
+#include "compilers/grounding/static_facts.hpp"
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
 #include "model/expressions/node_verdicts.hpp"
+#include "model/expressions/time_point_anchor.hpp"
 #include "model/model_factory.hpp"
 #include "model/objects/action.hpp"
 #include "model/objects/metrics.hpp"
 #include "model/objects/problem_instance.hpp"
+#include "model/types/builtin_types.hpp"
 #include "model/walkers/contains.hpp"
 #include "model/walkers/dense_contains_walker.hpp"
 #include "model/walkers/expression_simplifier.hpp"
 #include "model/walkers/paged_memo_walker.hpp"
+#include "model/walkers/type_checker.hpp"
 #include "plans/duration_bounds.hpp"
 
 namespace ridaz {
@@ -61,6 +67,8 @@ struct TimePoints {
   // offset.
   bool after_start = false;
   bool before_end = false;
+  // The duration is read from the state, which may give 0.
+  bool reads_zero = false;
 
   // Empty again, with the lists' room kept for the next action.
   void clear() {
@@ -70,6 +78,7 @@ struct TimePoints {
     duration_constraints.clear();
     after_start = false;
     before_end = false;
+    reads_zero = false;
   }
 };
 
@@ -88,6 +97,7 @@ class PartialOrderCompiler::Run {
         contains_start_(env_, START_ANCHOR),
         contains_end_(env_, END_ANCHOR),
         contains_duration_(env_, DURATION_ANCHOR),
+        types_(env_),
         start_(f_.make_start_anchor()),
         end_(f_.make_end_anchor()),
         duration_(f_.make_duration_anchor()),
@@ -173,13 +183,17 @@ class PartialOrderCompiler::Run {
       // each; the action's are their union.
       const bool after_start = points.after_start;
       const bool before_end = points.before_end;
+      const bool reads_zero = points.reads_zero;
       points.after_start = false;
       points.before_end = false;
+      points.reads_zero = false;
       classify_statement(e, points);
       flags_.set(e, static_cast<unsigned char>(KNOWN | (points.after_start ? AFTER_START : 0) |
-                                               (points.before_end ? BEFORE_END : 0)));
+                                               (points.before_end ? BEFORE_END : 0) |
+                                               (points.reads_zero ? READS_ZERO : 0)));
       points.after_start = points.after_start || after_start;
       points.before_end = points.before_end || before_end;
+      points.reads_zero = points.reads_zero || reads_zero;
     }
     for (const auto& effect : action.simulated_effects()) {
       Node* point = effect->timing->child(0);
@@ -202,7 +216,10 @@ class PartialOrderCompiler::Run {
   void classify_statement(Node* e, TimePoints& points) const {
     Node* v = simplify_(e);
     if (!f_.is_temporal_expression(v)) {
-      if (contains_duration_(v)) points.duration_constraints.push_back(v);
+      if (contains_duration_(v)) {
+        points.duration_constraints.push_back(v);
+        points.reads_zero = may_read_zero(v);
+      }
       return;
     }
     // A comparison with the duration ([start] duration >= 1) bounds it
@@ -211,6 +228,7 @@ class PartialOrderCompiler::Run {
     Node* body = v->child(1);
     if (!f_.is_assign(body) && contains_duration_(body)) {
       points.duration_constraints.push_back(body);
+      points.reads_zero = may_read_zero(body);
       return;
     }
     Node* interval = v->child(0);
@@ -226,7 +244,61 @@ class PartialOrderCompiler::Run {
 
   // What classify() found of one statement: met at all, and whether it
   // holds a point after the start, or before the end, off the anchor.
-  enum Flags : unsigned char { KNOWN = 1, AFTER_START = 2, BEFORE_END = 4 };
+  enum Flags : unsigned char { KNOWN = 1, AFTER_START = 2, BEFORE_END = 4, READS_ZERO = 8 };
+
+  // Whether a duration constraint fixes the duration to a value read from
+  // the state (duration := dl) that its type lets be 0. A step of 0 reads
+  // its end with its start, before the start's effects, and is laid out so;
+  // an action that may last 0 or more is split there. Only a fixed reading
+  // counts: within a range the search picks a duration, which may avoid 0.
+  bool may_read_zero(Node* constraint) const {
+    if (f_.is_and(constraint)) {
+      for (Node* part : constraint->children()) {
+        if (may_read_zero(part)) return true;
+      }
+      return false;
+    }
+    if (!f_.is_assign(constraint) && !f_.is_equals(constraint)) return false;
+    if (constraint->num_children != 2 || !f_.is_duration_anchor(constraint->child(0))) return false;
+    Node* value = constraint->child(1);
+    if (f_.is_integer_constant(value) || f_.is_rational_constant(value)) return false;
+    // Read from fluents that nothing changes (the distance between two
+    // places), the duration is the number their start values give; most
+    // ground actions of a domain read theirs so.
+    Node* fixed = simplify_(static_values()(value));
+    if (f_.is_integer_constant(fixed)) return f_.get_integer_constant(fixed) == integer(0);
+    if (f_.is_rational_constant(fixed)) return f_.get_rational_constant(fixed) == zero_;
+    const std::shared_ptr<TypeBase> type = types_(value);
+    if (type->is_integer()) {
+      const auto& range = static_cast<const IntegerTypeBase&>(*type);
+      if (range.has_lower_bound() && range.lower_bound() > integer(0)) return false;
+      if (range.has_upper_bound() && range.upper_bound() < integer(0)) return false;
+    } else if (type->is_rational()) {
+      const auto& range = static_cast<const RationalTypeBase&>(*type);
+      if (range.has_lower_bound() && range.lower_bound() > zero_) return false;
+      if (range.has_upper_bound() && range.upper_bound() < zero_) return false;
+    }
+    return true;
+  }
+
+  // The substitution of their start values for the fluent applications
+  // that nothing assigns, made when first asked for.
+  const ExpressionSubstituter& static_values() const {
+    if (static_values_) return *static_values_;
+    const AssignedFluents assigned = StaticFacts::assigned_fluents(f_, source_);
+    if (!assigned.simulated) {
+      for (Node* e : source_.expressions) {
+        const TimedAssignment found = find_timed_assignment(f_, e);
+        if (found.assignment == nullptr || !is_initial_value_time(f_, found.time)) continue;
+        Node* target = found.assignment->child(0);
+        if (!f_.is_fluent_reference(target) || assigned.references.count(target) != 0) continue;
+        if (assigned.fluents.count(f_.get_fluent_from_reference(target).get()) != 0) continue;
+        start_values_[target] = found.assignment->child(1);
+      }
+    }
+    static_values_ = std::make_unique<BorrowedMapSubstituter>(env_, start_values_, no_nodes_);
+    return *static_values_;
+  }
 
   // Whether the action is kept whole, told without classify() from the
   // flags of its statements when every one was met before: ground actions
@@ -240,31 +312,27 @@ class PartialOrderCompiler::Run {
       if (flags == 0) return false;
       all |= flags;
     }
-    return (all & (AFTER_START | BEFORE_END)) == 0;
+    return (all & (AFTER_START | BEFORE_END | READS_ZERO)) == 0;
   }
 
   void compile_action(const ActionPtr& action) {
     if (known_to_keep(*action)) return keep(action);
     TimePoints& points = classify(*action);
-    if (!points.after_start && !points.before_end) return keep(action);
+    if (!points.after_start && !points.before_end && !points.reads_zero) return keep(action);
     for (const rational* offset : points.point_offsets) points.start_offsets.insert(*offset);
     Bounds lower{rational(0), false};
     Bounds upper{rational(-1), false};
-    if (points.after_start && points.before_end) {
-      for (Node* constraint : points.duration_constraints) {
-        bound_action_duration(f_, *action, constraint,
-                              "to order its points after the start and before the end", lower,
-                              upper);
-      }
-    } else {
+    // A duration read from the state (duration := dl) is known only when
+    // the action starts, and any it may take orders the points its own way:
+    // the action is split by the numbers written, if any, and each variant
+    // keeps the reading beside its guard, which the planner evaluates when
+    // the variant starts.
+    keep_duration_statements_ =
+        written_duration_bounds(f_, points.duration_constraints, lower, upper);
+    if (!(points.after_start && points.before_end)) {
       // Points off one anchor only still pass the other anchor itself
-      // (start + 2 passes the end at 2, end - 2 the start). A duration read
-      // from the state is known only when the action starts, and one fixed
-      // duration orders the points once: both kept whole.
-      if (!points.duration_constraints.empty() &&
-          !numeric_duration_bounds(f_, points.duration_constraints, lower, upper)) {
-        return keep(action);
-      }
+      // (start + 2 passes the end at 2, end - 2 the start); one fixed
+      // duration orders them once, and keeps the action whole.
       if (upper.value != rational(-1) && !(lower.value < upper.value)) return keep(action);
     }
     // A bound below 0 admits no duration ("less than 0"): the action never
@@ -311,7 +379,10 @@ class PartialOrderCompiler::Run {
           auto next = offsets.lower_bound(t);
           if (next != offsets.end() && (!meet || *next - t < *meet)) meet = *next - t;
         }
-        if (meet && *meet == rational(0)) {
+        // A duration read from the state that may be 0 makes 0 a
+        // breakpoint of its own: a step of 0 is laid out apart.
+        const bool zero_read = points.reads_zero && d == zero_ && !lower.strict;
+        if ((meet && *meet == rational(0)) || zero_read) {
           at_breakpoint = true;
           make_point_variant(action, d, lower, upper);
         } else if (!gap || (bounded && *gap == upper.value)) {
@@ -383,10 +454,11 @@ class PartialOrderCompiler::Run {
 
   void make_variant(const ActionPtr& action, Node* body_guard, Node* stored_guard) {
     FreshParameters fresh(env_, *action);
-    // The guard replaces everything that mentions the duration.
+    // The guard replaces everything that mentions the duration, but for a
+    // duration read from the state, which it only narrows.
     std::vector<Node*> body;
     for (Node* e : action->expressions) {
-      if (!contains_duration_(e)) body.push_back(fresh(e));
+      if (keep_duration_statements_ || !contains_duration_(e)) body.push_back(fresh(e));
     }
     body.push_back(body_guard);
     ActionPtr variant = mf_.make_action(po_.get_action_fresh_name(action), {}, action->is_process(),
@@ -430,6 +502,8 @@ class PartialOrderCompiler::Run {
   DenseContainsWalker contains_start_;
   DenseContainsWalker contains_end_;
   DenseContainsWalker contains_duration_;
+  // The ranges of the values a duration is read from.
+  ExpressionTypeChecker types_;
   Node* start_;
   Node* end_;
   Node* duration_;
@@ -454,10 +528,16 @@ class PartialOrderCompiler::Run {
   std::size_t current_ = 0;
   // Some action was split into variants.
   bool split_ = false;
+  // The action being split reads its duration from the state: its
+  // variants keep that reading.
+  bool keep_duration_statements_ = false;
   // classify()'s record, kept for its room.
   TimePoints points_;
   // The flags of every statement classify() has read.
   NodeVerdicts flags_;
+  // See static_values().
+  mutable std::unordered_map<Node*, Node*> start_values_;
+  mutable std::unique_ptr<BorrowedMapSubstituter> static_values_;
 };
 
 PartialOrderCompiler::PartialOrderCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)

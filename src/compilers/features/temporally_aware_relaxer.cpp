@@ -207,22 +207,22 @@ class TemporallyAwareRelaxer::Run {
     // Both latest points are at least 0: "not 0" is "after 0", and cheaper.
     const bool after_start = max_start != zero_;
     const bool before_end = max_end != zero_;
+    // A duration read from the state is laid out by the numbers written
+    // beside it (a variant's guard), as the search lays it out.
+    Bounds lower{rational(0), false};
+    Bounds upper{rational(-1), false};
+    if (after_start || before_end) written_duration_bounds(f_, duration_constraints, lower, upper);
+    const bool bounded = upper.value != rational(-1);
     if (after_start && (before_end || after_end)) {
-      Bounds lower{rational(0), false};
-      Bounds upper{rational(-1), false};
-      for (Node* constraint : duration_constraints) {
-        bound_action_duration(f_, *action, constraint,
-                              "to order its points after the start and before the end", lower,
-                              upper);
-      }
-      d = upper.value != rational(-1) ? (lower.value + upper.value) / rational(2)
-                                      : lower.value + rational(1);
-    } else if ((after_start || before_end) &&
-               fixed_action_duration(f_, duration_constraints, d)) {
+      d = bounded ? (lower.value + upper.value) / rational(2) : lower.value + rational(1);
+    } else if ((after_start || before_end) && !lower.strict && !upper.strict &&
+               lower.value == upper.value) {
       // A point beyond the other anchor is relaxed where it lies.
-    } else if ((after_start || before_end) && bounded_duration_middle(f_, duration_constraints, d)) {
+      d = lower.value;
+    } else if ((after_start || before_end) && bounded) {
       // Within its range of durations the action's points keep one order,
       // as the search lays them out.
+      d = (lower.value + upper.value) / rational(2);
     } else if (after_start) {
       d = max_start + rational(1);
     } else if (before_end) {

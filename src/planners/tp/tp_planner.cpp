@@ -163,10 +163,69 @@ std::unordered_map<Node*, Node*> window_flags(model::ExpressionFactory& f,
   return flags;
 }
 
+// Whether `e` mentions `node` anywhere within it.
+bool mentions(Node* e, Node* node) {
+  if (e == node) return true;
+  for (Node* child : e->children()) {
+    if (mentions(child, node)) return true;
+  }
+  return false;
+}
+
+// The windows, by goal flag, that open after the plan's start, with the
+// time they open at; only those whose goal flag nothing but their own
+// statements and action reads (a label ordering reads another's).
+std::unordered_map<Node*, Node*> openings_after_the_start(
+    model::ExpressionFactory& f, model::ContainsCompiler const& windows,
+    model::ProblemInstanceImpl const& problem, std::unordered_map<Node*, Node*> const& flags) {
+  std::unordered_map<Node*, Node*> openings;
+  std::unordered_map<Node*, Node*> goal_of_active;
+  for (auto const& flag : flags) goal_of_active.emplace(flag.second, flag.first);
+  for (Node* s : problem.expressions) {
+    TimedAssignment const found = find_timed_assignment(f, s);
+    if (found.assignment == nullptr || model::is_initial_value_time(f, found.time)) continue;
+    auto const active = goal_of_active.find(found.assignment->child(0));
+    Node* value = found.assignment->child(1);
+    if (active == goal_of_active.end() || !f.is_boolean_constant(value) ||
+        !f.get_boolean_constant(value)) {
+      continue;
+    }
+    openings.emplace(active->second, found.time);
+  }
+  for (auto it = openings.begin(); it != openings.end();) {
+    Node* goal = it->first;
+    bool own = true;
+    for (Node* s : problem.expressions) {
+      TimedAssignment const found = find_timed_assignment(f, s);
+      bool const start_value = found.assignment != nullptr && found.assignment->child(0) == goal &&
+                               model::is_initial_value_time(f, found.time);
+      bool const read_at_end = f.is_temporal_expression(s) && s->child(1) == goal &&
+                               f.is_point_interval(s->child(0)) &&
+                               model::is_end_point(f, s->child(0)->child(0));
+      if (!start_value && !read_at_end && mentions(s, goal)) own = false;
+    }
+    // Its own action reads and sets it; another that reads it keeps it.
+    for (auto const& entry : problem.actions) {
+      bool reads = false;
+      bool sets = false;
+      for (Node* e : entry.second->expressions) {
+        if (!mentions(e, goal)) continue;
+        reads = true;
+        TimedAssignment const found = find_timed_assignment(f, e);
+        sets = sets || (found.assignment != nullptr && found.assignment->child(0) == goal);
+      }
+      if (reads && !(sets && windows.generated_actions.count(entry.second) != 0)) own = false;
+    }
+    it = own ? std::next(it) : openings.erase(it);
+  }
+  return openings;
+}
+
 // With effects of its own at the plan's end, a problem may meet a window
 // after the end, in the state those effects leave, while the window is
-// still open. The search reads the goals before those effects, so a
-// window's goal also holds while it is active; the replay of the plan then
+// still open, or once it opens. The search reads the goals before those
+// effects, so a window's goal also holds while it is active, and, for one
+// that opens after the start, until it opens; the replay of the plan then
 // judges the window (see FtpPlanner).
 void let_windows_close_after_the_end(model::ExpressionFactory& f,
                                      model::ContainsCompiler const& windows,
@@ -191,8 +250,22 @@ void let_windows_close_after_the_end(model::ExpressionFactory& f,
     it = closing_at_end.count(it->second) != 0 ? flags.erase(it) : std::next(it);
   }
   if (flags.empty()) return;
+  std::unordered_map<Node*, Node*> const openings =
+      openings_after_the_start(f, windows, problem, flags);
   std::vector<Node*> statements;
   for (Node* s : problem.expressions) {
+    TimedAssignment const set = find_timed_assignment(f, s);
+    if (set.assignment != nullptr && openings.count(set.assignment->child(0)) != 0 &&
+        model::is_initial_value_time(f, set.time)) {
+      // Met until the window opens: [start] goal := true, [open] goal := false.
+      Node* goal = set.assignment->child(0);
+      statements.push_back(f.make_temporal_expression(
+          s->child(0), f.make_assign(goal, f.make_boolean_constant(true))));
+      statements.push_back(f.make_temporal_expression(
+          f.make_point_interval(openings.at(goal)),
+          f.make_assign(goal, f.make_boolean_constant(false))));
+      continue;
+    }
     auto const found = f.is_temporal_expression(s) ? flags.find(s->child(1)) : flags.end();
     if (found == flags.end() || !f.is_point_interval(s->child(0)) ||
         !model::is_end_point(f, s->child(0)->child(0))) {

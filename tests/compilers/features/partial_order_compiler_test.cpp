@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -112,8 +113,6 @@ TEST_F(PartialOrderTest, ActionsWithoutCrossingsAreKept) {
        {dur_ge(3), dur_le(5), at(start_plus(2), app(p)), at_end(app(q))}},
       {"points off one anchor, one duration", {dur_is(1), at(start_plus(2), app(p)), at_end(app(q))}},
       {"points off one anchor, a step of 0", {dur_le(0), at(start_plus(2), app(p)), at_end(app(q))}},
-      {"points off one anchor, a duration read from the state",
-       {f.make_le(dur(), app(level)), at(start_plus(2), app(p)), at_end(app(q))}},
       {"no crossing past the lower bound, no upper bound",
        {dur_ge(4), at_start(app(p)), at(start_plus(2), app(q)), at(end_minus(1), app(r))}},
       {"a lower bound above the upper",
@@ -194,6 +193,92 @@ TEST_F(PartialOrderTest, ActionsWithoutAnUpperBoundOrWithPointsOffOneAnchorAreSp
     EXPECT_EQ(guards(variants), c.guards);
     EXPECT_EQ(body_guards(variants), c.body_guards);
     EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
+  }
+}
+
+// A duration read from the state is known only when the action starts: the
+// action is split by the numbers written beside the reading, and every
+// variant keeps the reading, which its guard narrows.
+TEST_F(PartialOrderTest, ADurationReadFromTheStateIsSplitAndKeptInEveryVariant) {
+  struct Case {
+    std::string label;
+    std::vector<Node*> body;
+    std::vector<std::string> guards;
+  };
+  Node* reading = f.make_le(dur(), app(level));
+  const std::vector<Case> cases = {
+      {"points off the start only",
+       {reading, at(start_plus(2), app(p)), at_end(app(q))},
+       {"(duration < 2.0)", "(duration == 2.0)", "(duration > 2.0)"}},
+      {"points off both anchors",
+       {reading, at_start(app(p)), at(start_plus(1), app(q)), at(end_minus(1), app(r))},
+       {"(duration < 1.0)", "(duration == 1.0)", "((duration > 1.0) and (duration < 2.0))",
+        "(duration == 2.0)", "(duration > 2.0)"}},
+      {"a bound written beside the reading",
+       {reading, dur_ge(3), at_start(app(p)), at(start_plus(4), app(q)), at_end(app(r))},
+       {"(duration < 4.0)", "(duration == 4.0)", "(duration > 4.0)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", c.body);
+    parts.actions = {a};
+    auto compiler = compile();
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    EXPECT_EQ(guards(variants), c.guards);
+    EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
+    for (const auto& v : variants) {
+      const auto& body = v.first->expressions;
+      EXPECT_NE(std::find(body.begin(), body.end(), reading), body.end()) << v.first->name();
+    }
+  }
+}
+
+// A step of 0 is laid out apart from longer ones: a duration read from the
+// state that may give 0 splits its action there, unless its type or the
+// start values of fluents nothing assigns rule 0 out.
+TEST_F(PartialOrderTest, ADurationReadFromTheStateThatMayBeZeroIsSplitAtZero) {
+  struct Case {
+    std::string label;
+    Node* reading;
+    std::vector<Node*> problem;
+    bool assigned;
+    std::vector<std::string> guards;
+  };
+  Node* from_level = f.make_assign(dur(), app(level));
+  Node* level_is_3 = at_start(f.make_assign(app(level), num(3)));
+  const std::vector<Case> cases = {
+      {"a fluent from 0 to 9", from_level, {}, false, {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"one more than such a fluent", f.make_assign(dur(), f.make_plus(app(level), num(1))), {},
+       false, {}},
+      {"a fluent nothing assigns, 3 at the start", from_level, {level_is_3}, false, {}},
+      {"a fluent nothing assigns, 0 at the start", from_level,
+       {at_start(f.make_assign(app(level), num(0)))}, false,
+       {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"a fluent another action assigns, 3 at the start", from_level, {level_is_3}, true,
+       {"(duration == 0.0)", "(duration > 0.0)"}},
+      {"a range up to the fluent", f.make_le(dur(), app(level)), {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto a = action("a", {c.reading, at_start(app(p)), at_end(app(q))});
+    parts.actions = {a};
+    if (c.assigned) {
+      parts.actions.push_back(
+          action("b", {dur_is(1), at_end(f.make_assign(app(level), num(5)))}));
+    }
+    parts.expressions = c.problem;
+    auto compiler = compile();
+    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    if (c.guards.empty()) {
+      ASSERT_EQ(variants.size(), 1u);
+      EXPECT_EQ(variants[0].first, a);
+      continue;
+    }
+    EXPECT_EQ(guards(variants), c.guards);
+    for (const auto& v : variants) {
+      const auto& body = v.first->expressions;
+      EXPECT_NE(std::find(body.begin(), body.end(), c.reading), body.end()) << v.first->name();
+    }
   }
 }
 
@@ -400,13 +485,6 @@ TEST_F(PartialOrderTest, RefusesWhatItCannotCompile) {
              action("a", {dur_le(0), at(start_plus(1), app(p)), at(end_minus(1), app(q))})};
        },
        "InternalError: Zero-duration action not allowed!"},
-      {"a duration bound by a fluent",
-       [&] {
-         parts.actions = {action("a", {f.make_le(dur(), app(level)), at(start_plus(1), app(p)),
-                                       at(end_minus(1), app(q))})};
-       },
-       "InternalError: Action a needs numbers for its duration to order its points after the start "
-       "and before the end, but (duration <= level) does not bound it by a number"},
       {"a missing cost of a kept action",
        [&] {
          parts.actions = {action("a", {at_start(app(p))})};

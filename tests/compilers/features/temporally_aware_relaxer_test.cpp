@@ -215,13 +215,18 @@ TEST_F(RelaxerTest, ANegativeEpsilonIsRefused) {
   EXPECT_FALSE(relaxer->result_problem);
 }
 
-TEST_F(RelaxerTest, ADurationUnreadableWithOffsetsOnBothSidesIsRefused) {
-  parts.actions = {action("a", {at_start(f.make_assign(app(level), dur())),
-                                at(start_plus(2), app(p)), at(end_minus(1), app(q))})};
-  auto relaxer = std::make_shared<TemporallyAwareRelaxer>(parts.make(mf));
-  EXPECT_EQ(error_of<InternalError>([&] { relaxer->do_computation(); }),
-            "InternalError: Action a needs numbers for its duration to order its points after the "
-            "start and before the end, but (level := duration) does not bound it by a number");
+// A duration read from the state is known only when the action starts; the
+// planner's variants bound it by numbers, which lay the points out here as
+// the search does.
+TEST_F(RelaxerTest, ADurationReadFromTheStateIsLaidOutByItsWrittenBounds) {
+  // Laid out at 1, the middle of [0, 2]: end - 1 lies at the start, before
+  // start + 2 (without the numbers, at 3, the two would meet).
+  auto a = action("a", {at_start(f.make_assign(app(level), dur())), dur_le(2),
+                        at(start_plus(2), app(p)), at(end_minus(1), app(q))});
+  parts.actions = {a};
+  EXPECT_EQ(phases(*relax(), a),
+            (std::vector<std::vector<std::string>>{{"[start] (_f_1_a and q)"},
+                                                   {"[start] (_f_2_a and p)"}}));
 }
 
 TEST_F(RelaxerTest, SimulatedEffectsOnlyKeepTheirFluents) {

@@ -292,15 +292,34 @@ TEST_F(FtpPlannerEventsTest, AnOpenEndedDurationOrdersByItsLowerBoundPlusOne) {
   EXPECT_EQ(unbounded, 1);
 }
 
-TEST_F(FtpPlannerEventsTest, ADurationThatIsNoConstantCannotOrderBothSides) {
+// A duration read from the state is known only when the action starts: each
+// variant over a range of durations is laid out by its guard's numbers, and
+// keeps the reading for the search to evaluate at the start.
+TEST_F(FtpPlannerEventsTest, ADurationReadFromTheStateIsLaidOutByEachVariantsGuard) {
   Node* e1 = timed(point(start_plus(3)), assign(p, truth(true)));
   Node* e2 = timed(point(end_minus(1)), assign(q, truth(true)));
   Node* by_fluent = f.make_equals(f.make_duration_anchor(), app(level));
-  EXPECT_NE(error_of<InternalError>([&] { planner({action("a", {e1, e2, by_fluent})}); }), "");
-  // One-sided actions keep such a constraint for the search.
-  auto built = planner({action("b", {e1, by_fluent})});
-  EXPECT_EQ(built->duration_constraints(built->problem->actions.at("b")).to_vector(),
-            (std::vector<Node*>{by_fluent}));
+  for (bool const both_sides : {true, false}) {
+    auto built = planner({both_sides ? action("a", {e1, e2, by_fluent})
+                                     : action("a", {e1, at_end(assign(q, truth(true))),
+                                                    by_fluent})});
+    FtpPlanner& pl = *built;
+    // Shorter than 4 the end - 1 (or the end) comes first, longer start + 3.
+    int end_first = 0;
+    int start_first = 0;
+    for (auto const& entry : pl.problem->actions) {
+      std::vector<Node*> const constraints = pl.duration_constraints(entry.second).to_vector();
+      EXPECT_NE(std::find(constraints.begin(), constraints.end(), by_fluent), constraints.end())
+          << entry.first;
+      std::vector<Event*> const events = pl.action_events(entry.second).to_vector();
+      ASSERT_EQ(events.size(), 2u) << entry.first;
+      Node* first = events[0]->expression()->child(0);
+      if (first == point(start_plus(3))) ++start_first;
+      if (first != point(start_plus(3))) ++end_first;
+    }
+    EXPECT_GE(end_first, 1) << both_sides;
+    EXPECT_GE(start_first, 1) << both_sides;
+  }
 }
 
 TEST_F(FtpPlannerEventsTest, IntervalConditionsOpenAndCloseAtTheirEnds) {

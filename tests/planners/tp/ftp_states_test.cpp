@@ -142,13 +142,14 @@ TEST_F(FtpStatesTest, DurationsFollowOnlyTheFluentsThatEventsMayAssign) {
     std::vector<Span> spans;
   };
   Case const cases[] = {
-      {"fluent integer [0, 20] d;\n[start] d := 4;\n"
+      // Durations that cannot be 0, so that each action stays whole.
+      {"fluent integer [1, 20] d;\n[start] d := 4;\n"
        "action a() { duration := d; [end] d := 7; };\n"
        "action b() { duration := 2 + 3; [end] d := 1; };\n"
        "goal [end] d == 7;\n",
        {{"d", 9}},
        {{"a", 4.0, 9.0}, {"b", 5.0, 5.0}}},
-      {"fluent integer [0, 20] k;\nfluent integer [0, 20] t;\nfluent boolean g;\n"
+      {"fluent integer [0, 20] k;\nfluent integer [1, 20] t;\nfluent boolean g;\n"
        "[start] k := 3;\n[start] t := 2;\n[start] g := false;\n[10] t := 6;\n"
        "action fixed() { duration := k + 1; [end] g := true; };\n"
        "action timed() { duration := t; [end] g := true; };\n"

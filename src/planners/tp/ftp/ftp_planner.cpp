@@ -904,14 +904,30 @@ void FtpPlanner::build_action_events() {
     run.ask(f);
 
     ActionLayout layout;
+    bool state_read = false;
+    rational layout_upper(-1);
+    bool places_before_start = false;
+    Bound<rational> both_lower;
+    Bound<rational> both_upper;
     // The duration the action's events are laid out for.
     rational const* d = &shared.one;
     // Only a positive offset replaces zero as a maximum.
-    if (max_start != &shared.zero && (max_end != &shared.zero || after_end)) {
-      Bound<rational> lower{rational(0), false};
-      Bound<rational> upper{rational(-1), false};
-      for (Node* constraint : durations) update_duration_bound(f, constraint, lower, upper);
-      duration_bounds_.emplace(a, DurationBounds(lower, upper));
+    // A duration read from the state is laid out by the numbers written
+    // beside it (the guard of a variant over a range of durations), and
+    // read when the action starts.
+    bool const both_sides = max_start != &shared.zero && (max_end != &shared.zero || after_end);
+    bool const read_from_state = both_sides && model::written_duration_bounds(
+                                                   f, durations, both_lower, both_upper);
+    state_read = read_from_state;
+    if (both_sides) {
+      Bound<rational> const& lower = both_lower;
+      Bound<rational> const& upper = both_upper;
+      layout_upper = upper.value;
+      if (read_from_state) {
+        layout.duration_constraints = layout_constraints_.add(durations);
+      } else {
+        duration_bounds_.emplace(a, DurationBounds(lower, upper));
+      }
       // An action that admits no duration never starts, so none of its
       // points lies anywhere.
       if (upper.value != rational(-1) && *max_end > upper.value &&
@@ -931,8 +947,9 @@ void FtpPlanner::build_action_events() {
       bool const offset = max_start != &shared.zero || max_end != &shared.zero || after_end;
       Bound<rational> lower;
       Bound<rational> upper;
-      bool const numeric = (offset || caps_at_zero(f, durations)) &&
-                           model::numeric_duration_bounds(f, durations, lower, upper);
+      bool const numeric = (offset || caps_at_zero(f, durations)) && !durations.empty();
+      if (numeric) state_read = model::written_duration_bounds(f, durations, lower, upper);
+      if (state_read) layout_upper = upper.value;
       if (numeric && upper.value != rational(-1) && *max_end > upper.value &&
           model::admits_some_duration(lower, upper)) {
         before_start.push_back(BeforeStart{
@@ -972,7 +989,11 @@ void FtpPlanner::build_action_events() {
     layout.start = events_.make(START_ACTION, start_expression, &a, nullptr, 0, false, nullptr);
     events_.make(END_ACTION, nullptr, &a, nullptr, 0, false, nullptr);
 
-    auto key = [&](EventTime const& t) { return shared.place(t, *d); };
+    auto key = [&](EventTime const& t) {
+      Place const place = shared.place(t, *d);
+      if (place.approx < 0.0) places_before_start = true;
+      return place;
+    };
     unsigned long p = 1;
     group = 0;
     for (auto const& entry : effects) {
@@ -1027,6 +1048,12 @@ void FtpPlanner::build_action_events() {
       EventTime const& t = shared.point(interval->child(0)).time;
       Event* e = events_.make(SIMULATED_EFFECT, nullptr, &a, &se, p++, false, nullptr, &t);
       table.add_effect(key(t), e);
+    }
+    if (state_read && places_before_start) {
+      rational const* longest = layout_upper != rational(-1) ? &layout_upper : nullptr;
+      read_before_start_.emplace(
+          a.get(), before_start_error(f, unsplit_action(transformers, a)->name(), conditions,
+                                      effects, longest));
     }
     table.release(row);
     layout.events = layout_events_.add(row);

@@ -346,6 +346,9 @@ class FtpPlanner : public TpPlanner {
     double lower_double;
     double upper_double;
     bool bounded;  // an upper bound
+    // The refusal of a point before the start, for a variant whose
+    // duration is read from the state and puts one there; null for most.
+    InvalidParameterError const* before_start = nullptr;
     // The summaries of the start's fluents and of the pending effects'
     // fluents, or-ed; worked out at the first ordering that needs them.
     mutable std::uint64_t start_fluents = 0;
@@ -449,6 +452,13 @@ class FtpPlanner : public TpPlanner {
   // action (before compilers split it over ranges of its duration) has no
   // action without such a point.
   void refuse_points_before_start(std::vector<BeforeStart> const& before_start) const;
+  // The refusals of the variants whose duration, read from the state, puts
+  // a point before their start: whether the state ever gives them such a
+  // duration is known only when one would open. One that would is not
+  // opened, and a search that then finds no plan refuses the problem rather
+  // than answer that none exists.
+  std::unordered_map<model::ActionImpl const*, InvalidParameterError> read_before_start_;
+  InvalidParameterError const* met_before_start_ = nullptr;
   void build_openable_sets();
   // Refuses a plan epsilon whose networks' tolerance, a hundredth of it,
   // would swallow a time the problem states (InvalidParameterError).

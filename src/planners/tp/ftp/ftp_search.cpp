@@ -79,8 +79,10 @@ bool FtpPlanner::ends_with_plan_end_event(SearchState<double> const& state) cons
 std::shared_ptr<Plan> FtpPlanner::solve() {
   // Each call replays its own plans: a refusal names the first of this one.
   replay_.reset();
+  met_before_start_ = nullptr;
   std::shared_ptr<Plan> plan = TpPlanner::solve();
   if (!plan && replay_) replay_->refuse_rejected();
+  if (!plan && met_before_start_ != nullptr) throw *met_before_start_;
   return plan;
 }
 

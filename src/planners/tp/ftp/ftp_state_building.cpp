@@ -114,6 +114,8 @@ FtpPlanner::Opening const& FtpPlanner::opening_of(std::shared_ptr<model::ActionI
       }
     }
   }
+  auto const before_start = read_before_start_.find(action.get());
+  if (before_start != read_before_start_.end()) opening.before_start = &before_start->second;
   opening.lower_double = static_cast<double>(opening.lower.value);
   opening.upper_double = static_cast<double>(opening.upper.value);
   opening.bounded = opening.upper.value != rational(-1);
@@ -220,10 +222,9 @@ SearchState<T>* FtpPlanner::initial_state() {
     // A timed effect happens within the plan, as an action's end does: the
     // plan ends a full time unit after it, so the goals are read after it
     // and never in a state it still has to undo.
-    // A window closing after the end is met, or missed, in the state the
-    // end effects leave; the replay of the plan judges it.
-    static bool const closed = false;
-    if (e->kind() == EFFECT && !(end_meets_timed_conditions_ && window_effect(e, &closed))) {
+    // A window opening or closing after the end is met, or missed, in the
+    // state the end effects leave; the replay of the plan judges it.
+    if (e->kind() == EFFECT && !(end_meets_timed_conditions_ && window_effect(e, nullptr))) {
       tn.add_le(tn_interpreter_, x, plan_end, -T(1) - tn.epsilon);
     }
   }

@@ -377,6 +377,11 @@ SearchState<T>* FtpPlanner::open_action(SearchState<T>* state,
   auto const* const journal = borrowing ? &borrowed.record(*next->tn_) : nullptr;
   std::size_t const lists_before = next->todo_.size();
   EventInstance const start = add_action(next.get(), *opening);
+  if (opening->before_start != nullptr && next->tn_->consistent) {
+    // The state gives this variant its duration: refused if no plan comes.
+    met_before_start_ = opening->before_start;
+    return nullptr;
+  }
   // From the expanded state its first lists are the view's, copied.
   order_opening(next.get(), start, free_vars, expanded ? view : nullptr, opening);
   if (!next->tn_->consistent) return nullptr;
