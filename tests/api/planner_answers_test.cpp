@@ -382,7 +382,8 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
 // instant (its start and its end, or two points that its duration, fixed or
 // read from the state, puts together) is never taken, while a longer step
 // of the same action may be; a window open at its start holds no instant of
-// a step of 0. FTP's answers to the plans that need such a step, and FTP's
+// a step of 0. FTP's answers to the other plans that need such a step
+// (every planner plans the step that a point after it reads), and FTP's
 // and SMT's to a step of 0 that reads (start, end] or a window, are left to
 // their own rows.
 TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
@@ -403,7 +404,7 @@ TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
       {dir + "untimed_value.anml", "plan", searches_and_smt},
       {dir + "read_end_reads_undone.anml", "plan", searches_and_smt},
       {dir + "closed_over_all_undone.anml", "plan", searches_and_smt},
-      {dir + "after_the_instant.anml", "plan", searches_and_smt},
+      {dir + "after_the_instant.anml", "plan"},
       {dir + "open_over_all_undone.anml", "no plan", searches},
       {dir + "read_open_over_all_undone.anml", "no plan", searches},
       {dir + "open_window.anml", "no plan", searches},
