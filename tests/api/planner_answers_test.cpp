@@ -358,7 +358,8 @@ TEST_F(PlannerAnswersTest, DurationsThatOrderAnActionsPoints) {
 
 // Windows that the plan meets well before its end, which the problem's own
 // end effects tie to 1 after the last step: FTP finds the plans whatever its
-// heuristic; ZOvezud and IW take no timed condition.
+// heuristic; ZOvezud and IW take no timed condition, nor a step of unstated
+// duration.
 TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
   std::string const dir = "../planners/plan_end/";
   std::set<std::string> const search = {"zovezud", "iw"};
@@ -372,6 +373,11 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
       {dir + "generated_1533.anml", "plan", {"ftp", "smt"}},
       {dir + "window_met_before_a_late_step.anml", refused, search},
       {dir + "generated_1533.anml", refused, search},
+      // A step of unstated duration whose start makes what its interval
+      // open at the start reads: the replay that orders only what shares a
+      // fluent lets the interval open at the effect's instant.
+      {dir + "generated_1828.anml", "plan", {"ftp", "smt"}},
+      {dir + "generated_1828.anml", "InternalError: Actions duration not specified!", search},
   });
 }
 
