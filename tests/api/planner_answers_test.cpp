@@ -358,7 +358,8 @@ TEST_F(PlannerAnswersTest, DurationsThatOrderAnActionsPoints) {
 
 // Windows that the plan meets well before its end, which the problem's own
 // end effects tie to 1 after the last step: FTP finds the plans whatever its
-// heuristic; ZOvezud and IW take no timed condition.
+// heuristic; ZOvezud and IW take no timed condition, nor a step of unstated
+// duration.
 TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
   std::string const dir = "../planners/plan_end/";
   std::set<std::string> const search = {"zovezud", "iw"};
@@ -372,6 +373,11 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
       {dir + "generated_1533.anml", "plan", {"ftp", "smt"}},
       {dir + "window_met_before_a_late_step.anml", refused, search},
       {dir + "generated_1533.anml", refused, search},
+      // A step of unstated duration whose start makes what its interval
+      // open at the start reads: the replay that orders only what shares a
+      // fluent lets the interval open at the effect's instant.
+      {dir + "generated_1828.anml", "plan", {"ftp", "smt"}},
+      {dir + "generated_1828.anml", "InternalError: Actions duration not specified!", search},
   });
 }
 
@@ -382,7 +388,8 @@ TEST_F(PlannerAnswersTest, WindowsMetBeforeAPlanEndTiedToTheLastStep) {
 // instant (its start and its end, or two points that its duration, fixed or
 // read from the state, puts together) is never taken, while a longer step
 // of the same action may be; a window open at its start holds no instant of
-// a step of 0. FTP's answers to the plans that need such a step, and FTP's
+// a step of 0. FTP's answers to the other plans that need such a step
+// (every planner plans the step that a point after it reads), and FTP's
 // and SMT's to a step of 0 that reads (start, end] or a window, are left to
 // their own rows.
 TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
@@ -403,7 +410,7 @@ TEST_F(PlannerAnswersTest, AStepOfZeroIsOneInstant) {
       {dir + "untimed_value.anml", "plan", searches_and_smt},
       {dir + "read_end_reads_undone.anml", "plan", searches_and_smt},
       {dir + "closed_over_all_undone.anml", "plan", searches_and_smt},
-      {dir + "after_the_instant.anml", "plan", searches_and_smt},
+      {dir + "after_the_instant.anml", "plan"},
       {dir + "open_over_all_undone.anml", "no plan", searches},
       {dir + "read_open_over_all_undone.anml", "no plan", searches},
       {dir + "open_window.anml", "no plan", searches},

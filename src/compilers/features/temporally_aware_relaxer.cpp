@@ -8,6 +8,7 @@
 #include "core/errors.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
+#include "model/expressions/print_expression.hpp"
 #include "model/expressions/time_point_anchor.hpp"
 #include "model/mapped_values.hpp"
 #include "model/model_factory.hpp"
@@ -31,20 +32,36 @@ using Bounds = Bound<rational>;
 
 const char* const kFlatOnly = "This phase can be only applied to flattened models!";
 
-// Expressions grouped by the interval node they are stated over, the groups
-// in the order they were first met.
+// Expressions grouped by their interval, in ascending order of the
+// interval's text: the temporal planner lays out the events of one time in
+// that order, and an open action's phase is read off the number of its
+// events still to happen, so both must count and order them alike.
+// Distinct nodes that print alike denote one time and share a group.
 class IntervalGroups {
  public:
-  void add(Node* interval, Node* expression) {
-    auto inserted = index_.emplace(interval, groups_.size());
-    if (inserted.second) groups_.emplace_back(interval, std::vector<Node*>());
-    groups_[inserted.first->second].second.push_back(expression);
+  struct Group {
+    const std::string* text;
+    Node* interval;
+    std::vector<Node*> expressions;
+  };
+
+  void add(const std::string& text, Node* interval, Node* expression) {
+    auto at = groups_.begin();
+    for (; at != groups_.end(); ++at) {
+      const int order = at->text == &text ? 0 : at->text->compare(text);
+      if (order == 0) {
+        at->expressions.push_back(expression);
+        return;
+      }
+      if (order > 0) break;
+    }
+    groups_.insert(at, Group{&text, interval, {expression}});
   }
-  const std::vector<std::pair<Node*, std::vector<Node*>>>& groups() const { return groups_; }
+  const std::vector<Group>& groups() const { return groups_; }
+  std::vector<Group>& groups() { return groups_; }
 
  private:
-  std::vector<std::pair<Node*, std::vector<Node*>>> groups_;
-  std::unordered_map<Node*, std::size_t> index_;
+  std::vector<Group> groups_;
 };
 
 // The happenings of an action at one time.
@@ -159,7 +176,7 @@ class TemporallyAwareRelaxer::Run {
         } else {
           // An effect without a time happens at the action's start, and a
           // condition without one is read there.
-          (f_.is_assign(e) ? effects : conditions).add(start_point_, e);
+          (f_.is_assign(e) ? effects : conditions).add(text(start_point_), start_point_, e);
         }
         continue;
       }
@@ -171,7 +188,7 @@ class TemporallyAwareRelaxer::Run {
       if ((*contains_duration_)(body)) {
         duration_constraints.push_back(body);
       } else {
-        (assignment ? effects : conditions).add(interval, body);
+        (assignment ? effects : conditions).add(text(interval), interval, body);
       }
     }
 
@@ -194,11 +211,19 @@ class TemporallyAwareRelaxer::Run {
       rational& latest = at.first ? max_start : max_end;
       if (at.second > latest) latest = at.second;
     };
-    for (const auto& group : effects.groups()) note(group.first->child(0));
-    for (const auto& effect : action->simulated_effects()) note(effect->timing->child(0));
+    for (const auto& group : effects.groups()) note(group.interval->child(0));
+    // A simulated effect may be timed by a bare point.
+    auto simulated_at = [&](const SimulatedEffectImpl& effect) {
+      Node* at = effect.timing;
+      if (at == nullptr) throw InternalError("Found a simulated effect without timing");
+      return f_.is_point_interval(at) ? at : f_.make_point_interval(at);
+    };
+    for (const auto& effect : action->simulated_effects()) {
+      note(simulated_at(*effect)->child(0));
+    }
     for (const auto& group : conditions.groups()) {
-      note(group.first->child(0));
-      if (!f_.is_point_interval(group.first)) note(group.first->child(1));
+      note(group.interval->child(0));
+      if (!f_.is_point_interval(group.interval)) note(group.interval->child(1));
     }
 
     // A duration that puts the start- and end-anchored points in a plausible
@@ -233,41 +258,81 @@ class TemporallyAwareRelaxer::Run {
       return at.second == zero_ ? d : d - at.second;
     };
 
-    TimeLine points;
-    for (const auto& group : effects.groups()) {
-      points[time_of(timing(f_, group.first->child(0)))].effects.push_back(
-          f_.make_temporal_expression(group.first, f_.make_and(group.second)));
-    }
-    for (const auto& effect : action->simulated_effects()) {
-      std::vector<Node*> unchanged;
-      for (Node* fluent : effect->fluents) unchanged.push_back(f_.make_assign(fluent, fluent));
-      points[time_of(timing(f_, effect->timing->child(0)))].effects.push_back(
-          f_.make_temporal_expression(effect->timing, f_.make_and(unchanged)));
-    }
-    for (const auto& group : conditions.groups()) {
-      Node* interval = group.first;
-      Node* condition = f_.make_temporal_expression(interval, f_.make_and(group.second));
-      std::pair<bool, rational> opening = timing(f_, interval->child(0));
-      if (f_.is_point_interval(interval)) {
-        points[time_of(opening)].conditions.push_back(condition);
-        continue;
-      }
-      // An interval open at its start is first checked just after it.
-      if (f_.is_open_interval(interval) || f_.is_left_open_interval(interval)) {
-        opening.second += opening.first ? epsilon_ : -epsilon_;
-      }
-      points[time_of(opening)].conditions.push_back(condition);
-      points[time_of(timing(f_, interval->child(1)))].conditions.push_back(condition);
+    // A step of 0 has its end at its start: its end's conditions are read
+    // with the start's, and all its effects happen at that one time.
+    if (!after_start && !before_end && !after_end) {
+      rational fixed;
+      if (fixed_action_duration(f_, duration_constraints, fixed) && fixed == zero_) d = fixed;
     }
 
-    // Time 0 opens the action: with no condition there, a phase of its own.
-    const bool leading = points[zero_].conditions.empty();
-    unsigned long phases = leading ? 1 : 0;
-    for (const auto& point : points) {
-      if (!point.second.conditions.empty()) {
-        phases += point.first == zero_ ? 1 : point.second.conditions.size();
+    // The last simulated effect at a time with assignments rides on their
+    // group; the others happen on their own, after the groups.
+    std::unordered_map<const std::string*, const std::shared_ptr<SimulatedEffectImpl>*> riding;
+    for (const auto& effect : action->simulated_effects()) {
+      const std::string& at = text(simulated_at(*effect));
+      for (const auto& group : effects.groups()) {
+        if (*group.text == at) riding[group.text] = &effect;
       }
-      phases += point.second.effects.size();
+    }
+    auto unchanged = [&](const SimulatedEffectImpl& effect, std::vector<Node*>& out) {
+      for (Node* fluent : effect.fluents) out.push_back(f_.make_assign(fluent, fluent));
+    };
+
+    // The conditions the planner checks as the action opens, which are
+    // the first phase's: those at the start point, and those of an
+    // interval closed at the start.
+    std::vector<Node*> opening_conditions;
+    TimeLine points;
+    for (const auto& group : effects.groups()) {
+      std::vector<Node*> parts = group.expressions;
+      auto rider = riding.find(group.text);
+      if (rider != riding.end()) unchanged(**rider->second, parts);
+      points[time_of(timing(f_, group.interval->child(0)))].effects.push_back(
+          f_.make_temporal_expression(group.interval, f_.make_and(parts)));
+    }
+    for (const auto& effect : action->simulated_effects()) {
+      bool rides = false;
+      for (const auto& entry : riding) rides = rides || entry.second == &effect;
+      if (rides) continue;
+      std::vector<Node*> parts;
+      unchanged(*effect, parts);
+      Node* at = simulated_at(*effect);
+      points[time_of(timing(f_, at->child(0)))].effects.push_back(
+          f_.make_temporal_expression(at, f_.make_and(parts)));
+    }
+    for (const auto& group : conditions.groups()) {
+      Node* interval = group.interval;
+      Node* condition = f_.make_temporal_expression(interval, f_.make_and(group.expressions));
+      std::pair<bool, rational> opening = timing(f_, interval->child(0));
+      const bool at_start = opening.first && opening.second == zero_;
+      if (f_.is_point_interval(interval)) {
+        if (at_start) {
+          opening_conditions.push_back(condition);
+        } else {
+          points[time_of(opening)].conditions.push_back(condition);
+        }
+        continue;
+      }
+      const bool open = f_.is_open_interval(interval) || f_.is_left_open_interval(interval);
+      const rational closing = time_of(timing(f_, interval->child(1)));
+      if (at_start && !open) {
+        opening_conditions.push_back(condition);
+      } else {
+        // An interval open at its start is first checked just after it,
+        // unless its ends meet: it then holds no stretch.
+        if (open && time_of(opening) < closing) {
+          opening.second += opening.first ? epsilon_ : -epsilon_;
+        }
+        points[time_of(opening)].conditions.push_back(condition);
+      }
+      points[closing].conditions.push_back(condition);
+    }
+
+    // The first phase opens the action; then one phase per condition and
+    // per effect, in the order the planner's events come.
+    unsigned long phases = 1;
+    for (const auto& point : points) {
+      phases += point.second.conditions.size() + point.second.effects.size();
     }
 
     std::vector<Node*> phase_fluent(phases + 1, nullptr);
@@ -314,19 +379,17 @@ class TemporallyAwareRelaxer::Run {
       return at_start((*simplify_)((*nnf_)(f_.make_and(operands))));
     };
 
-    if (leading) add_phase({at_start(phase_fluent[j])});
+    if (opening_conditions.empty()) {
+      add_phase({at_start(phase_fluent[j])});
+    } else {
+      std::vector<Node*> operands{phase_fluent[j]};
+      for (Node* c : opening_conditions) operands.push_back(c->child(1));
+      add_phase({requirement(operands)});
+    }
     for (const auto& point : points) {
       const TimePoint& happenings = point.second;
-      if (!happenings.conditions.empty()) {
-        if (point.first == zero_) {
-          std::vector<Node*> operands{phase_fluent[j]};
-          for (Node* c : happenings.conditions) operands.push_back(c->child(1));
-          add_phase({requirement(operands)});
-        } else {
-          for (Node* c : happenings.conditions) {
-            add_phase({requirement({phase_fluent[j], c->child(1)})});
-          }
-        }
+      for (Node* c : happenings.conditions) {
+        add_phase({requirement({phase_fluent[j], c->child(1)})});
       }
       for (Node* effect : happenings.effects) {
         std::vector<Node*> content{at_start(phase_fluent[j])};
@@ -339,6 +402,13 @@ class TemporallyAwareRelaxer::Run {
         add_phase(content);
       }
     }
+  }
+
+  // The text of an interval, printed once per node.
+  const std::string& text(Node* interval) {
+    auto found = texts_.find(interval);
+    if (found == texts_.end()) found = texts_.emplace(interval, expression_text(interval)).first;
+    return found->second;
   }
 
   TemporallyAwareRelaxer& relaxer_;
@@ -354,6 +424,7 @@ class TemporallyAwareRelaxer::Run {
   CheckContainsWalker* contains_duration_ = nullptr;
   std::vector<std::shared_ptr<FluentImpl>> fluents_;
   std::vector<ActionPtr> actions_;
+  std::unordered_map<Node*, std::string> texts_;
 };
 
 TemporallyAwareRelaxer::TemporallyAwareRelaxer(const std::shared_ptr<ProblemInstanceImpl>& problem)

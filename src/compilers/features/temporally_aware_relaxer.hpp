@@ -12,11 +12,12 @@ namespace ridaz {
 namespace model {
 
 // Turns a flat, ground temporal problem into an instantaneous relaxation for
-// the temporal heuristics. Every action becomes a chain of phase actions,
-// one per happening of the action in time order (its conditions at a time
-// point, its effects), chained by boolean phase fluents: phase k applies only
-// while the action's k-th phase fluent is true, and passes the turn to the
-// next phase, the last back to the first. Timed effects of the problem after
+// the temporal heuristics. Every action becomes a chain of phase actions:
+// the first checks what the action needs to open, then one per later event
+// of the action as the temporal planner lays them out (each condition
+// group, each effect group), chained by boolean phase fluents: phase k
+// applies only while the action's k-th phase fluent is true, and passes the
+// turn to the next phase, the last back to the first. Timed effects of the problem after
 // time 0 become actions of their own. The relaxation is only computed: no
 // plan is mapped through it.
 class TemporallyAwareRelaxer : public BasicTransformer {
@@ -57,10 +58,10 @@ class TemporallyAwareRelaxer : public BasicTransformer {
 };
 
 // The phase of an open action of `phases` phases with `pending` events still
-// to happen: phases - pending + 1, kept within [1, phases]. The temporal
-// planner's events of an action and its phases in the relaxation are not
-// counted alike (two conditions at one time point are one phase at time 0),
-// so an action may have more pending events than phases.
+// to happen: phases - pending + 1, kept within [1, phases]. The phases after
+// the first follow the temporal planner's events of the action one for one,
+// in its order (by time, conditions before effects, then by the interval's
+// text); a count beyond them is read as the idle phase.
 unsigned long phase_of_open_action(unsigned long phases, unsigned long pending);
 
 }  // namespace model

@@ -101,18 +101,19 @@ TEST_F(RelaxerTest, PhasesFollowTheTimePointsOfTheAction) {
       {"conditions at the start only",
        {at_start(app(p)), at_start(app(q))},
        {{"[start] (_f_1_a and (p and q))"}}},
-      {"condition groups at time 0 share a phase",
+      {"conditions checked as the action opens share a phase",
        {at_start(app(p)), over_all(app(q))},
-       {{"[start] (_f_1_a and p and q)"}, {"[start] (_f_2_a and q)"}}},
+       {{"[start] (_f_1_a and q and p)"}, {"[start] (_f_2_a and q)"}}},
       {"an interval open at its start is checked epsilon later",
        {left_open(start(), end(), app(p))},
        {{"[start] _f_1_a"}, {"[start] (_f_2_a and p)"}, {"[start] (_f_3_a and p)"}}},
+      // By their intervals' texts: "[(start + 2), end]" before "[(start + 2)]".
       {"condition groups at another time get a phase each, effects after them",
        {at(start_plus(2), app(p)), closed(start_plus(2), end(), app(q)),
         at(start_plus(2), set(q, true)), at(num(2), set(r, true))},
        {{"[start] _f_1_a"},
-        {"[start] (_f_2_a and p)"},
-        {"[start] (_f_3_a and q)"},
+        {"[start] (_f_2_a and q)"},
+        {"[start] (_f_3_a and p)"},
         {"[end] (q := true)", "[start] _f_4_a"},
         {"[end] (r := true)", "[start] _f_5_a"},
         {"[start] (_f_6_a and q)"}}},
@@ -122,6 +123,19 @@ TEST_F(RelaxerTest, PhasesFollowTheTimePointsOfTheAction) {
         {"[start] (_f_2_a and p)"},
         {"[end] (q := true)", "[start] _f_3_a"},
         {"[start] (_f_4_a and r)"}}},
+      // Both at time 1 of an action of 2: "[(end - 1)]" before "[(start + 1)]",
+      // whichever is written first.
+      {"effects at one time go in the order of their intervals' texts",
+       {dur_is(2), at(start_plus(1), set(q, true)), at(end_minus(1), set(r, true))},
+       {{"[start] _f_1_a"},
+        {"[end] (r := true)", "[start] _f_2_a"},
+        {"[end] (q := true)", "[start] _f_3_a"}}},
+      {"a step of 0 checks its end after it opens, then both anchors' effects",
+       {dur_is(0), at_start(set(q, true)), at_end(app(p)), at_end(set(r, true))},
+       {{"[start] _f_1_a"},
+        {"[start] (_f_2_a and p)"},
+        {"[end] (r := true)", "[start] _f_3_a"},
+        {"[end] (q := true)", "[start] _f_4_a"}}},
       {"an effect over an interval is left out",
        {closed(start(), end(), set(q, true)), at_end(app(p))},
        {{"[start] _f_1_a"}, {"[start] (_f_2_a and p)"}}},
@@ -304,21 +318,24 @@ TEST_F(RelaxerTest, NoPlanIsMappedThroughTheRelaxation) {
             "InternalError: Map forward not implemented!");
 }
 
-// Two conditions at one time point are one phase but two events of the
-// temporal planner, so an open action can have more pending events than
-// phases: its phase stays within its chain.
+// Conditions at time 0 written from the end (of an action of 1) are not
+// checked as the action opens: each is an event of the temporal planner
+// after its start, and a phase of its own. A count of pending events
+// beyond the chain stays within it.
 TEST_F(RelaxerTest, ThePhaseOfAnOpenActionStaysWithinItsChain) {
   auto a = action("a", {f.make_equals(dur(), num(1)), at(end_minus(1), app(p)),
                         closed(end_minus(1), end(), app(q)), at(start_plus(1), set(r, true))});
   parts.actions = {a};
   auto relaxer = relax();
   EXPECT_EQ(phases(*relaxer, a),
-            (std::vector<std::vector<std::string>>{{"[start] (_f_1_a and p and q)"},
+            (std::vector<std::vector<std::string>>{{"[start] _f_1_a"},
                                                    {"[start] (_f_2_a and q)"},
-                                                   {"[end] (r := true)", "[start] _f_3_a"}}));
+                                                   {"[start] (_f_3_a and p)"},
+                                                   {"[start] (_f_4_a and q)"},
+                                                   {"[end] (r := true)", "[start] _f_5_a"}}));
   const unsigned long n = relaxer->get_new_fluent().at(a).size();
-  ASSERT_EQ(n, 3u);
-  const std::vector<unsigned long> expected = {3, 3, 2, 1, 1, 1};
+  ASSERT_EQ(n, 5u);
+  const std::vector<unsigned long> expected = {5, 5, 4, 3, 2, 1, 1};
   for (unsigned long pending = 0; pending < expected.size(); ++pending) {
     EXPECT_EQ(model::phase_of_open_action(n, pending), expected[pending]) << pending;
   }

@@ -62,7 +62,8 @@ class FtpHeuristicsTest : public TpTest {
 TEST_F(FtpHeuristicsTest, EveryHeuristicAloneAndAllTogetherPlanTheFixtures) {
   char const* const fixtures[] = {"ftp/one_action.anml", "ftp/match.anml",
                                   "ftp/window.anml",     "ftp/relay.anml",
-                                  "ftp/late_start.anml", "rooms.anml"};
+                                  "ftp/late_start.anml", "ftp/same_time_effects.anml",
+                                  "rooms.anml"};
   for (Names const& names : choices()) {
     use(names);
     for (char const* name : fixtures) {

@@ -48,7 +48,13 @@ void FtpPlanner::add_temporal_constraints(SearchState<T>* state, EventInstance a
       for (EventInstance const& p : list) {
         if (effect_like) {
           if (!interfere(e, p.first, free_vars)) continue;
-          tn.add_le(tn_interpreter_, applied, p, minus_epsilon);
+          // As in the chain below: a condition whose interval opens on its
+          // left end is passed just after the effect, at the same instant.
+          Event* pending = p.first;
+          bool const opens_left_open = pending->kind() == CONDITION &&
+                                       pending->is_start_durative() &&
+                                       pending->is_left_open_condition(env.expression_factory);
+          tn.add_le(tn_interpreter_, applied, p, opens_left_open ? zero : minus_epsilon);
         } else {
           if (!p.first->is_effect_like() || !interfere(e, p.first, free_vars)) continue;
           tn.add_le(tn_interpreter_, applied, p,
