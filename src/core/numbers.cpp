@@ -126,6 +126,51 @@ big_rational round_of(big_rational const& v) {
   return (upper - v > v - lower) ? lower : upper;
 }
 
+bool fits_one_limb(big_integer const& v) { return v.backend().size() == 1; }
+
+// The order of two values: negative, zero or positive as x is below, equal
+// to or above y. The library orders fractions through division steps and
+// temporaries, thousands of instructions and several allocations a
+// comparison; values in lowest terms with a positive denominator that share
+// it (integers, times of one grid) compare by their numerators, and parts of
+// one limb by their exact cross products in 128 bits. Only larger parts go
+// to the library.
+int compare(big_rational const& x, big_rational const& y) {
+  auto const& a = x.backend().data();
+  auto const& b = y.backend().data();
+  big_integer const& an = a.numerator();
+  big_integer const& ad = a.denominator();
+  big_integer const& bn = b.numerator();
+  big_integer const& bd = b.denominator();
+  if (ad == bd) return an.compare(bn);
+  int const sign_a = an.sign();
+  int const sign_b = bn.sign();
+  if (sign_a != sign_b) return sign_a < sign_b ? -1 : 1;
+  if (sign_a == 0) return 0;
+  if (fits_one_limb(an) && fits_one_limb(ad) && fits_one_limb(bn) && fits_one_limb(bd)) {
+    using wide = unsigned __int128;
+    wide const left = static_cast<wide>(an.backend().limbs()[0]) * bd.backend().limbs()[0];
+    wide const right = static_cast<wide>(bn.backend().limbs()[0]) * ad.backend().limbs()[0];
+    if (left == right) return 0;
+    // Magnitudes: the larger one is the smaller value below zero.
+    return (left < right) == (sign_a > 0) ? -1 : 1;
+  }
+  if (x < y) return -1;
+  return y < x ? 1 : 0;
+}
+
+// Whether the denominator divides 10^digits, so that the value is already
+// on the decimal grid of that many places. Answers only for a denominator of
+// one limb and a power of ten that fits one; false otherwise, which is
+// never wrong for the caller.
+bool on_decimal_grid(big_rational const& v, unsigned long digits) {
+  big_integer const& d = v.backend().data().denominator();
+  if (!fits_one_limb(d) || digits > 19) return false;
+  std::uint64_t scale = 1;
+  for (unsigned long i = 0; i < digits; ++i) scale *= 10;
+  return scale % static_cast<std::uint64_t>(d.backend().limbs()[0]) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- integer
@@ -315,10 +360,14 @@ rational rational::operator--(int) {
   return before;
 }
 
-bool rational::operator<(rational const& o) const { return impl_->value < o.impl_->value; }
-bool rational::operator>(rational const& o) const { return impl_->value > o.impl_->value; }
-bool rational::operator<=(rational const& o) const { return impl_->value <= o.impl_->value; }
-bool rational::operator>=(rational const& o) const { return impl_->value >= o.impl_->value; }
+bool rational::operator<(rational const& o) const { return compare(impl_->value, o.impl_->value) < 0; }
+bool rational::operator>(rational const& o) const { return compare(impl_->value, o.impl_->value) > 0; }
+bool rational::operator<=(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) <= 0;
+}
+bool rational::operator>=(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) >= 0;
+}
 // Values are held in lowest terms with a positive denominator, so equal
 // values have equal parts: comparing the parts spares the ordering's
 // division steps and temporaries, which the library's equality goes through.
@@ -403,6 +452,9 @@ rational round(rational const& x) {
 }
 
 rational round(rational const& x, unsigned long digits) {
+  // Times already on the grid (integers, the plans' own decimals) are most
+  // of what is rounded; they need neither the scaling nor the division.
+  if (on_decimal_grid(x.impl_->value, digits)) return x;
   big_integer scale = 1;
   for (unsigned long i = 0; i < digits; ++i) scale *= 10;
   big_rational rounded = round_of(x.impl_->value * scale);
