@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -157,6 +158,48 @@ int compare(big_rational const& x, big_rational const& y) {
   }
   if (x < y) return -1;
   return y < x ? 1 : 0;
+}
+
+// Parts whose products and sums of products fit in 128 bits with their sign.
+bool small_part(big_integer const& v) {
+  return fits_one_limb(v) && v.backend().limbs()[0] < (std::uint64_t{1} << 62);
+}
+
+// x + y, or x - y when `subtract`, into `out` when every part is small: the
+// library's sum allocates its temporaries and reduces by greatest common
+// divisors of big numbers, thousands of instructions for the times and
+// durations of a plan. The sum of a/b and c/d with g = gcd(b, d) is
+// t / (b/g * d/g) with t = a*(d/g) + c*(b/g), which only gcd(t, g) can
+// still reduce. False, with `out` untouched, for larger parts.
+bool add_small(big_rational const& x, big_rational const& y, bool subtract, big_rational& out) {
+  auto const& a = x.backend().data();
+  auto const& b = y.backend().data();
+  if (!small_part(a.numerator()) || !small_part(a.denominator()) ||
+      !small_part(b.numerator()) || !small_part(b.denominator())) {
+    return false;
+  }
+  using wide = __int128;
+  auto const value = [](big_integer const& v) {
+    wide const magnitude = static_cast<wide>(v.backend().limbs()[0]);
+    return v.sign() < 0 ? -magnitude : magnitude;
+  };
+  std::uint64_t const ad = a.denominator().backend().limbs()[0];
+  std::uint64_t const bd = b.denominator().backend().limbs()[0];
+  wide const an = value(a.numerator());
+  wide const bn = subtract ? -value(b.numerator()) : value(b.numerator());
+  std::uint64_t const g = std::gcd(ad, bd);
+  wide t = an * static_cast<wide>(bd / g) + bn * static_cast<wide>(ad / g);
+  if (t == 0) {
+    out = big_rational(0);
+    return true;
+  }
+  std::uint64_t const rest = static_cast<std::uint64_t>((t < 0 ? -t : t) % g);
+  std::uint64_t const g2 = std::gcd(rest, g);
+  t /= g2;
+  unsigned __int128 const d =
+      static_cast<unsigned __int128>(ad / g) * static_cast<unsigned __int128>(bd / g2);
+  out = big_rational(big_integer(t), big_integer(d));
+  return true;
 }
 
 // Whether the denominator divides 10^digits, so that the value is already
@@ -311,9 +354,17 @@ integer rational::denominator() const {
 rational rational::operator-() const { return rational(new rational_impl(-impl_->value)); }
 
 rational rational::operator+(rational const& o) const {
+  big_rational sum;
+  if (add_small(impl_->value, o.impl_->value, false, sum)) {
+    return rational(new rational_impl(std::move(sum)));
+  }
   return rational(new rational_impl(impl_->value + o.impl_->value));
 }
 rational rational::operator-(rational const& o) const {
+  big_rational difference;
+  if (add_small(impl_->value, o.impl_->value, true, difference)) {
+    return rational(new rational_impl(std::move(difference)));
+  }
   return rational(new rational_impl(impl_->value - o.impl_->value));
 }
 rational rational::operator*(rational const& o) const {
@@ -324,11 +375,11 @@ rational rational::operator/(rational const& o) const {
 }
 
 rational& rational::operator+=(rational const& o) {
-  impl_->value += o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, false, impl_->value)) impl_->value += o.impl_->value;
   return *this;
 }
 rational& rational::operator-=(rational const& o) {
-  impl_->value -= o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, true, impl_->value)) impl_->value -= o.impl_->value;
   return *this;
 }
 rational& rational::operator*=(rational const& o) {

@@ -195,6 +195,52 @@ TEST(Rational, OrderingAgreesWithTheSignOfTheDifference) {
   }
 }
 
+// Sums and differences of small parts take a shortcut; each must equal the
+// fraction of the cross products, which the library reduces itself.
+TEST(Rational, SumsAndDifferencesAgreeWithTheCrossProducts) {
+  integer const big = two_to(70);
+  integer const edge = two_to(62);
+  std::vector<rational> const values = {
+      rational(0),
+      rational(1),
+      rational(-1),
+      rational(1, 3),
+      rational(-2, 3),
+      rational(1, 6),
+      rational(101, 100),
+      rational(-1, 100),
+      rational(33333, 100000),
+      rational(edge - integer(1), integer(7)),
+      rational(-(edge - integer(1)), integer(9)),
+      rational(integer(5), edge - integer(3)),
+      rational(edge, integer(3)),
+      rational(integer(1), edge),
+      rational(big, integer(3)),
+      rational(integer(-1), big),
+  };
+  for (rational const& a : values) {
+    for (rational const& b : values) {
+      SCOPED_TRACE(a.str() + " and " + b.str());
+      integer const left = a.numerator() * b.denominator();
+      integer const right = b.numerator() * a.denominator();
+      integer const denominator = a.denominator() * b.denominator();
+      EXPECT_EQ((a + b).str(), rational(left + right, denominator).str());
+      EXPECT_EQ((a - b).str(), rational(left - right, denominator).str());
+      rational sum = a;
+      sum += b;
+      EXPECT_EQ(sum.str(), (a + b).str());
+      rational difference = a;
+      difference -= b;
+      EXPECT_EQ(difference.str(), (a - b).str());
+    }
+  }
+  rational twice(1, 3);
+  twice += twice;
+  EXPECT_EQ(twice.str(), "2/3");
+  twice -= twice;
+  EXPECT_EQ(twice.str(), "0");
+}
+
 TEST(Numbers, DivisionByZero) {
   EXPECT_EQ(error_text<std::overflow_error>([] { integer(1) / integer(0); }),
             "Integer Division by zero.");
