@@ -7,9 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <istream>
 #include <limits>
+#include <numeric>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -375,11 +375,15 @@ rational rational::operator/(rational const& o) const {
 }
 
 rational& rational::operator+=(rational const& o) {
-  if (!add_small(impl_->value, o.impl_->value, false, impl_->value)) impl_->value += o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, false, impl_->value)) {
+    impl_->value += o.impl_->value;
+  }
   return *this;
 }
 rational& rational::operator-=(rational const& o) {
-  if (!add_small(impl_->value, o.impl_->value, true, impl_->value)) impl_->value -= o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, true, impl_->value)) {
+    impl_->value -= o.impl_->value;
+  }
   return *this;
 }
 rational& rational::operator*=(rational const& o) {
@@ -411,8 +415,12 @@ rational rational::operator--(int) {
   return before;
 }
 
-bool rational::operator<(rational const& o) const { return compare(impl_->value, o.impl_->value) < 0; }
-bool rational::operator>(rational const& o) const { return compare(impl_->value, o.impl_->value) > 0; }
+bool rational::operator<(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) < 0;
+}
+bool rational::operator>(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) > 0;
+}
 bool rational::operator<=(rational const& o) const {
   return compare(impl_->value, o.impl_->value) <= 0;
 }
