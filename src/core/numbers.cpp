@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <numeric>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
@@ -124,6 +125,93 @@ big_rational round_of(big_rational const& v) {
   big_rational lower(floor_of(v));
   big_rational upper(ceil_of(v));
   return (upper - v > v - lower) ? lower : upper;
+}
+
+bool fits_one_limb(big_integer const& v) { return v.backend().size() == 1; }
+
+// The order of two values: negative, zero or positive as x is below, equal
+// to or above y. The library orders fractions through division steps and
+// temporaries, thousands of instructions and several allocations a
+// comparison; values in lowest terms with a positive denominator that share
+// it (integers, times of one grid) compare by their numerators, and parts of
+// one limb by their exact cross products in 128 bits. Only larger parts go
+// to the library.
+int compare(big_rational const& x, big_rational const& y) {
+  auto const& a = x.backend().data();
+  auto const& b = y.backend().data();
+  big_integer const& an = a.numerator();
+  big_integer const& ad = a.denominator();
+  big_integer const& bn = b.numerator();
+  big_integer const& bd = b.denominator();
+  if (ad == bd) return an.compare(bn);
+  int const sign_a = an.sign();
+  int const sign_b = bn.sign();
+  if (sign_a != sign_b) return sign_a < sign_b ? -1 : 1;
+  if (sign_a == 0) return 0;
+  if (fits_one_limb(an) && fits_one_limb(ad) && fits_one_limb(bn) && fits_one_limb(bd)) {
+    using wide = unsigned __int128;
+    wide const left = static_cast<wide>(an.backend().limbs()[0]) * bd.backend().limbs()[0];
+    wide const right = static_cast<wide>(bn.backend().limbs()[0]) * ad.backend().limbs()[0];
+    if (left == right) return 0;
+    // Magnitudes: the larger one is the smaller value below zero.
+    return (left < right) == (sign_a > 0) ? -1 : 1;
+  }
+  if (x < y) return -1;
+  return y < x ? 1 : 0;
+}
+
+// Parts whose products and sums of products fit in 128 bits with their sign.
+bool small_part(big_integer const& v) {
+  return fits_one_limb(v) && v.backend().limbs()[0] < (std::uint64_t{1} << 62);
+}
+
+// x + y, or x - y when `subtract`, into `out` when every part is small: the
+// library's sum allocates its temporaries and reduces by greatest common
+// divisors of big numbers, thousands of instructions for the times and
+// durations of a plan. The sum of a/b and c/d with g = gcd(b, d) is
+// t / (b/g * d/g) with t = a*(d/g) + c*(b/g), which only gcd(t, g) can
+// still reduce. False, with `out` untouched, for larger parts.
+bool add_small(big_rational const& x, big_rational const& y, bool subtract, big_rational& out) {
+  auto const& a = x.backend().data();
+  auto const& b = y.backend().data();
+  if (!small_part(a.numerator()) || !small_part(a.denominator()) ||
+      !small_part(b.numerator()) || !small_part(b.denominator())) {
+    return false;
+  }
+  using wide = __int128;
+  auto const value = [](big_integer const& v) {
+    wide const magnitude = static_cast<wide>(v.backend().limbs()[0]);
+    return v.sign() < 0 ? -magnitude : magnitude;
+  };
+  std::uint64_t const ad = a.denominator().backend().limbs()[0];
+  std::uint64_t const bd = b.denominator().backend().limbs()[0];
+  wide const an = value(a.numerator());
+  wide const bn = subtract ? -value(b.numerator()) : value(b.numerator());
+  std::uint64_t const g = std::gcd(ad, bd);
+  wide t = an * static_cast<wide>(bd / g) + bn * static_cast<wide>(ad / g);
+  if (t == 0) {
+    out = big_rational(0);
+    return true;
+  }
+  std::uint64_t const rest = static_cast<std::uint64_t>((t < 0 ? -t : t) % g);
+  std::uint64_t const g2 = std::gcd(rest, g);
+  t /= g2;
+  unsigned __int128 const d =
+      static_cast<unsigned __int128>(ad / g) * static_cast<unsigned __int128>(bd / g2);
+  out = big_rational(big_integer(t), big_integer(d));
+  return true;
+}
+
+// Whether the denominator divides 10^digits, so that the value is already
+// on the decimal grid of that many places. Answers only for a denominator of
+// one limb and a power of ten that fits one; false otherwise, which is
+// never wrong for the caller.
+bool on_decimal_grid(big_rational const& v, unsigned long digits) {
+  big_integer const& d = v.backend().data().denominator();
+  if (!fits_one_limb(d) || digits > 19) return false;
+  std::uint64_t scale = 1;
+  for (unsigned long i = 0; i < digits; ++i) scale *= 10;
+  return scale % static_cast<std::uint64_t>(d.backend().limbs()[0]) == 0;
 }
 
 }  // namespace
@@ -266,9 +354,17 @@ integer rational::denominator() const {
 rational rational::operator-() const { return rational(new rational_impl(-impl_->value)); }
 
 rational rational::operator+(rational const& o) const {
+  big_rational sum;
+  if (add_small(impl_->value, o.impl_->value, false, sum)) {
+    return rational(new rational_impl(std::move(sum)));
+  }
   return rational(new rational_impl(impl_->value + o.impl_->value));
 }
 rational rational::operator-(rational const& o) const {
+  big_rational difference;
+  if (add_small(impl_->value, o.impl_->value, true, difference)) {
+    return rational(new rational_impl(std::move(difference)));
+  }
   return rational(new rational_impl(impl_->value - o.impl_->value));
 }
 rational rational::operator*(rational const& o) const {
@@ -279,11 +375,15 @@ rational rational::operator/(rational const& o) const {
 }
 
 rational& rational::operator+=(rational const& o) {
-  impl_->value += o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, false, impl_->value)) {
+    impl_->value += o.impl_->value;
+  }
   return *this;
 }
 rational& rational::operator-=(rational const& o) {
-  impl_->value -= o.impl_->value;
+  if (!add_small(impl_->value, o.impl_->value, true, impl_->value)) {
+    impl_->value -= o.impl_->value;
+  }
   return *this;
 }
 rational& rational::operator*=(rational const& o) {
@@ -315,10 +415,18 @@ rational rational::operator--(int) {
   return before;
 }
 
-bool rational::operator<(rational const& o) const { return impl_->value < o.impl_->value; }
-bool rational::operator>(rational const& o) const { return impl_->value > o.impl_->value; }
-bool rational::operator<=(rational const& o) const { return impl_->value <= o.impl_->value; }
-bool rational::operator>=(rational const& o) const { return impl_->value >= o.impl_->value; }
+bool rational::operator<(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) < 0;
+}
+bool rational::operator>(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) > 0;
+}
+bool rational::operator<=(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) <= 0;
+}
+bool rational::operator>=(rational const& o) const {
+  return compare(impl_->value, o.impl_->value) >= 0;
+}
 // Values are held in lowest terms with a positive denominator, so equal
 // values have equal parts: comparing the parts spares the ordering's
 // division steps and temporaries, which the library's equality goes through.
@@ -403,6 +511,9 @@ rational round(rational const& x) {
 }
 
 rational round(rational const& x, unsigned long digits) {
+  // Times already on the grid (integers, the plans' own decimals) are most
+  // of what is rounded; they need neither the scaling nor the division.
+  if (on_decimal_grid(x.impl_->value, digits)) return x;
   big_integer scale = 1;
   for (unsigned long i = 0; i < digits; ++i) scale *= 10;
   big_rational rounded = round_of(x.impl_->value * scale);

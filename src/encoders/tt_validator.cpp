@@ -16,6 +16,7 @@
 #include "encoders/compiler_chain.hpp"
 #include "encoders/dur_simplifier.hpp"
 #include "encoders/initial_state.hpp"
+#include "encoders/step_walks.hpp"
 #include "encoders/validation_event.hpp"
 #include "model/environment.hpp"
 #include "model/expressions/expression_factory.hpp"
@@ -140,6 +141,7 @@ TTValidator::TTValidator(Environment& env, std::shared_ptr<model::ProblemInstanc
 }
 
 TTValidator::~TTValidator() {
+  walks_.reset();
   for (auto& transformer : transformers_) transformer.reset();
   transformers_.clear();
   problem_.reset();
@@ -186,15 +188,20 @@ bool TTValidator::check_validity(std::shared_ptr<TimeTriggeredPlan> plan) {
   Map state;
   fill_initial_state(problem_, horizon, kDigits, state, events);
   // Stable, so that events of one key replay (and log) in the order they
-  // were made: steps by time, then the problem's own.
-  std::stable_sort(events.begin(), events.end(), event_cmp);
-  return replay(events, state);
+  // were made: steps by time, then the problem's own. The events stay where
+  // they are: moving one copies its two times, an allocation each.
+  std::vector<Event const*> order;
+  order.reserve(events.size());
+  for (Event const& e : events) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(),
+                   [](Event const* a, Event const* b) { return event_cmp(*a, *b); });
+  return replay(order, state);
 }
 
 void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Event>& events,
-                                  rational& horizon) const {
+                                  rational& horizon) {
   model::ExpressionFactory& f = env.expression_factory;
-  const rational tolerance = duration_tolerance();
+  if (!walks_) walks_ = std::make_unique<StepWalks>(env, duration_tolerance());
   for (auto const& entry : plan.steps) {
     const rational start = round(entry.first, kDigits);
     for (auto const& step : entry.second) {
@@ -216,7 +223,8 @@ void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Eve
       for (std::size_t i = 0; i < step->parameters.size(); ++i) {
         map[f.make_parameter_reference(action.parameters()[i])] = step->parameters[i];
       }
-      DurSimplifier walk(env, map, tolerance);
+      StepWalks& walk = *walks_;
+      walk.set_step(std::move(map));
 
       for (Node* x : action.expressions) {
         std::shared_ptr<Effect> effect = get_effect(f, x, nullptr);
@@ -232,13 +240,15 @@ void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Eve
         }
         // Conditions and duration constraints; a constraint is tested at the
         // step's start, with the tolerance.
-        Node* v = walk(x);
-        if (!f.is_temporal_expression(v)) {
-          events.emplace_back(start, start, v, nullptr, nullptr, true, true, false);
+        if (!f.is_temporal_expression(x)) {
+          events.emplace_back(start, start, walk(x), nullptr, nullptr, true, true, false);
           continue;
         }
-        Node* interval = v->child(0);
-        Node* body = v->child(1);
+        // A timed expression walks to the timed expression of its walked
+        // interval and body; walked apart, the body, which seldom reads the
+        // step's times, is found again for the next step of the action.
+        Node* interval = walk(x->child(0));
+        Node* body = walk(x->child(1));
         if (f.is_point_interval(interval)) {
           const rational t = round(time_of(f, interval->child(0)), kDigits);
           events.emplace_back(t, t, body, nullptr, nullptr, true, true, false);
@@ -275,13 +285,13 @@ void TTValidator::add_step_events(TimeTriggeredPlan const& plan, std::vector<Eve
   }
 }
 
-bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
+bool TTValidator::replay(std::vector<Event const*> const& events, Map& state) {
   model::ExpressionFactory& f = env.expression_factory;
   SearchState::FluentIndex index;
   for (auto const& entry : state) index.emplace(entry.first, index.size());
 
   Map pending;
-  std::vector<Event> open;
+  std::vector<Event const*> open;
   rational now(0);
   DurSimplifier evaluate(env, state, duration_tolerance());
 
@@ -342,7 +352,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
   auto read_after = [&](rational const& h, rational const& next, bool last) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < open.size(); ++i) {
-      Event& w = open[i];
+      Event const& w = *open[i];
       if (!w.is_contains && h < w.end && !condition_value(w.expression)) {
         if (!reads_no_value) {
           reject("Durative Condition ", print_expression{w.expression}, " is violated at time ",
@@ -362,14 +372,14 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
         continue;
       }
       if (reads_no_value) return false;
-      if (kept != i) open[kept] = std::move(w);
-      ++kept;
+      open[kept++] = open[i];
     }
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
     return true;
   };
 
-  for (Event const& e : events) {
+  for (Event const* event : events) {
+    Event const& e = *event;
     const rational& t = e.time;
     if (t != now) {
       settle();
@@ -392,7 +402,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
           return false;
         }
       } else {
-        open.push_back(e);
+        open.push_back(event);
       }
     } else if (e.simulated_effect) {
       model::SimulatedEffectImpl const& effect = *e.simulated_effect;
@@ -428,7 +438,7 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
     // start is not tested at an event at its start.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < open.size(); ++i) {
-      Event& w = open[i];
+      Event const& w = *open[i];
       bool keep = true;
       if (t > w.end) {
         if (w.is_contains) {
@@ -451,19 +461,16 @@ bool TTValidator::replay(std::vector<Event> const& events, Map& state) {
           return false;
         }
       }
-      if (keep) {
-        if (kept != i) open[kept] = std::move(w);
-        ++kept;
-      }
+      if (keep) open[kept++] = open[i];
     }
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
   }
   // After the last happening the state stays as its effects leave it.
   settle();
   if (!read_after(now, now, true)) return false;
-  for (Event const& w : open) {
-    if (!w.is_contains) continue;
-    reject("Contains condition ", print_expression{w.expression}, " is violated!");
+  for (Event const* w : open) {
+    if (!w->is_contains) continue;
+    reject("Contains condition ", print_expression{w->expression}, " is violated!");
     return false;
   }
   return true;

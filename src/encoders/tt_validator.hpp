@@ -11,6 +11,7 @@
 namespace ridaz {
 
 class Node;
+class StepWalks;
 class TimeTriggeredPlan;
 struct Event;
 
@@ -55,14 +56,17 @@ class TTValidator : EnvObject {
 
   void check_steps(TimeTriggeredPlan const& plan) const;
   void add_step_events(TimeTriggeredPlan const& plan, std::vector<Event>& events,
-                       rational& horizon) const;
-  bool replay(std::vector<Event> const& events, Map& state);
+                       rational& horizon);
+  // `events` in replay order.
+  bool replay(std::vector<Event const*> const& events, Map& state);
   // Logs the reason at DEBUG and keeps it; the last one kept is the verdict's.
   template <class... Parts>
   void reject(Parts const&... parts);
 
   std::shared_ptr<model::ProblemInstanceImpl> problem_;
   std::vector<std::shared_ptr<model::BasicTransformer>> transformers_;
+  // The steps' walks, kept from plan to plan; made with the first step.
+  std::unique_ptr<StepWalks> walks_;
   std::string rejection_;
 };
 

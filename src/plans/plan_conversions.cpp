@@ -2,8 +2,12 @@
 // that takes any plan, copies a plan of its own kind and converts one of the
 // other. The source plan is only read.
 
+#include <algorithm>
+#include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
@@ -31,6 +35,50 @@ void copy_steps(TimeTriggeredPlan const& from, TimeTriggeredPlan& to) {
     for (auto const& step : entry.second) to.add_step(step);
 }
 
+// The precedences (before, after), each step's after those of every step
+// before it, a step's own by the ids of its predecessors. The network
+// raises each point as a constraint arrives; in this order a step's release
+// is raised once its predecessors' ends are final, and the raise stops at
+// its end, where in any other order a late constraint raises a whole chain
+// of steps again (quadratic in a sequential plan). Steps on a cycle, which
+// no schedule has, still give every precedence, for the network to refuse.
+std::vector<std::pair<POTPlan::StepPtr, POTPlan::StepPtr>> precedences_in_order(
+    POTPlan const& plan) {
+  using StepPtr = POTPlan::StepPtr;
+  auto const by_id = [](StepPtr const& a, StepPtr const& b) { return a->id < b->id; };
+  std::vector<std::pair<StepPtr, StepPtr>> result;
+  std::unordered_set<POTStep const*> seen;
+  // Depth first, without recursion: a plan may be a chain of thousands.
+  struct Visit {
+    StepPtr step;
+    std::vector<StepPtr> before;
+    std::size_t next;
+  };
+  std::vector<Visit> path;
+  auto enter = [&](StepPtr const& step) {
+    seen.insert(step.get());
+    auto const& set = plan.get_predecessors(step);
+    std::vector<StepPtr> before(set.begin(), set.end());
+    std::sort(before.begin(), before.end(), by_id);
+    path.push_back(Visit{step, std::move(before), 0});
+  };
+  for (StepPtr const& root : plan.steps_by_id()) {
+    if (seen.count(root.get()) != 0) continue;
+    enter(root);
+    while (!path.empty()) {
+      Visit& top = path.back();
+      if (top.next < top.before.size()) {
+        StepPtr const next = top.before[top.next++];
+        if (seen.count(next.get()) == 0) enter(next);
+        continue;
+      }
+      for (StepPtr const& before : top.before) result.emplace_back(before, top.step);
+      path.pop_back();
+    }
+  }
+  return result;
+}
+
 // Every step gets a release point and an end point fixed at delay + duration
 // after it; each predecessor's end comes at least epsilon before the
 // release. The earliest solution of that network is the schedule.
@@ -46,9 +94,8 @@ void schedule(POTPlan const& from, TimeTriggeredPlan& to) {
     tn.add_le(names, Key(step, false), Key(step, true), span);
   }
   rational const separation = -epsilon;
-  for (auto const& step : from.steps)
-    for (auto const& before : from.get_predecessors(step))
-      tn.add_le(names, Key(before, false), Key(step, true), separation);
+  for (auto const& link : precedences_in_order(from))
+    tn.add_le(names, Key(link.first, false), Key(link.second, true), separation);
 
   // Steps that start together keep the order of their ids.
   auto const solution = tn.get_min_makespan_solution(names);

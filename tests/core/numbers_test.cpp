@@ -155,6 +155,92 @@ TEST(Rational, EqualityAgreesWithTheOrdering) {
   }
 }
 
+// The ordering takes shortcuts for shared denominators and for parts of one
+// machine word; every pair must be ordered as the sign of its difference,
+// which takes none.
+TEST(Rational, OrderingAgreesWithTheSignOfTheDifference) {
+  integer const big = two_to(70);
+  integer const word = two_to(63);
+  std::vector<rational> const values = {
+      rational(0),
+      rational(1),
+      rational(-1),
+      rational(1, 3),
+      rational(-1, 3),
+      rational(2, 3),
+      rational(1, 100000),
+      rational(33333, 100000),
+      rational(-33333, 100000),
+      rational(word, integer(3)),
+      rational(word + integer(1), integer(3)),
+      rational(-word, integer(7)),
+      rational(integer(1), word + integer(3)),
+      rational(integer(1), word + integer(5)),
+      rational(big, integer(3)),
+      rational(-big, integer(3)),
+      rational(integer(1), big),
+      rational(big + integer(1), big),
+  };
+  for (rational const& a : values) {
+    for (rational const& b : values) {
+      SCOPED_TRACE(a.str() + " vs " + b.str());
+      rational const difference = a - b;
+      bool const below = difference.numerator() < integer(0);
+      bool const above = integer(0) < difference.numerator();
+      EXPECT_EQ(a < b, below);
+      EXPECT_EQ(a > b, above);
+      EXPECT_EQ(a <= b, !above);
+      EXPECT_EQ(a >= b, !below);
+    }
+  }
+}
+
+// Sums and differences of small parts take a shortcut; each must equal the
+// fraction of the cross products, which the library reduces itself.
+TEST(Rational, SumsAndDifferencesAgreeWithTheCrossProducts) {
+  integer const big = two_to(70);
+  integer const edge = two_to(62);
+  std::vector<rational> const values = {
+      rational(0),
+      rational(1),
+      rational(-1),
+      rational(1, 3),
+      rational(-2, 3),
+      rational(1, 6),
+      rational(101, 100),
+      rational(-1, 100),
+      rational(33333, 100000),
+      rational(edge - integer(1), integer(7)),
+      rational(-(edge - integer(1)), integer(9)),
+      rational(integer(5), edge - integer(3)),
+      rational(edge, integer(3)),
+      rational(integer(1), edge),
+      rational(big, integer(3)),
+      rational(integer(-1), big),
+  };
+  for (rational const& a : values) {
+    for (rational const& b : values) {
+      SCOPED_TRACE(a.str() + " and " + b.str());
+      integer const left = a.numerator() * b.denominator();
+      integer const right = b.numerator() * a.denominator();
+      integer const denominator = a.denominator() * b.denominator();
+      EXPECT_EQ((a + b).str(), rational(left + right, denominator).str());
+      EXPECT_EQ((a - b).str(), rational(left - right, denominator).str());
+      rational sum = a;
+      sum += b;
+      EXPECT_EQ(sum.str(), (a + b).str());
+      rational difference = a;
+      difference -= b;
+      EXPECT_EQ(difference.str(), (a - b).str());
+    }
+  }
+  rational twice(1, 3);
+  twice += twice;
+  EXPECT_EQ(twice.str(), "2/3");
+  twice -= twice;
+  EXPECT_EQ(twice.str(), "0");
+}
+
 TEST(Numbers, DivisionByZero) {
   EXPECT_EQ(error_text<std::overflow_error>([] { integer(1) / integer(0); }),
             "Integer Division by zero.");
@@ -494,6 +580,9 @@ TEST(Numbers, RoundToDigits) {
       {rational(1, 3), 5, "33333/100000"}, {rational(7, 2), 3, "7/2"},
       {rational_from_string("0.000005"), 5, "1/100000"},
       {rational_from_string("-0.000005"), 5, "0"},
+      {rational(3), 5, "3"},           {rational(-1, 4), 5, "-1/4"},
+      {rational(1, 3), 25, "3333333333333333333333333/10000000000000000000000000"},
+      {rational(integer(1), two_to(70)), 5, "0"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.x.str() + " to " + std::to_string(c.digits));

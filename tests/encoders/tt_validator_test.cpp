@@ -703,6 +703,46 @@ TEST_F(TTValidatorTest, ValidationLeavesTheValidatorReusable) {
   EXPECT_TRUE(silent.lines().empty());
 }
 
+// One validator keeps what it walked for a step to the next steps and
+// plans; a step of the same action with another duration or other values
+// must still be judged afresh, as a new validator judges it.
+TEST_F(TTValidatorTest, OneValidatorJudgesPlanAfterPlanAsNewOnesDo) {
+  auto problem = parse_anml(
+      "type Room;\ninstance Room hall, kitchen, cellar;\n"
+      "fluent Room robot_at;\nfluent boolean lit;\n"
+      "action walk(Room from, Room to) {\n"
+      "  duration >= 1 and duration <= 2;\n"
+      "  [start] robot_at == from;\n  [start] from != to;\n  [end] robot_at := to;\n};\n"
+      "action light() { duration := 1; [start] robot_at == cellar; [end] lit := true; };\n"
+      "[start] robot_at := hall;\n[start] lit := false;\n"
+      "goal [end] robot_at == kitchen;\n");
+  const struct {
+    const char* plan;
+    bool valid;
+  } checks[] = {
+      {"0: walk(hall, kitchen) [1]\n", true},
+      {"0: walk(hall, kitchen) [3]\n", false},  // too long
+      {"0: walk(hall, kitchen) [2]\n", true},
+      {"0: walk(hall, kitchen) [0.5]\n", false},  // too short
+      {"0: walk(hall, cellar) [1]\n1.01: walk(cellar, kitchen) [1]\n", true},
+      {"0: walk(hall, cellar) [1]\n1.01: walk(hall, kitchen) [1]\n", false},
+      {"0: walk(hall, hall) [1]\n", false},
+      {"0: walk(hall, cellar) [2]\n2.01: light() [1]\n3.02: walk(cellar, kitchen) [1]\n", true},
+      {"0: walk(hall, kitchen) [1]\n1.01: light() [1]\n", false},
+      {"0: walk(hall, kitchen) [1]\n", true},
+  };
+  LevelLogCapture silent(LogLevel::NONE);
+  TTValidator kept(env, problem);
+  for (auto const& c : checks) {
+    SCOPED_TRACE(c.plan);
+    auto const plan = parse_plan(problem, c.plan);
+    TTValidator fresh(env, problem);
+    EXPECT_EQ(fresh.check_validity(plan), c.valid);
+    EXPECT_EQ(kept.check_validity(plan), c.valid);
+    EXPECT_EQ(kept.rejection(), fresh.rejection());
+  }
+}
+
 TEST_F(TTValidatorTest, TheLogComesInTheSameOrderEveryTime) {
   std::vector<std::string> first;
   std::vector<std::string> again;

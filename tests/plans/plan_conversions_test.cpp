@@ -151,6 +151,28 @@ TEST_F(PlanConversionsTest, ChainsAddUp) {
   EXPECT_EQ(steps[2].first, q(2) + q(1, 100) + q(1));
 }
 
+// The precedences reach the network predecessors first, whatever the ids:
+// a chain numbered backwards and a diamond still get their earliest times.
+TEST_F(PlanConversionsTest, PrecedencesAgainstTheIdsGiveTheEarliestTimes) {
+  auto pot = std::make_shared<POTPlan>(env);
+  auto last = pot->add_step(q(0), move, {ref_b}, q(1), nullptr, nullptr);
+  auto right = pot->add_step(q(1, 2), wait, {}, q(3), nullptr, nullptr);
+  auto left = pot->add_step(q(0), wait, {}, q(1), nullptr, nullptr);
+  auto first = pot->add_step(q(0), move, {ref_a}, q(2), nullptr, nullptr);
+  pot->add_precedence(first, left);
+  pot->add_precedence(first, right);
+  pot->add_precedence(left, last);
+  pot->add_precedence(right, last);
+  auto steps = flatten(TimeTriggeredPlan(pot));
+  ASSERT_EQ(steps.size(), 4u);
+  std::vector<rational> starts;
+  for (auto const& s : steps) starts.push_back(s.first);
+  EXPECT_EQ(starts, (std::vector<rational>{q(0), q(201, 100), q(201, 100) + q(1, 2),
+                                           q(201, 100) + q(1, 2) + q(3) + q(1, 100)}));
+  EXPECT_EQ(steps[0].second->parameters, std::vector<Node*>{ref_a});
+  EXPECT_EQ(steps[3].second->parameters, std::vector<Node*>{ref_b});
+}
+
 TEST_F(PlanConversionsTest, CyclicPrecedencesAreUnsat) {
   auto two = std::make_shared<POTPlan>(env);
   auto x = two->add_step(q(0), wait, {}, q(1), nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "planners/classical/plan_replay.hpp"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -90,8 +91,17 @@ bool PlanReplay::accepts(std::shared_ptr<Plan> const& plan) {
   // Scheduled as the caller schedules it, with the same plan-epsilon.
   auto schedule = std::dynamic_pointer_cast<TimeTriggeredPlan>(plan);
   if (!schedule) schedule = std::make_shared<TimeTriggeredPlan>(plan);
+  if (!judges_) return true;
   try {
-    if (TTValidator(env, problem_).check_validity(schedule)) return true;
+    // Made once: its set-up (the scans of the problem, the compilers it
+    // needs) depends on the problem alone, and a search may replay many
+    // plans. A problem it refuses is refused for every plan.
+    if (!validator_) {
+      judges_ = false;  // until it is made
+      validator_ = std::make_unique<TTValidator>(env, problem_);
+      judges_ = true;
+    }
+    if (validator_->check_validity(schedule)) return true;
   } catch (RidazError const&) {
     return true;
   }

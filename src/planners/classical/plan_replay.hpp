@@ -11,6 +11,7 @@ namespace ridaz {
 class Node;
 class Plan;
 class TimeTriggeredPlan;
+class TTValidator;
 
 namespace model {
 class ProblemInstanceImpl;
@@ -69,6 +70,10 @@ class PlanReplay : EnvObject {
   std::vector<Node*> windows_;
   std::vector<Node*> others_;
   std::shared_ptr<TimeTriggeredPlan> rejected_;
+  // The validator of every plan replayed, made with the first; `judges_`
+  // turns false if it cannot be made for this problem.
+  std::unique_ptr<TTValidator> validator_;
+  bool judges_ = true;
 };
 
 }  // namespace ridaz
