@@ -234,13 +234,16 @@ TEST_F(RelaxerTest, ANegativeEpsilonIsRefused) {
 // the search does.
 TEST_F(RelaxerTest, ADurationReadFromTheStateIsLaidOutByItsWrittenBounds) {
   // Laid out at 1, the middle of [0, 2]: end - 1 lies at the start, before
-  // start + 2 (without the numbers, at 3, the two would meet).
+  // start + 2 (without the numbers, at 3, the two would meet). Written from
+  // the end, it is a phase of its own after the opening, as the search's
+  // event for it is.
   auto a = action("a", {at_start(f.make_assign(app(level), dur())), dur_le(2),
                         at(start_plus(2), app(p)), at(end_minus(1), app(q))});
   parts.actions = {a};
   EXPECT_EQ(phases(*relax(), a),
-            (std::vector<std::vector<std::string>>{{"[start] (_f_1_a and q)"},
-                                                   {"[start] (_f_2_a and p)"}}));
+            (std::vector<std::vector<std::string>>{{"[start] _f_1_a"},
+                                                   {"[start] (_f_2_a and q)"},
+                                                   {"[start] (_f_3_a and p)"}}));
 }
 
 TEST_F(RelaxerTest, SimulatedEffectsOnlyKeepTheirFluents) {
