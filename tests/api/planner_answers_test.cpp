@@ -510,9 +510,10 @@ TEST_F(PlannerAnswersTest, BareTimesNestedInActions) {
 
 // Quantified blocks inside quantified blocks are read as if written out, by
 // every planner and the validator: statements, an interval over the outer
-// block, a bare time (FTP refuses it as it refuses one at the top), and two
+// block, a bare time (FTP refuses it as it refuses one at the top), two
 // assignments of one fluent at one time (refused or left without a plan
-// as where both are written out).
+// as where both are written out), and an increase under the outer block's
+// time (refused as one written out).
 TEST_F(PlannerAnswersTest, NestedQuantifiedBlocks) {
   std::string const dir = "../planners/forall/";
   std::string const twice =
@@ -537,6 +538,9 @@ TEST_F(PlannerAnswersTest, NestedQuantifiedBlocks) {
       {dir + "double_effect_written_out.anml", contradicting, classical},
       {dir + "double_effect_in_forall.anml", "no plan", {"smt"}},
       {dir + "double_effect_written_out.anml", "no plan", {"smt"}},
+      {dir + "increase_over_nested_block.anml",
+       "InternalError: Increase and decrease effects are not supported: in action up effect [end] "
+       "(level(l) :+= 1)"},
   });
 }
 
