@@ -544,6 +544,17 @@ TEST_F(PlannerAnswersTest, NestedQuantifiedBlocks) {
   });
 }
 
+// A block of conditions inside a condition is the conjunction of its
+// instances, for every planner and the validator, inside a block too.
+TEST_F(PlannerAnswersTest, QuantifiersInsideConditions) {
+  std::string const dir = "../planners/forall/";
+  expect_every_answer({
+      {dir + "quantified_condition.anml", "plan"},
+      {dir + "quantified_condition_nested.anml", "plan"},
+      {dir + "quantified_condition_unmet.anml", "no plan"},
+  });
+}
+
 // A point after an action's end is read where it lies, also against points
 // after its start when the duration decides their order; FTP refuses a
 // point before the start however it is written.
