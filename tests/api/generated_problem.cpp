@@ -10,7 +10,10 @@ namespace {
 // splitmix64: a few lines, the same numbers everywhere.
 class Draw {
  public:
-  explicit Draw(std::uint32_t seed) : state_(0x9E3779B97F4A7C15ull * (seed + 1ull)) {}
+  // Streams of one seed are apart: a stream drawn for a shape added later
+  // leaves the draws of the others, and so their problems, as they were.
+  explicit Draw(std::uint32_t seed, std::uint64_t stream = 0)
+      : state_(0x9E3779B97F4A7C15ull * (seed + 1ull) ^ 0xD1B54A32D192ED03ull * stream) {}
 
   unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
   bool percent(unsigned p) { return below(100) < p; }
@@ -62,7 +65,7 @@ std::string halves(int h) {
 
 class Writer {
  public:
-  explicit Writer(std::uint32_t seed) : draw_(seed) {}
+  explicit Writer(std::uint32_t seed) : draw_(seed), nesting_(seed, 1) {}
 
   std::string problem() {
     booleans_ = 2 + draw_.below(2);
@@ -242,28 +245,55 @@ class Writer {
   }
 
   // Statements over every place: a bare time, a condition at a time of the
-  // action, or an effect.
+  // action, or an effect. Now and then the block, or a statement of it,
+  // stands inside a block over the places again: with the inner variable
+  // unused (the same statement once per place), under the statement's
+  // time, or in place of l (every place, once per place of the outer
+  // block); so may an effect on q(l) meet one on every place at one time.
   void quantified_statements(int length) {
+    bool const whole = nesting_.percent(15);
     out_ << "  forall(Loc l) {\n";
+    if (whole) out_ << "  forall(Loc k) {\n";
     unsigned const statements = 1 + draw_.below(2);
     for (unsigned i = 0; i < statements; ++i) {
       std::string const lit = (draw_.percent(30) ? "not q(l)" : "q(l)");
+      std::string time;
+      std::string body = lit;
       switch (draw_.below(3)) {
         case 0: {
           unsigned const at = 1 + draw_.below(6);
-          out_ << "    [" << at;
-          if (draw_.percent(30)) out_ << ", " << at + 1 + draw_.below(3);
-          out_ << "] " << lit << ";\n";
+          time = "[" + std::to_string(at);
+          if (draw_.percent(30)) time += ", " + std::to_string(at + 1 + draw_.below(3));
+          time += "] ";
           break;
         }
         case 1:
-          out_ << "    " << condition_time(length) << lit << ";\n";
+          time = condition_time(length);
           break;
         default:
-          out_ << "    " << effect_time(length) << "q(l) := " << value() << ";\n";
+          time = effect_time(length);
+          body = std::string("q(l) := ") + value();
       }
+      out_ << "    " << nested(time, body) << ";\n";
     }
+    if (whole) out_ << "  };\n";
     out_ << "  };\n";
+  }
+
+  // The statement `time body`, as written inside a block over the places
+  // or, drawn from its own stream, inside another block.
+  std::string nested(std::string const& time, std::string body) {
+    if (!nesting_.percent(30)) return time + body;
+    switch (nesting_.below(3)) {
+      case 0:
+        return "forall(Loc k) { " + time + body + "; }";
+      case 1:
+        if (!time.empty()) return time + "forall(Loc k) { " + body + "; }";
+        return "forall(Loc k) { " + body + "; }";
+      default:
+        body.replace(body.find("q(l)"), 4, "q(k)");
+        return "forall(Loc k) { " + time + body + "; }";
+    }
   }
 
   void action(unsigned index, bool gives_goal) {
@@ -344,6 +374,9 @@ class Writer {
   }
 
   Draw draw_;
+  // The draws of nested blocks, apart from draw_: the problems without
+  // them are the ones drawn before they were.
+  Draw nesting_;
   std::ostringstream out_;
   unsigned booleans_ = 2;
   unsigned actions_ = 1;

@@ -19,11 +19,12 @@ namespace ridaz_api_test {
 // and effects fall at their start and end, inside them, before the start,
 // over intervals open at the start, one to three durations after the end, at
 // bare times and without a time, some of them inside a `forall` over the
-// places; the problem's own timed effects, effects at its end, contains
-// windows (some open at 0) and timed conditions that may lie after the last
-// step; durations written as numbers, fractions, sums or a declared constant,
-// 0, left unstated or read from a fluent, a step that may be 0 long writing
-// one fluent at both ends; time points written with offsets that add up to 0.
+// places, the block or one of its statements now and then inside another;
+// the problem's own timed effects, effects at its end, contains windows
+// (some open at 0) and timed conditions that may lie after the last step;
+// durations written as numbers, fractions, sums or a declared constant, 0,
+// left unstated or read from a fluent, a step that may be 0 long writing one
+// fluent at both ends; time points written with offsets that add up to 0.
 std::string generated_problem(std::uint32_t seed);
 
 }  // namespace ridaz_api_test

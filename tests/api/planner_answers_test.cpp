@@ -515,6 +515,53 @@ TEST_F(PlannerAnswersTest, BareTimesNestedInActions) {
   });
 }
 
+// Quantified blocks inside quantified blocks are read as if written out, by
+// every planner and the validator: statements, an interval over the outer
+// block, a bare time (FTP refuses it as it refuses one at the top), two
+// assignments of one fluent at one time (refused or left without a plan
+// as where both are written out), and an increase under the outer block's
+// time (refused as one written out).
+TEST_F(PlannerAnswersTest, NestedQuantifiedBlocks) {
+  std::string const dir = "../planners/forall/";
+  std::string const twice =
+      "InvalidParameterError: Action a0 assigns q(b) twice at one time: [end] (q(b) := true); "
+      "[end] (q(b) := false)";
+  std::string const contradicting =
+      "InternalError: Found two contradicting effects of the same action at the same time: in "
+      "action a0";
+  std::set<std::string> const classical = {"zovezud", "iw"};
+  expect_every_answer({
+      {dir + "nested_statements.anml", "plan"},
+      {dir + "nested_under_interval.anml", "plan"},
+      {dir + "nested_under_interval_broken.anml", "no plan"},
+      {dir + "nested_bare_time.anml",
+       "InvalidParameterError: FTP does not support a bare time in an action: action a0, [3] "
+       "p(k, l): 3 is a time of the plan, not a time after the action's start",
+       {"ftp"}},
+      {dir + "nested_bare_time.anml", "plan", {"zovezud", "iw", "smt"}},
+      {dir + "double_effect_in_forall.anml", twice, {"ftp"}},
+      {dir + "double_effect_written_out.anml", twice, {"ftp"}},
+      {dir + "double_effect_in_forall.anml", contradicting, classical},
+      {dir + "double_effect_written_out.anml", contradicting, classical},
+      {dir + "double_effect_in_forall.anml", "no plan", {"smt"}},
+      {dir + "double_effect_written_out.anml", "no plan", {"smt"}},
+      {dir + "increase_over_nested_block.anml",
+       "InternalError: Increase and decrease effects are not supported: in action up effect [end] "
+       "(level(l) :+= 1)"},
+  });
+}
+
+// A block of conditions inside a condition is the conjunction of its
+// instances, for every planner and the validator, inside a block too.
+TEST_F(PlannerAnswersTest, QuantifiersInsideConditions) {
+  std::string const dir = "../planners/forall/";
+  expect_every_answer({
+      {dir + "quantified_condition.anml", "plan"},
+      {dir + "quantified_condition_nested.anml", "plan"},
+      {dir + "quantified_condition_unmet.anml", "no plan"},
+  });
+}
+
 // A point after an action's end is read where it lies, also against points
 // after its start when the duration decides their order; FTP refuses a
 // point before the start however it is written.

@@ -527,6 +527,41 @@ TEST_F(TTValidatorTest, ABareTimeInAnActionIsTheTimeItNames) {
   expect_verdicts(common, cases);
 }
 
+// Quantified blocks inside blocks are read as written out, and a block of
+// conditions inside a condition as the conjunction of its instances.
+TEST_F(TTValidatorTest, NestedQuantifiersAreReadAsWrittenOut) {
+  const std::string common =
+      "type Loc;\ntype Pkg;\ninstance Loc l1, l2;\ninstance Pkg k1, k2;\n"
+      "fluent boolean ready(Pkg k, Loc l);\nfluent boolean open;\nfluent boolean g;\n"
+      "[start] ready(k1, l1) := true;\n[start] ready(k2, l1) := true;\n"
+      "[start] ready(k1, l2) := true;\n[start] ready(k2, l2) := false;\n"
+      "[start] open := false;\n[start] g := false;\n"
+      "action prep() { duration := 1; [end] ready(k2, l2) := true; };\n"
+      "action opn() { duration := 1; [end] open := true; };\n";
+  const std::string blocks =
+      "action go() { duration := 1; forall (Loc l) { forall (Pkg k) { [start] ready(k, l); }; }; "
+      "[end] g := true; };\ngoal [end] g;\n";
+  const std::string either =
+      "action go() { duration := 1; [start] open or (forall (Loc l) { forall (Pkg k) { "
+      "ready(k, l); }; }); [end] g := true; };\ngoal [end] g;\n";
+  const ProblemCase cases[] = {
+      {blocks, {"every pair ready", "0: prep() [1]\n1.01: go() [1]\n", true, ""}},
+      {blocks, {"a pair not ready", "0: go() [1]\n", false,
+                "Condition ready(k2, l2) is violated!"}},
+      {either, {"every pair ready", "0: prep() [1]\n1.01: go() [1]\n", true, ""}},
+      {either, {"open", "0: opn() [1]\n1.01: go() [1]\n", true, ""}},
+      {either, {"neither", "0: go() [1]\n", false,
+                "Condition (open or ((ready(k1, l1) and ready(k2, l1)) and (ready(k1, l2) and "
+                "ready(k2, l2)))) is violated!"}},
+      {"goal forall (Loc l) { forall (Pkg k) { [end] ready(k, l); }; };\n",
+       {"a goal over every pair", "0: prep() [1]\n", true, ""}},
+      {"goal forall (Loc l) { forall (Pkg k) { [end] ready(k, l); }; };\n",
+       {"a goal over every pair, unmet", "0: opn() [1]\n", false,
+        "Condition ready(k2, l2) is violated!"}},
+  };
+  expect_verdicts(common, cases);
+}
+
 TEST_F(TTValidatorTest, ExpressionsThatDoNotReduceToConstantsAreErrors) {
   auto unset = parse_anml(
       "fluent boolean p;\nfluent boolean r;\n"

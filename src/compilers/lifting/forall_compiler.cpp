@@ -18,6 +18,8 @@
 #include "model/objects/parameter.hpp"
 #include "model/objects/problem_instance.hpp"
 #include "model/types/builtin_types.hpp"
+#include "model/walkers/contains.hpp"
+#include "model/walkers/expression_identity.hpp"
 #include "plans/pot_plan.hpp"
 #include "plans/time_triggered_plan.hpp"
 
@@ -47,25 +49,48 @@ void check_domain(FiniteDomains& domains, const std::shared_ptr<ParameterImpl>& 
 
 }  // namespace
 
+// Makes every quantifier inside an expression the conjunction of its
+// instances, innermost first, so that an outer variable is replaced in the
+// conjunctions of the quantifiers within. Such a quantifier stands for a
+// truth value: a body that is an effect or has a time of its own has no
+// place in it and is refused.
+class ForallCompiler::QuantifiedConditions : public ExpressionIdentity {
+ public:
+  QuantifiedConditions(Environment& env, ForallCompiler& compiler)
+      : ExpressionIdentity(env), compiler_(compiler), has_forall_(env, FORALL) {}
+
+  // Only an expression that holds a quantifier is rebuilt: the identity
+  // would also rewrite the sums and products of one that holds none.
+  Node* conjoined(Node* e) { return has_forall_(e) ? (*this)(e) : e; }
+
+  Node* walk_forall(Node* n) const override {
+    ExpressionFactory& f = factory();
+    std::vector<Node*> parts = compiler_.instances(ExpressionIdentity::walk_forall(n));
+    for (Node* part : parts) {
+      if (f.is_temporal_expression(part) || f.is_assign(part) || f.is_increase(part) ||
+          f.is_decrease(part) || f.is_in_assign(part)) {
+        InternalError error("A forall inside an expression quantifies conditions only, not ");
+        error << print_expression{part} << ", in " << print_expression{n};
+        throw error;
+      }
+    }
+    if (parts.empty()) return f.make_boolean_constant(true);
+    return parts.size() == 1 ? parts.front() : f.make_and(parts);
+  }
+
+ private:
+  ForallCompiler& compiler_;
+  CheckContainsWalker has_forall_;
+};
+
 ForallCompiler::ForallCompiler(const std::shared_ptr<ProblemInstanceImpl>& problem)
     : BasicTransformer(problem) {}
 
 ForallCompiler::~ForallCompiler() = default;
 
-std::vector<Node*> ForallCompiler::expand_forall(Node* e) {
+std::vector<Node*> ForallCompiler::instances(Node* forall) {
   Environment& env = source_problem->env;
   ExpressionFactory& f = env.expression_factory;
-  Node* forall = nullptr;
-  Node* interval = nullptr;
-  if (f.is_forall(e)) {
-    forall = e;
-  } else if (f.is_temporal_expression(e) && e->num_children == 2 && f.is_forall(e->child(1))) {
-    forall = e->child(1);
-    interval = e->child(0);
-  } else {
-    return {e};
-  }
-
   const std::vector<std::shared_ptr<ParameterImpl>>& variables =
       f.get_parameters_from_forall(forall);
   if (!domains_) domains_ = std::make_unique<FiniteDomains>(env, source_problem->all_instances());
@@ -77,8 +102,8 @@ std::vector<Node*> ForallCompiler::expand_forall(Node* e) {
   for (const auto& variable : variables) references.push_back(f.make_parameter_reference(variable));
   const BorrowedMapSubstituter::Map no_heads;
   BorrowedMapSubstituter::Map values;
-  std::vector<Node*> instances;
-  instances.reserve(combinations.count() * forall->num_children);
+  std::vector<Node*> result;
+  result.reserve(combinations.count() * forall->num_children);
   for (unsigned long i = 0; i < combinations.count(); ++i) {
     for (std::size_t j = 0; j < references.size(); ++j) {
       values[references[j]] = combinations.values()[j];
@@ -86,20 +111,54 @@ std::vector<Node*> ForallCompiler::expand_forall(Node* e) {
     // A substituter per combination: its memo holds that combination's
     // images only.
     BorrowedMapSubstituter substitute(env, values, no_heads);
-    for (Node* body : forall->children()) instances.push_back(substitute(body));
+    for (Node* body : forall->children()) result.push_back(substitute(body));
     combinations.next();
   }
+  return result;
+}
 
-  if (interval == nullptr) return instances;
-  for (Node*& instance : instances) {
-    if (f.is_temporal_expression(instance)) {
+void ForallCompiler::expand_statement(Node* statement, Node* interval, std::vector<Node*>& out) {
+  ExpressionFactory& f = source_problem->env.expression_factory;
+  Node* forall = nullptr;
+  Node* own = nullptr;
+  if (f.is_forall(statement)) {
+    forall = statement;
+  } else if (f.is_temporal_expression(statement) && statement->num_children == 2 &&
+             f.is_forall(statement->child(1))) {
+    forall = statement->child(1);
+    own = statement->child(0);
+  }
+  if (forall == nullptr || (own != nullptr && interval != nullptr)) {
+    if (interval == nullptr) {
+      out.push_back(statement);
+      return;
+    }
+    if (f.is_temporal_expression(statement)) {
       InternalError error("The forall expression has a double interval definition: ");
-      error << print_expression{interval} << " and " << print_expression{instance->child(0)};
+      error << print_expression{interval} << " and " << print_expression{statement->child(0)};
       throw error;
     }
-    instance = f.make_temporal_expression(interval, instance);
+    out.push_back(f.make_temporal_expression(interval, statement));
+    return;
   }
-  return instances;
+  // A block inside a block is read as the outer one's instances spelt out:
+  // its statements stand under the interval above it.
+  Node* under = own != nullptr ? own : interval;
+  for (Node* instance : instances(forall)) expand_statement(instance, under, out);
+}
+
+Node* ForallCompiler::conjoin_quantified_conditions(Node* statement) {
+  if (!conditions_) {
+    conditions_ = std::make_unique<QuantifiedConditions>(source_problem->env, *this);
+  }
+  return conditions_->conjoined(statement);
+}
+
+std::vector<Node*> ForallCompiler::expand_forall(Node* e) {
+  std::vector<Node*> statements;
+  expand_statement(e, nullptr, statements);
+  for (Node*& statement : statements) statement = conjoin_quantified_conditions(statement);
+  return statements;
 }
 
 void ForallCompiler::do_computation() {

@@ -11,10 +11,14 @@
 namespace ridaz {
 namespace model {
 
-// Replaces every universal quantifier that stands at the top of an
-// expression of a flat problem, alone or directly under an interval, by its
-// instances: one copy of each quantified body per combination of values of
-// the quantified variables. Quantifiers deeper in an expression stay.
+// Replaces every universal quantifier of a flat problem by its instances:
+// one copy of each quantified body per combination of values of the
+// quantified variables. A quantified block of statements (at the top of an
+// expression, directly under an interval, or inside another such block,
+// however deep) gives its statements, each under the interval above it; a
+// quantifier inside a condition (`p or forall (T x) { q(x); }`) gives the
+// conjunction of its instances. What the later stages see is what the user
+// would have written with every block spelt out by hand.
 class ForallCompiler : public BasicTransformer {
  public:
   using ActionTable = model::ActionTable;
@@ -27,7 +31,8 @@ class ForallCompiler : public BasicTransformer {
   RIDAZ_TRANSFORMER_OVERRIDES;
 
   // The expressions that stand for `e` in the result: its instances when it
-  // is a top-level quantifier (none for an empty domain), else `e` alone.
+  // is a quantified block (none for an empty domain), else `e` alone; in
+  // either, every quantifier inside a condition made a conjunction.
   std::vector<Node*> expand_forall(Node* e);
 
   // Action of the result -> the source action it was made from, and back.
@@ -39,6 +44,19 @@ class ForallCompiler : public BasicTransformer {
   // instance lists of each user type are then gathered once for all the
   // quantifiers of the problem.
   std::unique_ptr<FiniteDomains> domains_;
+
+  // The bodies of the quantifier, once per combination of its variables'
+  // values (the first variable fastest), with the variables replaced.
+  std::vector<Node*> instances(Node* forall);
+  // Appends the statements that stand for `statement`, read under
+  // `interval` (null for none), to `out`.
+  void expand_statement(Node* statement, Node* interval, std::vector<Node*>& out);
+  // `statement` with every quantifier inside its expressions made a
+  // conjunction; the same node when it holds none.
+  Node* conjoin_quantified_conditions(Node* statement);
+
+  class QuantifiedConditions;
+  std::unique_ptr<QuantifiedConditions> conditions_;
 };
 
 }  // namespace model

@@ -84,9 +84,16 @@ class Printer {
     return value.denominator() != integer(1) && decimal_text(value).empty();
   }
 
-  // An operand, parenthesised when `grouped` (pushed in reverse).
+  // A block of conditions standing as an operand: the reader takes a
+  // quantifier as a statement, and as an operand only in parentheses.
+  bool is_quantified_operand(Node* operand) const {
+    return readable_ && model::expression_kind(operand) == model::FORALL;
+  }
+
+  // An operand, parenthesised when `grouped` or quantified (pushed in
+  // reverse).
   void push_operand(Node* operand, bool grouped) {
-    if (!grouped) {
+    if (!grouped && !is_quantified_operand(operand)) {
       stack_.emplace_back(operand);
       return;
     }
@@ -110,7 +117,9 @@ class Printer {
   // "(" a op b ")".
   void binary(Node* n, const char* op, bool left_grouping = false) {
     os_ << "(";
-    push_reversed(Piece(op), Piece(n->child(1)), Piece(")"));
+    stack_.emplace_back(")");
+    push_operand(n->child(1), false);
+    stack_.emplace_back(op);
     push_operand(n->child(0), left_grouping && needs_group(n->child(0)));
   }
 
@@ -133,7 +142,8 @@ class Printer {
         return nary(n, "(", " + ", ")");
       case model::NOT:
         os_ << "(not ";
-        return push_reversed(Piece(n->child(0)), Piece(")"));
+        stack_.emplace_back(")");
+        return push_operand(n->child(0), false);
       case model::IMPLY:
         return binary(n, " implies ");
       case model::EQUALS:

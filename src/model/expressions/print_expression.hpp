@@ -15,7 +15,8 @@ struct print_expression {
   // text differs: a rational as a decimal ("1.5") when it has one, else as
   // the fraction, in parentheses where "*" and "/", which group to the
   // right, would take it apart; a half-open interval over the whole action
-  // with its anchors ("[start, end)"), since "all" is only closed or open.
+  // with its anchors ("[start, end)"), since "all" is only closed or open;
+  // a quantifier that is an operand in parentheses ("(p or (forall ...))").
   // Problem texts use it; messages keep the plain text.
   bool readable = false;
 };

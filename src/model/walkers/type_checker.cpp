@@ -450,7 +450,19 @@ TypePtr ExpressionTypeChecker::walk_contains(Node* n) const {
 
 TypePtr ExpressionTypeChecker::walk_dot(Node* n) const { return memoized_value(n->child(1)); }
 
-TypePtr ExpressionTypeChecker::walk_forall(Node*) const { return void_type_; }
+// A block of untimed conditions is itself a condition (the conjunction of
+// its instances), so that it may stand inside one (`p or forall ...`); a
+// block holding an effect or a time of its own is a block of statements.
+TypePtr ExpressionTypeChecker::walk_forall(Node* n) const {
+  if (n->num_children == 0) return void_type_;
+  for (Node* body : n->children()) {
+    if (env.expression_factory.is_temporal_expression(body) ||
+        !memoized_value(body)->is_boolean()) {
+      return void_type_;
+    }
+  }
+  return env.model_factory->make_boolean_type();
+}
 
 TypePtr ExpressionTypeChecker::walk_parameter_reference(Node* n) const {
   return env.expression_factory.get_parameter_from_reference(n)->type();

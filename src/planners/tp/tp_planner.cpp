@@ -289,7 +289,7 @@ TpPlanner::TpPlanner(Environment& env, std::shared_ptr<model::ProblemInstanceImp
   // rather than leaving the search without the heuristic meant.
   env.configuration.get_choices("ftp-heuristic");
   apply_transformers(static_pruning);
-  refuse_same_time_assignments(env, *problem);
+  refuse_same_time_assignments(env, problem);
   // The problem's table is in name order already.
   actions_.reserve(this->problem->actions.size());
   for (auto const& entry : this->problem->actions) actions_.push_back(entry.second);

@@ -125,16 +125,87 @@ TEST_F(ForallCompilerTest, TwoIntervalsAreRefused) {
             "[end]");
 }
 
-TEST_F(ForallCompilerTest, OnlyTopLevelQuantifiersAreExpanded) {
+// A block inside a block gives its statements as if every block were spelt
+// out: the outer variable replaced in the inner block, the outer variable
+// slowest, and an interval over either block over every statement below it.
+TEST_F(ForallCompilerTest, NestedBlocksAreExpandedAtEveryDepth) {
   auto b = param("b", boolean());
+  auto none = mf.make_user_type("Nothing");
   Node* inner = forall({b}, {app(flag, {ref(b)}), app(clean, {ref(x)})});
-  EXPECT_EQ(expand(forall({x}, {inner})),
-            (std::vector<std::string>{"forall (boolean b ) {flag(b);clean(r1);}",
-                                      "forall (boolean b ) {flag(b);clean(r2);}"}));
-  Node* under_and = f.make_and(app(done), forall({x}, {app(clean, {ref(x)})}));
-  Node* under_not = f.make_not(forall({x}, {app(clean, {ref(x)})}));
-  EXPECT_EQ(expand(under_and), std::vector<std::string>{text(under_and)});
-  EXPECT_EQ(expand(under_not), std::vector<std::string>{text(under_not)});
+  struct Case {
+    Node* e;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {forall({x}, {inner}),
+       {"flag(true)", "clean(r1)", "flag(false)", "clean(r1)", "flag(true)", "clean(r2)",
+        "flag(false)", "clean(r2)"}},
+      {over_all(forall({x}, {forall({b}, {app(clean, {ref(x)})})})),
+       {"[all] clean(r1)", "[all] clean(r1)", "[all] clean(r2)", "[all] clean(r2)"}},
+      {forall({x}, {at_end(forall({b}, {app(flag, {ref(b)})})), app(clean, {ref(x)})}),
+       {"[end] flag(true)", "[end] flag(false)", "clean(r1)", "[end] flag(true)",
+        "[end] flag(false)", "clean(r2)"}},
+      // Three levels, the innermost with an effect of its own time.
+      {forall({x},
+              {forall({b}, {forall({}, {at_end(f.make_assign(app(clean, {ref(x)}), ref(b)))})})}),
+       {"[end] (clean(r1) := true)", "[end] (clean(r1) := false)", "[end] (clean(r2) := true)",
+        "[end] (clean(r2) := false)"}},
+      // An empty inner domain leaves the outer block's other bodies.
+      {forall({x}, {forall({param("n", none)}, {app(done)}), app(clean, {ref(x)})}),
+       {"clean(r1)", "clean(r2)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand(c.e), c.expected) << text(c.e);
+}
+
+TEST_F(ForallCompilerTest, TwoIntervalsAcrossNestedBlocksAreRefused) {
+  auto b = param("b", boolean());
+  Node* inner_timed = at_start(forall({x}, {forall({b}, {at_end(app(flag, {ref(b)}))})}));
+  Node* block_timed = at_start(forall({x}, {at_end(forall({b}, {app(flag, {ref(b)})}))}));
+  ForallCompiler compiler(parts.make(mf));
+  for (Node* e : {inner_timed, block_timed}) {
+    EXPECT_EQ(error_of<InternalError>([&] { compiler.expand_forall(e); }),
+              "InternalError: The forall expression has a double interval definition: [start] "
+              "and [end]")
+        << text(e);
+  }
+}
+
+// A quantifier inside a condition stands for the conjunction of its
+// instances, wherever it lies and however deep.
+TEST_F(ForallCompilerTest, QuantifiersInsideConditionsAreConjunctions) {
+  auto b = param("b", boolean());
+  auto none = mf.make_user_type("Nothing");
+  Node* all_clean = forall({x}, {app(clean, {ref(x)})});
+  struct Case {
+    Node* e;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {f.make_and(app(done), all_clean), {"(done and (clean(r1) and clean(r2)))"}},
+      {f.make_not(all_clean), {"(not (clean(r1) and clean(r2)))"}},
+      {at_start(f.make_or(app(done), all_clean)), {"[start] (done or (clean(r1) and clean(r2)))"}},
+      // One instance alone, none as true.
+      {f.make_or(app(done), forall({}, {app(flag, {truth(true)})})), {"(done or flag(true))"}},
+      {f.make_or(app(done), forall({param("n", none)}, {app(done)})), {"(done or true)"}},
+      // An outer variable reaches the quantifier inside the condition.
+      {forall({x}, {f.make_or(app(done), forall({b}, {f.make_and(app(flag, {ref(b)}),
+                                                                 app(clean, {ref(x)}))}))}),
+       {"(done or ((flag(true) and clean(r1)) and (flag(false) and clean(r1))))",
+        "(done or ((flag(true) and clean(r2)) and (flag(false) and clean(r2))))"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expand(c.e), c.expected) << text(c.e);
+}
+
+TEST_F(ForallCompilerTest, EffectsAndTimesInsideConditionsAreRefused) {
+  Node* effect = f.make_not(forall({x}, {f.make_assign(app(clean, {ref(x)}), truth(true))}));
+  Node* timed = f.make_or(app(done), forall({x}, {at_end(app(clean, {ref(x)}))}));
+  ForallCompiler compiler(parts.make(mf));
+  EXPECT_EQ(error_of<InternalError>([&] { compiler.expand_forall(effect); }),
+            "InternalError: A forall inside an expression quantifies conditions only, not "
+            "(clean(r1) := true), in forall (Room x ) {(clean(x) := true);}");
+  EXPECT_EQ(error_of<InternalError>([&] { compiler.expand_forall(timed); }),
+            "InternalError: A forall inside an expression quantifies conditions only, not "
+            "[end] clean(r1), in forall (Room x ) {[end] clean(x);}");
 }
 
 TEST_F(ForallCompilerTest, DomainsThatCannotBeEnumeratedAreRefused) {

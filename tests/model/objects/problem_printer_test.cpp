@@ -354,6 +354,32 @@ TEST_F(ProblemPrinterTest, IntervalsAreWrittenAsTheReaderReadsThem) {
             "action b() {\n(start, end] true;\n};");
 }
 
+// A quantifier is read as an operand only in parentheses; as a statement,
+// or timed, it stands bare. Messages keep the plain text.
+TEST_F(ProblemPrinterTest, QuantifiersThatAreOperandsAreParenthesised) {
+  auto busy = mf.make_fluent("busy", boolean, {}, {parameter("r", robot)});
+  auto idle = mf.make_fluent("idle", boolean, {}, {});
+  auto r = parameter("r", robot);
+  Node* all_busy =
+      ef.make_forall({r}, {ef.make_fluent_reference(busy, {ef.make_parameter_reference(r)})});
+  Node* is_idle = ef.make_fluent_reference(idle, {});
+  auto body = [&](Node* statement) {
+    return text_of(mf.make_action("b", {}, false, {}, {statement}, {}));
+  };
+  EXPECT_EQ(body(ef.make_or(is_idle, all_busy)),
+            "action b() {\n(idle or (forall (Robot r ) {busy(r);}));\n};");
+  EXPECT_EQ(body(ef.make_not(all_busy)), "action b() {\n(not (forall (Robot r ) {busy(r);}));\n};");
+  EXPECT_EQ(body(ef.make_imply(all_busy, is_idle)),
+            "action b() {\n((forall (Robot r ) {busy(r);}) implies idle);\n};");
+  EXPECT_EQ(body(ef.make_assign(is_idle, all_busy)),
+            "action b() {\n(idle := (forall (Robot r ) {busy(r);}));\n};");
+  EXPECT_EQ(
+      body(ef.make_temporal_expression(ef.make_point_interval(ef.make_end_anchor()), all_busy)),
+      "action b() {\n[end] forall (Robot r ) {busy(r);};\n};");
+  EXPECT_EQ(expression_text(ef.make_or(is_idle, all_busy)),
+            "(idle or forall (Robot r ) {busy(r);})");
+}
+
 TEST_F(ProblemPrinterTest, BaseTypesInTheOrderTheyWereAdded) {
   std::vector<std::string> names{"Q", "C", "X", "B", "M", "A", "Z", "K"};
   auto derived = mf.make_user_type("D");

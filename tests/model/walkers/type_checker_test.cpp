@@ -123,6 +123,12 @@ TEST_F(TypeCheckerTest, TypesAndBounds) {
       {ef.make_temporal_expression(whole, condition), "boolean"},
       {ef.make_temporal_expression(whole, effect), "void"},
       {ef.make_forall({p}, {effect}), "void"},
+      {ef.make_forall({p}, {condition, effect}), "void"},
+      {ef.make_forall({p}, {ef.make_temporal_expression(whole, condition)}), "void"},
+      {ef.make_forall({p}, {}), "void"},
+      // A block of conditions is a condition.
+      {ef.make_forall({p}, {condition, b}), "boolean"},
+      {ef.make_or(b, ef.make_forall({p}, {condition})), "boolean"},
       {ef.make_parameter_reference(p), "Vehicle"},
       {ef.make_instance_reference(t1), "Truck"},
       {ef.make_scoping(ef.make_instance_reference(v1), x), "integer [0, 10]"},

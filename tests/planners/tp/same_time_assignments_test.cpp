@@ -1,5 +1,6 @@
 // A problem that assigns one fluent twice at one time, as written: by two
-// timed effects or by two effects of one action at one point.
+// timed effects or by two effects of one action at one point, written out
+// or inside quantified blocks.
 
 #include "planners/tp/same_time_assignments.hpp"
 
@@ -21,7 +22,7 @@ class SameTimeAssignmentsTest : public TpTest {
                          "[start] c := false;\n" +
                          text);
     try {
-      refuse_same_time_assignments(env, *problem);
+      refuse_same_time_assignments(env, problem);
     } catch (InvalidParameterError const& e) {
       return e.what();
     }
@@ -56,6 +57,25 @@ TEST_F(SameTimeAssignmentsTest, TwoAssignmentsOfOneFluentAtOneTimeAreRefused) {
        "instance Robot r1;\n[start] r1.busy := false;\n",
        "InvalidParameterError: Action Robot.work assigns busy twice at one time: "
        "[end] (busy := true); [end] (busy := false)"},
+      // Inside quantified blocks, at any depth, as the planner reads them.
+      {"type L;\ninstance L l1, l2;\nfluent boolean q(L l);\n"
+       "action a() { duration := 2; forall (L l) { [end] q(l) := true; }; [end] q(l2) := false; "
+       "};\n",
+       "InvalidParameterError: Action a assigns q(l2) twice at one time: [end] (q(l2) := true); "
+       "[end] (q(l2) := false)"},
+      {"type L;\ninstance L l1, l2;\nfluent boolean q(L l);\n"
+       "action a() { duration := 2; [end] forall (L l) { forall (L k) { q(k) := true; }; }; "
+       "[end] q(l1) := false; };\n",
+       "InvalidParameterError: Action a assigns q(l1) twice at one time: [end] (q(l1) := true); "
+       "[end] (q(l1) := false)"},
+      {"type L;\ninstance L l1, l2;\nforall (L l) { [5] b := true; [5] c := true; };\n"
+       "[5] c := false;\n",
+       "InvalidParameterError: The timed effects assign c twice at one time: [5] (c := true); "
+       "[5] (c := false)"},
+      // A body that does not use the variable is one assignment.
+      {"type L;\ninstance L l1, l2;\n"
+       "action a() { duration := 2; forall (L l) { [end] b := true; }; };\n",
+       ""},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(refusal(c.text), c.refusal) << c.text;
