@@ -22,6 +22,20 @@ def m():
     return _pyozrel
 
 
+def fail_and_catch():
+    """Makes the module refuse one call (an empty problem has nothing to
+    print) and catches the RidazError, as a callable that handles an error
+    of its own call does: the text stays in the slot."""
+    empty = _pyozrel.new_ridaz_problem()
+
+    def call():
+        try:
+            _pyozrel.ridaz_problem_get_anml(empty)
+        except pyozrel.RidazError:
+            pass
+    return call
+
+
 # What the Python simulated effects of a test refer to. A simulated effect
 # keeps its callable for the rest of the process, so the callables reach
 # their handles through these cells, which are emptied with the environment.

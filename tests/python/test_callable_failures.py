@@ -8,7 +8,7 @@ import pytest
 
 import pyozrel
 import _pyozrel as m
-from conftest import DATA_DIR, effect_cell
+from conftest import DATA_DIR, effect_cell, fail_and_catch
 
 DEREF = "InternalError: Error-object passed to deref function"
 DROPPED = "the callable raised 1 more error(s) during the same call, not shown"
@@ -224,13 +224,10 @@ def test_a_failure_emptied_inside_the_same_call_of_the_callable_is_none(env, bui
     # The callable's own later call empties the slot before it returns: the
     # error it caught is handled, and the call goes on to its plan.
     counters = Counters(env, build)
-    empty = m.new_ridaz_problem()
+    failing_call = fail_and_catch()
 
     def heuristic(state, interpretation):
-        try:
-            m.ridaz_problem_get_anml(empty)
-        except pyozrel.RidazError:
-            pass
+        failing_call()
         return counters.heuristic(state, interpretation)
     plan = m.py_ridaz_do_zovezud_planning_with_custom_heuristic(counters.problem, heuristic)
     assert m.ridaz_potplan_get_size(plan) == 3
@@ -241,14 +238,11 @@ def test_a_release_after_the_caught_error_does_not_hide_it(env, build):
     # callable's locals as it returns: no call the callable made to handle
     # the error.
     counters = Counters(env, build)
-    empty = m.new_ridaz_problem()
+    failing_call = fail_and_catch()
 
     def heuristic(state, interpretation):
         made = m.ridaz_expr_make_true(env)
-        try:
-            m.ridaz_problem_get_anml(empty)
-        except pyozrel.RidazError:
-            pass
+        failing_call()
         del made
         return 0
     with pytest.raises(pyozrel.RidazError) as raised:

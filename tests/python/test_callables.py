@@ -7,7 +7,7 @@ import pytest
 
 import pyozrel
 import _pyozrel as m
-from conftest import DATA_DIR, counter_problem, effect_cell
+from conftest import DATA_DIR, counter_problem, effect_cell, fail_and_catch
 
 
 def increment(ref, calls=None):
@@ -209,13 +209,10 @@ def test_a_failing_effect_is_raised_from_the_planning_call(env, build):
 
 def test_a_caught_error_inside_the_callable_is_the_call_s_failure(counting):
     problem, _ = counting
-    empty = m.new_ridaz_problem()
+    failing_call = fail_and_catch()
 
     def heuristic(state, interpretation):
-        try:
-            m.ridaz_problem_get_anml(empty)
-        except pyozrel.RidazError:
-            pass
+        failing_call()
         return 0
     with pytest.raises(pyozrel.RidazError) as raised:
         m.py_ridaz_do_zovezud_planning_with_custom_heuristic(problem, heuristic)

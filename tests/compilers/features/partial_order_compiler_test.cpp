@@ -26,6 +26,28 @@ class PartialOrderTest : public VariantTest {
     compiler->do_computation();
     return compiler;
   }
+  // Compiles the parts and gives the variants of `a`; the compiler stays in
+  // `compiled` for what else a case reads of it.
+  model::VariantList variants_after_compiling(const std::shared_ptr<ActionImpl>& a) {
+    compiled = compile();
+    return compiled->variants_.variants_of(a).value();
+  }
+  // The guards of the variants, or none where `a` was kept whole (its own
+  // one variant, under no guard).
+  static std::vector<std::string> split_guards(const model::VariantList& variants,
+                                               const std::shared_ptr<ActionImpl>& a) {
+    if (variants.size() == 1 && variants[0].first == a) return {};
+    return guards(variants);
+  }
+  // A reading of the duration from the state is known only at the start, so
+  // every variant must keep it.
+  static void expect_each_keeps(const model::VariantList& variants, Node* reading) {
+    for (const auto& v : variants) {
+      const auto& body = v.first->expressions;
+      EXPECT_NE(std::find(body.begin(), body.end(), reading), body.end()) << v.first->name();
+    }
+  }
+  std::shared_ptr<PartialOrderCompiler> compiled;
   // The guard each variant carries in its body (the last expression made).
   static std::vector<std::string> body_guards(const model::VariantList& variants) {
     std::vector<std::string> result;
@@ -183,16 +205,11 @@ TEST_F(PartialOrderTest, ActionsWithoutAnUpperBoundOrWithPointsOffOneAnchorAreSp
     SCOPED_TRACE(c.label);
     auto a = action("a", c.body);
     parts.actions = {a};
-    auto compiler = compile();
-    const model::VariantList variants = compiler->variants_.variants_of(a).value();
-    if (c.guards.empty()) {
-      ASSERT_EQ(variants.size(), 1u);
-      EXPECT_EQ(variants[0].first, a);
-      continue;
-    }
-    EXPECT_EQ(guards(variants), c.guards);
+    const model::VariantList variants = variants_after_compiling(a);
+    EXPECT_EQ(split_guards(variants, a), c.guards);
+    if (c.guards.empty()) continue;
     EXPECT_EQ(body_guards(variants), c.body_guards);
-    EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
+    EXPECT_EQ(compiled->result_problem->actions.count("a"), 0u);
   }
 }
 
@@ -222,14 +239,10 @@ TEST_F(PartialOrderTest, ADurationReadFromTheStateIsSplitAndKeptInEveryVariant) 
     SCOPED_TRACE(c.label);
     auto a = action("a", c.body);
     parts.actions = {a};
-    auto compiler = compile();
-    const model::VariantList variants = compiler->variants_.variants_of(a).value();
+    const model::VariantList variants = variants_after_compiling(a);
     EXPECT_EQ(guards(variants), c.guards);
-    EXPECT_EQ(compiler->result_problem->actions.count("a"), 0u);
-    for (const auto& v : variants) {
-      const auto& body = v.first->expressions;
-      EXPECT_NE(std::find(body.begin(), body.end(), reading), body.end()) << v.first->name();
-    }
+    EXPECT_EQ(compiled->result_problem->actions.count("a"), 0u);
+    expect_each_keeps(variants, reading);
   }
 }
 
@@ -267,18 +280,9 @@ TEST_F(PartialOrderTest, ADurationReadFromTheStateThatMayBeZeroIsSplitAtZero) {
           action("b", {dur_is(1), at_end(f.make_assign(app(level), num(5)))}));
     }
     parts.expressions = c.problem;
-    auto compiler = compile();
-    const model::VariantList variants = compiler->variants_.variants_of(a).value();
-    if (c.guards.empty()) {
-      ASSERT_EQ(variants.size(), 1u);
-      EXPECT_EQ(variants[0].first, a);
-      continue;
-    }
-    EXPECT_EQ(guards(variants), c.guards);
-    for (const auto& v : variants) {
-      const auto& body = v.first->expressions;
-      EXPECT_NE(std::find(body.begin(), body.end(), c.reading), body.end()) << v.first->name();
-    }
+    const model::VariantList variants = variants_after_compiling(a);
+    EXPECT_EQ(split_guards(variants, a), c.guards);
+    expect_each_keeps(variants, c.reading);
   }
 }
 
